@@ -1,0 +1,12 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// MIME base64: standard alphabet, "=" padding, CR LF after every 76 output characters
+// (counted over the whole value; a value whose length is a multiple of 76 ends with CR LF).
+QString EncodeBase64(const QByteArray& bytes);
+QString EncodeBase64(const void* data, qsizetype count);
+
+// Ignores every character outside the alphabet and "=", decodes groups of four.
+// Returns false when the text holds no complete group.
+bool DecodeBase64(QStringView text, QByteArray& bytes);

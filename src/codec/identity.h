@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+
+// Hardware-address text "00-1A-2B-3C-4D-5E" (upper case, "-"); "00-00-00-00-00-00" is unknown.
+inline constexpr const char* UnknownMac = "00-00-00-00-00-00";
+
+// The adapter that owns the address (interface table), else the ARP cache; empty when unknown.
+QString MacFromArp(const QString& address);
+QString MacOfAddress(const QString& address); // never empty
+QString FormatMac(const unsigned char bytes[6]);
+
+// The computer name, at most 255 bytes.
+QString ReadLocalHostName();
+// The first IPv4 address that name resolution gives for the host name; a loopback address
+// when it resolves to nothing.
+QString ResolveLocalAddress(const QString& hostName);
+
+// TextDigestHex(UserFolderName + "@" + LocalMac).
+QString ComputeUserSign();

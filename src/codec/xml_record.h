@@ -1,0 +1,52 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <concepts>
+#include <stdexcept>
+
+// A message record is a whole XML document held as text; every field is a direct child of
+// the root, named by its key trimmed and lower-cased. Every call parses the text, does one
+// thing and, when it changes something, writes the text back.
+
+// Raised when a key's element holds child elements instead of plain text.
+class TXmlError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+void SetXmlValue(QString& text, QStringView key, const QString& value);
+void SetXmlValue(QString& text, QStringView key, const char* value); // UTF-8 literal
+void SetXmlValue(QString& text, QStringView key, bool value);         // "True" / "False"
+void SetXmlValue(QString& text, QStringView key, const QDateTime& value); // DateTimeText
+void SetXmlInteger(QString& text, QStringView key, qint64 value);
+template <std::integral T>
+    requires(!std::same_as<T, bool>)
+void SetXmlValue(QString& text, QStringView key, T value) { SetXmlInteger(text, key, qint64(value)); }
+// Values above the range of qint64 (quint64 over 2^63) are written exactly too.
+void SetXmlValue(QString& text, QStringView key, quint64 value);
+
+QString GetXmlValue(const QString& text, QStringView key);
+bool XmlKeyExists(const QString& text, QStringView key);
+
+void SetXmlAttribute(QString& text, QStringView key, QStringView name, const QString& value);
+QString GetXmlAttribute(const QString& text, QStringView key, QStringView name);
+
+// Raw bytes as base64 values.
+void SetXmlStream(QString& text, QStringView key, const QByteArray& bytes);
+void SetXmlBuffer(QString& text, QStringView key, const void* buffer, qsizetype count);
+// False when the key is missing or empty or the value does not decode.
+bool GetXmlStream(const QString& text, QStringView key, QByteArray& bytes);
+// Decodes into a caller's buffer of `capacity` bytes and returns the byte count; -1 when the
+// key is missing or empty, the value does not decode, or it decodes to more than `capacity`
+// bytes (an oversized value is refused, never written past the buffer).
+int GetXmlBuffer(const QString& text, QStringView key, void* buffer, int capacity);
+
+// Whole documents as files. LoadXmlFile is false for a missing file or one that does not parse.
+bool LoadXmlFile(const QString& fileName, QString& text);
+// Writes atomically (temporary file and rename); false and nothing written when the text
+// does not parse or the file cannot be written.
+bool SaveXmlFile(const QString& fileName, const QString& text);
+
+// The text of a new, empty record: declaration and root "Request".
+QString NewXmlRecord();
