@@ -1,0 +1,195 @@
+#include "udp_base.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+void FormatIPv4(std::uint32_t address, char text[16])
+{
+    in_addr value{};
+    value.s_addr = address;
+    if (!::inet_ntop(AF_INET, &value, text, 16))
+        text[0] = 0;
+}
+
+bool ParseIPv4(const QString& text, std::uint32_t& address)
+{
+    if (text.size() > 15)
+        return false;
+    const QByteArray latin = text.toLatin1();
+    in_addr value{};
+    if (::inet_pton(AF_INET, latin.constData(), &value) != 1)
+        return false;
+    address = value.s_addr;
+    return true;
+}
+
+TUDPBase::TUDPBase() : buffer_(new char[ReceiveBufferBytes])
+{
+    worker_ = std::make_unique<TCustomThread>([this] { ReceiveStep(); }, false,
+                                              [this] { return active_.load(); });
+}
+
+TUDPBase::~TUDPBase()
+{
+    Close();
+    StopWorker();
+}
+
+void TUDPBase::StopWorker()
+{
+    if (!worker_)
+        return;
+    worker_->Stop();
+    worker_.reset();
+    if (pendingClose_ >= 0) {
+        ::close(pendingClose_);
+        pendingClose_ = -1;
+    }
+}
+
+bool TUDPBase::Open(const QString& address, std::uint16_t port)
+{
+    if (active_)
+        return false;
+    std::uint32_t bindAddress = htonl(INADDR_ANY);
+    if (address.compare(QLatin1String("0.0.0.0"), Qt::CaseInsensitive) != 0 &&
+        !ParseIPv4(address, bindAddress))
+        return false;
+
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    local.sin_addr.s_addr = bindAddress;
+    socklen_t length = sizeof local;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+        ::close(fd);
+        return false;
+    }
+    int size = ReceiveBufferBytes;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size); // a refusal is not a failure
+    FormatIPv4(local.sin_addr.s_addr, localIP_);
+    localPort_ = ntohs(local.sin_port);
+    {
+        std::lock_guard lock(sendLock_);
+        socket_ = fd;
+    }
+    active_ = true;
+    if (worker_)
+        worker_->Wake();
+    return true;
+}
+
+void TUDPBase::Close()
+{
+    if (!active_.exchange(false))
+        return;
+    const int fd = socket_;
+    ::shutdown(fd, SHUT_RDWR); // ends a receive call that is waiting
+    if (worker_ && worker_->IsWorkerThread()) {
+        std::lock_guard lock(sendLock_);
+        socket_ = -1;
+        pendingClose_ = fd; // the receive step still uses it; released when the step ends
+        return;
+    }
+    std::lock_guard receive(receiveLock_);
+    std::lock_guard send(sendLock_);
+    socket_ = -1;
+    ::close(fd);
+}
+
+QString TUDPBase::LocalIP() const { return QString::fromLatin1(localIP_); }
+
+int TUDPBase::SetReceiveBufferSize(int bytes)
+{
+    const int fd = socket_;
+    if (fd < 0)
+        return 0;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &length);
+    return granted;
+}
+
+int TUDPBase::SetSendBufferSize(int bytes)
+{
+    const int fd = socket_;
+    if (fd < 0)
+        return 0;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    ::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &granted, &length);
+    return granted;
+}
+
+void TUDPBase::SendBuf(const QString& address, std::uint16_t port, const void* buffer, std::uint16_t length)
+{
+    std::uint32_t destination = 0;
+    if (!ParseIPv4(address, destination))
+        return; // an address that does not convert cannot be sent to
+    SendBuf(destination, port, buffer, length);
+}
+
+void TUDPBase::SendBuf(std::uint32_t address, std::uint16_t port, const void* buffer, std::uint16_t length)
+{
+    std::lock_guard lock(sendLock_);
+    if (!active_ || length == 0 || socket_ < 0)
+        return;
+    sockaddr_in destination{};
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons(port);
+    destination.sin_addr.s_addr = address;
+    // The result is deliberately ignored: sending never reports failure.
+    (void)::sendto(socket_, buffer, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&destination),
+                   sizeof destination);
+}
+
+void TUDPBase::ReceiveStep()
+{
+    std::lock_guard lock(receiveLock_);
+    const int fd = socket_;
+    if (!active_ || fd < 0)
+        return;
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    const ssize_t count = ::recvfrom(fd, buffer_.get(), ReceiveBufferBytes, 0,
+                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (count > 0 && active_) {
+        TPeerAddress peer;
+        peer.Address = from.sin_addr.s_addr;
+        peer.Port = ntohs(from.sin_port);
+        FormatIPv4(peer.Address, peer.IP);
+        try {
+            DoReceive(buffer_.get(), static_cast<std::uint16_t>(count), peer);
+        } catch (const std::exception& error) {
+            ReportError(2, QString::fromLocal8Bit(error.what()));
+        } catch (...) {
+            ReportError(2, QStringLiteral("unknown error"));
+        }
+    }
+    if (pendingClose_ >= 0) {
+        ::close(pendingClose_);
+        pendingClose_ = -1;
+    }
+}
+
+void TUDPBase::DoReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
+{
+    if (OnReceive)
+        OnReceive(buffer, length, peer);
+}
+
+void TUDPBase::ReportError(int kind, const QString& message)
+{
+    if (OnError)
+        OnError(kind, message);
+}

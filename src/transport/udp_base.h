@@ -1,0 +1,86 @@
+#pragma once
+#include "transport/custom_thread.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// The address of the other side of one datagram. The text is kept in a fixed array so that
+// receiving allocates nothing per datagram.
+struct TPeerAddress {
+    char IP[16] = {};         // dotted IPv4, at most 15 characters
+    std::uint16_t Port = 0;   // host order
+    std::uint32_t Address = 0; // IPv4 address in network order, for fast comparison
+
+    QString IPText() const { return QString::fromLatin1(IP); }
+};
+
+// One IPv4 UDP socket and a worker that receives on it. It knows nothing of what datagrams
+// mean: every received datagram of at least one byte goes to DoReceive with its sender.
+class TUDPBase {
+public:
+    // Error kinds: 0 the socket library cannot start (never on this platform), 1 while
+    // sending, 2 while receiving or handing a datagram up.
+    using ErrorCallback = std::function<void(int kind, const QString& message)>;
+    using ReceiveCallback =
+        std::function<void(const char* buffer, std::uint16_t length, const TPeerAddress& peer)>;
+
+    static constexpr int ReceiveBufferBytes = 65535;
+
+    TUDPBase();
+    virtual ~TUDPBase();
+    TUDPBase(const TUDPBase&) = delete;
+    TUDPBase& operator=(const TUDPBase&) = delete;
+
+    // Binds "0.0.0.0" (any, letter case ignored) or a dotted address, no name lookup.
+    // False when already open or when the socket cannot be created or bound.
+    bool Open(const QString& address, std::uint16_t port);
+    void Close();
+    void SendBuf(const QString& address, std::uint16_t port, const void* buffer, std::uint16_t length);
+    void SendBuf(std::uint32_t address, std::uint16_t port, const void* buffer, std::uint16_t length);
+
+    bool Active() const { return active_; }
+    QString LocalIP() const;
+    std::uint16_t LocalPort() const { return localPort_; }
+
+    ErrorCallback OnError;
+    ReceiveCallback OnReceive;
+
+protected:
+    // Called on the receive thread for every datagram of at least one byte.
+    virtual void DoReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
+    void ReportError(int kind, const QString& message);
+    // Asks the kernel for a larger receive buffer (the grant may be smaller); 0 on failure.
+    int SetReceiveBufferSize(int bytes);
+    int SetSendBufferSize(int bytes);
+    int Socket() const { return socket_; }
+    // Stops the receive worker. A derived class calls it first thing in its destructor, so
+    // that no receive step runs into a half-destroyed object.
+    void StopWorker();
+    // The lock held around each receive step; subclasses with their own receive step use it.
+    std::mutex& ReceiveLock() { return receiveLock_; }
+    // One receive step: waits for a datagram and hands it up. Subclasses that receive in
+    // batches replace it.
+    virtual void ReceiveStep();
+
+private:
+    void CloseSocketNow();
+
+    std::atomic<bool> active_{false};
+    std::atomic<int> socket_{-1};
+    int pendingClose_ = -1; // a socket closed from inside a receive step, released after it
+    std::mutex receiveLock_;
+    std::mutex sendLock_;
+    std::unique_ptr<TCustomThread> worker_;
+    char localIP_[16] = {};
+    std::uint16_t localPort_ = 0;
+    std::unique_ptr<char[]> buffer_;
+};
+
+// Dotted text of an IPv4 address in network order into a 16-byte array.
+void FormatIPv4(std::uint32_t address, char text[16]);
+// Dotted text to an IPv4 address in network order; false for anything else.
+bool ParseIPv4(const QString& text, std::uint32_t& address);
