@@ -114,6 +114,9 @@ void FindFiles(const QString& path, QStringList& list, bool recursive);
 // Appends "hh:mm:ss message" to the program log (written to log.txt at exit). Any thread.
 void WriteLog(const QString& message);
 QStringList LogSnapshot(); // the log lines so far, any thread
+void ClearLog();
+// The log keeps its newest lines only.
+inline constexpr qsizetype MaxLogLines = 10000;
 
 // Process start: defaults, identity (LocalAddress from addressOverride when given), empty lists.
 void InitShare(const QString& addressOverride = QString());

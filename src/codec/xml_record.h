@@ -4,6 +4,7 @@
 #include <QString>
 #include <concepts>
 #include <stdexcept>
+#include <type_traits>
 
 // A message record is a whole XML document held as text; every field is a direct child of
 // the root, named by its key trimmed and lower-cased. Every call parses the text, does one
@@ -20,11 +21,17 @@ void SetXmlValue(QString& text, QStringView key, const char* value); // UTF-8 li
 void SetXmlValue(QString& text, QStringView key, bool value);         // "True" / "False"
 void SetXmlValue(QString& text, QStringView key, const QDateTime& value); // DateTimeText
 void SetXmlInteger(QString& text, QStringView key, qint64 value);
+void SetXmlUnsigned(QString& text, QStringView key, quint64 value);
+// Integers of any width in decimal; unsigned 64-bit values over 2^63 are written exactly too.
 template <std::integral T>
     requires(!std::same_as<T, bool>)
-void SetXmlValue(QString& text, QStringView key, T value) { SetXmlInteger(text, key, qint64(value)); }
-// Values above the range of qint64 (quint64 over 2^63) are written exactly too.
-void SetXmlValue(QString& text, QStringView key, quint64 value);
+void SetXmlValue(QString& text, QStringView key, T value)
+{
+    if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(quint64))
+        SetXmlUnsigned(text, key, quint64(value));
+    else
+        SetXmlInteger(text, key, qint64(value));
+}
 
 QString GetXmlValue(const QString& text, QStringView key);
 bool XmlKeyExists(const QString& text, QStringView key);

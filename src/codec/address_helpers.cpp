@@ -1,0 +1,29 @@
+#include "share.h"
+
+#include <arpa/inet.h>
+
+bool IsIPv4(const QString& text)
+{
+    // Four decimal numbers 0-255; the broadcast address counts as no address.
+    in_addr address{};
+    if (text.size() > 15 || ::inet_pton(AF_INET, text.toLatin1().constData(), &address) != 1)
+        return false;
+    return address.s_addr != INADDR_NONE;
+}
+
+QString SubnetPrefix(const QString& address)
+{
+    const QStringList parts = address.split(u'.');
+    if (parts.size() < 3)
+        return QString();
+    return parts[0] + u'.' + parts[1] + u'.' + parts[2];
+}
+
+void AddOwnSubnet(const QString& address)
+{
+    if (!IsIPv4(address))
+        return;
+    const QString prefix = SubnetPrefix(address);
+    if (!SubnetList.contains(prefix))
+        SubnetList.append(prefix);
+}

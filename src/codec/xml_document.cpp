@@ -1,0 +1,141 @@
+#include "xml_document.h"
+
+#include "xml_record.h"
+
+namespace xmlrecord {
+namespace {
+
+// No end-of-line conversion, so values keep their CR LF; a blank value stays blank.
+constexpr unsigned ParseFlags = (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_ws_pcdata_single;
+
+bool IsBlank(QChar character)
+{
+    return character.unicode() <= 0x20;
+}
+
+QStringView TrimBlanks(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+bool IsNameStart(char16_t unit)
+{
+    return (unit >= 'a' && unit <= 'z') || unit == '_' || unit >= 0x80;
+}
+
+bool IsNameCharacter(char16_t unit)
+{
+    return IsNameStart(unit) || (unit >= '0' && unit <= '9') || unit == '-' || unit == '.' || unit == ':';
+}
+
+struct TUtf8Writer final : pugi::xml_writer {
+    QByteArray& out;
+    explicit TUtf8Writer(QByteArray& target) : out(target) {}
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
+};
+
+} // namespace
+
+bool OpenXmlText(TXmlDocument& document, QStringView text, bool createIfEmpty)
+{
+    const QStringView trimmed = TrimBlanks(text);
+    if (trimmed.isEmpty()) {
+        if (!createIfEmpty)
+            return false;
+        document.tree.append_child("Request");
+        return true;
+    }
+    document.utf8 = trimmed.toUtf8();
+    const pugi::xml_parse_result result = document.tree.load_buffer_inplace(
+        document.utf8.data(), size_t(document.utf8.size()), ParseFlags, pugi::encoding_utf8);
+    return result && document.Root();
+}
+
+bool OpenXmlBytes(TXmlDocument& document, const QByteArray& bytes)
+{
+    const pugi::xml_parse_result result
+        = document.tree.load_buffer(bytes.constData(), size_t(bytes.size()), ParseFlags, pugi::encoding_auto);
+    return result && document.Root();
+}
+
+QByteArray NormalizeXmlName(QStringView key)
+{
+    const QStringView trimmed = TrimBlanks(key);
+    if (trimmed.isEmpty())
+        return QByteArray();
+    QString lowered(trimmed.size(), Qt::Uninitialized);
+    for (qsizetype index = 0; index < trimmed.size(); ++index) {
+        char16_t unit = trimmed[index].unicode();
+        if (unit >= 'A' && unit <= 'Z')
+            unit = char16_t(unit + ('a' - 'A'));
+        if (index == 0 ? !IsNameStart(unit) : !IsNameCharacter(unit))
+            return QByteArray();
+        lowered[index] = QChar(unit);
+    }
+    return lowered.toUtf8();
+}
+
+pugi::xml_node FindKeyNode(TXmlDocument& document, QStringView key, bool create)
+{
+    pugi::xml_node root = document.Root();
+    if (!root)
+        return pugi::xml_node();
+    const QByteArray name = NormalizeXmlName(key);
+    if (name.isEmpty())
+        return pugi::xml_node();
+    pugi::xml_node element = root.child(name.constData());
+    if (!element && create)
+        element = root.append_child(name.constData());
+    return element;
+}
+
+QString ElementText(pugi::xml_node element)
+{
+    // The common case, one text node, needs no joining.
+    const pugi::xml_node first = element.first_child();
+    if (!first)
+        return QString();
+    if (first.type() == pugi::node_pcdata && !first.next_sibling())
+        return QString::fromUtf8(first.value());
+    QByteArray joined;
+    for (pugi::xml_node child = first; child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element)
+            throw TXmlError(std::string("the element <") + element.name() + "> holds elements, not text");
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            joined.append(child.value());
+    }
+    return QString::fromUtf8(joined);
+}
+
+void SetElementText(pugi::xml_node element, const QByteArray& utf8Value)
+{
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            throw TXmlError(std::string("the element <") + element.name() + "> holds elements, not text");
+    while (element.first_child())
+        element.remove_child(element.first_child());
+    if (!utf8Value.isEmpty())
+        element.append_child(pugi::node_pcdata).set_value(utf8Value.constData());
+}
+
+QByteArray WriteXmlDocumentUtf8(const TXmlDocument& document)
+{
+    QByteArray out;
+    out.reserve(document.utf8.size() + 128);
+    TUtf8Writer writer(out);
+    document.tree.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    return out;
+}
+
+QString WriteXmlDocument(const TXmlDocument& document)
+{
+    return QString::fromUtf8(WriteXmlDocumentUtf8(document));
+}
+
+} // namespace xmlrecord

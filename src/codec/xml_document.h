@@ -1,0 +1,39 @@
+#pragma once
+// Internal to the codec: the parsed form of a record text, shared by the record functions and
+// the one-parse reader.
+#include <QByteArray>
+#include <QString>
+#include <pugixml.hpp>
+
+namespace xmlrecord {
+
+// A parsed record. Parsing is in place, so the UTF-8 bytes live as long as the tree.
+struct TXmlDocument {
+    QByteArray utf8;
+    pugi::xml_document tree;
+    pugi::xml_node Root() const { return tree.document_element(); }
+};
+
+// Trims blanks and control characters, parses; a blank text gives a new record (root
+// "Request") when createIfEmpty is set. False when there is no document with a root element.
+bool OpenXmlText(TXmlDocument& document, QStringView text, bool createIfEmpty);
+
+// Parses bytes in any encoding the parser recognises (byte-order mark, declaration); false
+// when there is no document with a root element.
+bool OpenXmlBytes(TXmlDocument& document, const QByteArray& bytes);
+
+// Trimmed, A-Z lowered; empty when the key cannot be an element or attribute name.
+QByteArray NormalizeXmlName(QStringView key);
+
+// The root's first child element of the key's name (appended when create is set), or null.
+pugi::xml_node FindKeyNode(TXmlDocument& document, QStringView key, bool create);
+
+// The element's text; TXmlError when it holds child elements.
+QString ElementText(pugi::xml_node element);
+void SetElementText(pugi::xml_node element, const QByteArray& utf8Value);
+
+// The document as record text: declaration and root, nothing between elements.
+QString WriteXmlDocument(const TXmlDocument& document);
+QByteArray WriteXmlDocumentUtf8(const TXmlDocument& document);
+
+} // namespace xmlrecord
