@@ -1,0 +1,268 @@
+#include "store/chat_store.h"
+
+#include "codec/share.h"
+#include "codec/xml_record.h"
+#include "store/store_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+
+QString Tchat::FileName() { return QDir(UserFolder()).filePath(QStringLiteral("MsgDb.dat")); }
+
+int Tchat::IndexOfHandle(std::uint32_t handle) const
+{
+    const auto found = std::lower_bound(records_.begin(), records_.end(), handle,
+                                        [](const TChatRecord& r, std::uint32_t h) { return r.Handle() < h; });
+    if (found == records_.end() || found->Handle() != handle)
+        return -1;
+    return int(found - records_.begin());
+}
+
+bool Tchat::AddMessage(const QString& sign, const QString& message, bool outgoing, bool read)
+{
+    const QDateTime time = ParseDateTimeText(GetXmlValue(message, u"dt"));
+    if (!time.isValid())
+        return false;
+    TChatRecord record;
+    record.SetUserSign(sign);
+    record.SetText(GetXmlValue(message, u"msgtext"));
+    record.SetTime(time);
+    record.SetOutgoing(outgoing);
+    record.SetRead(read);
+
+    std::lock_guard fileLock(fileMutex_);
+    qint64 index;
+    {
+        std::lock_guard lock(mutex_);
+        record.SetHandle(nextHandle_++);
+        records_.push_back(record);
+        index = qint64(records_.size()) - 1;
+    }
+    PersistRecord(index, index, record);
+    return true;
+}
+
+bool Tchat::AddReceived(const QString& message, bool outgoing, bool read)
+{
+    return AddMessage(GetXmlValue(message, u"UserSign"), message, outgoing, read);
+}
+
+QStringList Tchat::RecentSigns() const
+{
+    QStringList signs;
+    QSet<QString> seen;
+    std::lock_guard lock(mutex_);
+    for (auto it = records_.rbegin(); it != records_.rend() && signs.size() < RecentLimit; ++it) {
+        const QString sign = it->UserSign();
+        if (!seen.contains(sign.toLower())) {
+            seen.insert(sign.toLower());
+            signs.append(sign);
+        }
+    }
+    return signs;
+}
+
+void Tchat::First()
+{
+    std::lock_guard lock(mutex_);
+    cursor_ = 1;
+}
+
+void Tchat::Next()
+{
+    std::lock_guard lock(mutex_);
+    ++cursor_;
+}
+
+bool Tchat::Eof() const
+{
+    std::lock_guard lock(mutex_);
+    return cursor_ > int(records_.size());
+}
+
+bool Tchat::Current(TChatRecord& copy) const
+{
+    std::lock_guard lock(mutex_);
+    if (cursor_ < 1 || cursor_ > int(records_.size()))
+        return false;
+    copy = records_[cursor_ - 1];
+    return true;
+}
+
+bool Tchat::Contains(std::uint32_t handle) const
+{
+    std::lock_guard lock(mutex_);
+    return IndexOfHandle(handle) >= 0;
+}
+
+bool Tchat::UpdateMessage(const TChatRecord& copy)
+{
+    std::lock_guard fileLock(fileMutex_);
+    qint64 index, count;
+    {
+        std::lock_guard lock(mutex_);
+        index = IndexOfHandle(copy.Handle());
+        if (index < 0)
+            return false;
+        if (records_[index] == copy)
+            return true;
+        records_[index] = copy;
+        count = qint64(records_.size());
+    }
+    PersistRecord(index, count, copy);
+    return true;
+}
+
+QList<TChatRecord> Tchat::MarkReadFrom(const QString& sign)
+{
+    std::lock_guard fileLock(fileMutex_);
+    QList<TChatRecord> marked;
+    QList<qint64> indexes;
+    qint64 count;
+    {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < records_.size(); ++i) {
+            TChatRecord& record = records_[i];
+            if (!record.Read() && record.HasSign(sign)) {
+                record.SetRead(true);
+                marked.append(record);
+                indexes.append(qint64(i));
+            }
+        }
+        count = qint64(records_.size());
+    }
+    for (qsizetype i = 0; i < marked.size(); ++i)
+        PersistRecord(indexes[i], count, marked[i]);
+    return marked;
+}
+
+bool Tchat::DeleteContact(const QString& sign)
+{
+    std::lock_guard fileLock(fileMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        const auto removed = std::erase_if(records_, [&](const TChatRecord& r) { return r.HasSign(sign); });
+        if (removed == 0)
+            return true;
+        cursor_ = std::min(cursor_, int(records_.size()) + 1);
+    }
+    return attachedFile_.isEmpty() || RewriteFile();
+}
+
+int Tchat::Count() const
+{
+    std::lock_guard lock(mutex_);
+    return int(records_.size());
+}
+
+QList<TChatRecord> Tchat::AllRecords() const
+{
+    std::lock_guard lock(mutex_);
+    return QList<TChatRecord>(records_.begin(), records_.end());
+}
+
+QList<TChatRecord> Tchat::MessagesWith(const QString& sign) const
+{
+    QList<TChatRecord> messages;
+    std::lock_guard lock(mutex_);
+    for (const TChatRecord& record : records_)
+        if (record.HasSign(sign))
+            messages.append(record);
+    return messages;
+}
+
+bool Tchat::Load()
+{
+    std::lock_guard fileLock(fileMutex_);
+    const QString path = FileName();
+    std::vector<TChatRecord> loaded;
+    const TStoreFileRead read = ReadStoreFile(path, TStoreKind::Messages, TChatRecord::Size,
+                                              [&](const char* bytes) {
+        loaded.emplace_back();
+        loaded.back().SetBytes(QByteArrayView(bytes, TChatRecord::Size));
+    });
+
+    bool usable = true;
+    switch (read.state) {
+    case TStoreFileState::Missing:
+        break;
+    case TStoreFileState::Loaded:
+        // The next write finds the file longer than its records and rewrites it whole.
+        if (read.partialBytes > 0)
+            WriteLog(QStringLiteral("%1: a partial record at the end was skipped").arg(path));
+        break;
+    case TStoreFileState::Unreadable:
+        usable = false;
+        if (!KeepFileAside(path).isEmpty())
+            break;
+        WriteLog(QStringLiteral("%1 cannot be loaded and cannot be moved aside").arg(path));
+        Detach();
+        return false;
+    case TStoreFileState::Inaccessible:
+        WriteLog(QStringLiteral("%1 cannot be read").arg(path));
+        Detach();
+        return false;
+    }
+
+    std::lock_guard lock(mutex_);
+    for (TChatRecord& record : loaded)
+        record.SetHandle(nextHandle_++);
+    records_ = std::move(loaded);
+    cursor_ = 0;
+    attachedFile_ = path;
+    return usable;
+}
+
+bool Tchat::Save()
+{
+    std::lock_guard fileLock(fileMutex_);
+    if (attachedFile_.isEmpty()) {
+        // Never write over a file this history did not load.
+        const QString path = FileName();
+        if (QFileInfo(path).size() > 0 && KeepFileAside(path).isEmpty())
+            return false;
+        attachedFile_ = path;
+    }
+    return RewriteFile();
+}
+
+void Tchat::Clear()
+{
+    std::lock_guard fileLock(fileMutex_);
+    Detach();
+}
+
+void Tchat::Detach()
+{
+    std::lock_guard lock(mutex_);
+    records_.clear();
+    cursor_ = 0;
+    attachedFile_.clear();
+}
+
+void Tchat::PersistRecord(qint64 index, qint64 countBefore, const TChatRecord& record)
+{
+    if (attachedFile_.isEmpty())
+        return;
+    const bool mirrored = QFileInfo(attachedFile_).size() == StoreFileSize(countBefore, TChatRecord::Size);
+    if (mirrored && WriteStoreRecord(attachedFile_, index, record.Data(), TChatRecord::Size))
+        return;
+    RewriteFile();
+}
+
+bool Tchat::RewriteFile()
+{
+    QByteArray records;
+    {
+        std::lock_guard lock(mutex_);
+        records.reserve(qsizetype(records_.size()) * TChatRecord::Size);
+        for (const TChatRecord& record : records_)
+            records.append(record.Data(), TChatRecord::Size);
+    }
+    if (WriteStoreFile(attachedFile_, TStoreKind::Messages, records))
+        return true;
+    WriteLog(QStringLiteral("%1 could not be written").arg(attachedFile_));
+    return false;
+}

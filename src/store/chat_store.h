@@ -1,0 +1,79 @@
+#pragma once
+#include "store/chat_record.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+// The message history: every message sent or received, all contacts, in the order added,
+// kept in UserFolder()/MsgDb.dat. Every operation holds the lock for its duration and hands
+// out copies.
+//
+// Once loaded (or saved), the file follows every change at once: a new message is appended,
+// marking one read rewrites it in place, and deleting rewrites the file atomically. A file
+// that cannot be read is renamed aside (*.unreadable-<time>) and never written over.
+class Tchat {
+public:
+    static constexpr int RecentLimit = 20;
+
+    Tchat() = default;
+
+    // Stores a message record's "msgtext" and "dt" under the sign; false, and nothing
+    // stored, when "dt" is not a date and time.
+    bool AddMessage(const QString& sign, const QString& message, bool outgoing, bool read);
+    // The same with the sign read from the record's "UserSign".
+    bool AddReceived(const QString& message, bool outgoing, bool read);
+
+    // Up to 20 distinct signs, most recently used first.
+    QStringList RecentSigns() const;
+
+    // Walk with the shared cursor (1-based); for the user-interface thread only.
+    void First();
+    void Next();
+    bool Eof() const;
+    bool Current(TChatRecord& copy) const;
+
+    bool Contains(std::uint32_t handle) const;
+    // Replaces the record with the copy's handle; false when it is no longer stored.
+    bool UpdateMessage(const TChatRecord& copy);
+    // Marks every unread message of the sign read and returns them (now read), oldest first.
+    QList<TChatRecord> MarkReadFrom(const QString& sign);
+    // Removes every message with the sign, both directions; false only when the file could
+    // not be rewritten.
+    bool DeleteContact(const QString& sign);
+
+    int Count() const;
+    QList<TChatRecord> AllRecords() const;                      // snapshot, oldest first
+    QList<TChatRecord> MessagesWith(const QString& sign) const; // snapshot, oldest first
+
+    // Reads MsgDb.dat (a trailing partial record is skipped). A missing file gives an empty
+    // history; a file that does not load is kept aside (false) and the history starts empty.
+    bool Load();
+    // Writes the whole history now (atomic replace).
+    bool Save();
+    void Clear(); // empties the history in memory; its file is no longer written
+
+    static QString FileName(); // UserFolder()/MsgDb.dat
+
+    Tchat(const Tchat&) = delete;
+    Tchat& operator=(const Tchat&) = delete;
+
+private:
+    int IndexOfHandle(std::uint32_t handle) const; // lock held; -1 when absent
+    // fileMutex_ held. Writes record `index` of a history of `count` records at its place,
+    // or the whole file when the file no longer mirrors the first `index` records.
+    void PersistRecord(qint64 index, qint64 countBefore, const TChatRecord& record);
+    bool RewriteFile();
+    void Detach();
+
+    mutable std::mutex mutex_;
+    std::vector<TChatRecord> records_; // ascending handles
+    int cursor_ = 0;
+    std::uint32_t nextHandle_ = 1;
+
+    std::mutex fileMutex_; // orders writers; taken before mutex_, never inside it
+    QString attachedFile_; // the file this history keeps current; empty before Load/Save
+};

@@ -1,0 +1,77 @@
+#pragma once
+#include "store/contact_record.h"
+#include "store/delayed_saver.h"
+
+#include <QList>
+#include <QString>
+#include <mutex>
+#include <vector>
+
+// The contact store: one TContactRecord per known user, the own record first, kept in
+// UserFolder()/UserDB.dat. Every operation holds the lock for its duration and hands out
+// copies. Signs are compared without regard to letter case; a search goes from the last
+// record to the first, so of two records with one sign the later is found.
+//
+// Once loaded (or saved), the store keeps its file current: every change is written, by
+// an atomic replace, within about half a second. A file that cannot be read is renamed
+// aside (*.unreadable-<time>) and never written over.
+class Tuser {
+public:
+    enum class TCreateResult { Created, Exists, Failed };
+
+    Tuser();
+    ~Tuser(); // writes a change that is still due
+
+    bool Get(const QString& sign, TContactRecord& copy) const;
+    bool Exists(const QString& sign) const;
+    // Replaces the record whose sign equals the copy's; false when there is none.
+    bool Update(const TContactRecord& copy);
+    // Appends a zero-filled record with this sign and status offline, unless the sign is
+    // known or empty; true when a record was added.
+    bool Add(const QString& sign);
+    bool Delete(const QString& sign);
+    // Every record in group oldName (letter case ignored, at most 32 units) moves to newName.
+    void RenameGroup(const QString& oldName, const QString& newName);
+
+    // Walk with the shared cursor (1-based); for the user-interface thread only.
+    void First();
+    void Next();
+    bool Eof() const;
+    bool Current(TContactRecord& copy) const;
+
+    int Count() const;
+    QList<TContactRecord> AllRecords() const; // a snapshot in store order
+
+    // Reads UserDB.dat: the own record gets this run's sign (also put in OwnSign), address,
+    // hardware address and status online; every other record is offline. A missing file
+    // leaves the store empty. A file that does not load is kept aside and the store starts
+    // with a fresh own record; false then, and when the file could not be read at all.
+    bool Load();
+    // Writes the whole store now (atomic replace).
+    bool Save();
+    void Clear(); // empties the store in memory; its file is no longer written
+
+    // Creates UserData/<address>/UserDB.dat with the own record, unless it exists. The own
+    // sign comes from ComputeUserSign(), so UserFolderName must already be set.
+    TCreateResult CreateIfMissing(const QString& address, const QString& computerName);
+
+    static QString FileName(); // UserFolder()/UserDB.dat
+
+    Tuser(const Tuser&) = delete;
+    Tuser& operator=(const Tuser&) = delete;
+
+private:
+    int IndexOf(const QString& sign) const; // lock held; -1 when absent
+    void Changed();                         // lock held: schedule the write
+    void WriteFile();       // the delayed save: takes fileMutex_
+    bool WriteFileLocked(); // fileMutex_ held: snapshot and write to the attached file
+    void Detach();          // fileMutex_ held: empty the store and forget its file
+
+    mutable std::mutex mutex_;
+    std::vector<TContactRecord> records_;
+    int cursor_ = 0;
+
+    std::mutex fileMutex_;   // orders writers; taken before mutex_, never inside it
+    QString attachedFile_;   // the file this store keeps current; empty before Load/Save
+    TDelayedSaver saver_;    // last member: stopped before the rest goes away
+};

@@ -1,0 +1,53 @@
+#include "store/delayed_saver.h"
+
+TDelayedSaver::TDelayedSaver(std::function<void()> save, std::chrono::milliseconds delay)
+    : save_(std::move(save)), delay_(delay), thread_([this] { Run(); })
+{
+}
+
+TDelayedSaver::~TDelayedSaver()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void TDelayedSaver::Schedule()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (due_)
+            return;
+        due_ = true;
+    }
+    wake_.notify_all();
+}
+
+void TDelayedSaver::Cancel()
+{
+    std::lock_guard lock(mutex_);
+    due_ = false;
+}
+
+void TDelayedSaver::Run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return due_ || stopping_; });
+        if (!stopping_) {
+            const auto deadline = std::chrono::steady_clock::now() + delay_;
+            wake_.wait_until(lock, deadline, [this] { return stopping_ || !due_; });
+        }
+        if (due_) {
+            due_ = false;
+            lock.unlock();
+            save_();
+            lock.lock();
+        }
+        if (stopping_)
+            return;
+    }
+}

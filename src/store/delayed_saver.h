@@ -1,0 +1,31 @@
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// Runs a save function on its own thread shortly after changes: the first Schedule() after a
+// run starts the delay, later ones within it share the same run. Sleeps while nothing is due.
+class TDelayedSaver {
+public:
+    TDelayedSaver(std::function<void()> save, std::chrono::milliseconds delay);
+    ~TDelayedSaver(); // a save that is still due runs before this returns
+
+    void Schedule();
+    void Cancel(); // forget a due save (the caller has just saved)
+
+    TDelayedSaver(const TDelayedSaver&) = delete;
+    TDelayedSaver& operator=(const TDelayedSaver&) = delete;
+
+private:
+    void Run();
+
+    std::function<void()> save_;
+    std::chrono::milliseconds delay_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool due_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};

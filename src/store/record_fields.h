@@ -1,0 +1,35 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+// Fields of the fixed-size store records, read and written at their byte offsets,
+// little-endian. Nothing here ever reads or writes outside [offset, offset + width).
+
+namespace recordfields {
+
+// The first `units` UTF-16 code units of a text; a high surrogate left alone at the cut
+// is dropped so the stored text stays valid UTF-16.
+QString CutToUnits(const QString& text, int units);
+
+// Short text: one length byte, then `width` bytes of single-byte text. A length byte
+// larger than the width (a damaged record) reads as the whole width.
+QString ReadShortText(const char* record, int offset, int width);
+// Cuts to `width` bytes; characters outside Latin-1 become "?"; unused bytes are zeroed.
+void WriteShortText(char* record, int offset, int width, const QString& text);
+// The text as a short-text field of this width would hold it (cut, Latin-1 round trip);
+// lookups compare against this form so they agree with what is stored.
+QString ShortTextForm(const QString& text, int width);
+
+// UTF-16 field: `units` UTF-16LE code units, ended by a zero unit when shorter.
+QString ReadWideText(const char* record, int offset, int units);
+// Cuts to `units`; a shorter text gets a zero unit and the rest of the field is zeroed.
+void WriteWideText(char* record, int offset, int units, const QString& text);
+
+std::uint8_t ReadByte(const char* record, int offset);
+void WriteByte(char* record, int offset, std::uint8_t value);
+std::uint32_t ReadUInt32(const char* record, int offset);
+void WriteUInt32(char* record, int offset, std::uint32_t value);
+double ReadDouble(const char* record, int offset);
+void WriteDouble(char* record, int offset, double value);
+
+} // namespace recordfields

@@ -1,0 +1,78 @@
+#include "store/store_file.h"
+
+#include "codec/share.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <vector>
+
+qint64 StoreFileSize(qint64 count, int recordSize) { return StoreHeaderSize + count * recordSize; }
+
+TStoreFileRead ReadStoreFile(const QString& path, TStoreKind kind, int recordSize,
+                             const std::function<void(const char* record)>& onRecord)
+{
+    TStoreFileRead result;
+    QFile file(path);
+    if (!file.exists() || file.size() == 0)
+        return result;
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.state = TStoreFileState::Inaccessible;
+        return result;
+    }
+    if (!IsStoreHeader(file.read(StoreHeaderSize), kind)) {
+        result.state = TStoreFileState::Unreadable;
+        return result;
+    }
+    std::vector<char> record(recordSize);
+    for (;;) {
+        const qint64 got = file.read(record.data(), recordSize);
+        if (got < 0) {
+            result.state = TStoreFileState::Inaccessible;
+            return result;
+        }
+        if (got < recordSize) {
+            result.partialBytes = got;
+            break;
+        }
+        onRecord(record.data());
+        ++result.recordCount;
+    }
+    result.state = TStoreFileState::Loaded;
+    return result;
+}
+
+bool WriteStoreFile(const QString& path, TStoreKind kind, const QByteArray& records)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(StoreHeaderBytes(kind));
+    file.write(records);
+    return file.commit();
+}
+
+bool WriteStoreRecord(const QString& path, qint64 index, const char* record, int recordSize)
+{
+    QFile file(path);
+    const qint64 offset = StoreFileSize(index, recordSize);
+    if (!file.exists() || file.size() < offset || !file.open(QIODevice::ReadWrite))
+        return false;
+    return file.seek(offset) && file.write(record, recordSize) == recordSize && file.flush();
+}
+
+QString KeepFileAside(const QString& path)
+{
+    const QString stem = path + QStringLiteral(".unreadable-")
+                       + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = stem;
+    for (int n = 1; QFileInfo::exists(target); ++n)
+        target = stem + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(path, target))
+        return QString();
+    WriteLog(QStringLiteral("%1 could not be read and was kept as %2").arg(path, target));
+    return target;
+}
