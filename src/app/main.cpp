@@ -1,1 +1,96 @@
-int main() { return 0; } // replaced by the real start-up
+#include "app/command_line.h"
+#include "app/console_frontend.h"
+#include "codec/share.h"
+#include "core/single_instance.h"
+#include "core/udpcore.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr const char* StartFailure = "应用程序无法启动，初始化失败。";
+
+bool DisplayAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+void PrintError(const QString& text)
+{
+    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+}
+
+QStringList Arguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+int RunConsole(Tudpcore& core, const TCommandLine& line)
+{
+    TConsoleFrontEnd console(core);
+    QObject::connect(&console, &TConsoleFrontEnd::QuitRequested, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    console.Start(line.Script);
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QString error;
+    const auto line = ParseCommandLine(Arguments(argc, argv), error);
+    if (!line) {
+        PrintError(QStringLiteral("telmir: ") + error);
+        return 2;
+    }
+    if (line->Help) {
+        std::fputs(CommandLineUsage().toUtf8().constData(), stdout);
+        return 0;
+    }
+    bool console = line->Console;
+    if (!console && !DisplayAvailable()) {
+        console = true;
+        PrintError(QStringLiteral("No display is available: starting the console front end."));
+    }
+
+    std::unique_ptr<QCoreApplication> application;
+    if (console)
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        application = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Telmir 2012"));
+
+    ProgramFolder = QCoreApplication::applicationDirPath();
+    HomeFolder = line->Home.isEmpty() ? ProgramFolder : QDir(line->Home).absolutePath();
+    EnsureFolder(HomeFolder);
+    InitShare(line->Address);
+
+    TSingleInstance instance(ProgramFolder, LocalAddress);
+    if (!instance.TryLock()) {
+        PrintError(QStringLiteral("Telmir is already running for %1 in %2.").arg(LocalAddress, ProgramFolder));
+        return 3;
+    }
+
+    Tudpcore core;
+    TCoreOptions options;
+    if (!line->Address.isEmpty())
+        options.BindAddress = line->Address;
+    options.PortOverride = line->Port;
+    if (!core.Start(options)) {
+        PrintError(QString::fromUtf8(StartFailure));
+        return 1;
+    }
+    const int result = RunConsole(core, *line);
+    core.Shutdown();
+    return result;
+}

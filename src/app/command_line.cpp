@@ -1,0 +1,66 @@
+#include "command_line.h"
+
+#include "codec/share.h"
+
+std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QString& error)
+{
+    TCommandLine line;
+    line.Home = qEnvironmentVariable("TELMIR_HOME");
+    line.Address = qEnvironmentVariable("TELMIR_ADDRESS");
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        auto value = [&](QString& into) {
+            if (i + 1 >= arguments.size()) {
+                error = QStringLiteral("%1 needs a value").arg(argument);
+                return false;
+            }
+            into = arguments.at(++i);
+            return true;
+        };
+        QString text;
+        if (argument == QLatin1String("--home")) {
+            if (!value(line.Home))
+                return std::nullopt;
+        } else if (argument == QLatin1String("--address")) {
+            if (!value(line.Address))
+                return std::nullopt;
+        } else if (argument == QLatin1String("--port")) {
+            if (!value(text))
+                return std::nullopt;
+            bool ok = false;
+            line.Port = text.toInt(&ok);
+            if (!ok || line.Port < 1 || line.Port > 65535) {
+                error = QStringLiteral("--port needs a number from 1 to 65535, not \"%1\"").arg(text);
+                return std::nullopt;
+            }
+        } else if (argument == QLatin1String("--script")) {
+            if (!value(line.Script))
+                return std::nullopt;
+            line.Console = true;
+        } else if (argument == QLatin1String("--console")) {
+            line.Console = true;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            line.Help = true;
+        } else {
+            error = QStringLiteral("unknown argument \"%1\" (try --help)").arg(argument);
+            return std::nullopt;
+        }
+    }
+    if (!line.Address.isEmpty() && !IsIPv4(line.Address)) {
+        error = QStringLiteral("--address needs a dotted IPv4 address, not \"%1\"").arg(line.Address);
+        return std::nullopt;
+    }
+    return line;
+}
+
+QString CommandLineUsage()
+{
+    return QStringLiteral(
+        "Usage: telmir [--console] [--script FILE] [--home DIR] [--address A.B.C.D] [--port N]\n"
+        "  --console        the line-oriented front end on standard input and output\n"
+        "                   (chosen by itself when no display is available)\n"
+        "  --script FILE    run the console commands in FILE first (implies --console)\n"
+        "  --home DIR       keep UserData and the settings in DIR (default: beside the program)\n"
+        "  --address A      use A as the local address and bind the core port to it only\n"
+        "  --port N         use UDP port N as the core port for this run\n");
+}

@@ -1,0 +1,139 @@
+#include "console_frontend.h"
+
+#include "codec/share.h"
+#include "core/udpcore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTextStream>
+#include <QTime>
+#include <QTimer>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+TConsoleFrontEnd::TConsoleFrontEnd(Tudpcore& core, QObject* parent) : QObject(parent), core_(core)
+{
+    AddCommands();
+    mainSubscription_ = core_.Events().Subscribe(tcMain, {}, [this](const TEventData& data) { OnEvent(data); });
+}
+
+TConsoleFrontEnd::~TConsoleFrontEnd()
+{
+    if (EventBus)
+        EventBus->Unsubscribe(mainSubscription_);
+}
+
+void TConsoleFrontEnd::Print(const QString& line)
+{
+    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void TConsoleFrontEnd::AddCommand(const QString& name, const QString& arguments, const QString& help,
+                                  std::function<void(const QStringList&, const QString&)> run)
+{
+    commands_[name] = TCommand{arguments, help, std::move(run)};
+}
+
+void TConsoleFrontEnd::AddCommands()
+{
+    AddCommand("/help", "", "list the commands", [this](const QStringList&, const QString&) {
+        for (const auto& [name, command] : commands_) {
+            const QString usage = command.Arguments.isEmpty() ? name : name + QLatin1Char(' ') + command.Arguments;
+            Print(QStringLiteral("  %1  %2").arg(usage, -28).arg(command.Help));
+        }
+    });
+    AddCommand("/sweep", "", "look for peers on every subnet of the subnet list",
+               [this](const QStringList&, const QString&) {
+                   Print(QStringLiteral("Sweeping %1").arg(SubnetList.join(QStringLiteral(", "))));
+                   core_.SweepSubnets();
+               });
+    AddCommand("/wait", "<milliseconds>", "hold the following commands back for a while",
+               [this](const QStringList& arguments, const QString&) {
+                   bool ok = false;
+                   const int milliseconds = arguments.value(0).toInt(&ok);
+                   if (!ok || milliseconds < 0) {
+                       Print(QStringLiteral("Usage: /wait <milliseconds>"));
+                       return;
+                   }
+                   waiting_ = true;
+                   QTimer::singleShot(milliseconds, this, [this] {
+                       waiting_ = false;
+                       RunNext();
+                   });
+               });
+    AddCommand("/quit", "", "announce offline, save and end", [this](const QStringList&, const QString&) {
+        emit QuitRequested();
+    });
+}
+
+void TConsoleFrontEnd::Execute(const QString& text)
+{
+    const QString line = text.trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+        return;
+    const qsizetype space = line.indexOf(QLatin1Char(' '));
+    const QString name = line.left(space < 0 ? line.size() : space).toLower();
+    const QString rest = space < 0 ? QString() : line.mid(space + 1).trimmed();
+    const auto found = commands_.find(name);
+    if (found == commands_.end()) {
+        Print(QStringLiteral("Unknown command \"%1\"; /help lists the commands.").arg(name));
+        return;
+    }
+    found->second.Run(rest.split(QLatin1Char(' '), Qt::SkipEmptyParts), rest);
+}
+
+void TConsoleFrontEnd::RunNext()
+{
+    while (!waiting_ && !pending_.isEmpty())
+        Execute(pending_.takeFirst());
+    if (!waiting_ && pending_.isEmpty() && inputEnded_)
+        emit QuitRequested();
+}
+
+void TConsoleFrontEnd::Start(const QString& scriptPath)
+{
+    if (!scriptPath.isEmpty()) {
+        QFile script(scriptPath);
+        if (!script.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            Print(QStringLiteral("Cannot read the script \"%1\": %2").arg(scriptPath, script.errorString()));
+        } else {
+            pending_ = QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'));
+        }
+    }
+    Print(QStringLiteral("Telmir %1 on %2, port %3. Type /help for the commands.")
+              .arg(LocalHostName, LocalAddress)
+              .arg(core_.CorePort()));
+    QMetaObject::invokeMethod(this, [this] { RunNext(); }, Qt::QueuedConnection);
+
+    // Standard input is read on a thread of its own; each line is run on this thread.
+    QPointer<TConsoleFrontEnd> self(this);
+    std::thread([self] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            const QString text = QString::fromStdString(line);
+            QMetaObject::invokeMethod(qApp, [self, text] {
+                if (self) {
+                    self->pending_.append(text);
+                    self->RunNext();
+                }
+            });
+        }
+        QMetaObject::invokeMethod(qApp, [self] {
+            if (self) {
+                self->inputEnded_ = true;
+                self->RunNext();
+            }
+        });
+    }).detach();
+}
+
+void TConsoleFrontEnd::OnEvent(const TEventData& data)
+{
+    Q_UNUSED(data);
+}

@@ -1,0 +1,82 @@
+#pragma once
+#include "core/model.h"
+#include "transport/custom_thread.h"
+#include "transport/udp_base.h"
+
+#include <QString>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Function numbers of the core port.
+enum TFunction : int {
+    fnPresence = 1001,
+    fnFriend = 1002,
+    fnMessage = 1004,
+    fnFile = 1006,
+    fnMedia = 1007,
+    fnRemote = 1008,
+    fnAssist = 1009,
+};
+
+// One received datagram, recycled through the free list.
+struct TDatagramItem {
+    std::uint16_t Length = 0;
+    std::vector<char> Data; // sized to the datagram; keeps its capacity when recycled
+    char SenderIP[16] = {};
+    std::uint16_t SenderPort = 0;
+};
+
+// Turns datagrams from the core port into handler calls on its own thread, in arrival order.
+class TanalyzerThread {
+public:
+    // A sender that floods the port cannot grow the queue without bound: beyond this many
+    // waiting items the oldest is dropped.
+    static constexpr std::size_t QueueLimit = 4096;
+    static constexpr std::size_t QueueByteLimit = 32 * 1024 * 1024;
+    // Items kept for reuse; a burst beyond this is given back to the system afterwards.
+    static constexpr std::size_t FreeListLimit = 256;
+    using TLogEvent = std::function<void(const QString& log)>;
+
+    TanalyzerThread();
+    ~TanalyzerThread();
+
+    void SetStatus(bool on);
+    bool Status() const { return status_; }
+    TLogEvent WriteLogEvent;
+
+    // Handlers are owned by the analyzer; register before switching it on.
+    void RegisterModel(int function, std::unique_ptr<Tmodel> model);
+    Tmodel* Model(int function) const;
+
+    std::unique_ptr<TDatagramItem> GetFreeItem();
+    void PostItem(std::unique_ptr<TDatagramItem> item);
+    void RecycleItem(std::unique_ptr<TDatagramItem> item);
+    // Copies one datagram into an item and queues it (the core port's receive path).
+    void PostDatagram(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
+
+    // Decodes, tags with "Lanip" and dispatches one datagram. Runs on the analyzer thread;
+    // exposed so tests can drive it directly.
+    void AnalyzeItem(const TDatagramItem& item);
+
+    std::size_t QueuedCount() const;
+    std::size_t ItemCount() const { return itemCount_; }
+
+private:
+    void AnalyzeStep();
+    void WriteLog(const QString& message);
+
+    std::atomic<bool> status_{false};
+    std::map<int, std::unique_ptr<Tmodel>> models_;
+    mutable std::mutex queueLock_;
+    std::deque<std::unique_ptr<TDatagramItem>> queue_;
+    std::size_t queuedBytes_ = 0;
+    std::mutex freeLock_;
+    std::vector<std::unique_ptr<TDatagramItem>> free_;
+    std::atomic<std::size_t> itemCount_{0};
+    std::unique_ptr<TCustomThread> worker_;
+};

@@ -1,0 +1,17 @@
+#pragma once
+#include <QLockFile>
+#include <QString>
+#include <memory>
+
+// One running copy per program folder and local address: a lock file taken before the core
+// port is touched. A lock left by a copy that died is taken over.
+class TSingleInstance {
+public:
+    TSingleInstance(const QString& programFolder, const QString& address);
+    bool TryLock();
+    QString LockPath() const { return path_; }
+
+private:
+    QString path_;
+    std::unique_ptr<QLockFile> lock_;
+};

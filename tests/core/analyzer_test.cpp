@@ -1,0 +1,159 @@
+#include "codec/wire_text.h"
+#include "codec/xml_record.h"
+#include "core/analyzer.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <mutex>
+#include <vector>
+
+using testsupport::WaitFor;
+
+namespace {
+
+// A handler that knows operations 1 and 20032 and remembers what reached it.
+class RecordingModel : public Tmodel {
+public:
+    struct Call {
+        int operation;
+        QString record;
+    };
+    std::mutex mutex;
+    std::vector<Call> calls;
+
+    std::vector<Call> Calls()
+    {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+
+protected:
+    bool AnalyzeOperation(int operation, const QString& record) override
+    {
+        if (operation == 666)
+            throw TXmlError("broken handler");
+        if (operation != 1 && operation != 20032)
+            return false;
+        std::lock_guard lock(mutex);
+        calls.push_back({operation, record});
+        return true;
+    }
+};
+
+struct AnalyzerFixture : ::testing::Test {
+    TanalyzerThread analyzer;
+    RecordingModel* model = nullptr;
+    std::mutex logMutex;
+    std::vector<QString> log;
+
+    AnalyzerFixture()
+    {
+        auto owned = std::make_unique<RecordingModel>();
+        model = owned.get();
+        analyzer.RegisterModel(1002, std::move(owned));
+        analyzer.WriteLogEvent = [this](const QString& text) {
+            std::lock_guard lock(logMutex);
+            log.push_back(text);
+        };
+    }
+
+    void Feed(const QByteArray& bytes, const char* sender = "127.0.0.9")
+    {
+        TPeerAddress peer;
+        qstrncpy(peer.IP, sender, sizeof peer.IP);
+        peer.Port = 6810;
+        analyzer.PostDatagram(bytes.constData(), static_cast<std::uint16_t>(bytes.size()), peer);
+    }
+
+    std::vector<QString> Log()
+    {
+        std::lock_guard lock(logMutex);
+        return log;
+    }
+};
+
+} // namespace
+
+TEST_F(AnalyzerFixture, DispatchesByFunctionAndTagsTheRealSender)
+{
+    analyzer.SetStatus(true);
+    Feed("<Request><function>1002</function><operation>20032</operation></Request>");
+    Feed("<?xml version=\"1.0\"?><Request><function>1002</function><operation>1</operation>"
+         "<lanip>10.9.9.9</lanip></Request>",
+         "127.0.0.7");
+    ASSERT_TRUE(WaitFor([&] { return model->Calls().size() == 2; }));
+    const auto calls = model->Calls();
+    EXPECT_EQ(calls[0].operation, 20032);
+    EXPECT_EQ(GetXmlValue(calls[0].record, u"Lanip"), "127.0.0.9");
+    EXPECT_EQ(calls[1].operation, 1);
+    EXPECT_EQ(GetXmlValue(calls[1].record, u"LANIP"), "127.0.0.7") << "a spoofed Lanip is replaced";
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(AnalyzerFixture, ErrorTextsGoToTheLogSink)
+{
+    struct Case {
+        QByteArray datagram;
+        std::vector<QString> log;
+    };
+    const std::vector<Case> cases = {
+        {"<Request><function>1003</function><operation>1</operation></Request>", {"错误"}},
+        {"<Request><function>abc</function><operation>1</operation></Request>", {"错误"}},
+        {"<Request><function>1002</function></Request>", {}},
+        {"<Request><function>1002</function><operation>20099</operation></Request>", {"未知的操作动词"}},
+        {"<Request><function>1002</function><operation>x</operation></Request>", {"未知的操作动词"}},
+        {"<Request><function>1002</function><operation>666</operation></Request>", {"broken handler"}},
+        {"<Request><operation>1</operation></Request>", {}},
+        {"not xml at all", {}},
+        {QByteArray("<Request><function>1002\xC3\x28</function></Request>"), {}},
+        {QByteArray(), {}},
+    };
+    for (const Case& c : cases) {
+        {
+            std::lock_guard lock(logMutex);
+            log.clear();
+        }
+        TDatagramItem item;
+        item.Data.assign(c.datagram.begin(), c.datagram.end());
+        item.Length = static_cast<std::uint16_t>(c.datagram.size());
+        qstrncpy(item.SenderIP, "127.0.0.9", sizeof item.SenderIP);
+        analyzer.SetStatus(true);
+        analyzer.AnalyzeItem(item);
+        EXPECT_EQ(Log(), c.log) << c.datagram.constData();
+    }
+    EXPECT_TRUE(model->Calls().empty());
+}
+
+TEST_F(AnalyzerFixture, QueuedWhileOffThenAnalysedInArrivalOrderWithRecycledItems)
+{
+    for (int i = 0; i < 10; ++i)
+        Feed(QStringLiteral("<Request><function>1002</function><operation>1</operation><n>%1</n></Request>")
+                 .arg(i)
+                 .toUtf8());
+    WaitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(model->Calls().empty());
+    EXPECT_EQ(analyzer.ItemCount(), 10u);
+
+    analyzer.SetStatus(true);
+    ASSERT_TRUE(WaitFor([&] { return model->Calls().size() == 10; }));
+    const auto calls = model->Calls();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(GetXmlValue(calls[i].record, u"n"), QString::number(i));
+
+    analyzer.SetStatus(false);
+    for (int i = 0; i < 5; ++i)
+        Feed("<Request><function>1002</function><operation>1</operation></Request>");
+    EXPECT_EQ(analyzer.ItemCount(), 10u) << "a later, smaller burst allocates nothing";
+}
+
+TEST_F(AnalyzerFixture, FloodIsBoundedByDroppingTheOldest)
+{
+    for (int i = 0; i < 5000; ++i)
+        Feed(QStringLiteral("<Request><function>1002</function><operation>1</operation><n>%1</n></Request>")
+                 .arg(i)
+                 .toUtf8());
+    EXPECT_EQ(analyzer.QueuedCount(), TanalyzerThread::QueueLimit);
+    analyzer.SetStatus(true);
+    ASSERT_TRUE(WaitFor([&] { return model->Calls().size() == TanalyzerThread::QueueLimit; }));
+    EXPECT_EQ(GetXmlValue(model->Calls().front().record, u"n"), QString::number(5000 - TanalyzerThread::QueueLimit));
+}
