@@ -61,37 +61,6 @@ QString MacFromInterfaces(in_addr address)
     return mac;
 }
 
-// A neighbour's hardware address from the kernel's ARP cache, when the entry is complete.
-QString MacFromArpCache(const QString& address)
-{
-    QFile cache(QStringLiteral("/proc/net/arp"));
-    if (!cache.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    cache.readLine(); // column titles
-    while (!cache.atEnd()) {
-        // IP address, HW type, Flags, HW address, Mask, Device
-        const QList<QByteArray> columns = cache.readLine(512).simplified().split(' ');
-        if (columns.size() < 4 || columns[0] != address.toLatin1())
-            continue;
-        constexpr unsigned CompleteEntry = 0x2;
-        bool ok = false;
-        if (!(columns[2].toUInt(&ok, 16) & CompleteEntry) || !ok)
-            return QString();
-        const QList<QByteArray> parts = columns[3].split(':');
-        if (parts.size() != 6)
-            return QString();
-        unsigned char bytes[6];
-        for (int index = 0; index < 6; ++index) {
-            const unsigned value = parts[index].toUInt(&ok, 16);
-            if (!ok || value > 0xFF)
-                return QString();
-            bytes[index] = static_cast<unsigned char>(value);
-        }
-        return IsAllZero(bytes) ? QString() : FormatMac(bytes);
-    }
-    return QString();
-}
-
 } // namespace
 
 QString FormatMac(const unsigned char bytes[6])
@@ -108,6 +77,35 @@ QString FormatMac(const unsigned char bytes[6])
     return text;
 }
 
+QString MacFromArpTable(const QByteArray& table, const QString& address)
+{
+    const QByteArray wanted = address.toLatin1();
+    const QList<QByteArray> lines = table.split('\n');
+    // The first line holds the column titles: IP address, HW type, Flags, HW address, Mask, Device.
+    for (qsizetype line = 1; line < lines.size(); ++line) {
+        const QList<QByteArray> columns = lines[line].simplified().split(' ');
+        if (columns.size() < 4 || columns[0] != wanted)
+            continue;
+        constexpr unsigned CompleteEntry = 0x2;
+        bool ok = false;
+        const unsigned flags = columns[2].toUInt(&ok, 16);
+        if (!ok || !(flags & CompleteEntry))
+            return QString();
+        const QList<QByteArray> parts = columns[3].split(':');
+        if (parts.size() != 6)
+            return QString();
+        unsigned char bytes[6];
+        for (int index = 0; index < 6; ++index) {
+            const unsigned value = parts[index].toUInt(&ok, 16);
+            if (!ok || parts[index].size() > 2)
+                return QString();
+            bytes[index] = static_cast<unsigned char>(value);
+        }
+        return IsAllZero(bytes) ? QString() : FormatMac(bytes);
+    }
+    return QString();
+}
+
 QString MacFromArp(const QString& address)
 {
     in_addr parsed{};
@@ -117,7 +115,11 @@ QString MacFromArp(const QString& address)
     if ((ntohl(parsed.s_addr) >> 24) == 127)
         return QString();
     const QString own = MacFromInterfaces(parsed);
-    return own.isEmpty() ? MacFromArpCache(address) : own;
+    if (!own.isEmpty())
+        return own;
+    QFile cache(QStringLiteral("/proc/net/arp"));
+    // A bounded read: the cache has one short line per neighbour.
+    return cache.open(QIODevice::ReadOnly) ? MacFromArpTable(cache.read(1024 * 1024), address) : QString();
 }
 
 QString MacOfAddress(const QString& address)

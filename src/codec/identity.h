@@ -8,6 +8,8 @@ inline constexpr const char* UnknownMac = "00-00-00-00-00-00";
 QString MacFromArp(const QString& address);
 QString MacOfAddress(const QString& address); // never empty
 QString FormatMac(const unsigned char bytes[6]);
+// The address's complete entry in a table laid out as /proc/net/arp; empty when there is none.
+QString MacFromArpTable(const QByteArray& table, const QString& address);
 
 // The computer name, at most 255 bytes.
 QString ReadLocalHostName();

@@ -1,0 +1,77 @@
+#include "codec/share.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+QDateTime Moment(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms));
+}
+
+TEST(DateTimeText, WritesFixedForm)
+{
+    EXPECT_EQ(DateTimeText(Moment(2024, 3, 5, 7, 8, 9)), QStringLiteral("2024-03-05 07:08:09"));
+    EXPECT_EQ(DateTimeText(Moment(1999, 12, 31, 23, 59, 59)), QStringLiteral("1999-12-31 23:59:59"));
+    EXPECT_TRUE(DateTimeText(QDateTime()).isEmpty());
+}
+
+TEST(DateTimeText, ParsesLenientForms)
+{
+    const std::pair<const char*, QDateTime> accepted[] = {
+        {"2024-03-05 07:08:09", Moment(2024, 3, 5, 7, 8, 9)},
+        {"2024-3-5 7:08:09", Moment(2024, 3, 5, 7, 8, 9)},
+        {"2024-03-05 7:08", Moment(2024, 3, 5, 7, 8)},
+        {"2024/03/05 17:08:09", Moment(2024, 3, 5, 17, 8, 9)},
+        {"2024/3/5", Moment(2024, 3, 5)},
+        {"2024-03-05", Moment(2024, 3, 5)},
+        {"  2024-03-05   07:08:09 ", Moment(2024, 3, 5, 7, 8, 9)},
+        {"2024-02-29 23:59:59", Moment(2024, 2, 29, 23, 59, 59)},
+    };
+    for (const auto& [text, moment] : accepted)
+        EXPECT_EQ(ParseDateTimeText(QString::fromLatin1(text)), moment) << text;
+
+    for (const char* text : {"", "junk", "2024-13-01", "2023-02-29", "2024-03-05 24:00:00", "2024-03-05 07:60",
+                             "2024-03-05 07:08:60", "05-03-2024", "2024-03-05T07:08:09", "2024-03-05 07",
+                             "24-03-05", "2024-03-05 07:08:09 extra", "２０２４-03-05"})
+        EXPECT_FALSE(ParseDateTimeText(QString::fromUtf8(text)).isValid()) << text;
+}
+
+TEST(DateTimeText, WrittenTextReadsBack)
+{
+    const QDateTime moment = Moment(2012, 6, 1, 0, 0, 1);
+    EXPECT_EQ(ParseDateTimeText(DateTimeText(moment)), moment);
+}
+
+TEST(DayCount, KnownValues)
+{
+    const std::pair<QDateTime, double> cases[] = {
+        {Moment(1899, 12, 30), 0.0},        {Moment(1900, 1, 1), 2.0},
+        {Moment(2024, 1, 1, 12), 45292.5},  {Moment(1899, 12, 29, 6), -1.25},
+        {Moment(2000, 1, 1, 18), 36526.75}, {Moment(1899, 12, 30, 6), 0.25},
+    };
+    for (const auto& [moment, days] : cases) {
+        EXPECT_DOUBLE_EQ(DateTimeToDays(moment), days) << DateTimeText(moment).toStdString();
+        EXPECT_EQ(DaysToDateTime(days), moment) << days;
+    }
+}
+
+TEST(DayCount, RoundTripsToTheMillisecond)
+{
+    for (const QDateTime& moment : {Moment(2024, 3, 5, 7, 8, 9, 123), Moment(1970, 1, 1, 23, 59, 59, 999),
+                                    Moment(1800, 5, 6, 1, 2, 3, 4), Moment(9999, 12, 31, 23, 59, 59)})
+        EXPECT_EQ(DaysToDateTime(DateTimeToDays(moment)), moment) << DateTimeText(moment).toStdString();
+    // A fraction that rounds up to a whole day moves to the next midnight.
+    EXPECT_EQ(DaysToDateTime(1.0 - 1e-12), Moment(1899, 12, 31));
+}
+
+TEST(DayCount, ValuesOutsideTheCalendarGiveInvalid)
+{
+    for (const double days : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), 1e300, -1e300, 3000000.0, -700000.0})
+        EXPECT_FALSE(DaysToDateTime(days).isValid()) << days;
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#include "codec/share.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(content);
+}
+
+// A small tree: files at the top, two subfolders (one nested), a hidden file, a linked folder
+// that points back up (a loop if followed) and a dangling link.
+class FindFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        root_ = folder_.path() + u'/';
+        EnsureFolder(root_ + QStringLiteral("b/inner"));
+        EnsureFolder(root_ + QStringLiteral("a"));
+        WriteFile(root_ + QStringLiteral("2.png"), "x");
+        WriteFile(root_ + QStringLiteral("1.gif"), "x");
+        WriteFile(root_ + QStringLiteral(".hidden"), "x");
+        WriteFile(root_ + QStringLiteral("a/a1.jpg"), "x");
+        WriteFile(root_ + QStringLiteral("b/b1.jpg"), "x");
+        WriteFile(root_ + QStringLiteral("b/inner/deep.jpg"), "x");
+        ASSERT_TRUE(QFile::link(root_, root_ + QStringLiteral("b/loop")));
+        ASSERT_TRUE(QFile::link(root_ + QStringLiteral("gone"), root_ + QStringLiteral("dangling")));
+    }
+    QTemporaryDir folder_;
+    QString root_;
+};
+
+TEST_F(FindFilesTest, FilesOfTheFolderPart)
+{
+    QStringList list{QStringLiteral("kept")};
+    FindFiles(root_ + QStringLiteral("*.*"), list, false);
+    EXPECT_EQ(list, (QStringList{QStringLiteral("kept"), root_ + QStringLiteral(".hidden"),
+                                 root_ + QStringLiteral("1.gif"), root_ + QStringLiteral("2.png")}));
+}
+
+TEST_F(FindFilesTest, RecursiveIsDepthFirstAfterTheFolderFiles)
+{
+    QStringList list;
+    FindFiles(root_, list, true);
+    EXPECT_EQ(list, (QStringList{root_ + QStringLiteral(".hidden"), root_ + QStringLiteral("1.gif"),
+                                 root_ + QStringLiteral("2.png"), root_ + QStringLiteral("a/a1.jpg"),
+                                 root_ + QStringLiteral("b/b1.jpg"), root_ + QStringLiteral("b/inner/deep.jpg")}));
+}
+
+TEST_F(FindFilesTest, MissingFolderAddsNothing)
+{
+    QStringList list;
+    FindFiles(root_ + QStringLiteral("missing/x"), list, true);
+    EXPECT_TRUE(list.isEmpty());
+}
+
+TEST(FileHelpers, FileSizeOf)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("f.bin"));
+    WriteFile(path, QByteArray(12345, 'x'));
+    EXPECT_EQ(FileSizeOf(path), 12345);
+    EXPECT_EQ(FileSizeOf(folder.filePath(QStringLiteral("missing"))), 0);
+    EXPECT_EQ(FileSizeOf(folder.path()), 0);
+}
+
+TEST(FileHelpers, EnsureFolderCreatesParents)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("one/two/three"));
+    EnsureFolder(path);
+    EXPECT_TRUE(QDir(path).exists());
+    EnsureFolder(path); // already there
+    EXPECT_TRUE(QDir(path).exists());
+}
+
+} // namespace

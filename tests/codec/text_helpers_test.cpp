@@ -1,0 +1,55 @@
+#include "codec/share.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TextHelpers, StatusName)
+{
+    EXPECT_EQ(StatusName(0), QStringLiteral("在线"));
+    EXPECT_EQ(StatusName(1), QStringLiteral("离开"));
+    EXPECT_EQ(StatusName(2), QStringLiteral("隐身"));
+    for (const int status : {3, 4, -1, 1000})
+        EXPECT_EQ(StatusName(status), QStringLiteral("下线")) << status;
+}
+
+TEST(TextHelpers, SizeText)
+{
+    constexpr qint64 Giga = qint64(1) << 30;
+    const std::tuple<qint64, bool, const char*> cases[] = {
+        {0, false, "0Byte"}, {1023, false, "1023Byte"}, {1024, false, "1KB"}, {1536, false, "1KB"},
+        {1048575, false, "1023KB"}, {1048576, false, "1.0MB"}, {1572864, false, "1.5MB"},
+        {Giga - 1, false, "1024.0MB"}, {Giga, false, "1.00GB"}, {Giga + Giga / 2, false, "1.50GB"},
+        {5000 * Giga, false, "5000.00GB"}, {1024, true, "(1KB)"}, {10, true, "(10Byte)"},
+    };
+    for (const auto& [bytes, parenthesised, text] : cases)
+        EXPECT_EQ(SizeText(bytes, parenthesised), QString::fromLatin1(text)) << bytes;
+}
+
+TEST(TextHelpers, ShortenName)
+{
+    const QString forty = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789WXYZ");
+    ASSERT_EQ(forty.size(), 40);
+    // 160 pixels hold 20 characters: 14 kept, "..", the last 3.
+    EXPECT_EQ(ShortenName(forty, 160), QStringLiteral("abcdefghijklmn..XYZ"));
+    EXPECT_EQ(ShortenName(forty, 320), forty);
+    EXPECT_EQ(ShortenName(forty, 327), forty);
+    EXPECT_EQ(ShortenName(forty, 319), forty.left(33) + QStringLiteral("..XYZ"));
+    // Too narrow for any leading characters.
+    EXPECT_EQ(ShortenName(forty, 8), QStringLiteral("..XYZ"));
+    EXPECT_EQ(ShortenName(forty, 0), QStringLiteral("..XYZ"));
+    EXPECT_EQ(ShortenName(QStringLiteral("ab"), 8), QStringLiteral("..ab"));
+    EXPECT_EQ(ShortenName(QString(), 0), QString());
+}
+
+TEST(TextHelpers, CutText)
+{
+    EXPECT_EQ(CutText(QStringLiteral("hello world"), 5), QStringLiteral("hello"));
+    EXPECT_EQ(CutText(QStringLiteral("line\nmore"), 5), QStringLiteral("line"));
+    EXPECT_EQ(CutText(QStringLiteral("line\r\n"), 10), QStringLiteral("line\r"));
+    EXPECT_EQ(CutText(QStringLiteral("x\n\n"), 10), QStringLiteral("x\n"));
+    EXPECT_EQ(CutText(QStringLiteral("short"), 100), QStringLiteral("short"));
+    EXPECT_EQ(CutText(QStringLiteral("abc"), -1), QString());
+}
+
+} // namespace
