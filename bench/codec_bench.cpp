@@ -1,0 +1,87 @@
+// Cost of the message record on the hot path: building and encoding a chat message, and
+// decoding and reading one, as the sender and the analyzer do for every datagram.
+#include "codec/base64.h"
+#include "codec/md5.h"
+#include "codec/wire_text.h"
+#include "codec/xml_record.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString MessageText = QStringLiteral("你好，今天下午三点开会吗？ Let's meet at 3 pm <b>&amp;</b> bring the slides.");
+
+QString BuildChatMessage()
+{
+    QString text;
+    SetXmlValue(text, u"function", 1004);
+    SetXmlValue(text, u"operation", 20021);
+    SetXmlValue(text, u"UserSign", QStringLiteral("70350f6027bce3713f6b76473084309b"));
+    SetXmlValue(text, u"MsgText", MessageText);
+    SetXmlValue(text, u"fontname", QStringLiteral("宋体"));
+    SetXmlValue(text, u"fontsize", 9);
+    SetXmlValue(text, u"fontcolor", QStringLiteral("clBlack"));
+    SetXmlValue(text, u"fontstyle", QStringLiteral("0000"));
+    SetXmlValue(text, u"dt", QStringLiteral("2024-03-05 07:08:09"));
+    return text;
+}
+
+void RecordBuildEncode(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const QByteArray wire = EncodeWireText(BuildChatMessage());
+        benchmark::DoNotOptimize(wire.constData());
+    }
+}
+BENCHMARK(RecordBuildEncode)->Name("record build+encode");
+
+void DecodeParse(benchmark::State& state)
+{
+    const QByteArray wire = EncodeWireText(BuildChatMessage());
+    const char16_t* keys[] = {u"function", u"operation", u"UserSign", u"MsgText",
+                              u"fontname", u"fontsize", u"fontcolor", u"fontstyle"};
+    for (auto _ : state) {
+        const QString text = DecodeWireText(wire);
+        for (const char16_t* key : keys) {
+            const QString value = GetXmlValue(text, key);
+            benchmark::DoNotOptimize(value.constData());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * wire.size());
+}
+BENCHMARK(DecodeParse)->Name("decode+parse");
+
+void WireDecode(benchmark::State& state)
+{
+    const QByteArray wire = EncodeWireText(BuildChatMessage());
+    for (auto _ : state) {
+        const QString text = DecodeWireText(wire);
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * wire.size());
+}
+BENCHMARK(WireDecode)->Name("wire decode");
+
+void Base64Encode(benchmark::State& state)
+{
+    const QByteArray bytes(1052, 'x'); // a friend-information record
+    for (auto _ : state) {
+        const QString text = EncodeBase64(bytes);
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(Base64Encode)->Name("base64 encode 1052 bytes");
+
+void Md5Throughput(benchmark::State& state)
+{
+    const QByteArray bytes(1 << 20, 'x');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StreamDigest(bytes));
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(Md5Throughput)->Name("md5 1 MB");
+
+} // namespace
+
+BENCHMARK_MAIN();
