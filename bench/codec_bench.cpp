@@ -3,6 +3,7 @@
 #include "codec/base64.h"
 #include "codec/md5.h"
 #include "codec/wire_text.h"
+#include "codec/xml_reader.h"
 #include "codec/xml_record.h"
 
 #include <benchmark/benchmark.h>
@@ -50,6 +51,22 @@ void DecodeParse(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * wire.size());
 }
 BENCHMARK(DecodeParse)->Name("decode+parse");
+
+void DecodeParseOnce(benchmark::State& state)
+{
+    const QByteArray wire = EncodeWireText(BuildChatMessage());
+    const char16_t* keys[] = {u"function", u"operation", u"UserSign", u"MsgText",
+                              u"fontname", u"fontsize", u"fontcolor", u"fontstyle"};
+    for (auto _ : state) {
+        const TXmlReader reader(DecodeWireText(wire));
+        for (const char16_t* key : keys) {
+            const QString value = reader.Value(key);
+            benchmark::DoNotOptimize(value.constData());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * wire.size());
+}
+BENCHMARK(DecodeParseOnce)->Name("decode+parse, one parse (TXmlReader)");
 
 void WireDecode(benchmark::State& state)
 {

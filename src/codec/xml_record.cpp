@@ -2,6 +2,7 @@
 
 #include "base64.h"
 #include "share.h"
+#include "xml_reader.h"
 #include "xml_document.h"
 
 #include <QFile>
@@ -62,17 +63,12 @@ void SetXmlUnsigned(QString& text, QStringView key, quint64 value)
 
 QString GetXmlValue(const QString& text, QStringView key)
 {
-    TXmlDocument document;
-    if (!xmlrecord::OpenXmlText(document, text, false))
-        return QString();
-    const pugi::xml_node element = xmlrecord::FindKeyNode(document, key, false);
-    return element ? xmlrecord::ElementText(element) : QString();
+    return TXmlReader(text).Value(key);
 }
 
 bool XmlKeyExists(const QString& text, QStringView key)
 {
-    TXmlDocument document;
-    return xmlrecord::OpenXmlText(document, text, false) && xmlrecord::FindKeyNode(document, key, false);
+    return TXmlReader(text).Exists(key);
 }
 
 void SetXmlAttribute(QString& text, QStringView key, QStringView name, const QString& value)
@@ -95,12 +91,7 @@ void SetXmlAttribute(QString& text, QStringView key, QStringView name, const QSt
 
 QString GetXmlAttribute(const QString& text, QStringView key, QStringView name)
 {
-    const QByteArray attributeName = xmlrecord::NormalizeXmlName(name);
-    TXmlDocument document;
-    if (attributeName.isEmpty() || !xmlrecord::OpenXmlText(document, text, false))
-        return QString();
-    const pugi::xml_node element = xmlrecord::FindKeyNode(document, key, false);
-    return QString::fromUtf8(element.attribute(attributeName.constData()).value());
+    return TXmlReader(text).Attribute(key, name);
 }
 
 void SetXmlStream(QString& text, QStringView key, const QByteArray& bytes)
