@@ -1,6 +1,7 @@
 #include "console_frontend.h"
 
 #include "codec/share.h"
+#include "core/services.h"
 #include "core/udpcore.h"
 
 #include <QCoreApplication>
@@ -23,8 +24,8 @@ TConsoleFrontEnd::TConsoleFrontEnd(Tudpcore& core, QObject* parent) : QObject(pa
 
 TConsoleFrontEnd::~TConsoleFrontEnd()
 {
-    if (EventBus)
-        EventBus->Unsubscribe(mainSubscription_);
+    if (Services.Events)
+        Services.Events->Unsubscribe(mainSubscription_);
 }
 
 void TConsoleFrontEnd::Print(const QString& line)

@@ -1,7 +1,5 @@
 #include "event_bus.h"
 
-TEvent* EventBus = nullptr;
-
 TEventThread::TEventThread()
 {
     worker_ = std::make_unique<TCustomThread>(

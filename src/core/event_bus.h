@@ -102,6 +102,3 @@ public:
 private:
     TEventThread thread_;
 };
-
-// The process-wide bus, created by the core engine; null before it and after it.
-extern TEvent* EventBus;

@@ -3,6 +3,7 @@
 #include "codec/share.h"
 #include "codec/wire_text.h"
 #include "codec/xml_record.h"
+#include "core/services.h"
 
 #include <QThread>
 
@@ -39,7 +40,7 @@ bool Tudpcore::Start(const TCoreOptions& options)
     pacedSender_ = std::make_unique<TPacedSender>(*endpoint_);
 
     events_ = std::make_unique<TEvent>();
-    EventBus = events_.get();
+    Services.Events = events_.get();
     coreSubscription_ = events_->Subscribe(tcCore, {}, [](const TEventData&) {});
     events_->SetStatus(true);
 
@@ -78,8 +79,8 @@ void Tudpcore::Shutdown()
     if (analyzer_)
         analyzer_->SetStatus(false);
 
-    if (EventBus == events_.get())
-        EventBus = nullptr;
+    if (Services.Events == events_.get())
+        Services.Events = nullptr;
     events_.reset();
     pacedSender_.reset();
     endpoint_.reset();

@@ -5,9 +5,15 @@
 #include "core/paced_sender.h"
 #include "transport/udp_base.h"
 
+#include <QList>
 #include <QString>
 #include <atomic>
 #include <memory>
+
+class Tuser;
+class Tchat;
+class TImageOle;
+class TChatRecord;
 
 struct TCoreOptions {
     QString BindAddress = QStringLiteral("0.0.0.0"); // --address binds just that address
@@ -41,7 +47,32 @@ public:
     // Waits until queued broadcasts and sweeps have left (at most `deadline`).
     bool FlushOutgoing(std::chrono::milliseconds deadline);
 
+    // ---- the user's data ----
+    void MakeUserFolders();
+    // Loads the user's settings, the contact store, the image cache and the history.
+    void LoadUserData();
+    void SaveUserData();
+
+    // ---- commands shared by the front ends (user-interface thread) ----
+    // Writes the own record's status and announces it (20005).
+    void ChangeOwnStatus(int status);
+    // Builds the instant message with the user's font, stores it as read and outgoing and
+    // sends it. The text is trimmed, cut to 1968 characters and loses one trailing line feed;
+    // false (nothing sent) when it is empty or the contact or own record is missing. The
+    // record as sent is returned through `sent`.
+    bool SendChatMessage(const QString& sign, const QString& text, QString* sent = nullptr);
+    void SendTypingNotice(const QString& sign, bool active);
+    // A notice line in the contact's open chat (event 10041); nothing when no chat is open.
+    void ShowNotice(const QString& sign, const QString& text);
+    // Marks the contact's unread messages read and returns them, oldest first (a chat opens).
+    QList<TChatRecord> TakeUnread(const QString& sign);
+
+    // The engine's own event handler (class 2): delivery of received messages and sessions.
+    void DoCoreEvent(const TEventData& data);
+
     TEvent& Events() { return *events_; }
+    Tuser& Users() { return *users_; }
+    Tchat& Chats() { return *chats_; }
     TanalyzerThread& Analyzer() { return *analyzer_; }
     TUDPBase& Endpoint() { return *endpoint_; }
     quint16 CorePort() const { return corePort_; }
@@ -57,6 +88,8 @@ private:
 
     std::atomic<bool> active_{false};
     quint16 corePort_ = 6810;
+    std::unique_ptr<Tuser> users_;
+    std::unique_ptr<Tchat> chats_;
     std::unique_ptr<TUDPBase> endpoint_;
     std::unique_ptr<TEvent> events_;
     TSubscriptionHandle coreSubscription_;

@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+
+// Contact and group commands shared by the desktop windows and the console. They change the
+// contact store only; nothing is sent to the peers.
+
+inline const QString SearchResultsGroupName = QStringLiteral("搜索结果");
+
+// Moves the contact into the group; false when the contact is unknown.
+bool MoveContactToGroup(const QString& sign, const QString& group);
+// Into "黑名单", or back to "我的联系人" when it is there already. Returns the new group, or
+// empty when the contact is unknown.
+QString ToggleBlacklist(const QString& sign);
+// Removes the contact from the contact store (its history stays).
+bool DeleteContact(const QString& sign);
+
+// True for the groups whose name and existence are fixed.
+bool IsSystemGroup(const QString& group);
+// Renames a group in every record of it. The name of the search results may not be taken:
+// false then, with nothing changed.
+bool RenameContactGroup(const QString& oldName, const QString& newName);
+// Moves every member of the group to "我的联系人".
+void DeleteContactGroup(const QString& group);

@@ -1,0 +1,12 @@
+#pragma once
+#include <QString>
+
+// What the engine asks of whichever front end runs it (desktop windows or console). All
+// calls come on the user-interface thread.
+class TFrontEnd {
+public:
+    virtual ~TFrontEnd() = default;
+    // Opens the chat with the contact, or brings it up; an opened chat shows (and marks read)
+    // the contact's unread messages.
+    virtual void ShowChatWindow(const QString& sign) = 0;
+};
