@@ -1,0 +1,79 @@
+#pragma once
+#include "codec/share.h"
+#include "codec/xml_record.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// A chat message record as the message protocol delivers it.
+inline QString ChatMessage(const QString& sign, const QString& text,
+                           const QString& dt = QStringLiteral("2024-03-05 14:07:09"))
+{
+    QString record;
+    SetXmlValue(record, u"function", 1004);
+    SetXmlValue(record, u"UserSign", sign);
+    SetXmlValue(record, u"MsgText", text);
+    SetXmlValue(record, u"dt", dt);
+    return record;
+}
+
+// A private home folder and a fixed identity for each test; the process-wide values it
+// changes are put back afterwards.
+class StoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        saved_ = {HomeFolder, ProgramFolder, UserFolderName, LocalAddress, LocalMac, LocalHostName, OwnSign};
+        savedSettings_ = Settings;
+        HomeFolder = home_.path();
+        ProgramFolder = home_.filePath(QStringLiteral("program"));
+        UserFolderName = LocalAddress = QStringLiteral("127.0.0.1");
+        LocalMac = QStringLiteral("00-11-22-33-44-55");
+        LocalHostName = QStringLiteral("testpc");
+        OwnSign.clear();
+        QDir().mkpath(UserFolder());
+    }
+
+    void TearDown() override
+    {
+        HomeFolder = saved_[0];
+        ProgramFolder = saved_[1];
+        UserFolderName = saved_[2];
+        LocalAddress = saved_[3];
+        LocalMac = saved_[4];
+        LocalHostName = saved_[5];
+        OwnSign = saved_[6];
+        Settings = savedSettings_;
+    }
+
+    QString Home(const QString& relative) const { return home_.filePath(relative); }
+
+    static QByteArray ReadAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static bool WriteAll(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    }
+
+    // The files beside `path` whose names start with its name and ".unreadable-".
+    static QStringList KeptAside(const QString& path)
+    {
+        const QFileInfo info(path);
+        return info.dir().entryList({info.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files);
+    }
+
+private:
+    QTemporaryDir home_;
+    QStringList saved_;
+    TSettings savedSettings_;
+};
