@@ -1,7 +1,9 @@
 #include "codec/wire_text.h"
+#include "codec/xml_reader.h"
 #include "codec/xml_record.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -249,6 +251,56 @@ TEST(XmlRecord, HostileDocumentsAreHandledSafely)
     large += QStringLiteral("</Request>");
     ASSERT_GT(large.size(), 64000);
     EXPECT_EQ(GetXmlValue(large, u"K3999"), QStringLiteral("3999"));
+}
+
+// Damaged datagrams: whatever arrives, reads never crash, and a write either leaves text
+// that does not parse untouched or produces a record that reads the written value back.
+TEST(XmlRecord, DamagedRecordsStayConsistent)
+{
+    QString original;
+    SetXmlValue(original, u"function", 1004);
+    SetXmlValue(original, u"UserSign", QStringLiteral("70350f6027bce3713f6b76473084309b"));
+    SetXmlValue(original, u"MsgText", QStringLiteral("你好 <&> \"quoted\""));
+    SetXmlAttribute(original, u"font", u"size", QStringLiteral("9"));
+    const QByteArray wire = EncodeWireText(original);
+    const char inserts[] = "<>&/=\"'![]?; \x80\xC3\xE4";
+    QRandomGenerator random(20240305);
+    int parsed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray damaged = wire;
+        for (int change = 1 + int(random.bounded(4)); change > 0; --change) {
+            const qsizetype at = random.bounded(int(damaged.size()));
+            switch (random.bounded(4)) {
+            case 0: damaged[at] = static_cast<char>(random.bounded(256)); break;
+            case 1: damaged.insert(at, inserts[random.bounded(int(sizeof inserts - 1))]); break;
+            case 2: damaged.remove(at, random.bounded(8)); break;
+            default: damaged.insert(at, damaged.mid(random.bounded(int(damaged.size())), 12)); break;
+            }
+        }
+        const QString text = DecodeWireText(damaged);
+        const bool valid = TXmlReader(text).IsValid();
+        parsed += valid;
+        for (const QStringView key : {u"function", u"usersign", u"msgtext", u"font"}) {
+            try {
+                GetXmlValue(text, key);
+            } catch (const TXmlError&) {
+            }
+            XmlKeyExists(text, key);
+            GetXmlAttribute(text, key, u"size");
+        }
+        QString written = text;
+        try {
+            SetXmlValue(written, u"probe", QStringLiteral("v<&>"));
+        } catch (const TXmlError&) {
+            continue;
+        }
+        if (valid)
+            EXPECT_EQ(GetXmlValue(written, u"probe"), QStringLiteral("v<&>")) << damaged.toStdString();
+        else if (!text.trimmed().isEmpty())
+            EXPECT_EQ(written, text) << damaged.toStdString();
+    }
+    // The damage must leave a fair share readable, or the test would prove little.
+    EXPECT_GT(parsed, 200);
 }
 
 TEST(XmlFile, SaveAndLoad)
