@@ -78,6 +78,22 @@ bool Tuser::Update(const TContactRecord& copy)
     return true;
 }
 
+bool Tuser::Modify(const QString& sign, const std::function<void(TContactRecord&)>& change)
+{
+    std::lock_guard lock(mutex_);
+    const int index = IndexOf(sign);
+    if (index < 0)
+        return false;
+    TContactRecord changed = records_[index];
+    change(changed);
+    changed.SetUserSign(records_[index].UserSign()); // the key of a record never changes here
+    if (!(records_[index] == changed)) {
+        records_[index] = changed;
+        Changed();
+    }
+    return true;
+}
+
 bool Tuser::Add(const QString& sign)
 {
     std::lock_guard lock(mutex_);

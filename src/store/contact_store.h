@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +27,10 @@ public:
     bool Exists(const QString& sign) const;
     // Replaces the record whose sign equals the copy's; false when there is none.
     bool Update(const TContactRecord& copy);
+    // Changes the record in place under the lock, so that two threads changing different
+    // fields of one record never undo each other's change (as a Get followed by an Update
+    // could). The change must not call into the store. False when there is no such record.
+    bool Modify(const QString& sign, const std::function<void(TContactRecord&)>& change);
     // Appends a zero-filled record with this sign and status offline, unless the sign is
     // known or empty; true when a record was added.
     bool Add(const QString& sign);
