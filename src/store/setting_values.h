@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+#include <variant>
+
+// One key of a settings file and the value it stands for.
+struct TSettingKey {
+    QString group; // the element whose attribute holds the value; empty for a top-level key
+    QString name;
+    std::variant<bool*, int*, QString*> value;
+};
+
+// Texts of setting values as the settings files hold them: "True"/"False", decimal integers.
+QString SettingText(const TSettingKey& key);
+// Converts and stores the text; false (value untouched) when it does not convert. Booleans
+// are "True"/"False" in any letter case or an integer (non-zero is true).
+bool SetSettingFromText(const TSettingKey& key, const QString& text);
+
+// Reads the key's text from a settings document (empty when missing or not plain text),
+// or writes it there.
+QString ReadSettingText(const QString& document, const TSettingKey& key);
+void WriteSetting(QString& document, const TSettingKey& key);

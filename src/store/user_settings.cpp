@@ -1,0 +1,104 @@
+#include "store/user_settings.h"
+
+#include "codec/share.h"
+#include "codec/xml_record.h"
+#include "store/setting_values.h"
+#include "store/store_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <vector>
+
+namespace {
+
+const QString Custom = QStringLiteral("CustomInfor");
+const QString HotKey = QStringLiteral("HotKeyInfor");
+const QString AudioVideo = QStringLiteral("AudioVideoInfor");
+const QString FontGroup = QStringLiteral("fontInfor");
+
+// Every key of the file, in the order it is read.
+std::vector<TSettingKey> KeysInReadingOrder(TSettings& s)
+{
+    return {
+        {Custom, QStringLiteral("newmsgpopup"), &s.newmsgpopup},
+        {Custom, QStringLiteral("pressentersend"), &s.pressentersend},
+        {Custom, QStringLiteral("AllowPlaywave"), &s.AllowPlaywave},
+        {Custom, QStringLiteral("filevention"), &s.filevention},
+        {Custom, QStringLiteral("closetomin"), &s.closetomin},
+        {Custom, QStringLiteral("newpictext"), &s.newpictext},
+        {Custom, QStringLiteral("auto_status"), &s.auto_status},
+        {Custom, QStringLiteral("status_outtime"), &s.status_outtime},
+        {Custom, QStringLiteral("allow_auto_status"), &s.allow_auto_status},
+        {Custom, QStringLiteral("showonline"), &s.showonline},
+        {Custom, QStringLiteral("showupdownhint"), &s.showupdownhint},
+        {HotKey, QStringLiteral("systemkey"), &s.systemkey},
+        {HotKey, QStringLiteral("bosskey"), &s.bosskey},
+        {AudioVideo, QStringLiteral("video_index"), &s.video_index},
+        {AudioVideo, QStringLiteral("audio_index"), &s.audio_index},
+        {AudioVideo, QStringLiteral("mic_index"), &s.mic_index},
+        {QString(), QStringLiteral("revertmsg"), &s.revertmsg},
+        {QString(), QStringLiteral("ClientMsgWave"), &s.ClientMsgWave},
+        {QString(), QStringLiteral("SystemMsgWave"), &s.SystemMsgWave},
+        {QString(), QStringLiteral("NewFirendWave"), &s.NewFirendWave},
+        {QString(), QStringLiteral("GroupMsgWave"), &s.GroupMsgWave},
+        {QString(), QStringLiteral("DefaultSaveDir"), &s.DefaultSaveDir},
+        {QString(), QStringLiteral("DefaultOpenDir"), &s.DefaultOpenDir},
+        {FontGroup, QStringLiteral("fontname"), &s.Font.Name},
+        {FontGroup, QStringLiteral("fontsize"), &s.Font.Size},
+        {FontGroup, QStringLiteral("fontcolor"), &s.Font.Color},
+        {FontGroup, QStringLiteral("fontstyle"), &s.Font.Style},
+    };
+}
+
+// The order the keys are written in (each group element appears at its first key).
+const QStringList WritingOrder = {
+    QStringLiteral("showonline"), QStringLiteral("showupdownhint"), QStringLiteral("AllowPlaywave"),
+    QStringLiteral("newmsgpopup"), QStringLiteral("pressentersend"), QStringLiteral("closetomin"),
+    QStringLiteral("filevention"), QStringLiteral("newpictext"), QStringLiteral("allow_auto_status"),
+    QStringLiteral("auto_status"), QStringLiteral("status_outtime"),
+    QStringLiteral("systemkey"), QStringLiteral("bosskey"),
+    QStringLiteral("video_index"), QStringLiteral("audio_index"), QStringLiteral("mic_index"),
+    QStringLiteral("ClientMsgWave"), QStringLiteral("SystemMsgWave"), QStringLiteral("NewFirendWave"),
+    QStringLiteral("GroupMsgWave"), QStringLiteral("revertmsg"), QStringLiteral("DefaultOpenDir"),
+    QStringLiteral("DefaultSaveDir"),
+    QStringLiteral("fontname"), QStringLiteral("fontsize"), QStringLiteral("fontcolor"), QStringLiteral("fontstyle"),
+};
+
+constexpr int FontStyleLength = 4;
+
+} // namespace
+
+QString UserSettingsFile() { return QDir(UserFolder()).filePath(QStringLiteral("userconfig.xml")); }
+
+void LoadUserSettings()
+{
+    const QString path = UserSettingsFile();
+    if (!QFileInfo::exists(path))
+        return;
+    QString document;
+    if (!LoadXmlFile(path, document)) {
+        KeepFileAside(path);
+        return;
+    }
+    for (const TSettingKey& key : KeysInReadingOrder(Settings))
+        if (!SetSettingFromText(key, ReadSettingText(document, key)))
+            break;
+    Settings.Font.Style.truncate(FontStyleLength);
+}
+
+bool SaveUserSettings()
+{
+    if (UserFolderName.isEmpty())
+        return false;
+    const std::vector<TSettingKey> keys = KeysInReadingOrder(Settings);
+    QString document = NewXmlRecord();
+    for (const QString& name : WritingOrder)
+        for (const TSettingKey& key : keys)
+            if (key.name == name)
+                WriteSetting(document, key);
+    QDir().mkpath(UserFolder());
+    if (SaveXmlFile(UserSettingsFile(), document))
+        return true;
+    WriteLog(QStringLiteral("%1 could not be written").arg(UserSettingsFile()));
+    return false;
+}
