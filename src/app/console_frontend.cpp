@@ -1,15 +1,16 @@
 #include "console_frontend.h"
 
 #include "codec/share.h"
+#include "core/event_codes.h"
+#include "core/presence_model.h"
 #include "core/services.h"
 #include "core/udpcore.h"
+#include "store/contact_store.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
 #include <QPointer>
-#include <QTextStream>
-#include <QTime>
 #include <QTimer>
 #include <cstdio>
 #include <iostream>
@@ -19,13 +20,22 @@
 TConsoleFrontEnd::TConsoleFrontEnd(Tudpcore& core, QObject* parent) : QObject(parent), core_(core)
 {
     AddCommands();
-    mainSubscription_ = core_.Events().Subscribe(tcMain, {}, [this](const TEventData& data) { OnEvent(data); });
+    AddContactCommands();
+    AddChatCommands();
+    Services.FrontEnd = this;
+    mainSubscription_ = core_.Events().Subscribe(tcMain, {}, [this](const TEventData& data) { OnMainEvent(data); });
+    allSubscription_ = core_.Events().Subscribe(tcAll, {}, [this](const TEventData& data) { OnAllEvent(data); });
 }
 
 TConsoleFrontEnd::~TConsoleFrontEnd()
 {
-    if (Services.Events)
+    CloseChat();
+    if (Services.FrontEnd == this)
+        Services.FrontEnd = nullptr;
+    if (Services.Events) {
         Services.Events->Unsubscribe(mainSubscription_);
+        Services.Events->Unsubscribe(allSubscription_);
+    }
 }
 
 void TConsoleFrontEnd::Print(const QString& line)
@@ -46,12 +56,12 @@ void TConsoleFrontEnd::AddCommands()
     AddCommand("/help", "", "list the commands", [this](const QStringList&, const QString&) {
         for (const auto& [name, command] : commands_) {
             const QString usage = command.Arguments.isEmpty() ? name : name + QLatin1Char(' ') + command.Arguments;
-            Print(QStringLiteral("  %1  %2").arg(usage, -28).arg(command.Help));
+            Print(QStringLiteral("  %1  %2").arg(usage, -30).arg(command.Help));
         }
     });
     AddCommand("/sweep", "", "look for peers on every subnet of the subnet list",
                [this](const QStringList&, const QString&) {
-                   Print(QStringLiteral("Sweeping %1").arg(SubnetList.join(QStringLiteral(", "))));
+                   Print(QStringLiteral("Sweeping %1 ...").arg(SubnetList.join(QStringLiteral(", "))));
                    core_.SweepSubnets();
                });
     AddCommand("/wait", "<milliseconds>", "hold the following commands back for a while",
@@ -68,9 +78,7 @@ void TConsoleFrontEnd::AddCommands()
                        RunNext();
                    });
                });
-    AddCommand("/quit", "", "announce offline, save and end", [this](const QStringList&, const QString&) {
-        emit QuitRequested();
-    });
+    AddCommand("/quit", "", "announce offline, save and end", [this](const QStringList&, const QString&) { Quit(); });
 }
 
 void TConsoleFrontEnd::Execute(const QString& text)
@@ -91,25 +99,42 @@ void TConsoleFrontEnd::Execute(const QString& text)
 
 void TConsoleFrontEnd::RunNext()
 {
-    while (!waiting_ && !pending_.isEmpty())
+    while (!waiting_ && !quitting_ && !pending_.isEmpty())
         Execute(pending_.takeFirst());
     if (!waiting_ && pending_.isEmpty() && inputEnded_)
-        emit QuitRequested();
+        Quit();
+}
+
+void TConsoleFrontEnd::Quit()
+{
+    if (quitting_)
+        return;
+    quitting_ = true;
+    CloseChat();
+    core_.AnnounceStatus(opOffline);
+    core_.FlushOutgoing(std::chrono::seconds(10));
+    core_.SaveUserData();
+    Print(QStringLiteral("Bye."));
+    emit QuitRequested();
 }
 
 void TConsoleFrontEnd::Start(const QString& scriptPath)
 {
     if (!scriptPath.isEmpty()) {
         QFile script(scriptPath);
-        if (!script.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (!script.open(QIODevice::ReadOnly | QIODevice::Text))
             Print(QStringLiteral("Cannot read the script \"%1\": %2").arg(scriptPath, script.errorString()));
-        } else {
+        else
             pending_ = QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'));
-        }
     }
-    Print(QStringLiteral("Telmir %1 on %2, port %3. Type /help for the commands.")
-              .arg(LocalHostName, LocalAddress)
-              .arg(core_.CorePort()));
+    core_.LoadUserData();
+    TContactRecord own;
+    Users().Get(OwnSign, own);
+    Print(QStringLiteral("Telmir: %1 (%2) on %3, port %4, sign %5. Type /help for the commands.")
+              .arg(own.NickName(), own.UserId(), LocalAddress)
+              .arg(core_.CorePort())
+              .arg(OwnSign));
+    core_.AnnounceStatus(opOnline);
     QMetaObject::invokeMethod(this, [this] { RunNext(); }, Qt::QueuedConnection);
 
     // Standard input is read on a thread of its own; each line is run on this thread.
@@ -132,9 +157,4 @@ void TConsoleFrontEnd::Start(const QString& scriptPath)
             }
         });
     }).detach();
-}
-
-void TConsoleFrontEnd::OnEvent(const TEventData& data)
-{
-    Q_UNUSED(data);
 }

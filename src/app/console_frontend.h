@@ -1,5 +1,6 @@
 #pragma once
 #include "core/event_bus.h"
+#include "core/front_end.h"
 
 #include <QObject>
 #include <QString>
@@ -8,19 +9,27 @@
 #include <map>
 
 class Tudpcore;
+class TContactRecord;
+class TChatRecord;
 
 // The line-oriented front end: reads commands from a script and from standard input, runs
 // them on the user-interface thread against the engine, and prints what the engine reports.
-class TConsoleFrontEnd : public QObject {
+// It plays the main window (class 1) and, for the contact opened with /open, the chat window.
+class TConsoleFrontEnd : public QObject, public TFrontEnd {
     Q_OBJECT
 public:
-    TConsoleFrontEnd(Tudpcore& core, QObject* parent = nullptr);
+    explicit TConsoleFrontEnd(Tudpcore& core, QObject* parent = nullptr);
     ~TConsoleFrontEnd() override;
 
-    // Runs the script's lines (if any), then reads standard input until it ends or /quit.
+    // Loads the user's data, announces the user online, runs the script's lines (if any),
+    // then reads standard input until it ends or /quit.
     void Start(const QString& scriptPath);
     // Runs one command line as typed.
     void Execute(const QString& line);
+
+    // TFrontEnd
+    void ShowChatWindow(const QString& sign) override;
+    void ShowHint(const QString& sign, const QString& text) override;
 
     static void Print(const QString& line);
 
@@ -36,13 +45,32 @@ private:
     void AddCommand(const QString& name, const QString& arguments, const QString& help,
                     std::function<void(const QStringList&, const QString&)> run);
     void AddCommands();
+    void AddContactCommands();
+    void AddChatCommands();
     void RunNext();
-    void OnEvent(const TEventData& data);
+    void Quit();
+
+    // A contact by nickname, user id or sign prefix (letter case ignored); prints why not.
+    bool FindContact(const QString& name, TContactRecord& contact);
+    void OpenChat(const TContactRecord& contact);
+    void CloseChat();
+    void PrintMessage(const TContactRecord& contact, const QString& text, const QDateTime& time, bool outgoing,
+                      const QString& note = {});
+    void PrintStoredMessage(const TChatRecord& message);
+    QString DisplayName(const QString& sign) const;
+
+    void OnMainEvent(const TEventData& data);
+    void OnAllEvent(const TEventData& data);
+    void OnChatEvent(const TEventData& data);
 
     Tudpcore& core_;
     std::map<QString, TCommand> commands_;
     QStringList pending_; // commands waiting (a /wait holds the rest back)
     bool waiting_ = false;
     bool inputEnded_ = false;
+    bool quitting_ = false;
+    QString openSign_; // the contact whose chat is open
     TSubscriptionHandle mainSubscription_;
+    TSubscriptionHandle allSubscription_;
+    TSubscriptionHandle chatSubscription_;
 };

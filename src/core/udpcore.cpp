@@ -3,11 +3,21 @@
 #include "codec/share.h"
 #include "codec/wire_text.h"
 #include "codec/xml_record.h"
+#include "core/event_codes.h"
+#include "core/friend_model.h"
+#include "core/front_end.h"
+#include "core/message_model.h"
+#include "core/presence_model.h"
 #include "core/services.h"
+#include "store/chat_store.h"
+#include "store/contact_store.h"
+#include "store/program_settings.h"
+#include "store/user_settings.h"
+#include "store/autostart_entry.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QThread>
-
-Tudpcore* Tudpcore::Instance = nullptr;
 
 namespace {
 
@@ -21,18 +31,18 @@ QString SweepProbe()
 
 } // namespace
 
-Tudpcore::Tudpcore() { Instance = this; }
+Tudpcore::Tudpcore() = default;
 
-Tudpcore::~Tudpcore()
-{
-    Shutdown();
-    if (Instance == this)
-        Instance = nullptr;
-}
+Tudpcore::~Tudpcore() { Shutdown(); }
 
 bool Tudpcore::Start(const TCoreOptions& options)
 {
     active_ = true;
+    users_ = std::make_unique<Tuser>();
+    chats_ = std::make_unique<Tchat>();
+    Services.Users = users_.get();
+    Services.Chats = chats_.get();
+    Services.Core = this;
     endpoint_ = std::make_unique<TUDPBase>();
     endpoint_->OnReceive = [this](const char* buffer, std::uint16_t length, const TPeerAddress& peer) {
         DoUdpReceive(buffer, length, peer);
@@ -41,12 +51,19 @@ bool Tudpcore::Start(const TCoreOptions& options)
 
     events_ = std::make_unique<TEvent>();
     Services.Events = events_.get();
-    coreSubscription_ = events_->Subscribe(tcCore, {}, [](const TEventData&) {});
+    coreSubscription_ = events_->Subscribe(tcCore, {}, [this](const TEventData& data) { DoCoreEvent(data); });
     events_->SetStatus(true);
 
     analyzer_ = std::make_unique<TanalyzerThread>();
     analyzer_->WriteLogEvent = [](const QString& text) { WriteLog(text); };
+    const TModelContext context{*users_, *chats_, *events_, *this};
+    analyzer_->RegisterModel(fnPresence, std::make_unique<TSystemModel>(context));
+    analyzer_->RegisterModel(fnFriend, std::make_unique<TFirendModel>(context));
+    analyzer_->RegisterModel(fnMessage, std::make_unique<TMessageModel>(context));
+    analyzer_->RegisterModel(fnAssist, std::make_unique<TAssistModel>(context));
     analyzer_->SetStatus(true);
+
+    LoadProgramSettings(QCoreApplication::applicationFilePath());
 
     if (!OpenCorePort(options))
         return false;
@@ -60,7 +77,7 @@ bool Tudpcore::OpenCorePort(const TCoreOptions& options)
     if (!endpoint_->Open(options.BindAddress, corePort_))
         return false;
     UserFolderName = LocalAddress;
-    return true;
+    return users_->CreateIfMissing(UserFolderName, LocalHostName) != Tuser::TCreateResult::Failed;
 }
 
 void Tudpcore::Shutdown()
@@ -85,6 +102,16 @@ void Tudpcore::Shutdown()
     pacedSender_.reset();
     endpoint_.reset();
     analyzer_.reset();
+    if (Services.Users == users_.get())
+        Services.Users = nullptr;
+    if (Services.Chats == chats_.get())
+        Services.Chats = nullptr;
+    if (Services.Core == this)
+        Services.Core = nullptr;
+    users_.reset(); // a change still due is written first
+    chats_.reset();
+    SaveProgramSettings();
+    UpdateRunKey(QCoreApplication::applicationFilePath());
 }
 
 void Tudpcore::DoUdpReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
@@ -110,8 +137,9 @@ void Tudpcore::SendToAddress(const QString& record, const QString& address)
 
 void Tudpcore::SendToContact(const QString& record, const QString& sign)
 {
-    Q_UNUSED(record);
-    Q_UNUSED(sign);
+    TContactRecord contact;
+    if (users_ && users_->Get(sign, contact))
+        SendToAddress(record, contact.LanIp());
 }
 
 void Tudpcore::QueueDatagram(const QString& record, const QString& address, std::chrono::milliseconds extraPause,
@@ -126,9 +154,20 @@ void Tudpcore::QueueDatagram(const QString& record, const QString& address, std:
     pacedSender_->Queue(datagram, destination, corePort_, extraPause, sweep);
 }
 
-void Tudpcore::SendToAllContacts(const QString& record) { Q_UNUSED(record); }
+void Tudpcore::SendToAllContacts(const QString& record)
+{
+    if (!users_)
+        return;
+    for (const TContactRecord& contact : users_->AllRecords())
+        QueueDatagram(record, contact.LanIp(), std::chrono::milliseconds(0), false);
+}
 
-void Tudpcore::AnnounceStatus(int operation) { Q_UNUSED(operation); }
+void Tudpcore::AnnounceStatus(int operation)
+{
+    TContactRecord own;
+    if (users_ && users_->Get(OwnSign, own))
+        SendToAllContacts(PresenceRecord(operation, own));
+}
 
 void Tudpcore::SweepSubnets()
 {

@@ -77,9 +77,6 @@ public:
     TUDPBase& Endpoint() { return *endpoint_; }
     quint16 CorePort() const { return corePort_; }
 
-    // The process-wide engine, set while it exists.
-    static Tudpcore* Instance;
-
 private:
     void DoUdpReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
     bool OpenCorePort(const TCoreOptions& options);

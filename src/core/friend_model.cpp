@@ -1,0 +1,106 @@
+#include "friend_model.h"
+
+#include "codec/xml_record.h"
+#include "core/analyzer.h"
+#include "core/core_sender.h"
+#include "core/event_bus.h"
+#include "core/event_codes.h"
+#include "store/contact_store.h"
+
+bool TFirendModel::AnalyzeOperation(int operation, const QString& record)
+{
+    switch (operation) {
+    case opInfoRequest:
+        ReceiveInfoRequest(record);
+        return true;
+    case opInfoAnswer:
+        ReceiveInfoAnswer(record);
+        return true;
+    case opProbe:
+        ReceiveProbe(record);
+        return true;
+    case opProbeAnswer:
+        ReceiveProbeAnswer(record);
+        return true;
+    case opIntroduction:
+        ReceiveIntroduction(record);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TFirendModel::FriendInfo(const QString& record, const QString& sign, QByteArray& info)
+{
+    if (!GetXmlStream(record, u"FirendInfor", info))
+        return false;
+    info.truncate(TContactRecord::FriendInfoSize);
+    TContactRecord probe;
+    probe.ApplyFriendInfo(info);
+    if (probe.UserSign().compare(TContactRecord::SignForm(sign), Qt::CaseInsensitive) != 0) {
+        ReportError(QStringLiteral("friend information for %1 names another user (%2); refused")
+                        .arg(sign, probe.UserSign()));
+        return false;
+    }
+    return true;
+}
+
+void TFirendModel::ReceiveProbe(const QString& record)
+{
+    const QString answer = OwnInfoRecord(fnFriend, opProbeAnswer);
+    if (!answer.isEmpty())
+        context_.Sender.SendToAddress(answer, GetXmlValue(record, u"Lanip"));
+}
+
+void TFirendModel::ReceiveProbeAnswer(const QString& record)
+{
+    if (!ReceiveIntroduction(record))
+        return;
+    const QString sign = GetXmlValue(record, u"UserSign");
+    const QString introduction = OwnInfoRecord(fnFriend, opIntroduction);
+    if (!introduction.isEmpty())
+        context_.Sender.SendToContact(introduction, sign);
+}
+
+bool TFirendModel::ReceiveIntroduction(const QString& record)
+{
+    if (!XmlKeyExists(record, u"UserSign"))
+        return false;
+    const QString sign = GetXmlValue(record, u"UserSign");
+    QByteArray info;
+    if (IsOwnSign(sign) || !FriendInfo(record, sign, info))
+        return false;
+    const bool added = context_.Users.Add(sign);
+    context_.Users.Modify(sign, [&](TContactRecord& contact) {
+        contact.ApplyFriendInfo(info);
+        if (added)
+            contact.SetGroupName(DefaultGroupName); // a new contact starts in the default group
+    });
+    context_.Events.PostToMain(evContactFound, TContactRecord::SignForm(sign));
+    context_.Events.PostToAll(evContactChanged, TContactRecord::SignForm(sign));
+    return true;
+}
+
+void TFirendModel::ReceiveInfoRequest(const QString& record)
+{
+    if (!XmlKeyExists(record, u"UserSign"))
+        return;
+    const QString sign = GetXmlValue(record, u"UserSign");
+    if (IsOwnSign(sign))
+        return;
+    const QString answer = OwnInfoRecord(fnFriend, opInfoAnswer);
+    if (!answer.isEmpty())
+        context_.Sender.SendToContact(answer, sign); // unknown requesters get nothing
+}
+
+void TFirendModel::ReceiveInfoAnswer(const QString& record)
+{
+    if (!XmlKeyExists(record, u"UserSign"))
+        return;
+    const QString sign = GetXmlValue(record, u"UserSign");
+    QByteArray info;
+    if (IsOwnSign(sign) || !context_.Users.Exists(sign) || !FriendInfo(record, sign, info))
+        return; // answers never create contacts
+    context_.Users.Modify(sign, [&](TContactRecord& contact) { contact.ApplyFriendInfo(info); });
+    context_.Events.PostToAll(evContactChanged, TContactRecord::SignForm(sign));
+}
