@@ -1,0 +1,192 @@
+#include "auto_shrink_form.h"
+
+#include "mainwindow/skinned_frame.h"
+#include "mainwindow/window_stacking.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <stdexcept>
+
+TDockStep DockDragStep(QRect r, const QRect& m, const QRect& screen, int validSpace)
+{
+    const int screenLeft = screen.left();
+    const int screenTop = screen.top();
+    const int screenRight = screen.left() + screen.width(); // one past the last column
+    const int rightOf = r.left() + r.width();
+    if (r.top() - screenTop < validSpace && r.top() <= m.top())
+        r.moveTop(screenTop);
+    else if (r.left() - screenLeft < validSpace && r.left() <= m.left())
+        r.moveLeft(screenLeft);
+    else if (screenRight - rightOf < validSpace && r.left() >= m.left())
+        r.moveLeft(screenRight - r.width());
+
+    TDockPos dock = dpNone;
+    if (r.top() == screenTop)
+        dock = dpTop;
+    else if (r.left() == screenLeft)
+        dock = dpLeft;
+    else if (r.left() + r.width() == screenRight)
+        dock = dpRight;
+    return {r, dock};
+}
+
+QPoint HiddenPosition(TDockPos dockPos, const QRect& window, const QRect& screen, int edgeSpace)
+{
+    switch (dockPos) {
+    case dpTop:
+        return {window.left(), screen.top() + edgeSpace - window.height()};
+    case dpLeft:
+        return {screen.left() + edgeSpace - window.width(), window.top()};
+    case dpRight:
+        return {screen.left() + screen.width() - edgeSpace, window.top()};
+    case dpNone:
+        break;
+    }
+    return window.topLeft();
+}
+
+QPoint ShownPosition(TDockPos dockPos, const QRect& window, const QRect& screen)
+{
+    switch (dockPos) {
+    case dpTop:
+        return {window.left(), screen.top()};
+    case dpLeft:
+        return {screen.left(), window.top()};
+    case dpRight:
+        return {screen.left() + screen.width() - window.width(), window.top()};
+    case dpNone:
+        break;
+    }
+    return window.topLeft();
+}
+
+namespace {
+
+QWidget* FindOwnerForm(QObject* owner)
+{
+    for (QObject* object = owner; object; object = object->parent())
+        if (auto* widget = qobject_cast<QWidget*>(object))
+            return widget->window();
+    return nullptr;
+}
+
+} // namespace
+
+TAutoShrinkForm::TAutoShrinkForm(QObject* owner) : QObject(owner)
+{
+    form_ = FindOwnerForm(owner);
+    if (!form_)
+        throw std::runtime_error("未找到主窗体");
+    frame_ = qobject_cast<TSkinnedFrame*>(form_);
+}
+
+TAutoShrinkForm::~TAutoShrinkForm() { SetAutoDock(false); }
+
+void TAutoShrinkForm::SetAutoDock(bool on)
+{
+    if (on == autoDock_)
+        return;
+    autoDock_ = on;
+    if (on) {
+        remembered_ = form_->frameGeometry();
+        form_->installEventFilter(this);
+        if (frame_) {
+            frame_->OnMoving = [this](const QRect& proposed) { return Moving(proposed); };
+            // The window may have been placed since docking was switched on.
+            frame_->OnDragStarted = [this] {
+                if (!hidden_)
+                    remembered_ = form_->frameGeometry();
+            };
+        }
+    } else {
+        form_->removeEventFilter(this);
+        if (frame_) {
+            frame_->OnMoving = nullptr;
+            frame_->OnDragStarted = nullptr;
+        }
+        hidden_ = false;
+        dockPos_ = dpNone;
+    }
+}
+
+void TAutoShrinkForm::SetAlwaysTop(bool on)
+{
+    if (on == alwaysTop_)
+        return;
+    alwaysTop_ = on;
+    SetTopMost(form_, on);
+}
+
+void TAutoShrinkForm::SetEdgeSpace(int pixels)
+{
+    if (pixels >= 1 && pixels <= 50)
+        edgeSpace_ = pixels;
+}
+
+void TAutoShrinkForm::SetValidSpace(int pixels)
+{
+    if (pixels >= 5 && pixels <= 50)
+        validSpace_ = pixels;
+}
+
+QRect TAutoShrinkForm::ScreenRect() const
+{
+    if (screenOverride_.isValid())
+        return screenOverride_;
+    QScreen* screen = form_->screen() ? form_->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+QRect TAutoShrinkForm::Moving(const QRect& proposed)
+{
+    if (!autoDock_)
+        return proposed;
+    const TDockStep step = DockDragStep(proposed, remembered_, ScreenRect(), validSpace_);
+    dockPos_ = step.DockPos;
+    remembered_ = step.Rect;
+    if (dockPos_ != dpNone && DockEvent)
+        DockEvent(dockPos_);
+    return step.Rect;
+}
+
+void TAutoShrinkForm::HideAtEdge(QPoint cursor)
+{
+    if (!autoDock_ || dockPos_ == dpNone || hidden_)
+        return;
+    if (remembered_.contains(cursor))
+        return; // still over the window, e.g. leaving into a child control or a menu
+    hidden_ = true;
+    if (OnHideForm) {
+        OnHideForm(dockPos_);
+        return;
+    }
+    form_->move(HiddenPosition(dockPos_, form_->frameGeometry(), ScreenRect(), edgeSpace_));
+    SetAlwaysTop(true); // the visible strip stays above other windows
+}
+
+void TAutoShrinkForm::ShowFromEdge()
+{
+    if (!hidden_)
+        return;
+    hidden_ = false;
+    if (OnShowForm) {
+        OnShowForm(dockPos_);
+        return;
+    }
+    form_->move(ShownPosition(dockPos_, form_->frameGeometry(), ScreenRect()));
+    SetAlwaysTop(false);
+}
+
+bool TAutoShrinkForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == form_) {
+        if (event->type() == QEvent::Leave)
+            HideAtEdge(QCursor::pos());
+        else if (event->type() == QEvent::Enter)
+            ShowFromEdge();
+    }
+    return false;
+}

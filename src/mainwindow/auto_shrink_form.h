@@ -1,0 +1,79 @@
+#pragma once
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <functional>
+
+enum TDockPos { dpNone = 0, dpTop = 1, dpLeft = 2, dpRight = 3 };
+using TDockEvent = std::function<void(TDockPos nDockPos)>;
+
+struct TDockStep {
+    QRect Rect;
+    TDockPos DockPos = dpNone;
+};
+
+// One drag step: the proposed rectangle R snapped to the top, left or right edge of the
+// screen when it comes within `validSpace` of it while moving towards it (M is the rectangle
+// of the previous step). Top wins over left, left over right.
+TDockStep DockDragStep(QRect proposed, const QRect& remembered, const QRect& screen, int validSpace);
+// Where a window docked at `dockPos` goes when it hides (leaving `edgeSpace` pixels on the
+// screen) and when it comes back.
+QPoint HiddenPosition(TDockPos dockPos, const QRect& window, const QRect& screen, int edgeSpace);
+QPoint ShownPosition(TDockPos dockPos, const QRect& window, const QRect& screen);
+
+class TSkinnedFrame;
+class QWidget;
+
+// Snaps its owner window to the top, left or right screen edge while the user drags it, then
+// slides it out of the screen when the pointer leaves it and back when the pointer returns.
+class TAutoShrinkForm : public QObject {
+    Q_OBJECT
+public:
+    // The owner window is the first window found walking up from `owner`; without one this
+    // throws std::runtime_error("未找到主窗体").
+    explicit TAutoShrinkForm(QObject* owner);
+    ~TAutoShrinkForm() override; // switches docking off
+
+    TDockPos DockPos() const { return dockPos_; }
+    bool AutoDock() const { return autoDock_; }
+    void SetAutoDock(bool on);
+    bool AlwaysTop() const { return alwaysTop_; }
+    void SetAlwaysTop(bool on);
+    int EdgeSpace() const { return edgeSpace_; }
+    void SetEdgeSpace(int pixels); // 1..50, other values are ignored
+    int ValidSpace() const { return validSpace_; }
+    void SetValidSpace(int pixels); // 5..50, other values are ignored
+    bool Hidden() const { return hidden_; }
+    QRect Remembered() const { return remembered_; }
+    QWidget* OwnerForm() const { return form_; }
+
+    TDockEvent DockEvent;  // after a drag step that leaves the window docked
+    TDockEvent OnHideForm; // instead of the built-in hide move
+    TDockEvent OnShowForm; // instead of the built-in show move
+
+    // A drag step with the proposed rectangle; returns the rectangle to apply.
+    QRect Moving(const QRect& proposed);
+    // The pointer left the window while at `cursor` (global coordinates).
+    void HideAtEdge(QPoint cursor);
+    // The pointer entered the window.
+    void ShowFromEdge();
+
+    // The screen the window docks on; the window's screen unless set (tests).
+    void SetScreenRect(const QRect& screen) { screenOverride_ = screen; }
+    QRect ScreenRect() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* form_ = nullptr;
+    TSkinnedFrame* frame_ = nullptr;
+    TDockPos dockPos_ = dpNone;
+    bool autoDock_ = false;
+    bool alwaysTop_ = false;
+    int edgeSpace_ = 3;
+    int validSpace_ = 10;
+    bool hidden_ = false;
+    QRect remembered_;
+    QRect screenOverride_;
+};

@@ -1,0 +1,25 @@
+#pragma once
+#include <QLabel>
+
+// A label that acts as a button of a skinned window: it reports clicks, double clicks and the
+// pointer entering and leaving, so the owner can swap hover pictures.
+class TClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TClickLabel(QWidget* parent = nullptr);
+    explicit TClickLabel(const QString& text, QWidget* parent = nullptr);
+
+signals:
+    void Pressed(Qt::MouseButton button);
+    void Clicked();
+    void DoubleClicked();
+    void Entered();
+    void Left();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+};

@@ -1,0 +1,18 @@
+#include "main_frame.h"
+
+TAutoShrinkForm* MainAutoShrinkForm = nullptr;
+
+TFrmMain::TFrmMain(QWidget* parent)
+    : TSkinnedFrame(TFrameStyle{.ToolWindow = true, .Grip = TGripEdge::Bottom}, parent)
+{
+    autoShrink_ = new TAutoShrinkForm(this);
+    MainAutoShrinkForm = autoShrink_;
+    autoShrink_->SetAutoDock(true);
+}
+
+TFrmMain::~TFrmMain()
+{
+    if (MainAutoShrinkForm == autoShrink_)
+        MainAutoShrinkForm = nullptr;
+    delete autoShrink_;
+}

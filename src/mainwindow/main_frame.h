@@ -1,0 +1,21 @@
+#pragma once
+#include "mainwindow/auto_shrink_form.h"
+#include "mainwindow/skinned_frame.h"
+
+// The skinned frame of the main window: a tool window (the tray icon stands for it, so it
+// has no taskbar button) whose grip changes the height only, docked at the screen edges for
+// its whole life.
+class TFrmMain : public TSkinnedFrame {
+    Q_OBJECT
+public:
+    explicit TFrmMain(QWidget* parent = nullptr);
+    ~TFrmMain() override;
+
+    TAutoShrinkForm* Docking() const { return autoShrink_; }
+
+private:
+    TAutoShrinkForm* autoShrink_ = nullptr;
+};
+
+// The docking of the main window, while it exists.
+extern TAutoShrinkForm* MainAutoShrinkForm;

@@ -1,0 +1,195 @@
+#include "skinned_frame.h"
+
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QRegion>
+
+TSkinnedFrame::TSkinnedFrame(const TFrameStyle& style, QWidget* parent) : QWidget(parent), style_(style)
+{
+    Qt::WindowFlags flags = Qt::FramelessWindowHint;
+    flags |= style_.ToolWindow ? Qt::Tool : Qt::Window;
+    setWindowFlags(flags | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint);
+    setMinimumSize(SmallestSize);
+    setMaximumSize(LargestSize);
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(0xe4, 0xf1, 0xfb));
+    setPalette(background);
+    BuildFrame();
+    LoadSkin();
+}
+
+void TSkinnedFrame::BuildFrame()
+{
+    Panel_Title = new TSkinImage(this, TSkinImage::TFill::Tile);
+    Panel_Title->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    Image_TitleLeft = new TSkinImage(Panel_Title);
+    Image_TitleRight = new TSkinImage(Panel_Title);
+    Image_TitleIcon = new QLabel(Panel_Title);
+    Image_TitleIcon->setGeometry(7, 5, 16, 16);
+    Lab_Caption = new QLabel(Panel_Title);
+    Lab_Caption->setGeometry(28, 0, 10, TitleHeight);
+    Lab_Caption->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+
+    Lab_Min = new TClickLabel(Panel_Title);
+    Lab_Min->setToolTip(QStringLiteral("最小化"));
+    Lab_Max = new TClickLabel(Panel_Title);
+    Lab_Max->setToolTip(QStringLiteral("最大化"));
+    Lab_Close = new TClickLabel(Panel_Title);
+    Lab_Close->setToolTip(QStringLiteral("关闭"));
+    connect(Lab_Min, &TClickLabel::Entered, this, [this] { SetTitleButtonsPicture(QStringLiteral("SysCtlMinHot.bmp")); });
+    connect(Lab_Max, &TClickLabel::Entered, this, [this] { SetTitleButtonsPicture(QStringLiteral("SysCtlMaxHot.bmp")); });
+    connect(Lab_Close, &TClickLabel::Entered, this,
+            [this] { SetTitleButtonsPicture(QStringLiteral("SysCtlCloseHot.bmp")); });
+    for (TClickLabel* button : {Lab_Min, Lab_Max, Lab_Close})
+        connect(button, &TClickLabel::Left, this, [this] { SetTitleButtonsPicture(QStringLiteral("SysCtlDef.bmp")); });
+    connect(Lab_Min, &TClickLabel::Clicked, this, [this] { MinimizeClicked(); });
+    connect(Lab_Close, &TClickLabel::Clicked, this, [this] { close(); });
+    // Lab_Max has no action: the frames are never maximised.
+
+    Panel_Left = new TSkinImage(this, TSkinImage::TFill::Tile);
+    Panel_Right = new TSkinImage(this, TSkinImage::TFill::Tile);
+    Panel_Bottom = new TSkinImage(this, TSkinImage::TFill::Tile);
+    Image_BottomLeft = new TSkinImage(Panel_Bottom);
+    Image_BottomRight = new TSkinImage(Panel_Bottom);
+    Image_BottomRight->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    switch (style_.Grip) {
+    case TGripEdge::Bottom:
+        Image_BottomRight->setCursor(Qt::SizeVerCursor);
+        break;
+    case TGripEdge::BottomLeft:
+        Image_BottomRight->setCursor(Qt::SizeBDiagCursor);
+        break;
+    case TGripEdge::BottomRight:
+        Image_BottomRight->setCursor(Qt::SizeFDiagCursor);
+        break;
+    }
+    Image_BottomRight->installEventFilter(this);
+
+    Panel_Frame = new QWidget(this);
+    MakeMoveHandle(Panel_Title);
+}
+
+void TSkinnedFrame::LoadSkin()
+{
+    Image_TitleLeft->LoadSkin(style_.TitleLeftPicture);
+    Panel_Title->LoadSkin(QStringLiteral("Dis001.jpg"));
+    Image_TitleRight->LoadSkin(QStringLiteral("Dis002.jpg"));
+    Panel_Bottom->LoadSkin(QStringLiteral("Dis003.jpg"));
+    Panel_Left->LoadSkin(QStringLiteral("Dis004.jpg"));
+    Panel_Right->LoadSkin(QStringLiteral("Dis005.jpg"));
+    Image_BottomLeft->LoadSkin(QStringLiteral("Dis006.jpg"));
+    Image_BottomRight->LoadSkin(QStringLiteral("Dis007.jpg"));
+    if (Image_BottomRight->Pixmap().isNull())
+        Image_BottomRight->resize(16, BottomHeight); // the grip works without its picture
+    PlaceFramePieces();
+}
+
+void TSkinnedFrame::SetTitleButtonsPicture(const QString& name)
+{
+    Image_TitleRight->LoadSkin(name);
+    PlaceFramePieces();
+}
+
+void TSkinnedFrame::MakeMoveHandle(QWidget* widget) { widget->installEventFilter(this); }
+
+void TSkinnedFrame::MinimizeClicked() { showMinimized(); }
+
+void TSkinnedFrame::PlaceFramePieces()
+{
+    const int w = width();
+    const int h = height();
+    Panel_Title->setGeometry(0, 0, w, TitleHeight);
+    Image_TitleLeft->move(0, 0);
+    Image_TitleRight->move(w - Image_TitleRight->width(), 0);
+    Lab_Close->setGeometry(w - 52, 1, 45, 19);
+    Lab_Max->setGeometry(Lab_Close->x() - 29, 1, 28, 19);
+    Lab_Min->setGeometry(Lab_Max->x() - 29, 1, 28, 19);
+    Lab_Caption->resize(qMax(0, Lab_Min->x() - Lab_Caption->x() - 4), TitleHeight);
+    Lab_Min->raise();
+    Lab_Max->raise();
+    Lab_Close->raise();
+
+    const int sideHeight = qMax(0, h - TitleHeight - BottomHeight);
+    Panel_Left->setGeometry(0, TitleHeight, SideWidth, sideHeight);
+    Panel_Right->setGeometry(w - SideWidth, TitleHeight, SideWidth, sideHeight);
+    Panel_Bottom->setGeometry(0, h - BottomHeight, w, BottomHeight);
+    Image_BottomLeft->move(0, 0);
+    Image_BottomRight->move(w - Image_BottomRight->width(), 0);
+    Panel_Frame->setGeometry(SideWidth, TitleHeight, qMax(0, w - 2 * SideWidth), sideHeight);
+}
+
+void TSkinnedFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceFramePieces();
+    setMask(RoundedRegion(size()));
+}
+
+QRegion TSkinnedFrame::RoundedRegion(QSize size)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, size.width(), size.height()), 4.5, 4.5);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
+QRect TSkinnedFrame::ResizedByGrip(const QRect& start, QPoint delta, TGripEdge edge, QSize smallest, QSize largest)
+{
+    QRect result = start;
+    result.setHeight(qBound(smallest.height(), start.height() + delta.y(), largest.height()));
+    switch (edge) {
+    case TGripEdge::Bottom:
+        break;
+    case TGripEdge::BottomLeft: {
+        const int width = qBound(smallest.width(), start.width() - delta.x(), largest.width());
+        result.setLeft(start.left() + start.width() - width); // the right edge stays
+        break;
+    }
+    case TGripEdge::BottomRight:
+        result.setWidth(qBound(smallest.width(), start.width() + delta.x(), largest.width()));
+        break;
+    }
+    return result;
+}
+
+bool TSkinnedFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool grip = watched == Image_BottomRight;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (grip && mouse->button() != Qt::LeftButton)
+            return false;
+        drag_ = grip ? TDrag::Sizing : TDrag::Moving;
+        dragStartPointer_ = mouse->globalPosition().toPoint();
+        dragStartGeometry_ = geometry();
+        if (drag_ == TDrag::Moving && OnDragStarted)
+            OnDragStarted();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (drag_ == TDrag::None)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint delta = mouse->globalPosition().toPoint() - dragStartPointer_;
+        if (drag_ == TDrag::Sizing) {
+            setGeometry(ResizedByGrip(dragStartGeometry_, delta, style_.Grip, minimumSize(), maximumSize()));
+        } else {
+            QRect proposed = frameGeometry();
+            proposed.moveTopLeft(dragStartGeometry_.topLeft() + delta);
+            const QRect applied = OnMoving ? OnMoving(proposed) : proposed;
+            move(applied.topLeft());
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (drag_ == TDrag::None)
+            return false;
+        drag_ = TDrag::None;
+        return true;
+    case QEvent::MouseButtonDblClick:
+        return !grip; // a double click on the title bar does nothing
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+class QWidget;
+
+// Places a top-level window above all others (true) or releases it (false), showing it,
+// without moving or sizing it.
+void SetTopMost(QWidget* window, bool onTop);
