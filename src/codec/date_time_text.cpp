@@ -1,6 +1,5 @@
 #include "share.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -12,6 +11,41 @@ constexpr qint64 MillisecondsPerDay = 24 * 60 * 60 * 1000;
 constexpr double FirstDay = -693593;
 constexpr double LastDay = 2958466;
 
+// Reads a date-time text from left to right.
+struct TCursor {
+    QStringView text;
+    qsizetype position = 0;
+
+    bool AtEnd() const { return position == text.size(); }
+    bool Take(char16_t wanted)
+    {
+        if (AtEnd() || text[position] != wanted)
+            return false;
+        ++position;
+        return true;
+    }
+    bool DateSeparator() { return Take(u'-') || Take(u'/'); }
+    bool Blanks()
+    {
+        const qsizetype start = position;
+        while (!AtEnd() && text[position].isSpace())
+            ++position;
+        return position > start;
+    }
+    // An ASCII decimal number of minDigits to maxDigits digits.
+    bool Number(int minDigits, int maxDigits, int& value)
+    {
+        value = 0;
+        int digits = 0;
+        while (digits < maxDigits && !AtEnd() && text[position] >= u'0' && text[position] <= u'9') {
+            value = value * 10 + (text[position].unicode() - u'0');
+            ++position;
+            ++digits;
+        }
+        return digits >= minDigits && (AtEnd() || text[position] < u'0' || text[position] > u'9');
+    }
+};
+
 } // namespace
 
 QString DateTimeText(const QDateTime& moment)
@@ -21,17 +55,22 @@ QString DateTimeText(const QDateTime& moment)
 
 QDateTime ParseDateTimeText(const QString& text)
 {
-    // yyyy-M-d or yyyy/M/d, then optionally H:m and :s.
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^\s*(\d{4})[-/](\d{1,2})[-/](\d{1,2})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
+    // yyyy-M-d or yyyy/M/d, then optionally H:m and :s, blanks around.
+    TCursor cursor{QStringView(text).trimmed()};
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!cursor.Number(4, 4, year) || !cursor.DateSeparator() || !cursor.Number(1, 2, month)
+        || !cursor.DateSeparator() || !cursor.Number(1, 2, day))
         return QDateTime();
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    QTime time(0, 0);
-    if (match.hasCaptured(4))
-        time = QTime(match.captured(4).toInt(), match.captured(5).toInt(),
-                     match.hasCaptured(6) ? match.captured(6).toInt() : 0);
+    if (!cursor.AtEnd()) {
+        if (!cursor.Blanks() || !cursor.Number(1, 2, hour) || !cursor.Take(u':') || !cursor.Number(1, 2, minute))
+            return QDateTime();
+        if (cursor.Take(u':') && !cursor.Number(1, 2, second))
+            return QDateTime();
+        if (!cursor.AtEnd())
+            return QDateTime();
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid())
         return QDateTime();
     return QDateTime(date, time);

@@ -29,13 +29,15 @@ TEST(DateTimeText, ParsesLenientForms)
         {"2024-03-05", Moment(2024, 3, 5)},
         {"  2024-03-05   07:08:09 ", Moment(2024, 3, 5, 7, 8, 9)},
         {"2024-02-29 23:59:59", Moment(2024, 2, 29, 23, 59, 59)},
+        {"2024-03-05\t7:8:9", Moment(2024, 3, 5, 7, 8, 9)},
     };
     for (const auto& [text, moment] : accepted)
         EXPECT_EQ(ParseDateTimeText(QString::fromLatin1(text)), moment) << text;
 
     for (const char* text : {"", "junk", "2024-13-01", "2023-02-29", "2024-03-05 24:00:00", "2024-03-05 07:60",
                              "2024-03-05 07:08:60", "05-03-2024", "2024-03-05T07:08:09", "2024-03-05 07",
-                             "24-03-05", "2024-03-05 07:08:09 extra", "２０２４-03-05"})
+                             "24-03-05", "2024-03-05 07:08:09 extra", "２０２４-03-05", "12024-03-05",
+                             "2024-003-05", "2024-03-05 123:08", "2024-03-05 07:08:", "2024-03-0507:08"})
         EXPECT_FALSE(ParseDateTimeText(QString::fromUtf8(text)).isValid()) << text;
 }
 
