@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 // Contact and group commands shared by the desktop windows and the console. They change the
 // contact store only; nothing is sent to the peers.
@@ -21,3 +22,15 @@ bool IsSystemGroup(const QString& group);
 bool RenameContactGroup(const QString& oldName, const QString& newName);
 // Moves every member of the group to "我的联系人".
 void DeleteContactGroup(const QString& group);
+
+// The display name the user gave the contact; false when the contact is unknown.
+bool RenameContact(const QString& sign, const QString& nickName);
+// Whether the contact sees the user online while the user is invisible.
+bool SetVisibleWhenInvisible(const QString& sign, bool visible);
+// The own personal signature; peers receive it with the friend information.
+bool SetOwnSigning(const QString& signing);
+
+// The signs of the contacts, other than the user, of which a text field (user id, name, sex,
+// age, constellation, signature, memo, address, telephone, mobile, messenger account, mail)
+// holds the key, letter case kept, in store order. An empty key finds nothing.
+QStringList SearchContacts(const QString& key);
