@@ -7,6 +7,7 @@
 QString EncodeBase64(const QByteArray& bytes);
 QString EncodeBase64(const void* data, qsizetype count);
 
-// Ignores every character outside the alphabet and "=", decodes groups of four.
-// Returns false when the text holds no complete group.
+// Ignores every character outside the alphabet and "=", decodes groups of four; an incomplete
+// trailing group is left out. Returns false when the text holds no complete group or "=" stands
+// anywhere but at the end of a group ("xx==", "xxx=").
 bool DecodeBase64(QStringView text, QByteArray& bytes);

@@ -29,7 +29,7 @@ QString ProgramSettingsFile(); // beside the executable (or HomeFolder/telmir.xm
 extern QStringList AutoReplyList;    // message.txt
 extern QStringList QuickReplyList;   // quickmsg.txt
 extern QStringList SubnetList;       // IPBound.txt
-extern QStringList LogList;          // log.txt, ./system.log
+extern QStringList LogList;          // log.txt, ./system.log; use WriteLog/LogSnapshot from threads
 extern QStringList EmoticonList;     // basepic.txt
 extern QStringList CharPictureList;  // charpic.txt
 

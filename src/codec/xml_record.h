@@ -8,7 +8,10 @@
 
 // A message record is a whole XML document held as text; every field is a direct child of
 // the root, named by its key trimmed and lower-cased. Every call parses the text, does one
-// thing and, when it changes something, writes the text back.
+// thing and, when it changes something, writes the text back. Text that does not parse reads
+// as an empty record and is left unchanged by writes; blank text starts a new record. A key
+// that cannot be an XML name (blanks inside, markup) names no element.
+// To read several keys of one record, TXmlReader (xml_reader.h) parses only once.
 
 // Raised when a key's element holds child elements instead of plain text.
 class TXmlError : public std::runtime_error {
