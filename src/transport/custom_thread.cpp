@@ -68,7 +68,18 @@ void TCustomThread::SetSynchronized(bool synchronized) { synchronized_ = synchro
 void TCustomThread::Wake()
 {
     std::lock_guard lock(mutex_); // orders the notification after the waiter's test
+    ++wakeGeneration_;
     wake_.notify_all();
+}
+
+void TCustomThread::Nap(std::uint64_t generation, std::optional<std::chrono::milliseconds> timeout)
+{
+    std::unique_lock lock(mutex_);
+    const auto woken = [&] { return stop_.load() || wakeGeneration_ != generation; };
+    if (timeout)
+        wake_.wait_for(lock, *timeout, woken);
+    else
+        wake_.wait(lock, woken);
 }
 
 void TCustomThread::Stop()

@@ -2,8 +2,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // A worker that repeats one step until it is stopped. It never spins: before each step it
@@ -28,8 +30,14 @@ public:
     void SetSynchronized(bool synchronized);
     bool Synchronized() const { return synchronized_; }
 
-    // Re-evaluates the readiness test; call after changing what it looks at.
+    // Re-evaluates the readiness test and ends a Nap; call after changing what either looks at.
     void Wake();
+    // Counts the Wake calls; take it before looking at shared state, then Nap with it, so that
+    // a Wake in between is never missed.
+    std::uint64_t WakeGeneration() const { return wakeGeneration_; }
+    // On the worker: sleeps until Wake was called after `generation` was taken, until a stop
+    // is requested, or until `timeout` passes (none: no time limit).
+    void Nap(std::uint64_t generation, std::optional<std::chrono::milliseconds> timeout);
     // Asks the worker to end after its current step; Stop does not wait, the destructor does.
     void Stop();
     bool StopRequested() const { return stop_; }
@@ -49,5 +57,6 @@ private:
     Readiness ready_;
     std::atomic<bool> synchronized_;
     std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> wakeGeneration_{0};
     std::thread thread_;
 };

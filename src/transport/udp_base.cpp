@@ -27,7 +27,7 @@ bool ParseIPv4(const QString& text, std::uint32_t& address)
     return true;
 }
 
-TUDPBase::TUDPBase() : buffer_(new char[ReceiveBufferBytes])
+TUDPBase::TUDPBase()
 {
     worker_ = std::make_unique<TCustomThread>([this] { ReceiveStep(); }, false,
                                               [this] { return active_.load(); });
@@ -81,6 +81,7 @@ bool TUDPBase::Open(const QString& address, std::uint16_t port)
         std::lock_guard lock(sendLock_);
         socket_ = fd;
     }
+    Opened(fd);
     active_ = true;
     if (worker_)
         worker_->Wake();
@@ -153,32 +154,53 @@ void TUDPBase::SendBuf(std::uint32_t address, std::uint16_t port, const void* bu
                    sizeof destination);
 }
 
+int TUDPBase::SendMessages(mmsghdr* messages, unsigned count)
+{
+    std::lock_guard lock(sendLock_);
+    if (!active_ || socket_ < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::sendmmsg(socket_, messages, count, MSG_NOSIGNAL);
+}
+
 void TUDPBase::ReceiveStep()
 {
     std::lock_guard lock(receiveLock_);
     const int fd = socket_;
-    if (!active_ || fd < 0)
-        return;
-    sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
-    const ssize_t count = ::recvfrom(fd, buffer_.get(), ReceiveBufferBytes, 0,
-                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
-    if (count > 0 && active_) {
-        TPeerAddress peer;
-        peer.Address = from.sin_addr.s_addr;
-        peer.Port = ntohs(from.sin_port);
-        FormatIPv4(peer.Address, peer.IP);
-        try {
-            DoReceive(buffer_.get(), static_cast<std::uint16_t>(count), peer);
-        } catch (const std::exception& error) {
-            ReportError(2, QString::fromLocal8Bit(error.what()));
-        } catch (...) {
-            ReportError(2, QStringLiteral("unknown error"));
-        }
-    }
+    if (active_ && fd >= 0)
+        ReceiveFrom(fd);
     if (pendingClose_ >= 0) {
         ::close(pendingClose_);
         pendingClose_ = -1;
+    }
+}
+
+void TUDPBase::ReceiveFrom(int socket)
+{
+    if (!buffer_)
+        buffer_.reset(new char[ReceiveBufferBytes]);
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    const ssize_t count = ::recvfrom(socket, buffer_.get(), ReceiveBufferBytes, 0,
+                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (count <= 0 || !active_)
+        return;
+    TPeerAddress peer;
+    peer.Address = from.sin_addr.s_addr;
+    peer.Port = ntohs(from.sin_port);
+    FormatIPv4(peer.Address, peer.IP);
+    HandOver(buffer_.get(), static_cast<std::uint16_t>(count), peer);
+}
+
+void TUDPBase::HandOver(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
+{
+    try {
+        DoReceive(buffer, length, peer);
+    } catch (const std::exception& error) {
+        ReportError(2, QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        ReportError(2, QStringLiteral("unknown error"));
     }
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+struct mmsghdr;
+
 // The address of the other side of one datagram. The text is kept in a fixed array so that
 // receiving allocates nothing per datagram.
 struct TPeerAddress {
@@ -52,22 +54,27 @@ public:
 protected:
     // Called on the receive thread for every datagram of at least one byte.
     virtual void DoReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
+    // Called by Open with the bound socket, before the endpoint becomes active.
+    virtual void Opened(int socket) {}
+    // Waits for datagrams on `socket` and hands each to HandOver. The default takes one
+    // datagram per call; a subclass may take many (recvmmsg). Runs under the receive lock.
+    virtual void ReceiveFrom(int socket);
+    // Calls DoReceive, reporting an error raised inside it with kind 2.
+    void HandOver(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
     void ReportError(int kind, const QString& message);
     // Asks the kernel for a larger receive buffer (the grant may be smaller); 0 on failure.
     int SetReceiveBufferSize(int bytes);
     int SetSendBufferSize(int bytes);
     int Socket() const { return socket_; }
-    // Stops the receive worker. A derived class calls it first thing in its destructor, so
-    // that no receive step runs into a half-destroyed object.
+    // Sends prepared messages in one call under the send lock (sendmmsg); returns the number
+    // sent, or -1 with errno set (EBADF when the endpoint is closed).
+    int SendMessages(mmsghdr* messages, unsigned count);
+    // Stops the receive worker. A derived class calls it (after closing the socket) first
+    // thing in its destructor, so that no receive step runs into a half-destroyed object.
     void StopWorker();
-    // The lock held around each receive step; subclasses with their own receive step use it.
-    std::mutex& ReceiveLock() { return receiveLock_; }
-    // One receive step: waits for a datagram and hands it up. Subclasses that receive in
-    // batches replace it.
-    virtual void ReceiveStep();
 
 private:
-    void CloseSocketNow();
+    void ReceiveStep();
 
     std::atomic<bool> active_{false};
     std::atomic<int> socket_{-1};

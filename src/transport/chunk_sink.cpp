@@ -1,0 +1,119 @@
+#include "chunk_sink.h"
+
+#include <cstring>
+#include <limits>
+#include <unistd.h>
+
+bool TChunkSink::StartMemory(std::uint64_t size)
+{
+    Abandon();
+    if (size > static_cast<std::uint64_t>(std::numeric_limits<qsizetype>::max()))
+        return false;
+    memory_.resize(static_cast<qsizetype>(size));
+    return true;
+}
+
+bool TChunkSink::StartFile(const QString& path, std::uint16_t chunkSize)
+{
+    Abandon();
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return false;
+    file_ = std::move(file);
+    chunkSize_ = chunkSize;
+    const std::size_t slotCount = TargetBlockBytes / chunkSize ? TargetBlockBytes / chunkSize : 1;
+    if (blockBytes_ != slotCount * chunkSize) {
+        blockBytes_ = slotCount * chunkSize;
+        block_.reset(new char[blockBytes_]);
+    }
+    lengths_.assign(slotCount, 0);
+    gathering_ = false;
+    return true;
+}
+
+bool TChunkSink::WriteAt(std::uint64_t offset, const char* data, std::size_t length)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t count = ::pwrite(file_->handle(), data + done, length - done,
+                                       static_cast<off_t>(offset + done));
+        if (count <= 0)
+            return false;
+        done += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+bool TChunkSink::Write(std::uint64_t offset, const char* data, std::uint32_t length)
+{
+    if (!file_) {
+        if (offset + length > static_cast<std::uint64_t>(memory_.size()))
+            return false;
+        std::memcpy(memory_.data() + offset, data, length);
+        return true;
+    }
+    if (length > chunkSize_)
+        return WriteAt(offset, data, length);
+    const bool later = !gathering_ || offset >= blockStart_ + blockBytes_;
+    if (gathering_ && offset >= blockStart_ && offset + length <= blockStart_ + blockBytes_) {
+        // inside the block
+    } else if (later) {
+        if (!Flush())
+            return false;
+        blockStart_ = offset - offset % blockBytes_;
+        gathering_ = true;
+    } else {
+        return WriteAt(offset, data, length); // from an earlier block
+    }
+    const std::size_t inBlock = static_cast<std::size_t>(offset - blockStart_);
+    std::memcpy(block_.get() + inBlock, data, length);
+    lengths_[inBlock / chunkSize_] = length;
+    return true;
+}
+
+bool TChunkSink::Flush()
+{
+    if (!file_ || !gathering_)
+        return true;
+    gathering_ = false;
+    bool ok = true;
+    // Write each run of gathered chunks with one call.
+    for (std::size_t slot = 0; slot < lengths_.size();) {
+        if (!lengths_[slot]) {
+            ++slot;
+            continue;
+        }
+        const std::size_t first = slot;
+        std::size_t bytes = 0;
+        while (slot < lengths_.size() && lengths_[slot]) {
+            bytes += lengths_[slot];
+            const bool full = lengths_[slot] == chunkSize_;
+            lengths_[slot++] = 0;
+            if (!full)
+                break; // a short chunk ends the object
+        }
+        ok = WriteAt(blockStart_ + first * chunkSize_, block_.get() + first * chunkSize_, bytes) && ok;
+    }
+    return ok;
+}
+
+bool TChunkSink::CloseFile()
+{
+    if (!file_)
+        return true;
+    const bool ok = Flush();
+    file_->close();
+    file_.reset();
+    return ok;
+}
+
+void TChunkSink::Abandon()
+{
+    if (file_) {
+        Flush();
+        file_->close();
+        file_.reset();
+    }
+    gathering_ = false;
+    memory_.resize(0);
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+// The object being sent: an in-memory copy or an open file. A file is never held in memory:
+// it is read in blocks as the chunks are sent, and chunks sent again from further back are
+// read one by one into spare slots.
+//
+// Read returns a pointer that stays valid until the memory behind it is reused. The sender
+// queues chunks without copying them, so before each Read it asks NeedsRelease, and when
+// that is true it sends what it queued and calls Released.
+class TChunkSource {
+public:
+    static constexpr std::size_t BlockBytes = 1 << 20;
+    static constexpr unsigned SpareSlots = 64;
+
+    void SetMemory(const QByteArray& bytes);
+    // Opens for reading; others may go on reading and writing the file.
+    bool OpenFile(const QString& path);
+    void Clear();
+
+    bool Empty() const { return !file_ && memory_.isEmpty(); }
+    bool IsFile() const { return file_ != nullptr; }
+    std::uint64_t Size() const { return size_; }
+    QString FilePath() const;
+
+    bool NeedsRelease(std::uint64_t offset, std::uint32_t length) const;
+    void Released() { sparesUsed_ = 0; }
+    // The bytes [offset, offset + length), or nullptr when the file cannot give them.
+    const char* Read(std::uint64_t offset, std::uint32_t length);
+
+private:
+    bool InBlock(std::uint64_t offset, std::uint32_t length) const
+    {
+        return offset >= blockStart_ && offset + length <= blockStart_ + blockLength_;
+    }
+    bool ReadAt(std::uint64_t offset, char* into, std::size_t length) const;
+
+    QByteArray memory_;
+    std::unique_ptr<QFile> file_;
+    std::uint64_t size_ = 0;
+    std::unique_ptr<char[]> block_;
+    std::uint64_t blockStart_ = 0;
+    std::size_t blockLength_ = 0;
+    std::unique_ptr<char[]> spares_;
+    std::size_t spareBytes_ = 0;
+    unsigned sparesUsed_ = 0;
+};

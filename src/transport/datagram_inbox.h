@@ -1,0 +1,60 @@
+#pragma once
+#include "transport/udp_base.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct mmsghdr;
+struct iovec;
+
+// Receives every datagram that is ready with one system call, and accepts coalesced runs of
+// datagrams (UDP GRO), which it splits again; each datagram is handed over with its sender.
+class TDatagramInbox {
+public:
+    explicit TDatagramInbox(unsigned slotCount = 16);
+    ~TDatagramInbox();
+    TDatagramInbox(const TDatagramInbox&) = delete;
+    TDatagramInbox& operator=(const TDatagramInbox&) = delete;
+
+    // Asks the system to coalesce runs of datagrams for this socket; false if it cannot.
+    static bool EnableCoalescing(int socket);
+
+    // Waits for at least one datagram, then takes what is ready. Returns the number of
+    // messages taken (0 when the socket was closed or failed).
+    unsigned Receive(int socket);
+
+    // Calls `handle(const char* data, std::uint16_t length, const TPeerAddress& peer)` for every
+    // datagram of the last Receive, in arrival order; empty datagrams are skipped.
+    template <class Handle> void ForEachDatagram(unsigned messageCount, Handle&& handle)
+    {
+        for (unsigned m = 0; m < messageCount; ++m) {
+            const TPeerAddress& peer = PeerOf(m);
+            const char* data = slots_.get() + std::size_t(m) * SlotBytes;
+            unsigned length = MessageLength(m);
+            const unsigned segment = SegmentSize(m);
+            while (length > 0) {
+                const unsigned piece = segment && segment < length ? segment : length;
+                handle(data, static_cast<std::uint16_t>(piece), peer);
+                data += piece;
+                length -= piece;
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t SlotBytes = 65536;
+
+    const TPeerAddress& PeerOf(unsigned message);
+    unsigned MessageLength(unsigned message) const;
+    unsigned SegmentSize(unsigned message) const;
+
+    unsigned slotCount_;
+    std::unique_ptr<char[]> slots_;
+    std::unique_ptr<mmsghdr[]> messages_;
+    std::unique_ptr<iovec[]> vectors_;
+    std::vector<unsigned char> addresses_;
+    std::vector<unsigned char> controls_;
+    TPeerAddress lastPeer_; // text of the last sender, made again only when it changes
+    bool lastPeerValid_ = false;
+};

@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct mmsghdr;
+struct iovec;
+
+// Datagrams queued on one thread and sent together: one system call for the whole queue, and
+// runs of equal-sized datagrams to one address leave as one segmented send (UDP GSO), which
+// the system cuts into the same datagrams on the wire. Where segmentation is refused the
+// queue falls back to one datagram per message for good.
+class TDatagramOutbox {
+public:
+    static constexpr unsigned HeadBytes = 16;
+    // Sends `count` messages; returns how many left, or -1 with errno set.
+    using TSendMessages = std::function<int(mmsghdr* messages, unsigned count)>;
+
+    explicit TDatagramOutbox(unsigned capacity = 512);
+    ~TDatagramOutbox();
+    TDatagramOutbox(const TDatagramOutbox&) = delete;
+    TDatagramOutbox& operator=(const TDatagramOutbox&) = delete;
+
+    // Queues one datagram: `head` (copied, at most HeadBytes) followed by `data`, which is not
+    // copied and must stay valid until Flush. The caller flushes first when Full.
+    void Add(std::uint32_t address, std::uint16_t port, const void* head, unsigned headLength,
+             const void* data = nullptr, unsigned dataLength = 0);
+    bool Full() const { return count_ == capacity_; }
+    bool Empty() const { return count_ == 0; }
+
+    // Sends everything queued and empties the queue. Datagrams the system refuses are lost,
+    // as any datagram may be.
+    void Flush(const TSendMessages& send);
+
+    void SetSegmentation(bool enabled) { segmentation_ = enabled; }
+    bool Segmentation() const { return segmentation_; }
+
+private:
+    struct TEntry {
+        std::uint32_t Address;
+        std::uint16_t Port;
+        std::uint16_t HeadLength;
+        std::uint32_t DataLength;
+        const void* Data;
+        unsigned char Head[HeadBytes];
+        unsigned Size() const { return HeadLength + DataLength; }
+    };
+    // Builds messages for entries from `first` on; returns the message count.
+    unsigned BuildMessages(unsigned first);
+    // The number of entries that travel in one message starting at `first`.
+    unsigned GroupLength(unsigned first) const;
+
+    unsigned capacity_;
+    unsigned count_ = 0;
+    bool segmentation_ = true;
+    std::vector<TEntry> entries_;
+    std::unique_ptr<mmsghdr[]> messages_;
+    std::unique_ptr<iovec[]> vectors_;
+    std::vector<unsigned> firstEntry_; // entry index of each built message
+    std::vector<unsigned char> addresses_; // one sockaddr_in per message
+    std::vector<unsigned char> controls_;  // one segmentation control block per message
+};

@@ -1,0 +1,72 @@
+#pragma once
+#include "transport/custom_thread.h"
+#include "transport/timer_clock.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// One interval timer of a TMultiTimer. The fields may be read and written from any thread.
+struct TTimerItem {
+    using Callback = std::function<void(TTimerItem& item)>;
+
+    std::atomic<bool> Enabled{false};
+    std::uint16_t Interval = 0;         // milliseconds
+    std::atomic<std::uint16_t> Count{0}; // free for the owner
+    std::atomic<std::uint32_t> LastTick{0};
+    Callback OnTimer;
+};
+
+// A list of interval timers served by one worker thread of its own. A timer fires when
+// strictly more than Interval ms have passed since its LastTick (its last start or firing);
+// after a normal return LastTick becomes the time the callback ended. Callbacks run one at a
+// time on the worker, with the list's lock held. The worker sleeps until the next due time,
+// so a list whose timers are all disabled costs nothing.
+class TMultiTimer {
+public:
+    explicit TMultiTimer(TTimerClock& clock = TTimerClock::System());
+    ~TMultiTimer(); // stops the worker, waiting for a running callback
+    TMultiTimer(const TMultiTimer&) = delete;
+    TMultiTimer& operator=(const TMultiTimer&) = delete;
+
+    // Adds a disabled timer; the item belongs to the list and lives as long as it.
+    TTimerItem* AddTimer(std::uint16_t interval, TTimerItem::Callback callback);
+    // Restarts the item's interval from now and enables or disables it. Any thread, no lock.
+    void SetTimer(TTimerItem* item, bool enabled);
+    // Stops the worker, waiting for a running callback; no callback runs afterwards. Never
+    // call it from a callback of the same list.
+    void Stop();
+
+    TTimerClock& Clock() const { return clock_; }
+    std::uint32_t Now() const { return clock_.Now(); }
+
+    // For a driven clock: returns once a pass at time `tick` (or later) has ended.
+    void ServeUpTo(std::uint32_t tick);
+
+private:
+    static constexpr std::uint32_t Awake = 0xFFFFFFFFu; // the worker is in a pass
+    static constexpr std::uint32_t Never = 0xFFFFFFFEu; // nothing enabled
+
+    void Step();
+    // Fires what is due; false when a callback failed.
+    bool FireDue(std::uint32_t now);
+    // Milliseconds until the next enabled timer is due, or Never.
+    std::uint32_t UntilNextDue(std::uint32_t now) const;
+    void MarkServed(std::uint32_t tick);
+
+    TTimerClock& clock_;
+    std::mutex mutex_; // the timer lock, held for a whole pass
+    std::deque<std::unique_ptr<TTimerItem>> items_;
+    std::atomic<std::uint32_t> plannedWake_{Awake}; // tick the sleeping worker wakes at
+    std::mutex servedMutex_;
+    std::condition_variable served_;
+    std::uint32_t servedTick_ = 0;
+    bool servedOnce_ = false;
+    std::atomic<bool> stopped_{false};
+    std::unique_ptr<TCustomThread> worker_;
+    TCustomThread* thread_ = nullptr; // the worker, read by the worker itself while Stop runs
+};

@@ -1,0 +1,40 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Recycled 65536-byte packet buffers, shared by the threads of one channel. A buffer is taken
+// for a packet and goes back when its lease ends; new buffers are made only when none is free.
+class TPacketPool {
+public:
+    static constexpr std::size_t BufferBytes = 65536;
+
+    class TLease {
+    public:
+        TLease(TPacketPool& pool, std::unique_ptr<char[]> buffer)
+            : pool_(&pool), buffer_(std::move(buffer)) {}
+        TLease(TLease&& other) noexcept = default;
+        TLease& operator=(TLease&&) = delete;
+        ~TLease()
+        {
+            if (buffer_)
+                pool_->Return(std::move(buffer_));
+        }
+        char* Data() const { return buffer_.get(); }
+
+    private:
+        TPacketPool* pool_;
+        std::unique_ptr<char[]> buffer_;
+    };
+
+    TLease Take();
+    std::size_t Created() const; // buffers made so far
+
+private:
+    void Return(std::unique_ptr<char[]> buffer);
+
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<char[]>> free_;
+    std::size_t created_ = 0;
+};

@@ -1,0 +1,31 @@
+#include "send_pacer.h"
+
+TSendPacer::TSendPacer() : ring_(4 * MaxLimit), mask_(4 * MaxLimit - 1) {}
+
+void TSendPacer::SetLimit(std::uint32_t limit)
+{
+    limit = limit < MinLimit ? MinLimit : (limit > MaxLimit ? MaxLimit : limit);
+    limit_ = ceiling_ = limit;
+}
+
+void TSendPacer::Restart()
+{
+    head_ = tail_ = 0;
+    overtaken_ = 0;
+    inFlight_ = 0;
+}
+
+void TSendPacer::Sent(std::uint32_t index)
+{
+    ++inFlight_;
+    Push(index);
+}
+
+void TSendPacer::Push(std::uint32_t index)
+{
+    if (tail_ - head_ == ring_.size()) {
+        ++head_; // forget the oldest; a stall or the receiver's timer covers it
+        overtaken_ = 0;
+    }
+    ring_[tail_++ & mask_] = index;
+}

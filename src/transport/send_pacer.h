@@ -1,0 +1,100 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// The sender's side of flow control, invisible on the wire. At most Limit chunks travel
+// unacknowledged, so a large window does not overrun the socket buffer of the receiver (the
+// acknowledgements clock the rest out). The chunks in flight are remembered in the order they
+// left: the oldest one that three later chunks have overtaken is taken as lost and sent again
+// at once, and after a stall everything outstanding can be sent again, so that losses are
+// made good without waiting for the receiver's request timer.
+class TSendPacer {
+public:
+    static constexpr std::uint32_t MinLimit = 16;
+    static constexpr std::uint32_t MaxLimit = 4096;
+    static constexpr std::uint32_t Overtakes = 3;
+
+    TSendPacer();
+
+    // The most chunks in flight; the limit halves on a stall and grows back slowly.
+    void SetLimit(std::uint32_t limit);
+    std::uint32_t Limit() const { return limit_; }
+    // A new request or object: forget what is in flight.
+    void Restart();
+
+    bool CanSend() const { return inFlight_ < limit_; }
+    std::uint32_t InFlight() const { return inFlight_; }
+    // A chunk left for the first time in this request.
+    void Sent(std::uint32_t index);
+
+    // A fresh acknowledgement for `index`; `isAcked(i)` tells whether chunk i is acknowledged.
+    // Returns true with `lost` set when the oldest outstanding chunk counts as lost; the
+    // caller sends it again and calls Resent.
+    template <class IsAcked> bool Acknowledged(std::uint32_t index, IsAcked&& isAcked, std::uint32_t& lost)
+    {
+        if (inFlight_ > 0)
+            --inFlight_;
+        if (++sinceGrowth_ >= limit_) {
+            sinceGrowth_ = 0;
+            if (limit_ < ceiling_)
+                ++limit_;
+        }
+        DropAcknowledged(isAcked);
+        if (Empty() || ring_[head_ & mask_] == index)
+            return false;
+        if (++overtaken_ < Overtakes)
+            return false;
+        lost = ring_[head_ & mask_];
+        ++head_;
+        overtaken_ = 0;
+        return true;
+    }
+    // A lost chunk went out again; it takes the place of the lost one in flight.
+    void Resent(std::uint32_t index) { Push(index); }
+
+    // After a stall: hands every outstanding chunk, oldest first, to `resend` and forgets
+    // them (resend calls Resent for those it sends). The limit halves.
+    template <class IsAcked, class Resend> void Stalled(IsAcked&& isAcked, Resend&& resend)
+    {
+        limit_ = limit_ / 2 > MinLimit ? limit_ / 2 : MinLimit;
+        const std::uint64_t end = tail_;
+        std::uint64_t position = head_;
+        head_ = tail_;
+        inFlight_ = 0;
+        overtaken_ = 0;
+        for (; position < end; ++position) {
+            const std::uint32_t index = ring_[position & mask_];
+            if (!isAcked(index)) {
+                ++inFlight_;
+                resend(index);
+            }
+        }
+    }
+    // True while some chunk of the current request awaits its acknowledgement.
+    template <class IsAcked> bool Outstanding(IsAcked&& isAcked)
+    {
+        DropAcknowledged(isAcked);
+        return !Empty();
+    }
+
+private:
+    bool Empty() const { return head_ == tail_; }
+    void Push(std::uint32_t index);
+    template <class IsAcked> void DropAcknowledged(IsAcked&& isAcked)
+    {
+        while (!Empty() && isAcked(ring_[head_ & mask_])) {
+            ++head_;
+            overtaken_ = 0;
+        }
+    }
+
+    std::vector<std::uint32_t> ring_;
+    std::uint64_t mask_;
+    std::uint64_t head_ = 0;
+    std::uint64_t tail_ = 0;
+    std::uint32_t overtaken_ = 0;
+    std::uint32_t inFlight_ = 0;
+    std::uint32_t limit_ = MinLimit;
+    std::uint32_t ceiling_ = MinLimit;
+    std::uint32_t sinceGrowth_ = 0;
+};

@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+
+// The receiver's flow control: how many chunks each request asks for. The window grows
+// 1, 2, 4, 8 ... (phase 0) until the first time-out halves it; then it grows by one per
+// completed window (phase 1); a second time-out halves it once more, and from then on
+// (phase 2) each time-out shrinks it by two and it grows again by one per window only after
+// a window that completed more than 100 ms faster than the one before. Window is 16 bits:
+// doubling 32768 gives 0, and only the next time-out sets it to 1 again.
+struct TStreamWindow {
+    std::uint8_t Phase = 0;
+    std::uint16_t Window = 1;     // chunks asked for per request
+    std::uint16_t InWindow = 0;   // new chunks since the last request
+    std::uint16_t WindowTime = 0; // ms the last completed window took (phase 2)
+
+    void Reset() { *this = TStreamWindow(); }
+    // A chunk not seen before arrived; true when it completes the window.
+    bool CountNew()
+    {
+        ++InWindow;
+        return InWindow == Window;
+    }
+    // The window is complete after `elapsedMs` since its request: size the next one.
+    void Completed(std::uint32_t elapsedMs);
+    // No request for the request interval: shrink.
+    void TimedOut();
+};
