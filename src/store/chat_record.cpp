@@ -37,7 +37,9 @@ void TChatRecord::SetTimeDays(double days) { WriteDouble(Data(), TimeAt, days); 
 QDateTime TChatRecord::Time() const { return DaysToDateTime(TimeDays()); }
 void TChatRecord::SetTime(const QDateTime& moment) { SetTimeDays(DateTimeToDays(moment)); }
 
-bool TChatRecord::HasSign(const QString& sign) const
+bool TChatRecord::HasSign(const QString& sign) const { return HasSignKey(TContactRecord::SignKey(sign)); }
+
+bool TChatRecord::HasSignKey(QByteArrayView key) const
 {
-    return UserSign().compare(TContactRecord::SignForm(sign), Qt::CaseInsensitive) == 0;
+    return ShortTextEqualsIgnoringCase(Data(), UserSignAt, TContactRecord::SignWidth, key);
 }

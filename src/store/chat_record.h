@@ -39,6 +39,7 @@ public:
 
     // True when the sign matches this record's (ASCII letter case ignored).
     bool HasSign(const QString& sign) const;
+    bool HasSignKey(QByteArrayView key) const; // key: TContactRecord::SignKey
 
     bool operator==(const TChatRecord&) const = default;
 

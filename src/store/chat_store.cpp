@@ -2,6 +2,7 @@
 
 #include "codec/share.h"
 #include "codec/xml_record.h"
+#include "store/contact_record.h"
 #include "store/store_file.h"
 
 #include <QDir>
@@ -56,8 +57,9 @@ QStringList Tchat::RecentSigns() const
     std::lock_guard lock(mutex_);
     for (auto it = records_.rbegin(); it != records_.rend() && signs.size() < RecentLimit; ++it) {
         const QString sign = it->UserSign();
-        if (!seen.contains(sign.toLower())) {
-            seen.insert(sign.toLower());
+        const QString key = sign.toLower();
+        if (!seen.contains(key)) {
+            seen.insert(key);
             signs.append(sign);
         }
     }
@@ -121,11 +123,12 @@ QList<TChatRecord> Tchat::MarkReadFrom(const QString& sign)
     QList<TChatRecord> marked;
     QList<qint64> indexes;
     qint64 count;
+    const QByteArray key = TContactRecord::SignKey(sign);
     {
         std::lock_guard lock(mutex_);
         for (std::size_t i = 0; i < records_.size(); ++i) {
             TChatRecord& record = records_[i];
-            if (!record.Read() && record.HasSign(sign)) {
+            if (!record.Read() && record.HasSignKey(key)) {
                 record.SetRead(true);
                 marked.append(record);
                 indexes.append(qint64(i));
@@ -140,10 +143,11 @@ QList<TChatRecord> Tchat::MarkReadFrom(const QString& sign)
 
 bool Tchat::DeleteContact(const QString& sign)
 {
+    const QByteArray key = TContactRecord::SignKey(sign);
     std::lock_guard fileLock(fileMutex_);
     {
         std::lock_guard lock(mutex_);
-        const auto removed = std::erase_if(records_, [&](const TChatRecord& r) { return r.HasSign(sign); });
+        const auto removed = std::erase_if(records_, [&](const TChatRecord& r) { return r.HasSignKey(key); });
         if (removed == 0)
             return true;
         cursor_ = std::min(cursor_, int(records_.size()) + 1);
@@ -166,9 +170,10 @@ QList<TChatRecord> Tchat::AllRecords() const
 QList<TChatRecord> Tchat::MessagesWith(const QString& sign) const
 {
     QList<TChatRecord> messages;
+    const QByteArray key = TContactRecord::SignKey(sign);
     std::lock_guard lock(mutex_);
     for (const TChatRecord& record : records_)
-        if (record.HasSign(sign))
+        if (record.HasSignKey(key))
             messages.append(record);
     return messages;
 }

@@ -103,9 +103,11 @@ void TContactRecord::ApplyFriendInfo(QByteArrayView bytes)
     std::memcpy(Data() + GroupNameAt, localGroup.data(), GroupNameBytes);
 }
 
-bool TContactRecord::HasSign(const QString& sign) const
-{
-    return UserSign().compare(SignForm(sign), Qt::CaseInsensitive) == 0;
-}
+bool TContactRecord::HasSign(const QString& sign) const { return HasSignKey(SignKey(sign)); }
 
-QString TContactRecord::SignForm(const QString& sign) { return ShortTextForm(sign, SignWidth); }
+QByteArray TContactRecord::SignKey(const QString& sign) { return ShortTextBytes(sign, SignWidth); }
+
+bool TContactRecord::HasSignKey(QByteArrayView key) const
+{
+    return ShortTextEqualsIgnoringCase(Data(), UserSignAt, SignWidth, key);
+}

@@ -87,8 +87,10 @@ public:
 
     // True when the sign matches this record's (ASCII letter case ignored).
     bool HasSign(const QString& sign) const;
-    // A sign in the form the record stores it (cut to 32, single-byte text).
-    static QString SignForm(const QString& sign);
+    // A sign in the form records store it (cut to 32, single-byte text), for comparing many
+    // records with one sign.
+    static QByteArray SignKey(const QString& sign);
+    bool HasSignKey(QByteArrayView key) const;
 
     bool operator==(const TContactRecord&) const = default;
 

@@ -41,8 +41,9 @@ QString Tuser::FileName() { return QDir(UserFolder()).filePath(QStringLiteral("U
 
 int Tuser::IndexOf(const QString& sign) const
 {
+    const QByteArray key = TContactRecord::SignKey(sign);
     for (int i = int(records_.size()) - 1; i >= 0; --i)
-        if (records_[i].HasSign(sign))
+        if (records_[i].HasSignKey(key))
             return i;
     return -1;
 }

@@ -25,16 +25,22 @@ QString ReadShortText(const char* record, int offset, int width)
 
 void WriteShortText(char* record, int offset, int width, const QString& text)
 {
-    const QByteArray bytes = text.left(width).toLatin1();
-    const int length = static_cast<int>(std::min<qsizetype>(bytes.size(), width));
+    const QByteArray bytes = ShortTextBytes(text, width);
+    const int length = static_cast<int>(bytes.size());
     record[offset] = static_cast<char>(length);
     std::memcpy(record + offset + 1, bytes.constData(), length);
     std::memset(record + offset + 1 + length, 0, width - length);
 }
 
-QString ShortTextForm(const QString& text, int width)
+QByteArray ShortTextBytes(const QString& text, int width)
 {
-    return QString::fromLatin1(text.left(width).toLatin1());
+    return text.left(width).toLatin1();
+}
+
+bool ShortTextEqualsIgnoringCase(const char* record, int offset, int width, QByteArrayView bytes)
+{
+    const int length = std::min<int>(static_cast<std::uint8_t>(record[offset]), width);
+    return length == bytes.size() && qstrnicmp(record + offset + 1, length, bytes.data(), bytes.size()) == 0;
 }
 
 QString ReadWideText(const char* record, int offset, int units)

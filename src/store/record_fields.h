@@ -1,4 +1,6 @@
 #pragma once
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 
@@ -16,9 +18,11 @@ QString CutToUnits(const QString& text, int units);
 QString ReadShortText(const char* record, int offset, int width);
 // Cuts to `width` bytes; characters outside Latin-1 become "?"; unused bytes are zeroed.
 void WriteShortText(char* record, int offset, int width, const QString& text);
-// The text as a short-text field of this width would hold it (cut, Latin-1 round trip);
+// The bytes a short-text field of this width would hold for the text (cut, Latin-1);
 // lookups compare against this form so they agree with what is stored.
-QString ShortTextForm(const QString& text, int width);
+QByteArray ShortTextBytes(const QString& text, int width);
+// True when the field holds exactly these bytes, ASCII letter case ignored.
+bool ShortTextEqualsIgnoringCase(const char* record, int offset, int width, QByteArrayView bytes);
 
 // UTF-16 field: `units` UTF-16LE code units, ended by a zero unit when shorter.
 QString ReadWideText(const char* record, int offset, int units);
