@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -217,6 +218,26 @@ TEST_F(ChatStoreTest, ClearedHistoryNeverWritesOverTheFile)
     EXPECT_EQ(ReadAll(Tchat::FileName()), before);
     ASSERT_TRUE(chats.Save());
     ASSERT_EQ(KeptAside(Tchat::FileName()).size(), 1);
+}
+
+TEST_F(ChatStoreTest, MessagesAddedFromTwoThreadsAllReachTheFile)
+{
+    Tchat chats;
+    ASSERT_TRUE(chats.Load());
+    auto addMany = [&chats](int sign) {
+        for (int n = 0; n < 150; ++n)
+            chats.AddMessage(SignOf(sign), ChatMessage(SignOf(sign), QString::number(n)), false, n % 2 == 0);
+    };
+    std::thread analyzer(addMany, 1);
+    addMany(2);
+    chats.MarkReadFrom(SignOf(1));
+    analyzer.join();
+
+    Tchat again;
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(WithoutHandles(again.AllRecords()), WithoutHandles(chats.AllRecords()));
+    EXPECT_EQ(again.MessagesWith(SignOf(1)).size(), 150);
+    EXPECT_EQ(again.MessagesWith(SignOf(2)).size(), 150);
 }
 
 TEST_F(ChatStoreTest, MessageAddedBeforeSigkillIsInTheFile)

@@ -279,6 +279,34 @@ TEST_F(ContactStoreTest, ChangesReachTheDiskWithoutAnOrderlyExit)
     EXPECT_TRUE(testsupport::WaitFor([&] { return ReadAll(Tuser::FileName()).mid(23 + 1160) == friendRecord.Bytes(); }));
 }
 
+TEST_F(ContactStoreTest, ModifyChangesOneRecordAndKeepsItsSign)
+{
+    ASSERT_TRUE(WriteAll(Tuser::FileName(), ContactFile({Contact(SignB), Contact(SignA)})));
+    Tuser users;
+    ASSERT_TRUE(users.Load());
+    EXPECT_TRUE(users.Modify(SignA.toUpper(), [](TContactRecord& record) {
+        record.SetStatus(StatusAway);
+        record.SetUserSign(QStringLiteral("eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"));
+    }));
+    TContactRecord changed;
+    ASSERT_TRUE(users.Get(SignA, changed));
+    EXPECT_EQ(changed.Status(), StatusAway);
+    EXPECT_FALSE(users.Modify(QStringLiteral("eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"), [](TContactRecord&) {}));
+}
+
+TEST_F(ContactStoreTest, AChangeStillDueIsWrittenWhenTheStoreCloses)
+{
+    ASSERT_EQ(Tuser().CreateIfMissing(LocalAddress, LocalHostName), Tuser::TCreateResult::Created);
+    {
+        Tuser users;
+        ASSERT_TRUE(users.Load());
+        ASSERT_TRUE(users.Add(SignA));
+    }
+    Tuser again;
+    ASSERT_TRUE(again.Load());
+    EXPECT_TRUE(again.Exists(SignA));
+}
+
 TEST_F(ContactStoreTest, SaveNeverWritesOverAFileItDidNotLoad)
 {
     const QByteArray existing = ContactFile({Contact(SignB), Contact(SignA)});
