@@ -60,7 +60,7 @@ QByteArray EncodePicture(const QImage& image, const QString& extension)
         // Skin bitmaps are opaque; 24 bits per pixel is what every reader takes.
         prepared = image.convertToFormat(QImage::Format_RGB888);
     } else if (extension == QLatin1String("png")) {
-        writer.setCompression(9);
+        writer.setQuality(0); // for PNG the lowest quality is the strongest lossless compression
         prepared = image.convertToFormat(QImage::Format_ARGB32);
     }
     if (!writer.write(prepared))
