@@ -143,7 +143,7 @@ QImage SendButton(bool menu, bool hot)
         glyph::Arrow(painter, QRectF(1, 5, 14, 14), Qt::white, glyph::TDirection::Down);
     else
         sky::DrawCenteredText(painter, QRectF(0, 0, size.width(), size.height() - 1),
-                              QStringLiteral("发送(S)"), Qt::white, 12);
+                              QStringLiteral("发送"), Qt::white, 12);
     return image;
 }
 
