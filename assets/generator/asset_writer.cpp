@@ -17,8 +17,7 @@ void TAssetWriter::SavePicture(const QString& relativePath, const QImage& image)
     const QByteArray bytes = extension == QLatin1String("ico") ? EncodeIconFile({image})
                                                               : EncodePicture(image, extension);
     if (bytes.isEmpty()) {
-        std::fprintf(stderr, "assetgen: cannot encode %s\n", qPrintable(relativePath));
-        failed_ = true;
+        Fail(QStringLiteral("cannot encode ") + relativePath);
         return;
     }
     SaveBytes(relativePath, bytes);
@@ -35,10 +34,14 @@ void TAssetWriter::SaveBytes(const QString& relativePath, const QByteArray& byte
         return;
     existing.close();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        std::fprintf(stderr, "assetgen: cannot write %s\n", qPrintable(path));
-        failed_ = true;
-    }
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        Fail(QStringLiteral("cannot write ") + path);
+}
+
+void TAssetWriter::Fail(const QString& message)
+{
+    std::fprintf(stderr, "assetgen: %s\n", qPrintable(message));
+    failed_ = true;
 }
 
 void TAssetWriter::Remember(const QString& relativePath, const QImage& image)

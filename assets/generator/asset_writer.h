@@ -22,6 +22,9 @@ public:
     // Remembers a picture for the contact sheet that was written with SaveBytes.
     void Remember(const QString& relativePath, const QImage& image);
 
+    // Reports a problem and makes the run end with a failure.
+    void Fail(const QString& message);
+
     const QList<TPicture>& Pictures() const { return pictures_; }
     QString Root() const { return root_; }
     bool Failed() const { return failed_; }

@@ -59,7 +59,7 @@ QImage AvatarBorder()
     return image;
 }
 
-QImage FieldBorder(int width, int height, int panelOffset, int panelHeight)
+QImage EditBorder(int width, int height, int panelOffset, int panelHeight)
 {
     QImage image = sky::Canvas({width, height});
     QPainter painter(&image);
@@ -203,7 +203,7 @@ void MakeControlCenterPictures(TAssetWriter& writer)
 {
     writer.SavePicture(SkinFolder + "Dis012.jpg", InfoStrip());
     writer.SavePicture(SkinFolder + "Dis013.jpg", AvatarBorder());
-    writer.SavePicture(SkinFolder + "Dis033.jpg", FieldBorder(176, 22, SignatureBorderTop, InfoHeight));
+    writer.SavePicture(SkinFolder + "Dis033.jpg", EditBorder(176, 22, SignatureBorderTop, InfoHeight));
 
     writer.SavePicture(SkinFolder + "Dis015.jpg", SearchPiece(10, true, false, false));
     writer.SavePicture(SkinFolder + "Dis016.jpg", SearchPiece(200, false, false, false));

@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringEncoder>
-#include <cstdio>
 
 namespace {
 
@@ -30,13 +29,13 @@ QImage Render(const kit::TEmoticon& emoticon)
 
 // A shortcut that begins another would turn the longer one into the wrong picture, since the
 // codes are replaced in list order.
-bool ShortcutsAreUnambiguous(const std::vector<kit::TEmoticon>& set)
+bool ShortcutsAreUnambiguous(const std::vector<kit::TEmoticon>& set, TAssetWriter& writer)
 {
     bool fine = true;
     for (const kit::TEmoticon& a : set)
         for (const kit::TEmoticon& b : set)
             if (&a != &b && QString::fromUtf8(b.shortcut).startsWith(QString::fromUtf8(a.shortcut))) {
-                std::fprintf(stderr, "assetgen: shortcut /%s begins /%s\n", a.shortcut, b.shortcut);
+                writer.Fail(QStringLiteral("shortcut /%1 begins /%2").arg(a.shortcut, b.shortcut));
                 fine = false;
             }
     return fine;
@@ -62,11 +61,11 @@ void MakeEmoticons(TAssetWriter& writer)
     const std::vector<kit::TEmoticon> symbols = kit::SymbolEmoticons();
     set.insert(set.end(), symbols.begin(), symbols.end());
     if (set.size() != BaseSetSize) {
-        std::fprintf(stderr, "assetgen: the base set has %zu emoticons, not %d\n", set.size(), BaseSetSize);
-        std::exit(1);
+        writer.Fail(QStringLiteral("the base set has %1 emoticons, not %2").arg(set.size()).arg(BaseSetSize));
+        return;
     }
-    if (!ShortcutsAreUnambiguous(set))
-        std::exit(1);
+    if (!ShortcutsAreUnambiguous(set, writer))
+        return;
 
     QString list;
     QSet<QString> files;
@@ -76,8 +75,8 @@ void MakeEmoticons(TAssetWriter& writer)
         const QString name = PictureNameOfBytes(bytes);
         const QString file = name + QStringLiteral(".png");
         if (files.contains(file)) {
-            std::fprintf(stderr, "assetgen: emoticon %s looks exactly like another\n", emoticon.name);
-            std::exit(1);
+            writer.Fail(QStringLiteral("emoticon %1 looks exactly like another").arg(QString::fromUtf8(emoticon.name)));
+            return;
         }
         files.insert(file);
         writer.SaveBytes(QStringLiteral("Images/") + file, bytes);
