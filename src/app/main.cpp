@@ -72,7 +72,6 @@ int main(int argc, char** argv)
 
     ProgramFolder = QCoreApplication::applicationDirPath();
     HomeFolder = line->Home.isEmpty() ? ProgramFolder : QDir(line->Home).absolutePath();
-    EnsureFolder(HomeFolder);
     InitShare(line->Address);
 
     TSingleInstance instance(ProgramFolder, LocalAddress);
@@ -81,6 +80,7 @@ int main(int argc, char** argv)
         return 3;
     }
 
+    EnsureFolder(HomeFolder);
     Tudpcore core;
     TCoreOptions options;
     if (!line->Address.isEmpty())

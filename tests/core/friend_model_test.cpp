@@ -1,0 +1,128 @@
+#include "core/friend_model.h"
+#include "protocol_fixture.h"
+
+namespace {
+
+const QString NewSign = QStringLiteral("cccccccccccccccccccccccccccccccc");
+
+// The own record of another peer, as its friend information carries it.
+TContactRecord PeerOwnRecord(const QString& sign, const QString& address)
+{
+    TContactRecord record;
+    record.SetUserSign(sign);
+    record.SetUserId(address);
+    record.SetNickName("NEWPC");
+    record.SetGroupName(DefaultGroupName);
+    record.SetStatus(StatusOnline);
+    record.SetLanIp(address);
+    record.SetMacText("00-11-22-33-44-55");
+    return record;
+}
+
+class FriendTest : public ProtocolFixture {
+protected:
+    TFirendModel model{context};
+    std::vector<QString> errors;
+
+    FriendTest()
+    {
+        model.OnError = [this](int, const QString& text) { errors.push_back(text); };
+    }
+
+    QString Info(int operation, const QString& sign, const QByteArray& info, const QString& lanip = "127.0.0.8")
+    {
+        QString record = Message(1002, operation, sign, lanip);
+        SetXmlStream(record, u"FirendInfor", info);
+        return record;
+    }
+};
+
+} // namespace
+
+TEST_F(FriendTest, ProbeIsAnsweredWithOwnInformationToTheProber)
+{
+    model.Analyze(Message(1002, opProbe, QString(), "127.0.0.44"));
+    ASSERT_EQ(sender.sent.size(), 1u);
+    EXPECT_EQ(sender.sent[0].address, "127.0.0.44");
+    EXPECT_EQ(sender.Operation(0), opProbeAnswer);
+    QByteArray info;
+    ASSERT_TRUE(GetXmlStream(sender.sent[0].record, u"FirendInfor", info));
+    EXPECT_EQ(info, Record(OwnTestSign).FriendInfoBytes());
+}
+
+TEST_F(FriendTest, ProbeAnswerAddsThePeerAndIntroducesUs)
+{
+    model.Analyze(Info(opProbeAnswer, NewSign, PeerOwnRecord(NewSign, "127.0.0.8").FriendInfoBytes()));
+    const TContactRecord added = Record(NewSign);
+    EXPECT_EQ(added.NickName(), "NEWPC");
+    EXPECT_EQ(added.GroupName(), DefaultGroupName);
+    EXPECT_EQ(added.Status(), StatusOnline);
+    EXPECT_EQ(added.LanIp(), "127.0.0.8");
+    ASSERT_EQ(sender.sent.size(), 1u);
+    EXPECT_EQ(sender.Operation(0), opIntroduction);
+    EXPECT_EQ(sender.sent[0].address, "127.0.0.8");
+    EXPECT_EQ((Posted()), (std::vector<std::pair<int, int>>{{1, 10003}, {0, 10001}}));
+}
+
+TEST_F(FriendTest, OwnAnswerAddsNothingAndIntroducesNobody)
+{
+    const int before = users.Count();
+    model.Analyze(Info(opProbeAnswer, OwnTestSign, Record(OwnTestSign).FriendInfoBytes(), "127.0.0.1"));
+    EXPECT_EQ(users.Count(), before);
+    EXPECT_TRUE(sender.sent.empty());
+}
+
+TEST_F(FriendTest, BadFriendInformationIsRefused)
+{
+    QByteArray oversized = PeerOwnRecord(NewSign, "127.0.0.8").FriendInfoBytes() + QByteArray(300, 'x');
+    QByteArray undersized = PeerOwnRecord(NewSign, "127.0.0.8").FriendInfoBytes().left(20); // sign cut short
+    struct Case {
+        const char* name;
+        QString record;
+        bool added;
+    };
+    const std::vector<Case> cases = {
+        {"oversized: cut to 1052 bytes and applied", Info(opIntroduction, NewSign, oversized), true},
+        {"undersized: the sign is incomplete", Info(opIntroduction, NewSign, undersized), false},
+        {"another user's information", Info(opIntroduction, NewSign, PeerOwnRecord(PeerSign, "127.0.0.8").FriendInfoBytes()), false},
+        {"no friend information", Message(1002, opIntroduction, NewSign), false},
+        {"not base64 at all", [] {
+             QString record = Message(1002, opIntroduction, NewSign);
+             SetXmlValue(record, u"FirendInfor", "!!!!");
+             return record;
+         }(), false},
+    };
+    for (const Case& c : cases) {
+        users.Delete(NewSign);
+        const TContactRecord peerBefore = Record(PeerSign);
+        model.Analyze(c.record);
+        EXPECT_EQ(users.Exists(NewSign), c.added) << c.name;
+        EXPECT_EQ(Record(PeerSign), peerBefore) << c.name;
+        if (c.added)
+            EXPECT_EQ(Record(NewSign).LanIp(), "127.0.0.8") << c.name;
+    }
+}
+
+TEST_F(FriendTest, InformationAnswerRefreshesKnownContactsAndKeepsTheirGroup)
+{
+    users.Modify(PeerSign, [](TContactRecord& peer) { peer.SetGroupName(BlacklistGroupName); });
+    TContactRecord peerOwn = PeerOwnRecord(PeerSign, "127.0.0.9");
+    peerOwn.SetNickName("RENAMED");
+    model.Analyze(Info(opInfoAnswer, PeerSign, peerOwn.FriendInfoBytes()));
+    EXPECT_EQ(Record(PeerSign).NickName(), "RENAMED");
+    EXPECT_EQ(Record(PeerSign).GroupName(), BlacklistGroupName) << "a blocked contact stays blocked";
+    EXPECT_EQ((Posted()), (std::vector<std::pair<int, int>>{{0, 10001}}));
+
+    model.Analyze(Info(opInfoAnswer, NewSign, PeerOwnRecord(NewSign, "127.0.0.8").FriendInfoBytes()));
+    EXPECT_FALSE(users.Exists(NewSign)) << "answers never create contacts";
+}
+
+TEST_F(FriendTest, InformationRequestIsAnsweredOnlyForKnownContacts)
+{
+    model.Analyze(Message(1002, opInfoRequest, NewSign));
+    EXPECT_TRUE(sender.sent.empty());
+    model.Analyze(Message(1002, opInfoRequest, PeerSign));
+    ASSERT_EQ(sender.sent.size(), 1u);
+    EXPECT_EQ(sender.Operation(0), opInfoAnswer);
+    EXPECT_EQ(sender.sent[0].address, "127.0.0.5");
+}

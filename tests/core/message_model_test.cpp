@@ -1,0 +1,93 @@
+#include "core/message_model.h"
+#include "protocol_fixture.h"
+
+namespace {
+
+class MessageTest : public ProtocolFixture {
+protected:
+    TMessageModel model{context};
+
+    QString Chat(int operation, const QString& sign, const QString& text = "hello")
+    {
+        QString record = Message(1004, operation, sign);
+        SetXmlValue(record, u"MsgText", text);
+        SetXmlValue(record, u"dt", "2024-03-04 05:06:07");
+        return record;
+    }
+    void Block() { users.Modify(PeerSign, [](TContactRecord& peer) { peer.SetGroupName("黑名单"); }); }
+    void GoAway() { users.Modify(OwnTestSign, [](TContactRecord& own) { own.SetStatus(StatusAway); }); }
+};
+
+} // namespace
+
+TEST_F(MessageTest, MessageIsPassedToTheEngineAndTheRecentList)
+{
+    model.Analyze(Chat(opInstantMessage, PeerSign));
+    EXPECT_EQ((Posted()), (std::vector<std::pair<int, int>>{{2, 10031}, {1, 10002}}));
+    EXPECT_EQ(GetXmlValue(posted[0].Text, u"MsgText"), "hello");
+    EXPECT_EQ(posted[0].Key, PeerSign);
+    EXPECT_TRUE(sender.sent.empty());
+    EXPECT_EQ(chats.Count(), 0) << "the engine stores it when it delivers it";
+}
+
+TEST_F(MessageTest, AwayAnswersOnceWithTheAutomaticReply)
+{
+    GoAway();
+    Settings.revertmsg = "工作中，请勿打扰";
+    model.Analyze(Chat(opInstantMessage, PeerSign));
+    ASSERT_EQ(sender.sent.size(), 1u);
+    EXPECT_EQ(sender.Operation(0), opAutoReply);
+    EXPECT_EQ(GetXmlValue(sender.sent[0].record, u"MsgText"), "工作中，请勿打扰");
+    EXPECT_EQ(sender.sent[0].address, "127.0.0.5");
+    const QList<TChatRecord> stored = chats.AllRecords();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored[0].Outgoing());
+    EXPECT_TRUE(stored[0].Read());
+
+    model.Analyze(Chat(opAutoReply, PeerSign, "their reply"));
+    EXPECT_EQ(sender.sent.size(), 1u) << "an automatic reply is never answered";
+}
+
+TEST_F(MessageTest, NoAutomaticReplyUnlessAwayWithAText)
+{
+    for (int status : {0, 2, 3}) {
+        users.Modify(OwnTestSign, [status](TContactRecord& own) { own.SetStatus(status); });
+        model.Analyze(Chat(opInstantMessage, PeerSign));
+    }
+    GoAway();
+    Settings.revertmsg.clear();
+    model.Analyze(Chat(opInstantMessage, PeerSign));
+    EXPECT_TRUE(sender.sent.empty());
+}
+
+TEST_F(MessageTest, BlacklistedAndUnknownSendersAreDropped)
+{
+    GoAway();
+    model.Analyze(Chat(opInstantMessage, "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"));
+    Block();
+    model.Analyze(Chat(opInstantMessage, PeerSign));
+    QString typing = Message(1004, opTyping, PeerSign);
+    SetXmlValue(typing, u"bActive", true);
+    model.Analyze(typing);
+    EXPECT_TRUE(Posted().empty());
+    EXPECT_TRUE(sender.sent.empty());
+    EXPECT_EQ(chats.Count(), 0);
+}
+
+TEST_F(MessageTest, TypingAndPictureRequestsGoToTheChatWindow)
+{
+    QString typing = Message(1004, opTyping, PeerSign);
+    SetXmlValue(typing, u"bActive", true);
+    model.Analyze(typing);
+    model.Analyze(Message(1004, opTyping, OwnTestSign));
+    model.Analyze(Message(1004, opPictureRequest, PeerSign));
+    EXPECT_EQ((Posted()), (std::vector<std::pair<int, int>>{{3, 10032}, {3, 10033}}));
+}
+
+TEST_F(MessageTest, SendingTextIsTrimmedCutAndLosesOneLineFeed)
+{
+    EXPECT_EQ(MessageTextForSending("  hi  "), "hi");
+    EXPECT_EQ(MessageTextForSending(QString(2000, 'x')).size(), MessageTextLimit);
+    EXPECT_EQ(MessageTextForSending(QString(1967, 'x') + "\n" + "tail"), QString(1967, 'x'));
+    EXPECT_TRUE(MessageTextForSending(" \n\t ").isEmpty());
+}

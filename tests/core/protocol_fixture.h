@@ -1,0 +1,112 @@
+#pragma once
+#include "codec/share.h"
+#include "codec/xml_record.h"
+#include "core/core_sender.h"
+#include "core/event_bus.h"
+#include "core/model_context.h"
+#include "store/chat_store.h"
+#include "store/contact_store.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+// Stores, a bus and a recording send path for one protocol handler, with the own record and
+// one known contact ("peer") in the contact store.
+class RecordingSender : public TCoreSender {
+public:
+    struct Sent {
+        QString record;
+        QString address; // for SendToContact: the contact's stored address
+        QString sign;    // empty for SendToAddress
+    };
+    std::vector<Sent> sent;
+    Tuser* users = nullptr;
+
+    void SendToAddress(const QString& record, const QString& address) override { sent.push_back({record, address, {}}); }
+    void SendToContact(const QString& record, const QString& sign) override
+    {
+        TContactRecord contact;
+        if (users->Get(sign, contact))
+            sent.push_back({record, contact.LanIp(), sign});
+    }
+    int Operation(std::size_t index) const { return GetXmlValue(sent.at(index).record, u"operation").toInt(); }
+};
+
+class ProtocolFixture : public ::testing::Test {
+protected:
+    static inline const QString OwnTestSign = QStringLiteral("00000000000000000000000000000001");
+    static inline const QString PeerSign = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+
+    Tuser users;
+    Tchat chats;
+    TEvent events;
+    RecordingSender sender;
+    TModelContext context{users, chats, events, sender};
+    std::vector<TEventData> posted;
+    TSettings savedSettings = Settings;
+    QString savedOwnSign = OwnSign;
+
+    ProtocolFixture()
+    {
+        sender.users = &users;
+        OwnSign = OwnTestSign;
+        users.Add(OwnTestSign);
+        users.Modify(OwnTestSign, [](TContactRecord& own) {
+            own.SetNickName("ME");
+            own.SetUserId("127.0.0.1");
+            own.SetGroupName(DefaultGroupName);
+            own.SetStatus(StatusOnline);
+            own.SetLanIp("127.0.0.1");
+            own.SetLastDt(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+        });
+        users.Add(PeerSign);
+        users.Modify(PeerSign, [](TContactRecord& peer) {
+            peer.SetNickName("PC01");
+            peer.SetUserId("192.168.1.5");
+            peer.SetGroupName(DefaultGroupName);
+            peer.SetLanIp("127.0.0.5");
+        });
+        // Events of class 0 reach every subscription: record them once.
+        for (const std::uint8_t targetClass : {tcAll, tcMain, tcCore, tcChat})
+            events.Thread().Subscribe(targetClass, targetClass == tcChat ? PeerSign : QString(),
+                                      [this, targetClass](const TEventData& data) {
+                                          if (data.TargetClass != tcAll || targetClass == tcAll)
+                                              posted.push_back(data);
+                                      });
+        events.SetStatus(true);
+    }
+    ~ProtocolFixture() override
+    {
+        Settings = savedSettings;
+        OwnSign = savedOwnSign;
+    }
+
+    // Everything posted so far, as (class, code) pairs in delivery order.
+    std::vector<std::pair<int, int>> Posted()
+    {
+        while (events.Thread().PendingCount() > 0)
+            events.Thread().DeliverStep();
+        std::vector<std::pair<int, int>> result;
+        for (const TEventData& data : posted)
+            result.emplace_back(data.TargetClass, data.Code);
+        return result;
+    }
+
+    TContactRecord Record(const QString& sign)
+    {
+        TContactRecord record;
+        users.Get(sign, record);
+        return record;
+    }
+
+    static QString Message(int function, int operation, const QString& sign, const QString& lanip = "127.0.0.5")
+    {
+        QString record;
+        SetXmlValue(record, u"function", function);
+        SetXmlValue(record, u"operation", operation);
+        if (!sign.isNull())
+            SetXmlValue(record, u"UserSign", sign);
+        SetXmlValue(record, u"Lanip", lanip);
+        return record;
+    }
+};

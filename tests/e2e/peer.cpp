@@ -1,0 +1,84 @@
+#include "peer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+Peer::Peer(const QString& address, quint16 port, const QString& home) : address_(address), port_(port), home_(home) {}
+
+Peer::~Peer()
+{
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        process_->kill();
+        process_->waitForFinished(5000);
+    }
+}
+
+bool Peer::Start(const QStringList& extraArguments)
+{
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    process_->setProcessEnvironment(environment);
+    output_.clear();
+    process_->start(TELMIR_BINARY, QStringList{"--console", "--address", address_, "--port", QString::number(port_),
+                                               "--home", home_} + extraArguments);
+    return process_->waitForStarted(10000);
+}
+
+void Peer::Send(const QString& command)
+{
+    process_->write((command + "\n").toUtf8());
+    process_->waitForBytesWritten(1000);
+}
+
+QString Peer::Output()
+{
+    if (process_)
+        output_ += QString::fromUtf8(process_->readAll());
+    return output_;
+}
+
+bool Peer::Contains(const QString& text, qsizetype from) { return Output().indexOf(text, from) >= 0; }
+
+qsizetype Peer::WaitForOutput(const QString& text, qsizetype from, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        const qsizetype found = Output().indexOf(text, from);
+        if (found >= 0)
+            return found + text.size();
+        if (clock.elapsed() > milliseconds)
+            return -1;
+        if (process_->state() == QProcess::NotRunning)
+            process_->waitForReadyRead(50);
+        else
+            process_->waitForReadyRead(100);
+    }
+}
+
+bool Peer::WaitForExit(int milliseconds)
+{
+    if (process_->state() != QProcess::NotRunning && !process_->waitForFinished(milliseconds))
+        return false;
+    Output();
+    return process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0;
+}
+
+bool Peer::Quit()
+{
+    Send("/quit");
+    return WaitForExit();
+}
+
+QString Peer::Sign()
+{
+    const QRegularExpression pattern("sign ([0-9a-f]{32})");
+    const auto match = pattern.match(Output());
+    return match.hasMatch() ? match.captured(1) : QString();
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+// One real program (console front end) on a loopback address with a private home and port,
+// driven through its standard input and watched through its standard output.
+class Peer {
+public:
+    Peer(const QString& address, quint16 port, const QString& home);
+    ~Peer(); // kills the process if it still runs
+
+    bool Start(const QStringList& extraArguments = {});
+    void Send(const QString& command);
+    // Waits until the output holds `text` (after `from`, an offset into the output); returns
+    // the offset just past it, or -1 when the deadline passes.
+    qsizetype WaitForOutput(const QString& text, qsizetype from = 0, int milliseconds = 30000);
+    bool Contains(const QString& text, qsizetype from = 0);
+    // /quit, then waits for the process to end; true when it ended by itself with code 0.
+    bool Quit();
+    bool WaitForExit(int milliseconds = 30000);
+
+    QString Output();
+    QString Sign();
+    QString Address() const { return address_; }
+    QString Home() const { return home_; }
+    QString UserFolder() const { return home_ + "/UserData/" + address_; }
+    QProcess& Process() { return *process_; }
+
+private:
+    QString address_;
+    quint16 port_;
+    QString home_;
+    std::unique_ptr<QProcess> process_;
+    QString output_;
+};

@@ -1,0 +1,14 @@
+#pragma once
+#include "store/chat_record.h"
+#include "store/contact_record.h"
+
+#include <QList>
+#include <QString>
+
+// What a peer's stores hold on disk right now.
+QList<TContactRecord> ReadContacts(const QString& userFolder);
+QList<TChatRecord> ReadMessages(const QString& userFolder);
+// The contact with the sign, or a zero record (empty sign) when there is none.
+TContactRecord FindContactRecord(const QList<TContactRecord>& records, const QString& sign);
+// True when the contact is there with this status.
+bool HasContactWithStatus(const QList<TContactRecord>& records, const QString& sign, int status);
