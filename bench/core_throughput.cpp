@@ -1,0 +1,92 @@
+// Datagrams per second from the core port through the analyzer to a protocol handler.
+// A sender keeps a bounded number of datagrams in flight so the figure is the rate the
+// receive thread, the queue and the analyzer sustain, not the rate the kernel drops at.
+#include "codec/share.h"
+#include "codec/wire_text.h"
+#include "codec/xml_reader.h"
+#include "codec/xml_record.h"
+#include "core/analyzer.h"
+#include "transport/udp_base.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+// A handler that does what a cheap real one does: read the sign and a field.
+class CountingModel : public Tmodel {
+public:
+    std::atomic<long> handled{0};
+
+protected:
+    bool AnalyzeOperation(int, const QString& record) override
+    {
+        const TXmlReader reader(record);
+        if (!reader.Value(u"UserSign").isEmpty() && !reader.Value(u"Status").isEmpty())
+            ++handled;
+        return true;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const long total = argc > 1 ? std::atol(argv[1]) : 200000;
+    // The core port asks for a 64 KB socket buffer, which holds only a few dozen small
+    // datagrams (the kernel counts its overhead per datagram).
+    constexpr long InFlight = 24;
+
+    TanalyzerThread analyzer;
+    auto model = std::make_unique<CountingModel>();
+    CountingModel& counter = *model;
+    analyzer.RegisterModel(1001, std::move(model));
+    analyzer.SetStatus(true);
+
+    TUDPBase receiver, sender;
+    receiver.OnReceive = [&](const char* buffer, std::uint16_t length, const TPeerAddress& peer) {
+        analyzer.PostDatagram(buffer, length, peer);
+    };
+    if (!receiver.Open("127.0.0.1", 0) || !sender.Open("127.0.0.1", 0)) {
+        std::fprintf(stderr, "core_throughput: cannot open loopback sockets\n");
+        return 1;
+    }
+
+    QString record;
+    SetXmlValue(record, u"function", 1001);
+    SetXmlValue(record, u"operation", 20005);
+    SetXmlValue(record, u"UserSign", "0123456789abcdef0123456789abcdef");
+    SetXmlValue(record, u"Status", 1);
+    SetXmlValue(record, u"Lastdt", "2024-01-02 03:04:05");
+    const QByteArray datagram = EncodeWireText(record);
+
+    QElapsedTimer clock;
+    clock.start();
+    long sent = 0;
+    long lastHandled = -1;
+    qint64 lastProgress = 0;
+    // A datagram the kernel dropped never arrives: count it as lost after a quiet 200 ms.
+    long lost = 0;
+    while (counter.handled + lost < total) {
+        while (sent < total && sent - counter.handled - lost < InFlight) {
+            sender.SendBuf("127.0.0.1", receiver.LocalPort(), datagram.constData(), std::uint16_t(datagram.size()));
+            ++sent;
+        }
+        if (counter.handled != lastHandled) {
+            lastHandled = counter.handled;
+            lastProgress = clock.elapsed();
+        } else if (clock.elapsed() - lastProgress > 200) {
+            lost = sent - counter.handled;
+            lastProgress = clock.elapsed();
+        }
+        std::this_thread::yield();
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    std::printf("core_throughput datagrams=%ld lost=%ld bytes_each=%lld seconds=%.3f datagrams_per_second=%.0f\n",
+                total, lost, static_cast<long long>(datagram.size()), seconds, counter.handled / seconds);
+    return 0;
+}
