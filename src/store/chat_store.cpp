@@ -217,6 +217,7 @@ bool Tchat::Load()
     records_ = std::move(loaded);
     cursor_ = 0;
     attachedFile_ = path;
+    fileMirrorsHistory_ = read.state == TStoreFileState::Loaded && read.partialBytes == 0;
     return usable;
 }
 
@@ -230,6 +231,9 @@ bool Tchat::Save()
             return false;
         attachedFile_ = path;
     }
+    // Every change has reached the file already, unless a write failed.
+    if (fileMirrorsHistory_ && QFileInfo(attachedFile_).size() == StoreFileSize(Count(), TChatRecord::Size))
+        return true;
     return RewriteFile();
 }
 
@@ -245,6 +249,7 @@ void Tchat::Detach()
     records_.clear();
     cursor_ = 0;
     attachedFile_.clear();
+    fileMirrorsHistory_ = false;
 }
 
 void Tchat::PersistRecord(qint64 index, qint64 countBefore, const TChatRecord& record)
@@ -259,6 +264,7 @@ void Tchat::PersistRecord(qint64 index, qint64 countBefore, const TChatRecord& r
 
 bool Tchat::RewriteFile()
 {
+    fileMirrorsHistory_ = false;
     QByteArray records;
     {
         std::lock_guard lock(mutex_);
@@ -266,8 +272,10 @@ bool Tchat::RewriteFile()
         for (const TChatRecord& record : records_)
             records.append(record.Data(), TChatRecord::Size);
     }
-    if (WriteStoreFile(attachedFile_, TStoreKind::Messages, records))
+    if (WriteStoreFile(attachedFile_, TStoreKind::Messages, records)) {
+        fileMirrorsHistory_ = true;
         return true;
+    }
     WriteLog(QStringLiteral("%1 could not be written").arg(attachedFile_));
     return false;
 }

@@ -76,4 +76,5 @@ private:
 
     std::mutex fileMutex_; // orders writers; taken before mutex_, never inside it
     QString attachedFile_; // the file this history keeps current; empty before Load/Save
+    bool fileMirrorsHistory_ = false; // no write has failed since the file last matched
 };

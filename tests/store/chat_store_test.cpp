@@ -207,6 +207,18 @@ TEST_F(ChatStoreTest, PartialTrailingRecordIsSkippedAndTheNextAppendStaysAligned
     EXPECT_EQ(texts, QStringList({"a", "b", "c"}));
 }
 
+TEST_F(ChatStoreTest, SaveRewritesAFileThatNoLongerMatches)
+{
+    Tchat chats;
+    ASSERT_TRUE(chats.Load());
+    chats.AddReceived(ChatMessage(SignOf(1), QStringLiteral("a")), false, false);
+    chats.AddReceived(ChatMessage(SignOf(1), QStringLiteral("b")), false, false);
+    const QByteArray full = ReadAll(Tchat::FileName());
+    ASSERT_TRUE(WriteAll(Tchat::FileName(), full.left(23 + 3983)));
+    ASSERT_TRUE(chats.Save());
+    EXPECT_EQ(ReadAll(Tchat::FileName()), full);
+}
+
 TEST_F(ChatStoreTest, ClearedHistoryNeverWritesOverTheFile)
 {
     Tchat chats;
