@@ -96,6 +96,7 @@ private:
     void FailSend(TChannelLock& lock, const QString& message);
     void EndSend();
     void ResendFired();
+    void ContinueAfterLostRequest(TChannelLock& lock);
     void HeaderFired();
     bool ChunkAcked(std::uint32_t index) const { return sendStates_[index] == 3; }
 
@@ -131,6 +132,8 @@ private:
     std::uint32_t acknowledged_ = 0;
     std::uint32_t ackedSinceReport_ = 0;
     bool requestSeen_ = false;
+    std::uint16_t lastWindow_ = 0;  // of the last request
+    bool continued_ = false;        // served past the last request once already
     std::uint32_t serveNext_ = 0;
     std::uint32_t serveLeft_ = 0;
     TSendPacer pacer_;

@@ -119,6 +119,8 @@ void TUDPStream::HandleRequest(const TPacket& packet, TChannelLock& lock)
         acknowledged_ = start;
     serveNext_ = start;
     serveLeft_ = window;
+    lastWindow_ = window;
+    continued_ = false;
     pacer_.Restart();
     lastProgressTick_ = Timers().Now();
     resendAfterMs_ = FirstResendMs;
@@ -205,13 +207,17 @@ void TUDPStream::ResendFired()
 {
     TChannelLock lock(*this);
     const auto isAcked = [this](std::uint32_t i) { return ChunkAcked(i); };
-    if (!sending_ || !Connected() || (!pacer_.Outstanding(isAcked) && serveLeft_ == 0)) {
-        Timers().SetTimer(resendTimer_, false); // nothing in flight: the receiver's turn
+    if (!sending_ || !Connected()) {
+        Timers().SetTimer(resendTimer_, false);
         return;
     }
     const std::uint32_t now = Timers().Now();
     if (now - lastProgressTick_ <= resendAfterMs_)
         return;
+    if (!pacer_.Outstanding(isAcked) && serveLeft_ == 0) {
+        ContinueAfterLostRequest(lock);
+        return;
+    }
     // Nothing came back for a while: everything in flight counts as lost.
     lastProgressTick_ = now;
     resendAfterMs_ = resendAfterMs_ * 2 < LastResendMs ? resendAfterMs_ * 2 : LastResendMs;
@@ -222,6 +228,22 @@ void TUDPStream::ResendFired()
     });
     if (readable)
         Pump(lock);
+}
+
+// Everything asked for has been acknowledged, yet no request followed: the receiver's next
+// request was most likely lost, and it would wait for its request timer and shrink its window.
+// Serve what that request would ask for (at most twice the last window, as the window grows),
+// once per request; the receiver takes these chunks like requested ones.
+void TUDPStream::ContinueAfterLostRequest(TChannelLock& lock)
+{
+    if (continued_ || !requestSeen_ || lastWindow_ == 0 || sentOnce_ == sendLayout_.Count) {
+        Timers().SetTimer(resendTimer_, false); // the receiver's turn
+        return;
+    }
+    continued_ = true;
+    serveLeft_ = 2u * lastWindow_;
+    lastProgressTick_ = Timers().Now();
+    Pump(lock);
 }
 
 void TUDPStream::HandleObjectComplete(TChannelLock& lock)

@@ -1,0 +1,122 @@
+#pragma once
+#include "raw_peer.h"
+#include "support/test_support.h"
+#include "transport/packet_format.h"
+#include "transport/udp_stream.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+// A stream channel on 127.0.0.1 that records everything it reports.
+struct StreamChannel {
+    explicit StreamChannel(TTimerClock& clock = TTimerClock::System()) : stream(clock)
+    {
+        stream.OnSendDone = [this](TUDPStream&) { ++sendDone; };
+        stream.OnReceiveDone = [this](TUDPStream& sender, const QByteArray* object) {
+            std::lock_guard lock(mutex);
+            objects.push_back(object ? *object : QByteArray());
+            fileObjects.push_back(object == nullptr);
+            names.push_back(sender.Name());
+        };
+        stream.OnError = [this](int kind, const QString& message) {
+            std::lock_guard lock(mutex);
+            errors.emplace_back(kind, message);
+        };
+        stream.OnData = [this](const char*, std::uint16_t, const TPeerAddress&) { ++dataPackets; };
+        EXPECT_TRUE(stream.Open("127.0.0.1", 0));
+    }
+    // Received objects go to files in `folder` (named by the object's name) from now on.
+    void ReceiveFilesInto(const QString& folder)
+    {
+        stream.OnFileBegin = [this, folder](TUDPStream&, QString& path, std::uint64_t size) {
+            path = folder + "/" + QString::fromUtf8(stream.Name());
+            std::lock_guard lock(mutex);
+            fileBegins.emplace_back(path, size);
+            return true;
+        };
+    }
+    std::size_t ObjectCount()
+    {
+        std::lock_guard lock(mutex);
+        return objects.size();
+    }
+    std::vector<std::pair<int, QString>> Errors()
+    {
+        std::lock_guard lock(mutex);
+        return errors;
+    }
+
+    TUDPStream stream;
+    std::atomic<int> sendDone{0};
+    std::atomic<int> dataPackets{0};
+    std::mutex mutex;
+    std::vector<QByteArray> objects;
+    std::vector<bool> fileObjects;
+    std::vector<QByteArray> names;
+    std::vector<std::pair<int, QString>> errors;
+    std::vector<std::pair<QString, std::uint64_t>> fileBegins;
+};
+
+inline QByteArray RandomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        const quint32 word = random.generate();
+        std::memcpy(bytes.data() + i, &word, 4);
+    }
+    for (; i < size; ++i)
+        bytes[i] = static_cast<char>(random.generate() & 0xFF);
+    return bytes;
+}
+
+// The raw peer connects to the channel (the channel is the passive side).
+inline void RawConnects(TRawPeer& raw, StreamChannel& channel)
+{
+    raw.SendTo(channel.stream.LocalPort(), wire::Packet(packet::Connect));
+    ASSERT_TRUE(raw.ReceiveType(packet::ConnectAnswer));
+    raw.SendTo(channel.stream.LocalPort(), wire::Packet(packet::ConnectConfirm));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return channel.stream.Connected(); }));
+}
+
+// The channel connects to the raw peer.
+inline void ConnectsToRaw(StreamChannel& channel, TRawPeer& raw)
+{
+    channel.stream.Connect("127.0.0.1", raw.Port());
+    ASSERT_TRUE(raw.ReceiveType(packet::Connect));
+    raw.SendTo(channel.stream.LocalPort(), wire::Packet(packet::ConnectAnswer));
+    ASSERT_TRUE(raw.ReceiveType(packet::ConnectConfirm));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return channel.stream.Connected(); }));
+}
+
+// Waits until the channel has handled everything the raw peer sent before.
+inline void Sync(StreamChannel& channel, TRawPeer& raw)
+{
+    const int before = channel.dataPackets;
+    raw.SendTo(channel.stream.LocalPort(), wire::Packet(packet::Data, "sync"));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return channel.dataPackets > before; }));
+}
+
+struct Request {
+    std::uint16_t Window;
+    std::uint32_t Start;
+    bool operator==(const Request&) const = default;
+};
+
+inline std::optional<Request> ReceiveRequest(TRawPeer& raw,
+                                             std::chrono::milliseconds deadline = std::chrono::seconds(10))
+{
+    auto datagram = raw.ReceiveType(packet::ChunkRequest, deadline);
+    if (!datagram)
+        return std::nullopt;
+    return Request{wire::U16At(*datagram, 3), wire::U32At(*datagram, 5)};
+}
+
+inline std::ostream& operator<<(std::ostream& out, const Request& request)
+{
+    return out << "(" << request.Window << ", " << request.Start << ")";
+}

@@ -1,0 +1,247 @@
+// The sending side of the stream channel, driven by a receiver played by hand.
+#include "stream_fixture.h"
+
+#include <QDir>
+#include <array>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using testsupport::WaitFor;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto Quiet = 200ms;
+
+struct Chunk {
+    std::uint32_t Index;
+    QByteArray Data;
+};
+
+// Chunks that arrive within the deadline, up to `count`.
+std::vector<Chunk> ReceiveChunks(TRawPeer& raw, std::size_t count, std::chrono::milliseconds deadline = 5s)
+{
+    std::vector<Chunk> chunks;
+    while (chunks.size() < count) {
+        auto datagram = raw.ReceiveType(packet::Chunk, deadline);
+        if (!datagram)
+            break;
+        EXPECT_EQ(wire::LengthOf(*datagram), datagram->size() - 3);
+        chunks.push_back({wire::U32At(*datagram, 3), datagram->mid(7)});
+    }
+    return chunks;
+}
+
+std::vector<std::uint32_t> IndexesOf(const std::vector<Chunk>& chunks)
+{
+    std::vector<std::uint32_t> indexes;
+    for (const Chunk& chunk : chunks)
+        indexes.push_back(chunk.Index);
+    return indexes;
+}
+
+struct SenderTest : ::testing::Test {
+    TManualClock clock;
+    StreamChannel sender{clock};
+    TRawPeer raw;
+    void SetUp() override { ConnectsToRaw(sender, raw); }
+
+    void Ack(std::uint32_t index) { raw.SendTo(sender.stream.LocalPort(), wire::Ack(index)); }
+    void Ask(std::uint16_t window, std::uint32_t start)
+    {
+        raw.SendTo(sender.stream.LocalPort(), wire::Request(window, start));
+    }
+    void Finish()
+    {
+        raw.SendTo(sender.stream.LocalPort(), wire::Packet(packet::ObjectComplete));
+    }
+};
+
+} // namespace
+
+TEST_F(SenderTest, ObjectIsAnnouncedAndCutIntoChunks)
+{
+    const QByteArray content = RandomBytes(985, 11);
+    ASSERT_TRUE(sender.stream.SendStream(content, "name"));
+    auto header = raw.ReceiveType(packet::ObjectHeader);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(*header, wire::Header(985, 984, "name"));
+
+    Ask(10, 0);
+    const auto chunks = ReceiveChunks(raw, 3, Quiet);
+    ASSERT_EQ(chunks.size(), 2u) << "985 bytes are two chunks";
+    EXPECT_EQ(chunks[0].Index, 0u);
+    EXPECT_EQ(chunks[0].Data, content.left(984));
+    EXPECT_EQ(chunks[1].Index, 1u);
+    EXPECT_EQ(chunks[1].Data, content.mid(984)) << "the second of one byte";
+}
+
+TEST_F(SenderTest, ARequestYieldsOnlyChunksThatAreNotAcknowledged)
+{
+    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(6 * 984, 12), "six"));
+    Ask(4, 0);
+    EXPECT_EQ(IndexesOf(ReceiveChunks(raw, 4)), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    Ack(0);
+    Ack(2);
+    Ask(4, 0);
+    EXPECT_EQ(IndexesOf(ReceiveChunks(raw, 4)), (std::vector<std::uint32_t>{1, 3, 4, 5}));
+    EXPECT_EQ(sender.stream.Acknowledged(), 2u);
+}
+
+TEST_F(SenderTest, SlotIsBusyUntilTheObjectIsConfirmedAndDoneIsReportedOnce)
+{
+    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(100, 13), "first"));
+    EXPECT_FALSE(sender.stream.SendStream(RandomBytes(100, 14), "second"));
+    Ask(1, 0);
+    ASSERT_EQ(ReceiveChunks(raw, 1).size(), 1u);
+    Ack(0);
+    Finish();
+    EXPECT_TRUE(raw.ReceiveType(packet::CompletionAck));
+    ASSERT_TRUE(WaitFor([&] { return sender.sendDone == 1; }));
+
+    Finish(); // our confirmation was lost, the receiver repeats itself
+    EXPECT_TRUE(raw.ReceiveType(packet::CompletionAck)) << "confirmed again";
+    Sync(sender, raw);
+    EXPECT_EQ(sender.sendDone, 1);
+
+    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(3000, 15), "third"));
+    Finish(); // a late repeat for the previous object: none of this one has left yet
+    EXPECT_TRUE(raw.ReceiveType(packet::CompletionAck));
+    Sync(sender, raw);
+    EXPECT_EQ(sender.sendDone, 1);
+    EXPECT_TRUE(sender.stream.Sending());
+}
+
+TEST_F(SenderTest, EmptyObjectNeedsNoRequest)
+{
+    ASSERT_TRUE(sender.stream.SendStream(QByteArray(), "empty"));
+    EXPECT_TRUE(raw.ReceiveType(packet::ObjectHeader));
+    Finish();
+    ASSERT_TRUE(WaitFor([&] { return sender.sendDone == 1; }));
+}
+
+TEST_F(SenderTest, NameAndSizeLimits)
+{
+    EXPECT_FALSE(sender.stream.SendStream("x", QByteArray(975, 'n')));
+    auto errors = sender.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], std::make_pair(1, QString("Reserve is too long.")));
+
+    QTemporaryDir folder;
+    const QString big = folder.filePath("big.bin");
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(4294967296ll - 983)); // sparse: costs no disk
+    EXPECT_FALSE(sender.stream.SendFile(big, ""));
+    errors = sender.Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1], std::make_pair(1, QString("file is too big.")));
+
+    ASSERT_TRUE(file.resize(4294967296ll - 984));
+    ASSERT_TRUE(sender.stream.SendFile(big, "")) << "a refused object leaves the slot free";
+    auto header = raw.ReceiveType(packet::ObjectHeader);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(wire::U64At(*header, 3), 4294967296ull - 984);
+    EXPECT_EQ(wire::PayloadOf(*header).mid(10), "big.bin");
+}
+
+TEST_F(SenderTest, LongestNameIsAccepted)
+{
+    const QByteArray name(974, 'n');
+    ASSERT_TRUE(sender.stream.SendStream("x", name));
+    auto header = raw.ReceiveType(packet::ObjectHeader);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(wire::LengthOf(*header), 984);
+    EXPECT_EQ(wire::PayloadOf(*header).mid(10), name);
+}
+
+TEST_F(SenderTest, FileNameIsThePrefixFollowedByTheFileName)
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath("報告.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("contents");
+    file.close();
+    ASSERT_TRUE(sender.stream.SendFile(file.fileName(), "文件夹/sub/"));
+    auto header = raw.ReceiveType(packet::ObjectHeader);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(wire::PayloadOf(*header).mid(10), QString("文件夹/sub/報告.txt").toUtf8());
+    EXPECT_FALSE(sender.stream.SendFile(file.fileName(), "")) << "busy";
+}
+
+TEST_F(SenderTest, UnreadableFileOrClosedChannelIsRefused)
+{
+    EXPECT_FALSE(sender.stream.SendFile("/nonexistent/file", ""));
+    StreamChannel unconnected;
+    EXPECT_FALSE(unconnected.stream.SendStream("x", "n"));
+    EXPECT_FALSE(unconnected.stream.Sending());
+}
+
+TEST_F(SenderTest, ChunkOvertakenThreeTimesIsSentAgainAtOnce)
+{
+    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(8 * 984, 16), "eight"));
+    Ask(8, 0);
+    ASSERT_EQ(ReceiveChunks(raw, 8).size(), 8u);
+    Ack(1);
+    Ack(2);
+    EXPECT_TRUE(ReceiveChunks(raw, 1, Quiet).empty());
+    Ack(3);
+    EXPECT_EQ(IndexesOf(ReceiveChunks(raw, 1)), std::vector<std::uint32_t>{0});
+}
+
+TEST_F(SenderTest, StalledChunksAreSentAgainAndTheHeaderIsRepeated)
+{
+    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(4 * 984, 17), "four"));
+    ASSERT_TRUE(raw.ReceiveType(packet::ObjectHeader));
+    for (int i = 0; i < 1001; ++i)
+        clock.Advance(1);
+    EXPECT_TRUE(raw.ReceiveType(packet::ObjectHeader, 1s)) << "no request came: the header goes again";
+
+    Ask(4, 0);
+    ASSERT_EQ(ReceiveChunks(raw, 4).size(), 4u);
+    Ack(1);
+    Sync(sender, raw);
+    for (int i = 0; i < 20; ++i)
+        clock.Advance(1);
+    EXPECT_EQ(IndexesOf(ReceiveChunks(raw, 3)), (std::vector<std::uint32_t>{0, 2, 3}));
+    for (int i = 0; i < 2000; ++i)
+        clock.Advance(1);
+    EXPECT_FALSE(raw.ReceiveType(packet::ObjectHeader, Quiet)) << "a request came: no more headers";
+}
+
+TEST_F(SenderTest, ProgressIsReportedEveryHalfSecondAndScaledForBigObjects)
+{
+    std::mutex mutex;
+    std::vector<std::array<std::uint64_t, 3>> reports;
+    sender.stream.OnSendProgress = [&](std::uint32_t position, std::uint32_t count, std::uint64_t speed) {
+        std::lock_guard lock(mutex);
+        reports.push_back({position, count, speed});
+    };
+    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(10 * 984, 18), "ten"));
+    Ask(4, 0);
+    ASSERT_EQ(ReceiveChunks(raw, 4).size(), 4u);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        Ack(i);
+    Sync(sender, raw);
+    for (int i = 0; i < 500; ++i)
+        clock.Advance(1);
+    EXPECT_TRUE(reports.empty());
+    clock.Advance(1);
+    clock.Advance(501);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], (std::array<std::uint64_t, 3>{4, 9, 984 * 4 * 2}));
+    EXPECT_EQ(reports[1], (std::array<std::uint64_t, 3>{4, 9, 0})) << "the speed counts since the last report";
+
+    // 70000 chunks: the scale is 2, so the count stays below 65536.
+    Finish();
+    ASSERT_TRUE(WaitFor([&] { return sender.sendDone == 1; }));
+    QTemporaryDir folder;
+    QFile file(folder.filePath("many.bin"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(70000ll * 984));
+    ASSERT_TRUE(sender.stream.SendFile(file.fileName(), ""));
+    clock.Advance(501);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[2], (std::array<std::uint64_t, 3>{0, 34999, 0}));
+}
