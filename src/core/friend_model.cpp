@@ -7,6 +7,13 @@
 #include "core/event_codes.h"
 #include "store/contact_store.h"
 
+namespace {
+
+// The sign as the contact store keeps it: the key of the contact's events.
+QString StoredSign(const QString& sign) { return QString::fromLatin1(TContactRecord::SignKey(sign)); }
+
+} // namespace
+
 bool TFirendModel::AnalyzeOperation(int operation, const QString& record)
 {
     switch (operation) {
@@ -37,7 +44,7 @@ bool TFirendModel::FriendInfo(const QString& record, const QString& sign, QByteA
     info.truncate(TContactRecord::FriendInfoSize);
     TContactRecord probe;
     probe.ApplyFriendInfo(info);
-    if (probe.UserSign().compare(TContactRecord::SignForm(sign), Qt::CaseInsensitive) != 0) {
+    if (!probe.HasSign(sign)) {
         ReportError(QStringLiteral("friend information for %1 names another user (%2); refused")
                         .arg(sign, probe.UserSign()));
         return false;
@@ -76,8 +83,9 @@ bool TFirendModel::ReceiveIntroduction(const QString& record)
         if (added)
             contact.SetGroupName(DefaultGroupName); // a new contact starts in the default group
     });
-    context_.Events.PostToMain(evContactFound, TContactRecord::SignForm(sign));
-    context_.Events.PostToAll(evContactChanged, TContactRecord::SignForm(sign));
+    const QString key = StoredSign(sign);
+    context_.Events.PostToMain(evContactFound, key);
+    context_.Events.PostToAll(evContactChanged, key);
     return true;
 }
 
@@ -102,5 +110,5 @@ void TFirendModel::ReceiveInfoAnswer(const QString& record)
     if (IsOwnSign(sign) || !context_.Users.Exists(sign) || !FriendInfo(record, sign, info))
         return; // answers never create contacts
     context_.Users.Modify(sign, [&](TContactRecord& contact) { contact.ApplyFriendInfo(info); });
-    context_.Events.PostToAll(evContactChanged, TContactRecord::SignForm(sign));
+    context_.Events.PostToAll(evContactChanged, StoredSign(sign));
 }
