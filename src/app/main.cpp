@@ -1,8 +1,10 @@
 #include "app/command_line.h"
 #include "app/console_frontend.h"
+#include "app/logging_application.h"
 #include "codec/share.h"
 #include "core/single_instance.h"
 #include "core/udpcore.h"
+#include "store/text_list_file.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -65,9 +67,9 @@ int main(int argc, char** argv)
 
     std::unique_ptr<QCoreApplication> application;
     if (console)
-        application = std::make_unique<QCoreApplication>(argc, argv);
+        application = std::make_unique<TLoggingApplication<QCoreApplication>>(argc, argv);
     else
-        application = std::make_unique<QApplication>(argc, argv);
+        application = std::make_unique<TLoggingApplication<QApplication>>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Telmir 2012"));
 
     ProgramFolder = QCoreApplication::applicationDirPath();
@@ -92,5 +94,7 @@ int main(int argc, char** argv)
     }
     const int result = RunConsole(core, *line);
     core.Shutdown();
+    // The whole run's log, beside the user data (log.txt in UserData keeps it too).
+    SaveTextList(HomeFolder + QStringLiteral("/system.log"), LogSnapshot());
     return result;
 }

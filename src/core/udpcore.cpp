@@ -11,6 +11,7 @@
 #include "core/services.h"
 #include "store/chat_store.h"
 #include "store/contact_store.h"
+#include "store/image_cache.h"
 #include "store/program_settings.h"
 #include "store/user_settings.h"
 #include "store/autostart_entry.h"
@@ -40,8 +41,10 @@ bool Tudpcore::Start(const TCoreOptions& options)
     active_ = true;
     users_ = std::make_unique<Tuser>();
     chats_ = std::make_unique<Tchat>();
+    images_ = std::make_unique<TImageOle>();
     Services.Users = users_.get();
     Services.Chats = chats_.get();
+    Services.Images = images_.get();
     Services.Core = this;
     endpoint_ = std::make_unique<TUDPBase>();
     endpoint_->OnReceive = [this](const char* buffer, std::uint16_t length, const TPeerAddress& peer) {
@@ -106,8 +109,11 @@ void Tudpcore::Shutdown()
         Services.Users = nullptr;
     if (Services.Chats == chats_.get())
         Services.Chats = nullptr;
+    if (Services.Images == images_.get())
+        Services.Images = nullptr;
     if (Services.Core == this)
         Services.Core = nullptr;
+    images_.reset();
     users_.reset(); // a change still due is written first
     chats_.reset();
     SaveProgramSettings();

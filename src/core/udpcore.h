@@ -73,6 +73,7 @@ public:
     TEvent& Events() { return *events_; }
     Tuser& Users() { return *users_; }
     Tchat& Chats() { return *chats_; }
+    TImageOle& Images() { return *images_; }
     TanalyzerThread& Analyzer() { return *analyzer_; }
     TUDPBase& Endpoint() { return *endpoint_; }
     quint16 CorePort() const { return corePort_; }
@@ -87,6 +88,7 @@ private:
     quint16 corePort_ = 6810;
     std::unique_ptr<Tuser> users_;
     std::unique_ptr<Tchat> chats_;
+    std::unique_ptr<TImageOle> images_;
     std::unique_ptr<TUDPBase> endpoint_;
     std::unique_ptr<TEvent> events_;
     TSubscriptionHandle coreSubscription_;

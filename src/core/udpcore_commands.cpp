@@ -11,6 +11,7 @@
 #include "core/services.h"
 #include "store/chat_store.h"
 #include "store/contact_store.h"
+#include "store/image_cache.h"
 #include "store/user_settings.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ void Tudpcore::LoadUserData()
     LoadUserSettings();
     users_->Clear();
     users_->Load();
+    images_->LoadCache();
     chats_->Clear();
     chats_->Load();
 }

@@ -1,0 +1,41 @@
+#pragma once
+#include "codec/share.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+struct TModelContext;
+class TCoreSender;
+
+// The chat's side of the message protocol, on whichever stores and send path the caller
+// works with (the engine's, or a test's): what the chat window sends and how it reads what
+// arrives.
+
+inline constexpr int DefaultChatFontSize = 9;
+// Received sizes outside this range are pulled into it: a peer's font size must not make
+// the conversation unreadable or blow up the layout.
+inline constexpr int SmallestChatFontSize = 6;
+inline constexpr int LargestChatFontSize = 72;
+
+// An instant message or automatic reply as the chat shows it.
+struct TChatMessage {
+    TFontFormat Font;
+    QDateTime Time; // the sender's "dt", or the arrival time when that cannot be read
+    QString Text;
+};
+
+// Reads a received 20021 or 20023; nothing when the record is no readable document.
+std::optional<TChatMessage> ReadChatMessage(const QString& record, const QDateTime& arrival);
+// "bActive" of a typing notice; false when it is missing or unreadable.
+bool TypingNoticeActive(const QString& record);
+
+QString TypingNoticeRecord(bool active);
+void SendTypingNotice(TCoreSender& sender, const QString& sign, bool active);
+
+// Sends the user's text to the contact: trimmed, cut to the message limit, one trailing line
+// feed removed, with the user's font and the current time; stored as read and outgoing.
+// False, with nothing stored or sent, when the text comes out empty or the contact's or the
+// own record is missing. The record as sent is returned through `sent`.
+bool SendInstantMessage(const TModelContext& context, const QString& sign, const QString& text,
+                        QString* sent = nullptr);
