@@ -2,8 +2,8 @@
 
 TAutoShrinkForm* MainAutoShrinkForm = nullptr;
 
-TFrmMain::TFrmMain(QWidget* parent)
-    : TSkinnedFrame(TFrameStyle{.ToolWindow = true, .Grip = TGripEdge::Bottom}, parent)
+TFrmMain::TFrmMain(bool toolWindow, QWidget* parent)
+    : TSkinnedFrame(TFrameStyle{.ToolWindow = toolWindow, .Grip = TGripEdge::Bottom}, parent)
 {
     autoShrink_ = new TAutoShrinkForm(this);
     MainAutoShrinkForm = autoShrink_;

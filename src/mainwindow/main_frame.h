@@ -8,7 +8,8 @@
 class TFrmMain : public TSkinnedFrame {
     Q_OBJECT
 public:
-    explicit TFrmMain(QWidget* parent = nullptr);
+    // Without a tray to stand for it, the window keeps a taskbar button (`toolWindow` false).
+    explicit TFrmMain(bool toolWindow = true, QWidget* parent = nullptr);
     ~TFrmMain() override;
 
     TAutoShrinkForm* Docking() const { return autoShrink_; }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPainter>
 
 QString SkinFolder()
@@ -20,6 +21,15 @@ QPixmap LoadSkinPixmap(const QString& name)
     if (!QFileInfo::exists(path))
         return {};
     return QPixmap(path);
+}
+
+bool SetLabelSkin(QLabel* label, const QString& name)
+{
+    const QPixmap pixmap = LoadSkinPixmap(name);
+    if (pixmap.isNull())
+        return false;
+    label->setPixmap(pixmap);
+    return true;
 }
 
 TSkinImage::TSkinImage(QWidget* parent, TFill fill) : QWidget(parent), fill_(fill)
@@ -54,6 +64,13 @@ void TSkinImage::SetPixmap(const QPixmap& pixmap)
     update();
 }
 
+void TSkinImage::Clear()
+{
+    pixmap_ = QPixmap();
+    skinName_.clear();
+    update();
+}
+
 void TSkinImage::FitToPicture()
 {
     if (!pixmap_.isNull())
@@ -75,5 +92,13 @@ void TSkinImage::paintEvent(QPaintEvent*)
     case TFill::Tile:
         painter.drawTiledPixmap(rect(), pixmap_);
         break;
+    case TFill::ExtendRight: {
+        painter.drawPixmap(0, 0, pixmap_);
+        const int rest = width() - pixmap_.width();
+        if (rest > 0)
+            painter.drawPixmap(QRect(pixmap_.width(), 0, rest, pixmap_.height()), pixmap_,
+                               QRect(pixmap_.width() - 1, 0, 1, pixmap_.height()));
+        break;
+    }
     }
 }

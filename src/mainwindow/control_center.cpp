@@ -1,0 +1,225 @@
+#include "control_center.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+
+int CurrentPage = 0;
+
+void TSignatureEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit Accepted(text());
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        emit Cancelled();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TSignatureEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (isVisible())
+        emit Cancelled();
+}
+
+namespace {
+
+constexpr int SignatureLimit = 64; // the width of the signature in the contact record
+
+TClickLabel* HotLabel(QWidget* parent, const QString& hint)
+{
+    auto* label = new TClickLabel(parent);
+    label->setToolTip(hint);
+    label->setCursor(Qt::PointingHandCursor);
+    return label;
+}
+
+} // namespace
+
+TFrame_ControlCenter::TFrame_ControlCenter(QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+
+    Image_InfoCenter = new TSkinImage(this, TSkinImage::TFill::ExtendRight);
+    Image_UserImgBorder = new TSkinImage(Image_InfoCenter);
+    Image_UserImg = HotLabel(Image_InfoCenter, QString());
+    Image_UserImg->setScaledContents(true);
+    Lab_UserNickNameAndState = HotLabel(Image_InfoCenter, QString());
+    Lab_UserNickNameAndState->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    Lab_Idiograph = HotLabel(Image_InfoCenter, QStringLiteral("双击修改个性签名"));
+    Lab_Idiograph->setStyleSheet(QStringLiteral("color: #3a5f83;"));
+    Image_EditBorder = new TSkinImage(Image_InfoCenter, TSkinImage::TFill::Stretch);
+    Ed_Key = new TSignatureEdit(Image_InfoCenter);
+    Ed_Key->setFrame(false);
+    Ed_Key->setMaxLength(SignatureLimit);
+    Image_EditBorder->hide();
+    Ed_Key->hide();
+
+    Panel_Search = new QWidget(this);
+    Image_Search0 = new TSkinImage(Panel_Search);
+    Image_Search1 = new TSkinImage(Panel_Search, TSkinImage::TFill::Tile);
+    Image_Search2 = new TSkinImage(Panel_Search);
+    Ed_SearchKey = new TSearchEdit(Panel_Search);
+    Ed_SearchKey->setStyleSheet(QStringLiteral("background: transparent;"));
+    Lab_Search = HotLabel(Panel_Search, QStringLiteral("点击搜索"));
+
+    Panel_PageHearder = new QWidget(this);
+    Image_Page = new TSkinImage(Panel_PageHearder, TSkinImage::TFill::ExtendRight);
+    Lab_Page1Button = HotLabel(Panel_PageHearder, QStringLiteral("联系人"));
+    Lab_Page2Button = HotLabel(Panel_PageHearder, QStringLiteral("最近联系人"));
+
+    Page_Control = new QStackedWidget(this);
+    Ts_UserList = new TIMTreeList;
+    Ts_NewlyUserList = new TIMNewlyList;
+    Ts_MySafeSpace = new QWidget;
+    Page_Control->addWidget(Ts_UserList);
+    Page_Control->addWidget(Ts_NewlyUserList);
+    Page_Control->addWidget(Ts_MySafeSpace);
+
+    Image_ControlBkg = new TSkinImage(this, TSkinImage::TFill::ExtendRight);
+    Image_MainMenu = new TSkinImage(Image_ControlBkg);
+    Lab_MainMenu = HotLabel(Image_ControlBkg, QStringLiteral("点击打开主菜单"));
+    Image_Search = HotLabel(Image_ControlBkg, QStringLiteral("点击刷新联系人"));
+    Image_MySpace = new TClickLabel(Image_ControlBkg);
+    Image_MySpace->setToolTip(QStringLiteral("功能未开发"));
+
+    // Hover pictures.
+    connect(Lab_Search, &TClickLabel::Entered, this, [this] { Image_Search2->LoadSkin(QStringLiteral("SearchHot.BMP")); });
+    connect(Lab_Search, &TClickLabel::Left, this, [this] { Image_Search2->LoadSkin(QStringLiteral("Search.BMP")); });
+    connect(Lab_MainMenu, &TClickLabel::Entered, this, [this] { Image_MainMenu->LoadSkin(QStringLiteral("MenuMainHot.bmp")); });
+    connect(Lab_MainMenu, &TClickLabel::Left, this, [this] { Image_MainMenu->LoadSkin(QStringLiteral("MenuMain.bmp")); });
+    connect(Image_Search, &TClickLabel::Entered, this, [this] { SetLabelSkin(Image_Search, QStringLiteral("RefreshHot.bmp")); });
+    connect(Image_Search, &TClickLabel::Left, this, [this] { SetLabelSkin(Image_Search, QStringLiteral("Refresh.bmp")); });
+    connect(Lab_Page1Button, &TClickLabel::Entered, this, [this] { HoverPage(0); });
+    connect(Lab_Page2Button, &TClickLabel::Entered, this, [this] { HoverPage(1); });
+    for (TClickLabel* button : {Lab_Page1Button, Lab_Page2Button})
+        connect(button, &TClickLabel::Left, this, [this] { HoverPage(-1); });
+    connect(Lab_Page1Button, &TClickLabel::Clicked, this, [this] { ShowPage(0); });
+    connect(Lab_Page2Button, &TClickLabel::Clicked, this, [this] { ShowPage(1); });
+
+    connect(Ed_Key, &TSignatureEdit::Accepted, this, [this](const QString& text) {
+        CloseSignatureEditor();
+        if (!text.isEmpty()) {
+            Lab_Idiograph->setText(text);
+            emit SignatureAccepted(text);
+        }
+    });
+    connect(Ed_Key, &TSignatureEdit::Cancelled, this, &TFrame_ControlCenter::CloseSignatureEditor);
+
+    LoadSkin();
+}
+
+void TFrame_ControlCenter::LoadSkin()
+{
+    Image_InfoCenter->LoadSkin(QStringLiteral("Dis012.jpg"));
+    Image_UserImgBorder->LoadSkin(QStringLiteral("Dis013.jpg"));
+    Image_Search0->LoadSkin(QStringLiteral("Dis015.jpg"));
+    Image_Search1->LoadSkin(QStringLiteral("Dis016.jpg"));
+    Image_Search2->LoadSkin(QStringLiteral("Search.BMP"));
+    Image_ControlBkg->LoadSkin(QStringLiteral("Dis017.jpg"));
+    Image_MainMenu->LoadSkin(QStringLiteral("MenuMain.bmp"));
+    Image_EditBorder->LoadSkin(QStringLiteral("Dis033.jpg"));
+    SetLabelSkin(Image_Search, QStringLiteral("Refresh.bmp"));
+    SetLabelSkin(Image_MySpace, QStringLiteral("MySpace.bmp"));
+    ShowPage(0);
+    Arrange();
+}
+
+void TFrame_ControlCenter::ShowPage(int page)
+{
+    if (page < 0 || page > 2)
+        return;
+    Image_Page->LoadSkin(QStringLiteral("Page%1.bmp").arg(page));
+    Page_Control->setCurrentIndex(page);
+    CurrentPage = page;
+}
+
+void TFrame_ControlCenter::HoverPage(int hovered)
+{
+    if (hovered < 0 || hovered == CurrentPage) {
+        Image_Page->LoadSkin(QStringLiteral("Page%1.bmp").arg(CurrentPage));
+        return;
+    }
+    Image_Page->LoadSkin(QStringLiteral("Page%1%2Hot.bmp").arg(CurrentPage).arg(hovered));
+}
+
+void TFrame_ControlCenter::ShowOwnInfo(const QString& nameAndStatus, const QString& signing, const QString& avatarFile)
+{
+    Lab_UserNickNameAndState->setText(nameAndStatus);
+    Lab_Idiograph->setText(signing);
+    const QPixmap avatar = QFileInfo::exists(avatarFile) ? QPixmap(avatarFile) : QPixmap();
+    if (avatar.isNull())
+        Image_UserImg->clear(); // not a picture: the avatar stays empty
+    else
+        Image_UserImg->setPixmap(avatar);
+}
+
+void TFrame_ControlCenter::OpenSignatureEditor(const QString& text)
+{
+    Lab_Idiograph->hide();
+    Image_EditBorder->show();
+    Ed_Key->setText(text);
+    Ed_Key->show();
+    Ed_Key->raise();
+    Ed_Key->setFocus();
+    Ed_Key->selectAll();
+}
+
+void TFrame_ControlCenter::CloseSignatureEditor()
+{
+    if (!Ed_Key->isVisible())
+        return;
+    Ed_Key->hide(); // first: hiding moves the focus, which must not cancel twice
+    Image_EditBorder->hide();
+    Lab_Idiograph->show();
+}
+
+void TFrame_ControlCenter::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Arrange();
+}
+
+void TFrame_ControlCenter::Arrange()
+{
+    const int w = width();
+    const int h = height();
+    int y = 0;
+    Image_InfoCenter->setGeometry(0, y, w, InfoHeight);
+    Image_UserImgBorder->move(4, 4);
+    Image_UserImg->setGeometry(7, 7, 48, 48);
+    Lab_UserNickNameAndState->setGeometry(64, 8, qMax(0, w - 70), 20);
+    Lab_Idiograph->setGeometry(64, 36, qMax(0, w - 84), 18);
+    Image_EditBorder->setGeometry(62, 34, qMax(0, w - 84) + 4, 22);
+    Ed_Key->setGeometry(64, 36, qMax(0, w - 84), 18);
+    y += InfoHeight;
+
+    Panel_Search->setGeometry(0, y, w, SearchHeight);
+    Image_Search0->move(0, 0);
+    const int searchRight = qMax(10, w - Image_Search2->width());
+    Image_Search1->setGeometry(10, 0, searchRight - 10, SearchHeight);
+    Image_Search2->move(searchRight, 0);
+    Ed_SearchKey->setGeometry(Image_Search1->x(), 6, Image_Search1->width(), 18);
+    Lab_Search->setGeometry(Image_Search2->geometry());
+    y += SearchHeight;
+
+    Panel_PageHearder->setGeometry(0, y, w, PageHeaderHeight);
+    Image_Page->setGeometry(0, 0, w, PageHeaderHeight);
+    Lab_Page1Button->setGeometry(6, 5, 60, PageHeaderHeight - 5);
+    Lab_Page2Button->setGeometry(68, 5, 60, PageHeaderHeight - 5);
+    y += PageHeaderHeight;
+
+    const int barTop = qMax(y, h - BottomBarHeight);
+    Page_Control->setGeometry(0, y, w, barTop - y);
+    Image_ControlBkg->setGeometry(0, barTop, w, BottomBarHeight);
+    Image_MainMenu->move(6, 6);
+    Lab_MainMenu->setGeometry(6, 6, Image_MainMenu->width(), 37);
+    Image_Search->setGeometry(56, 6, 34, 37);
+    Image_MySpace->setGeometry(96, 6, 34, 37);
+}

@@ -1,0 +1,89 @@
+#pragma once
+#include "mainwindow/click_label.h"
+#include "mainwindow/contact_tree.h"
+#include "mainwindow/recent_list.h"
+#include "mainwindow/search_edit.h"
+#include "mainwindow/skin_picture.h"
+
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QWidget>
+
+// Which page of the control centre is in front: 0 contact tree, 1 recent list, 2 the empty
+// sheet. Every contact command reads it.
+extern int CurrentPage;
+
+// The signature editor: Enter accepts, Escape or leaving it cancels.
+class TSignatureEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+signals:
+    void Accepted(const QString& text);
+    void Cancelled();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// The main window's content: the own-information strip, the search bar, the page buttons,
+// the contact tree and recent list, and the bottom bar. It only lays out and reports the
+// user's clicks; the commands behind them belong to the main window.
+class TFrame_ControlCenter : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int InfoHeight = 61;
+    static constexpr int SearchHeight = 30;
+    static constexpr int PageHeaderHeight = 33;
+    static constexpr int BottomBarHeight = 49;
+
+    explicit TFrame_ControlCenter(QWidget* parent = nullptr);
+
+    void LoadSkin();
+    void ShowPage(int page);
+
+    // The own name-and-status text, signature and avatar.
+    void ShowOwnInfo(const QString& nameAndStatus, const QString& signing, const QString& avatarFile);
+    // Opens the signature editor with the text (empty or the current signature).
+    void OpenSignatureEditor(const QString& text);
+    void CloseSignatureEditor();
+    bool SignatureEditorOpen() const { return Ed_Key->isVisible(); }
+
+    TSkinImage* Image_InfoCenter;
+    TSkinImage* Image_UserImgBorder;
+    TClickLabel* Image_UserImg;
+    TClickLabel* Lab_UserNickNameAndState;
+    TClickLabel* Lab_Idiograph;
+    TSkinImage* Image_EditBorder;
+    TSignatureEdit* Ed_Key;
+    QWidget* Panel_Search;
+    TSkinImage* Image_Search0;
+    TSkinImage* Image_Search1;
+    TSkinImage* Image_Search2;
+    TSearchEdit* Ed_SearchKey;
+    TClickLabel* Lab_Search;
+    QWidget* Panel_PageHearder;
+    TSkinImage* Image_Page;
+    TClickLabel* Lab_Page1Button;
+    TClickLabel* Lab_Page2Button;
+    QStackedWidget* Page_Control;
+    TIMTreeList* Ts_UserList;
+    TIMNewlyList* Ts_NewlyUserList;
+    QWidget* Ts_MySafeSpace;
+    TSkinImage* Image_ControlBkg;
+    TSkinImage* Image_MainMenu;
+    TClickLabel* Lab_MainMenu;
+    TClickLabel* Image_Search;
+    TClickLabel* Image_MySpace;
+
+signals:
+    void SignatureAccepted(const QString& text);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Arrange();
+    void HoverPage(int hovered);
+};

@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+
+class TSysHotKey;
+
+// The two configured global hot keys: "systemhot_key" brings the main window up (10011),
+// "bosshot_key" hides or shows everything (10012).
+
+// Replaces the registered hot keys with the ones of the user's settings.
+void RegisterHotKeys(TSysHotKey& hotKeys);
+// Registers a stored shortcut value (key code + 16384 for Ctrl + 32768 for Alt) under the name.
+void AddHotKey(TSysHotKey& hotKeys, const QString& name, int value);
+// A registered hot key was pressed: posts its event to the main window.
+void SysHotKeyHotKey(const TSysHotKey& hotKeys, int index);

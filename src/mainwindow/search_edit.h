@@ -1,0 +1,32 @@
+#pragma once
+#include <QLineEdit>
+
+// The search box: shows "输入关键字搜索" in grey while it is not in use. Focusing clears the
+// placeholder and turns the text black; leaving turns it grey and puts the placeholder back
+// when only blanks are left.
+class TSearchEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    static inline const QString Placeholder = QStringLiteral("输入关键字搜索");
+
+    explicit TSearchEdit(QWidget* parent = nullptr);
+
+    // The text to search for: empty while the placeholder shows.
+    QString SearchKey() const;
+    bool ShowsPlaceholder() const { return showsPlaceholder_; }
+    // Back to the placeholder, as after a click into the contact tree.
+    void ResetToPlaceholder();
+    QColor TextColor() const;
+
+signals:
+    // Enter, or the box became empty while being edited.
+    void SearchRequested();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void SetTextColor(const QColor& color);
+    bool showsPlaceholder_ = false;
+};

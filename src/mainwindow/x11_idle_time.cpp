@@ -1,0 +1,45 @@
+#include "x11_idle_time.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+namespace {
+
+// One connection for the whole run, opened on first use.
+struct TIdleConnection {
+    Display* display = nullptr;
+    XScreenSaverInfo* info = nullptr;
+    bool tried = false;
+
+    ~TIdleConnection()
+    {
+        if (info)
+            XFree(info);
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    bool Ready()
+    {
+        if (!tried) {
+            tried = true;
+            display = XOpenDisplay(nullptr);
+            int event = 0, error = 0;
+            if (display && XScreenSaverQueryExtension(display, &event, &error))
+                info = XScreenSaverAllocInfo();
+        }
+        return display && info;
+    }
+};
+
+} // namespace
+
+long long DesktopIdleMilliseconds()
+{
+    static TIdleConnection connection;
+    if (!connection.Ready())
+        return -1;
+    if (!XScreenSaverQueryInfo(connection.display, DefaultRootWindow(connection.display), connection.info))
+        return -1;
+    return static_cast<long long>(connection.info->idle);
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Global key grabs on the X server, through a connection of its own (so it works whatever
+// the toolkit's platform is). Plain C++ on purpose: the X11 headers stay out of Qt code.
+class TX11KeyGrabber {
+public:
+    TX11KeyGrabber();
+    ~TX11KeyGrabber(); // releases every grab and closes the connection
+
+    // Connects to $DISPLAY once; false without an X server.
+    bool Open();
+    bool IsOpen() const;
+    // The connection's socket, to watch for readable events; -1 when not open.
+    int Fd() const;
+
+    // Grabs the combination (modifier flags: 1 Shift, 2 Ctrl, 4 Alt, 8 Win; a Windows
+    // virtual-key code) on every screen's root window under the identifier. False, with
+    // nothing grabbed, when there is no connection, the key has no key code here, or
+    // another client holds the combination.
+    bool Grab(int id, std::uint8_t modifiers, int virtualKey);
+    void Ungrab(int id);
+    int GrabCount() const;
+
+    // Reads the events waiting on the connection; the identifiers of the grabbed
+    // combinations that were pressed, in order.
+    std::vector<int> TakePresses();
+
+    // The X keysym standing for a Windows virtual-key code; 0 when there is none.
+    static unsigned long KeySymOfVirtualKey(int virtualKey);
+
+    TX11KeyGrabber(const TX11KeyGrabber&) = delete;
+    TX11KeyGrabber& operator=(const TX11KeyGrabber&) = delete;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> state_;
+};

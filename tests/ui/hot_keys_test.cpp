@@ -1,0 +1,224 @@
+// Global hot keys: the key table, the decoding of stored values, the item list with its
+// registration rules, the events the two configured keys raise, and real X11 grabs.
+#include "core/event_bus.h"
+#include "core/event_codes.h"
+#include "core/hotkey_values.h"
+#include "core/services.h"
+#include "codec/share.h"
+#include "mainwindow/desktop_hot_keys.h"
+#include "mainwindow/sys_hot_key.h"
+#include "mainwindow/x11_key_grabber.h"
+#include "support/test_support.h"
+#include "x11_test_client.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+namespace {
+
+TEST(HotKeyValues, KeyTableMapsIndicesToVirtualKeys)
+{
+    EXPECT_EQ(KeyIndex(65), 34); // A
+    EXPECT_EQ(KeyIndex(3), 1);
+    EXPECT_EQ(KeyIndex(93), 102); // Applications, the last entry
+    EXPECT_EQ(KeyIndex(200), 0);
+    EXPECT_EQ(KeyIndex(0), 0);
+    EXPECT_EQ(KeyIndex(42), 0); // a gap in the table
+    EXPECT_EQ(HotKeyCode(0), 0);
+    EXPECT_EQ(HotKeyCode(103), 0);
+    std::set<int> codes;
+    for (int index = 1; index < HotKeyTableSize; ++index) {
+        codes.insert(HotKeyCode(index));
+        EXPECT_EQ(KeyIndex(HotKeyCode(index)), index);
+        EXPECT_NE(TX11KeyGrabber::KeySymOfVirtualKey(HotKeyCode(index)), 0UL) << HotKeyCode(index);
+    }
+    EXPECT_EQ(codes.size(), std::size_t(HotKeyTableSize - 1));
+}
+
+TEST(HotKeyValues, StoredValuesDecodeByThresholds)
+{
+    struct TCase {
+        int value;
+        std::optional<THotKeyValue> expected;
+    };
+    const TCase cases[] = {
+        {16384 + 65, THotKeyValue{hkCtrl, 65}},
+        {32768 + 65, THotKeyValue{hkAlt, 65}},
+        {16384 + 32768 + 65, THotKeyValue{std::uint8_t(hkCtrl | hkAlt), 65}},
+        {65, THotKeyValue{0, 65}},
+        {16384 + 48, THotKeyValue{hkCtrl, 48}},
+        {32768 + 57, THotKeyValue{hkAlt, 57}},
+        {16384 + 90, THotKeyValue{hkCtrl, 90}},
+        {16384, std::nullopt}, // Ctrl with no key
+        {0, THotKeyValue{0, 0}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(DecodeHotKeyValue(c.value), c.expected) << c.value;
+}
+
+// What the fake desktop was asked; outlives the backend so destruction can be checked.
+struct TDesktopLog {
+    std::vector<std::string> calls;
+    std::set<int> registered;
+    std::set<int> refused;
+};
+
+// Records what the item list asks of the desktop; refuses the combinations it is told to.
+class TFakeBackend : public THotKeyBackend {
+public:
+    explicit TFakeBackend(TDesktopLog& log) : log_(log) {}
+    bool Register(int id, std::uint8_t modifiers, int virtualKey) override
+    {
+        log_.calls.push_back("+" + std::to_string(id) + ":" + std::to_string(modifiers) + ":" +
+                             std::to_string(virtualKey));
+        if (log_.refused.count(virtualKey))
+            return false;
+        log_.registered.insert(id);
+        return true;
+    }
+    void Unregister(int id) override
+    {
+        log_.calls.push_back("-" + std::to_string(id));
+        log_.registered.erase(id);
+    }
+
+private:
+    TDesktopLog& log_;
+};
+
+struct HotKeyItemsTest : ::testing::Test {
+    HotKeyItemsTest()
+    {
+        auto owned = std::make_unique<TFakeBackend>(log);
+        backend = owned.get();
+        keys = std::make_unique<TSysHotKey>(std::move(owned));
+    }
+    TDesktopLog log;
+    TFakeBackend* backend;
+    std::unique_ptr<TSysHotKey> keys;
+};
+
+TEST_F(HotKeyItemsTest, ItemsRegisterOnlyWhileActive)
+{
+    keys->AddItem(hkCtrl, KeyIndex(65), "first");
+    EXPECT_TRUE(log.calls.empty());
+    keys->AddItem(hkAlt, KeyIndex(66), "second");
+    keys->SetActive(true);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"+0:2:65", "+1:4:66"}));
+    const THotKeyItem third = keys->AddItem(hkShift, KeyIndex(67), "third");
+    EXPECT_EQ(third.Registered, 1);
+    EXPECT_EQ(log.registered, (std::set<int>{0, 1, 2}));
+
+    keys->ClearItems();
+    EXPECT_TRUE(log.registered.empty());
+    EXPECT_EQ(keys->Count(), 0);
+}
+
+TEST_F(HotKeyItemsTest, ARefusedCombinationStaysListedAndNoKeyNeverReachesTheDesktop)
+{
+    log.refused = {66};
+    keys->SetActive(true);
+    EXPECT_EQ(keys->AddItem(hkCtrl, KeyIndex(66), "taken").Registered, 0);
+    EXPECT_EQ(keys->AddItem(hkCtrl, 0, "nothing").Registered, 0);
+    EXPECT_EQ(keys->AddItem(hkCtrl, KeyIndex(67), "free").Registered, 1);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"+0:2:66", "+2:2:67"}));
+    THotKeyItem item;
+    ASSERT_TRUE(keys->GetItem(1, item));
+    EXPECT_EQ(item.Name, QStringLiteral("nothing"));
+    EXPECT_FALSE(keys->GetItem(3, item));
+
+    // Only registered items are unregistered; going inactive leaves nothing behind.
+    log.calls.clear();
+    keys->SetActive(false);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"-2"}));
+    keys->SetActive(true);
+    EXPECT_EQ(log.registered, (std::set<int>{2}));
+    keys.reset(); // destruction leaves nothing registered
+    EXPECT_TRUE(log.registered.empty());
+}
+
+TEST_F(HotKeyItemsTest, APressReportsTheItemIndex)
+{
+    keys->AddItem(hkCtrl, KeyIndex(65), "a");
+    keys->AddItem(hkCtrl, KeyIndex(66), "b");
+    keys->SetActive(true);
+    std::vector<int> pressed;
+    keys->OnHotKey = [&](int index) { pressed.push_back(index); };
+    backend->Pressed(1);
+    backend->Pressed(7); // no such item
+    EXPECT_EQ(pressed, std::vector<int>{1});
+}
+
+TEST(DesktopHotKeys, TheConfiguredKeysRaiseTheirMainWindowEvents)
+{
+    TEvent events;
+    Services.Events = &events;
+    std::vector<int> received;
+    auto subscription = events.Subscribe(tcMain, {}, [&](const TEventData& data) { received.push_back(data.Code); });
+    events.SetStatus(true);
+
+    TDesktopLog log;
+    auto owned = std::make_unique<TFakeBackend>(log);
+    TFakeBackend* backend = owned.get();
+    TSysHotKey keys(std::move(owned));
+    keys.SetActive(true);
+    Settings.systemkey = 16384 + 32768 + 90; // Ctrl+Alt+Z
+    Settings.bosskey = 32768 + 66;           // Alt+B
+    keys.AddItem(hkCtrl, KeyIndex(65), "old");
+    RegisterHotKeys(keys);
+    ASSERT_EQ(keys.Count(), 2);
+    EXPECT_EQ(log.registered, (std::set<int>{0, 1}));
+    THotKeyItem item;
+    keys.GetItem(0, item);
+    EXPECT_EQ(item.Name, QStringLiteral("systemhot_key"));
+    EXPECT_EQ(item.Modifiers, hkCtrl | hkAlt);
+    EXPECT_EQ(item.Key, KeyIndex(90));
+
+    keys.OnHotKey = [&](int index) { SysHotKeyHotKey(keys, index); };
+    backend->Pressed(1);
+    backend->Pressed(0);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return received.size() == 2; }));
+    EXPECT_EQ(received, (std::vector<int>{evBossKey, evShowMain}));
+
+    Settings.systemkey = 16384; // Ctrl alone registers nothing
+    RegisterHotKeys(keys);
+    EXPECT_EQ(keys.Count(), 1);
+    events.Unsubscribe(subscription);
+    Services.Events = nullptr;
+    Settings = TSettings();
+}
+
+// The real desktop: an X server is needed (run under Xvfb); skipped without one.
+TEST(X11HotKeys, GrabsFireOnPressAndATakenCombinationIsRefused)
+{
+    TX11TestClient other;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !other.Open())
+        GTEST_SKIP() << "no X server";
+    constexpr std::uint8_t CtrlAlt = hkCtrl | hkAlt;
+    TX11KeyGrabber grabber;
+    ASSERT_TRUE(grabber.Grab(0, CtrlAlt, 75)); // Ctrl+Alt+K (not a function key: the server may take Ctrl+Alt+Fn)
+    other.Type(CtrlAlt, 75);
+    other.Type(hkCtrl, 75); // other modifiers: not ours
+    std::vector<int> seen;
+    testsupport::WaitFor([&] {
+        for (int id : grabber.TakePresses())
+            seen.push_back(id);
+        return !seen.empty();
+    }, std::chrono::seconds(10));
+    testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(300)); // a stray second press would show
+    for (int id : grabber.TakePresses())
+        seen.push_back(id);
+    EXPECT_EQ(seen, std::vector<int>{0});
+
+    ASSERT_TRUE(other.HoldGrab(CtrlAlt, 76)); // Ctrl+Alt+L belongs to another client
+    EXPECT_FALSE(grabber.Grab(1, CtrlAlt, 76));
+    EXPECT_EQ(grabber.GrabCount(), 1);
+    grabber.Ungrab(0);
+    EXPECT_EQ(grabber.GrabCount(), 0);
+    // Released: another grabber may take it now.
+    TX11KeyGrabber again;
+    EXPECT_TRUE(again.Grab(0, CtrlAlt, 75));
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#include "x11_test_client.h"
+
+#include "mainwindow/x11_key_grabber.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <vector>
+
+struct TX11TestClient::TState {
+    Display* display = nullptr;
+};
+
+TX11TestClient::TX11TestClient() : state_(std::make_unique<TState>()) {}
+
+TX11TestClient::~TX11TestClient()
+{
+    if (state_->display)
+        XCloseDisplay(state_->display);
+}
+
+bool TX11TestClient::Open()
+{
+    state_->display = XOpenDisplay(nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    return state_->display && XTestQueryExtension(state_->display, &event, &error, &major, &minor);
+}
+
+bool TX11TestClient::HoldGrab(std::uint8_t modifiers, int virtualKey)
+{
+    unsigned int mask = 0;
+    if (modifiers & 1)
+        mask |= ShiftMask;
+    if (modifiers & 2)
+        mask |= ControlMask;
+    if (modifiers & 4)
+        mask |= Mod1Mask;
+    const KeyCode code = XKeysymToKeycode(state_->display, TX11KeyGrabber::KeySymOfVirtualKey(virtualKey));
+    XGrabKey(state_->display, code, mask, DefaultRootWindow(state_->display), False, GrabModeAsync, GrabModeAsync);
+    XSync(state_->display, False);
+    return code != 0;
+}
+
+void TX11TestClient::Type(std::uint8_t modifiers, int virtualKey)
+{
+    std::vector<KeyCode> keys;
+    if (modifiers & 1)
+        keys.push_back(XKeysymToKeycode(state_->display, XK_Shift_L));
+    if (modifiers & 2)
+        keys.push_back(XKeysymToKeycode(state_->display, XK_Control_L));
+    if (modifiers & 4)
+        keys.push_back(XKeysymToKeycode(state_->display, XK_Alt_L));
+    keys.push_back(XKeysymToKeycode(state_->display, TX11KeyGrabber::KeySymOfVirtualKey(virtualKey)));
+    for (KeyCode key : keys)
+        XTestFakeKeyEvent(state_->display, key, True, CurrentTime);
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        XTestFakeKeyEvent(state_->display, *key, False, CurrentTime);
+    XSync(state_->display, False);
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+// A second X client for the hot-key tests: it holds grabs of its own and types keys through
+// the XTest extension. Plain C++, so the X11 headers stay out of the Qt test files.
+class TX11TestClient {
+public:
+    TX11TestClient();
+    ~TX11TestClient();
+    bool Open(); // false without an X server or XTest
+    // Grabs the combination (1 Shift, 2 Ctrl, 4 Alt; a Windows virtual-key code) for itself.
+    bool HoldGrab(std::uint8_t modifiers, int virtualKey);
+    // Presses and releases the combination as a user would.
+    void Type(std::uint8_t modifiers, int virtualKey);
+
+private:
+    struct TState;
+    std::unique_ptr<TState> state_;
+};
