@@ -1,0 +1,24 @@
+#pragma once
+#include "codec/share.h"
+
+#include <QDialog>
+
+class QFontDialog;
+class QPushButton;
+
+// The font of the user's messages: typeface, size, styles and colour in one dialog.
+class TChatFontDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TChatFontDialog(const TFontFormat& font, QWidget* parent = nullptr);
+
+    TFontFormat ChosenFont() const;
+    void SetColor(const QColor& color);
+
+private:
+    void ChooseColor();
+
+    QFontDialog* fonts_ = nullptr;
+    QPushButton* colorButton_ = nullptr;
+    QColor color_;
+};

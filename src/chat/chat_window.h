@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+class TTalkForm;
+class TfrmMessage;
+struct TModelContext;
+
+// The chat windows of the program: at most one per contact.
+
+// Opens the chat with the contact, or brings its window up; a new window shows (and marks
+// read) the contact's unread messages. Nothing (null) for the own sign or a sign that is not
+// in the contact store. Works on the engine's stores, event bus and send path.
+TTalkForm* OpenTalkForm(const QString& sign);
+// The same on the given stores, event bus and send path.
+TfrmMessage* OpenTalkForm(const QString& sign, const TModelContext& context);
+// The open chat with the contact, or null.
+TTalkForm* FindTalkForm(const QString& sign);
+// Closes every chat window without questions: the program is ending (call it before the
+// engine's stores go away).
+void CloseAllTalkForms();
+
+// Windows of other parts that a chat window opens; each is offered only once it is set.
+struct TChatWindowHooks {
+    std::function<void(int page)> ShowSettings;                  // the settings dialog on a page
+    std::function<void(const QString& sign)> ShowFriendInfo;     // the contact's information window
+};
+TChatWindowHooks& ChatWindowHooks();

@@ -1,0 +1,422 @@
+#include "expand_work_form.h"
+
+#include "mainwindow/click_label.h"
+#include "mainwindow/skin_picture.h"
+
+#include <QFileInfo>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int PanelMargin = 12; // the work panel is this much narrower than the work area
+constexpr int TitleBoxHeight = 21;
+constexpr int TabGap = 2;
+constexpr int CardLabelInset = 15;
+constexpr int CardLineHeight = 17;
+const char* const HandleProperty = "telmirPaneHandle";
+const QColor InfoColor(23, 102, 166);
+const QColor NoInfoColor(128, 128, 128);
+
+void ShowCardText(QLabel* label, const QString& text)
+{
+    const bool empty = text.isEmpty();
+    label->setText(empty ? QStringLiteral("无信息") : text);
+    label->setToolTip(label->text());
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, empty ? NoInfoColor : InfoColor);
+    label->setPalette(colours);
+}
+
+} // namespace
+
+TFrmExpandWorkForm::TFrmExpandWorkForm(QWidget* parent) : QWidget(parent)
+{
+    Panel_WorkArea = new QWidget(this);
+    Panel_WorkArea->setObjectName(QStringLiteral("Panel_WorkArea"));
+    Panel_WorkArea->setAutoFillBackground(true);
+    QPalette white = Panel_WorkArea->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Panel_WorkArea->setPalette(white);
+
+    Img_BorderTop = new TSkinImage(Panel_WorkArea, TSkinImage::TFill::Stretch);
+    Img_BorderDown = new TSkinImage(Panel_WorkArea, TSkinImage::TFill::Stretch);
+    Img_BorderLeft = new QWidget(Panel_WorkArea);
+    Img_BorderRight = new QWidget(Panel_WorkArea);
+    for (QWidget* line : {Img_BorderLeft, Img_BorderRight}) {
+        line->setAutoFillBackground(true);
+        QPalette colour = line->palette();
+        colour.setColor(QPalette::Window, QColor(0x8d, 0xb9, 0xe0));
+        line->setPalette(colour);
+    }
+    Lab_Button_ViewUserInfo = new TClickLabel(QStringLiteral("详细信息"), Panel_WorkArea);
+    Lab_Button_ViewUserInfo->setStyleSheet(QStringLiteral("color: #1766a6; text-decoration: underline;"));
+    Lab_Button_ViewUserInfo->setCursor(Qt::PointingHandCursor);
+    Lab_Button_ViewUserInfo->adjustSize();
+    connect(Lab_Button_ViewUserInfo, &TClickLabel::Clicked, this, &TFrmExpandWorkForm::ViewUserInfoClicked);
+
+    BuildTabs();
+    for (int page = 0; page < 4; ++page) {
+        Panel_Page[page] = new QWidget(Panel_WorkArea);
+        Panel_Page[page]->hide();
+    }
+    BuildCard();
+    sbTransfersBox = new QScrollArea(Panel_Page[pgTransfers]);
+    sbTransfersBox->setFrameShape(QFrame::NoFrame);
+    sbTransfersBox->setWidgetResizable(true);
+    auto* transfers = new QWidget;
+    transfersLayout_ = new QVBoxLayout(transfers);
+    transfersLayout_->setContentsMargins(0, 0, 0, 0);
+    transfersLayout_->setSpacing(1); // each pane one pixel below the one before
+    transfersLayout_->addStretch(1);
+    sbTransfersBox->setWidget(transfers);
+    for (int page = pgTransfers; page <= pgRemote; ++page) {
+        auto* fill = new QVBoxLayout(Panel_Page[page]);
+        fill->setContentsMargins(0, 0, 0, 0);
+        if (page == pgTransfers)
+            fill->addWidget(sbTransfersBox);
+    }
+
+    LoadBorders(false);
+    setFixedWidth(InitialWidth);
+    ShowContactPage();
+}
+
+TFrmExpandWorkForm::~TFrmExpandWorkForm()
+{
+    // Each pane's destruction ends its session: transfers last to first, then the others.
+    while (!transferPanes_.isEmpty())
+        delete transferPanes_.takeLast();
+    delete mediaPane_;
+    mediaPane_ = nullptr;
+    delete remotePane_;
+    remotePane_ = nullptr;
+}
+
+void TFrmExpandWorkForm::BuildTabs()
+{
+    Panel_TitleBox = new QWidget(Panel_WorkArea);
+    Panel_TitleBox->hide();
+    static const char* const Captions[4] = {"联系人", "文件传输", "语音视频", "远程协助"};
+    for (int tab = 0; tab < 4; ++tab) {
+        Image_PageTitle[tab] = new TClickLabel(Panel_TitleBox);
+        Image_PageTitle[tab]->setFixedSize(64, TitleBoxHeight);
+        Image_PageTitle[tab]->setScaledContents(true);
+        Image_PageTitle[tab]->hide();
+        Lab_PageTitle[tab] = new QLabel(QString::fromUtf8(Captions[tab]), Image_PageTitle[tab]);
+        Lab_PageTitle[tab]->setAlignment(Qt::AlignCenter);
+        Lab_PageTitle[tab]->setAttribute(Qt::WA_TransparentForMouseEvents);
+        Lab_PageTitle[tab]->setStyleSheet(QStringLiteral("color: white;"));
+        connect(Image_PageTitle[tab], &TClickLabel::Clicked, this, [this, tab] {
+            switch (tab) {
+            case pgContact:
+                ShowContactPage();
+                break;
+            case pgTransfers:
+                ShowTransfersPage();
+                break;
+            case pgMedia:
+                ShowMediaPage();
+                break;
+            default:
+                ShowRemotePage();
+                break;
+            }
+        });
+    }
+}
+
+void TFrmExpandWorkForm::BuildCard()
+{
+    QWidget* card = Panel_Page[pgContact];
+    Img_UserImage = new QLabel(card);
+    Img_UserImage->setScaledContents(true);
+    Lab_UserName = new QLabel(card);
+    QFont bold = Lab_UserName->font();
+    bold.setBold(true);
+    Lab_UserName->setFont(bold);
+    Lab_MobileTelephone = new QLabel(card);
+    Lab_Telephone = new QLabel(card);
+    Lab_NetInfo = new QLabel(card);
+    ShowContactCard(QString(), QString(), QString(), QString(), QString());
+}
+
+void TFrmExpandWorkForm::BindChatWindow(QWidget* chatWindow) { chatWindow_ = chatWindow; }
+
+void TFrmExpandWorkForm::ShowContactCard(const QString& name, const QString& mobile, const QString& avatarFile,
+                                         const QString& net, const QString& telephone)
+{
+    Lab_UserName->setText(name);
+    Lab_UserName->setToolTip(name);
+    ShowCardText(Lab_MobileTelephone, mobile);
+    ShowCardText(Lab_Telephone, telephone);
+    ShowCardText(Lab_NetInfo, net);
+
+    const QString file = !avatarFile.isEmpty() && QFileInfo::exists(avatarFile) ? avatarFile : SkinFile(QStringLiteral("DefUser.jpg"));
+    const QPixmap avatar(file);
+    Img_UserImage->setPixmap(avatar);
+    // Natural size, but a side above 106 is cut to 106 (the picture is stretched into that box).
+    Img_UserImage->resize(qMin(avatar.width(), AvatarBox), qMin(avatar.height(), AvatarBox));
+    ArrangePanel();
+}
+
+quint64 TFrmExpandWorkForm::PaneHandle(const QWidget* pane)
+{
+    return pane ? pane->property(HandleProperty).toULongLong() : 0;
+}
+
+void TFrmExpandWorkForm::AddTransferPane(QWidget* pane)
+{
+    static quint64 lastHandle = 0;
+    if (!pane || transferPanes_.contains(pane))
+        return;
+    if (PaneHandle(pane) == 0)
+        pane->setProperty(HandleProperty, ++lastHandle);
+    transfersLayout_->insertWidget(transfersLayout_->count() - 1, pane); // below the last pane
+    transferPanes_.append(pane);
+    connect(pane, &QObject::destroyed, this, [this, pane] { transferPanes_.removeAll(pane); });
+    emit PanesChanged();
+}
+
+void TFrmExpandWorkForm::SetMediaPane(QWidget* pane)
+{
+    if (!pane || pane == mediaPane_)
+        return;
+    delete mediaPane_; // at most one
+    mediaPane_ = pane;
+    Panel_Page[pgMedia]->layout()->addWidget(pane);
+    connect(pane, &QObject::destroyed, this, [this, pane] {
+        if (mediaPane_ == pane)
+            mediaPane_ = nullptr;
+    });
+    emit PanesChanged();
+}
+
+void TFrmExpandWorkForm::SetRemotePane(QWidget* pane)
+{
+    if (!pane || pane == remotePane_)
+        return;
+    delete remotePane_;
+    remotePane_ = pane;
+    Panel_Page[pgRemote]->layout()->addWidget(pane);
+    connect(pane, &QObject::destroyed, this, [this, pane] {
+        if (remotePane_ == pane)
+            remotePane_ = nullptr;
+    });
+    emit PanesChanged();
+}
+
+bool TFrmExpandWorkForm::TabVisible(TPage page) const { return !Image_PageTitle[page]->isHidden(); }
+
+void TFrmExpandWorkForm::ShowOnlyPage(TPage page)
+{
+    for (int index = 0; index < 4; ++index)
+        Panel_Page[index]->setVisible(index == page);
+    currentPage_ = page;
+}
+
+void TFrmExpandWorkForm::ShowContactPage()
+{
+    ShowOnlyPage(pgContact);
+    Image_PageTitle[pgContact]->show();
+    ArrangeTabs();
+    MarkActiveTab(pgContact);
+    ArrangePanel();
+}
+
+void TFrmExpandWorkForm::ShowTransfersPage() { ShowSessionPage(pgTransfers, TransfersWidth); }
+void TFrmExpandWorkForm::ShowMediaPage() { ShowSessionPage(pgMedia, MediaWidth); }
+void TFrmExpandWorkForm::ShowRemotePage() { ShowSessionPage(pgRemote, RemoteWidth); }
+
+void TFrmExpandWorkForm::ShowSessionPage(TPage page, int width)
+{
+    if (isHidden()) {
+        show();
+        emit PanesChanged();
+    }
+    if (currentPage_ == page)
+        return;
+    setUpdatesEnabled(false);
+    const bool firstOpening = !TabVisible(page);
+    Panel_TitleBox->show();
+    ShowOnlyPage(page);
+    Image_PageTitle[page]->show();
+    if (firstOpening) {
+        if (page != pgTransfers) {
+            LoadBorders(true);
+            if (chatWindow_ && chatWindow_->height() < SessionMinHeight) {
+                savedHeight_ = chatWindow_->height();
+                chatWindow_->resize(chatWindow_->width(), SessionMinHeight);
+            }
+        }
+        if (this->width() < width)
+            ChangeWidth(width);
+    }
+    ArrangeTabs();
+    MarkActiveTab(page);
+    ArrangePanel();
+    setUpdatesEnabled(true);
+}
+
+void TFrmExpandWorkForm::RemoveTransferPane(quint64 handle)
+{
+    if (handle != 0) {
+        for (qsizetype index = transferPanes_.size() - 1; index >= 0; --index) {
+            if (PaneHandle(transferPanes_[index]) == handle) {
+                delete transferPanes_.takeAt(index);
+                break;
+            }
+        }
+    }
+    if (transferPanes_.isEmpty())
+        CloseTransfersPage();
+    emit PanesChanged();
+}
+
+void TFrmExpandWorkForm::CloseTransfersPage()
+{
+    Panel_Page[pgTransfers]->hide();
+    Image_PageTitle[pgTransfers]->hide();
+    if (!HasMediaPane() && !HasRemotePane() && width() != BaseWidth)
+        BackToCard();
+    RestoreSavedHeight();
+    ShowContactPage();
+}
+
+void TFrmExpandWorkForm::RemoveMediaPane()
+{
+    delete mediaPane_;
+    mediaPane_ = nullptr;
+    LoadBorders(false);
+    Panel_Page[pgMedia]->hide();
+    Image_PageTitle[pgMedia]->hide();
+    if (HasRemotePane()) {
+        if (width() > RemoteWidth)
+            ChangeWidth(RemoteWidth);
+    } else if (HasTransferPanes()) {
+        if (width() > TransfersWidth)
+            ChangeWidth(TransfersWidth);
+    } else {
+        BackToCard();
+    }
+    RestoreSavedHeight();
+    ShowContactPage();
+    emit PanesChanged();
+}
+
+void TFrmExpandWorkForm::RemoveRemotePane()
+{
+    delete remotePane_;
+    remotePane_ = nullptr;
+    LoadBorders(false);
+    Panel_Page[pgRemote]->hide();
+    Image_PageTitle[pgRemote]->hide();
+    if (HasMediaPane()) {
+        // the audio/video page keeps the width
+    } else if (HasTransferPanes()) {
+        if (width() > TransfersWidth)
+            ChangeWidth(TransfersWidth);
+    } else {
+        BackToCard();
+    }
+    ShowContactPage();
+    emit PanesChanged();
+}
+
+void TFrmExpandWorkForm::BackToCard()
+{
+    if (width() != BaseWidth)
+        ChangeWidth(BaseWidth);
+    Panel_TitleBox->hide();
+}
+
+void TFrmExpandWorkForm::RestoreSavedHeight()
+{
+    if (savedHeight_ > 0 && chatWindow_ && chatWindow_->height() >= SessionMinHeight) {
+        chatWindow_->resize(chatWindow_->width(), savedHeight_);
+        savedHeight_ = 0;
+    }
+}
+
+void TFrmExpandWorkForm::ChangeWidth(int width)
+{
+    const int delta = width - this->width();
+    if (delta == 0)
+        return;
+    setFixedWidth(width);
+    if (chatWindow_)
+        chatWindow_->resize(chatWindow_->width() + delta, chatWindow_->height());
+    ArrangePanel();
+}
+
+void TFrmExpandWorkForm::ArrangeTabs()
+{
+    int x = 0;
+    for (int tab = 0; tab < 4; ++tab) {
+        if (!TabVisible(TPage(tab)))
+            continue;
+        Image_PageTitle[tab]->move(x, 0);
+        Lab_PageTitle[tab]->setGeometry(Image_PageTitle[tab]->rect()); // centred on its picture
+        x += Image_PageTitle[tab]->width() + TabGap;
+    }
+}
+
+void TFrmExpandWorkForm::MarkActiveTab(TPage page)
+{
+    for (int tab = 0; tab < 4; ++tab) {
+        const QPixmap picture = LoadSkinPixmap(tab == page ? QStringLiteral("TabSheet.bmp") : QStringLiteral("TabSheetNA.bmp"));
+        if (!picture.isNull())
+            Image_PageTitle[tab]->setPixmap(picture);
+    }
+}
+
+void TFrmExpandWorkForm::LoadBorders(bool session)
+{
+    Img_BorderTop->LoadSkin(session ? QStringLiteral("Dis044.jpg") : QStringLiteral("Dis043.jpg"));
+    Img_BorderDown->LoadSkin(session ? QStringLiteral("Dis041.jpg") : QStringLiteral("Dis042.jpg"));
+    ArrangePanel();
+}
+
+void TFrmExpandWorkForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ArrangePanel();
+}
+
+void TFrmExpandWorkForm::ArrangePanel()
+{
+    const bool fullHeight = HasTransferPanes() || TabVisible(pgMedia) || TabVisible(pgRemote);
+    const int panelWidth = qMax(0, width() - PanelMargin);
+    const int panelHeight = fullHeight ? height() : CardHeight;
+    Panel_WorkArea->setGeometry(PanelLeft, 0, panelWidth, panelHeight);
+
+    const int topHeight = Img_BorderTop->Pixmap().isNull() ? 8 : Img_BorderTop->Pixmap().height();
+    const int downHeight = Img_BorderDown->Pixmap().isNull() ? 26 : Img_BorderDown->Pixmap().height();
+    Img_BorderTop->setGeometry(0, 0, panelWidth, topHeight);
+    Img_BorderDown->setGeometry(0, panelHeight - downHeight, panelWidth, downHeight);
+    Img_BorderLeft->setGeometry(0, topHeight, 1, panelHeight - topHeight - downHeight);
+    Img_BorderRight->setGeometry(panelWidth - 1, topHeight, 1, panelHeight - topHeight - downHeight);
+    Lab_Button_ViewUserInfo->move(panelWidth - Lab_Button_ViewUserInfo->width() - 3,
+                                  panelHeight - downHeight + (downHeight - Lab_Button_ViewUserInfo->height()) / 2);
+    Lab_Button_ViewUserInfo->raise();
+
+    int pageTop = topHeight;
+    if (!Panel_TitleBox->isHidden()) {
+        Panel_TitleBox->setGeometry(1, topHeight, panelWidth - 2, TitleBoxHeight);
+        pageTop += TitleBoxHeight;
+    }
+    for (QWidget* page : Panel_Page)
+        page->setGeometry(1, pageTop, panelWidth - 2, qMax(0, panelHeight - pageTop - downHeight));
+    ArrangeCard();
+}
+
+void TFrmExpandWorkForm::ArrangeCard()
+{
+    const int cardWidth = Panel_WorkArea->width();
+    Img_UserImage->move((Panel_Page[pgContact]->width() - Img_UserImage->width()) / 2, 8);
+    int y = Img_UserImage->y() + Img_UserImage->height() + 6;
+    for (QLabel* line : {Lab_UserName, Lab_MobileTelephone, Lab_Telephone, Lab_NetInfo}) {
+        line->setGeometry(CardLabelInset, y, qMax(0, cardWidth - 30), CardLineHeight);
+        y += CardLineHeight;
+    }
+}

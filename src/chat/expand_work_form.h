@@ -1,0 +1,112 @@
+#pragma once
+#include <QLabel>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+class QScrollArea;
+class QVBoxLayout;
+class TClickLabel;
+class TSkinImage;
+
+// The side work area at the right edge of a chat window: a contact card and, on tabbed
+// pages, the panes of the file transfers, the audio/video session and the remote-assistance
+// session with the contact. It widens and narrows the chat window as pages come and go, and
+// it owns its panes: freeing a pane ends its session.
+class TFrmExpandWorkForm : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int InitialWidth = 166; // as the chat window places it at first
+    static constexpr int BaseWidth = 160;    // with the card alone, after a session page closed
+    static constexpr int TransfersWidth = 280;
+    static constexpr int RemoteWidth = 300;
+    static constexpr int MediaWidth = 350;
+    static constexpr int SessionMinHeight = 510;
+    static constexpr int CardHeight = 220;
+    static constexpr int PanelLeft = 9;
+    static constexpr int AvatarBox = 106;
+    enum TPage { pgContact = 0, pgTransfers = 1, pgMedia = 2, pgRemote = 3 };
+
+    explicit TFrmExpandWorkForm(QWidget* parent = nullptr);
+    ~TFrmExpandWorkForm() override;
+
+    // The window that grows and shrinks with the work area.
+    void BindChatWindow(QWidget* chatWindow);
+
+    void ShowContactCard(const QString& name, const QString& mobile, const QString& avatarFile, const QString& net,
+                         const QString& telephone);
+
+    // Session panes: the work area takes ownership.
+    void AddTransferPane(QWidget* pane);
+    void SetMediaPane(QWidget* pane);
+    void SetRemotePane(QWidget* pane);
+    // The handle that identifies a transfer pane in the work area (0 for none).
+    static quint64 PaneHandle(const QWidget* pane);
+
+    void ShowContactPage();
+    void ShowTransfersPage();
+    void ShowMediaPage();
+    void ShowRemotePage();
+
+    void RemoveTransferPane(quint64 handle);
+    void RemoveMediaPane();
+    void RemoveRemotePane();
+
+    bool HasTransferPanes() const { return !transferPanes_.isEmpty(); }
+    bool HasMediaPane() const { return mediaPane_ != nullptr; }
+    bool HasRemotePane() const { return remotePane_ != nullptr; }
+    int TransferPaneCount() const { return int(transferPanes_.size()); }
+    int SavedHeight() const { return savedHeight_; }
+    // The page in front.
+    TPage CurrentPage() const { return currentPage_; }
+    bool TabVisible(TPage page) const;
+
+    QWidget* Panel_WorkArea = nullptr;
+    TSkinImage* Img_BorderTop = nullptr;
+    TSkinImage* Img_BorderDown = nullptr;
+    QWidget* Img_BorderLeft = nullptr;
+    QWidget* Img_BorderRight = nullptr;
+    TClickLabel* Lab_Button_ViewUserInfo = nullptr;
+    QWidget* Panel_TitleBox = nullptr;
+    std::array<TClickLabel*, 4> Image_PageTitle{};
+    std::array<QLabel*, 4> Lab_PageTitle{};
+    std::array<QWidget*, 4> Panel_Page{};
+    QLabel* Img_UserImage = nullptr;
+    QLabel* Lab_UserName = nullptr;
+    QLabel* Lab_MobileTelephone = nullptr;
+    QLabel* Lab_Telephone = nullptr;
+    QLabel* Lab_NetInfo = nullptr;
+    QScrollArea* sbTransfersBox = nullptr;
+
+signals:
+    void ViewUserInfoClicked();
+    // A pane came or went: the chat window's size limits may change.
+    void PanesChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildCard();
+    void BuildTabs();
+    void ShowSessionPage(TPage page, int width);
+    void ShowOnlyPage(TPage page);
+    void ArrangeTabs();
+    void MarkActiveTab(TPage page);
+    void LoadBorders(bool session);
+    void ChangeWidth(int width);   // the chat window follows by the same amount
+    void BackToCard();             // width 160, no tab bar
+    void RestoreSavedHeight();
+    void CloseTransfersPage();
+    void ArrangeCard();
+    void ArrangePanel();           // the resize rule
+
+    QPointer<QWidget> chatWindow_;
+    QVBoxLayout* transfersLayout_ = nullptr;
+    QList<QWidget*> transferPanes_;
+    QWidget* mediaPane_ = nullptr;
+    QWidget* remotePane_ = nullptr;
+    TPage currentPage_ = pgContact;
+    int savedHeight_ = 0;
+};

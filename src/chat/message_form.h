@@ -1,0 +1,100 @@
+#pragma once
+#include "chat/talk_form.h"
+#include "codec/share.h"
+#include "core/event_bus.h"
+#include "core/model_context.h"
+
+#include <QDateTime>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+class QMenu;
+
+class TRichEditOle;
+
+// The chat with one contact: sending and showing messages and notices, the typing notice
+// both ways, the header with the contact's state, the send-key, quick-reply and text menus,
+// and the close rule. Created by OpenTalkForm (chat_window.h).
+class TfrmMessage : public TTalkForm {
+    Q_OBJECT
+public:
+    static constexpr int TypingPeriodMs = 3000;
+    // A typing mark whose "stopped" notice was lost goes away on its own after this long.
+    static constexpr int TypingShownMs = 10000;
+    static constexpr int QuickReplyCaptionLength = 16;
+
+    explicit TfrmMessage(const TModelContext& context, QWidget* parent = nullptr);
+    ~TfrmMessage() override;
+
+    // Binds the window to the contact: event subscription and the record's ChatWindow mark.
+    void BindContact(const QString& sign);
+    const QString& UserSign() const { return sign_; }
+    // First showing: the user's font, the header, the unread messages (marked read).
+    void FormShow();
+
+    void RefreshHeader(bool firstShow = false);
+    void SendChatMessage();
+    void QuickReply(const QString& text);
+    void ApplyChosenFont(const TFontFormat& font);
+    void SetPressEnterSend(bool enterSends);
+    void AppendMessage(bool outgoing, const QString& name, const TFontFormat& font, const QString& text,
+                       const QDateTime& time);
+    void AppendNotice(const QString& text);
+
+    bool TypingSent() const { return typingSent_; }
+    bool TypingShown() const { return typingShown_; }
+    QTimer* CheckInputTimer = nullptr;
+    QTimer* TypingShownTimer = nullptr;
+    void CheckInputTimerTimer();
+
+    // The close rule: at once when nothing is typed and no session pane is open.
+    bool CanCloseAtOnce() const;
+    // Closes without the question (the program is ending).
+    void CloseWithoutAsking();
+    // The question asked by a close that needs it; null while none is open.
+    QMessageBox* CloseQuestion() const { return closeQuestion_; }
+
+    // The menus as they are built on opening.
+    QMenu* SendKeyPopup = nullptr;
+    QMenu* ShortCutPopup = nullptr;
+    void BuildQuickReplyMenu();
+    QMenu* BuildDialogPopup(TRichEditOle* control);
+    static QString QuickReplyCaption(const QString& text);
+
+signals:
+    // The window no longer stands for its contact (it is closing).
+    void Unbound(const QString& sign);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BindCommands();
+    void DoChatEvent(const TEventData& data);
+    void ReceiveMessage(const QString& record);
+    void ShowTyping(bool active);
+    void SendMemoChanged();
+    void ShowCaption();
+    void ShowUnreadMessages();
+    void AskToClose();
+    void Unbind();
+    void FlashWindow();
+    void OpenFontDialog();
+    void OpenLink(const QString& link);
+    void SavePicture(TRichEditOle* control);
+    bool SendKeyPressed(const QKeyEvent& key) const;
+    QString OwnNickName() const;
+
+    TModelContext context_;
+    QString sign_;
+    QString contactCaption_;
+    TSubscriptionHandle subscription_;
+    bool bound_ = false;
+    bool typingSent_ = false;
+    bool typingShown_ = false;
+    bool suppressTyping_ = false;
+    bool closeConfirmed_ = false;
+    QPointer<QMessageBox> closeQuestion_;
+};

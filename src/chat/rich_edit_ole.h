@@ -1,0 +1,70 @@
+#pragma once
+#include "codec/share.h"
+
+#include <QTextCursor>
+#include <QTextEdit>
+#include <functional>
+
+// The rich-text control of the chat's history view and input box. Texts are written through
+// a cursor of its own, so a selection the user is making in the history view survives
+// arriving messages. Picture tags inside texts ("{" + 32 hexadecimal digits + "}") become
+// pictures when a picture lookup is installed.
+class TRichEditOle : public QTextEdit {
+    Q_OBJECT
+public:
+    enum class TRole { HistoryView, InputBox };
+
+    explicit TRichEditOle(TRole role, QWidget* parent = nullptr);
+
+    TRole Role() const { return role_; }
+    // Clears; the history view gets first-line and right paragraph indents of 6.
+    void Prepare();
+
+    // Attributes of what is written next (and, in the input box, of what is typed next).
+    void ApplyFont(const TFontFormat& font);
+    void ApplyBodyFont(const TFontFormat& font); // and first-line indent 10
+    void SetHeaderStyle(bool outgoing);           // 宋体 9, regular, indent 0, green or caption colour
+    void SetNoticeStyle();                        // 宋体 9, regular, navy, indent 4
+
+    // Caret to the end and a new line when the control holds anything.
+    void BeginBlock();
+    // Caret to the end, the line break left by the last added line removed, scrolled to the end.
+    void EndBlock();
+    void InsertText(const QString& text); // at the writing position, with the current attributes
+    int EndPosition() const;
+    void ScrollToEnd();
+    void LockRedraw(bool locked);
+
+    // Every text between "<a>" and "</a>" from `start` on becomes a link; the two marks
+    // become blanks. An "<a>" without its end only becomes a blank.
+    void MarkLinks(int start);
+    // Picture tags from `start` on become the pictures PictureFile names; a tag whose
+    // picture is unknown shows the download placeholder, or disappears without one.
+    void TagsToPictures(int start);
+    // The text to send; the control is emptied.
+    QString GetMessageText();
+    // The file of the picture that is the whole selection; empty otherwise.
+    QString SelectedPictureFile() const;
+
+    // Picture name -> file that shows it, empty when unknown. Unset: tags stay text.
+    std::function<QString(const QString& pictureName)> PictureFile;
+
+    // "{" + 32 hexadecimal digits + "}"
+    static bool IsPictureTag(QStringView text);
+
+signals:
+    void URLClick(const QString& url);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void SetParagraphIndent(int firstLine);
+    void InsertPicture(const QString& file, const QString& name, bool placeholder);
+
+    TRole role_;
+    QTextCursor writer_;
+    QTextCharFormat writeFormat_;
+    QString pressedAnchor_;
+};

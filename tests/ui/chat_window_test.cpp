@@ -1,0 +1,627 @@
+// The chat window: typing notices both ways, the send rules, showing received and unread
+// messages and notices, the header, the send-key and quick-reply menus, the close rule.
+#include "chat/chat_window.h"
+#include "chat/expand_work_form.h"
+#include "chat/info_area.h"
+#include "chat/message_form.h"
+#include "chat/rich_edit_ole.h"
+#include "codec/share.h"
+#include "codec/xml_reader.h"
+#include "codec/xml_record.h"
+#include "core/core_sender.h"
+#include "core/event_bus.h"
+#include "core/event_codes.h"
+#include "core/services.h"
+#include "store/chat_store.h"
+#include "store/contact_store.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Own = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString Peer = QStringLiteral("fedcba9876543210fedcba9876543210");
+const QString Other = QStringLiteral("00000000000000000000000000000bad");
+
+class RecordingSender : public TCoreSender {
+public:
+    void SendToAddress(const QString& record, const QString& address) override { sent.append({record, address}); }
+    void SendToContact(const QString& record, const QString& sign) override { sent.append({record, sign}); }
+
+    // The records of one operation, in the order sent.
+    QStringList Records(int operation) const
+    {
+        QStringList records;
+        for (const auto& [record, to] : sent)
+            if (GetXmlValue(record, u"operation").toInt() == operation)
+                records.append(record);
+        return records;
+    }
+    QList<std::pair<QString, QString>> sent;
+};
+
+QString Received(const QString& text, const QString& color = QStringLiteral("clBlack"),
+                 const QString& size = QStringLiteral("9"), const QString& style = QStringLiteral("0000"))
+{
+    QString record;
+    SetXmlValue(record, u"function", 1004);
+    SetXmlValue(record, u"operation", 20021);
+    SetXmlValue(record, u"UserSign", Peer);
+    SetXmlValue(record, u"MsgText", text);
+    SetXmlValue(record, u"fontname", QStringLiteral("宋体"));
+    SetXmlValue(record, u"fontsize", size);
+    SetXmlValue(record, u"fontcolor", color);
+    SetXmlValue(record, u"fontstyle", style);
+    SetXmlValue(record, u"dt", QStringLiteral("2024-03-05 14:07:09"));
+    return record;
+}
+
+QString TypingRecord(bool active)
+{
+    QString record;
+    SetXmlValue(record, u"function", 1004);
+    SetXmlValue(record, u"operation", 20022);
+    SetXmlValue(record, u"UserSign", Peer);
+    SetXmlValue(record, u"bActive", active);
+    return record;
+}
+
+class ChatWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        savedServices = Services;
+        savedSettings = Settings;
+        savedQuickReplies = QuickReplyList;
+        savedOwnSign = OwnSign;
+        savedHome = HomeFolder;
+        HomeFolder = home.path();
+        Services = {};
+        OwnSign = Own;
+        events.SetStatus(true);
+
+        users.Add(Own);
+        users.Modify(Own, [](TContactRecord& own) {
+            own.SetNickName(QStringLiteral("我"));
+            own.SetStatus(StatusOnline);
+        });
+        users.Add(Peer);
+        SetPeer(StatusOnline);
+    }
+
+    void TearDown() override
+    {
+        CloseAllTalkForms();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Services = savedServices;
+        Settings = savedSettings;
+        QuickReplyList = savedQuickReplies;
+        OwnSign = savedOwnSign;
+        HomeFolder = savedHome;
+    }
+
+    void SetPeer(int status, const QString& sex = QStringLiteral("男"))
+    {
+        users.Modify(Peer, [status, sex](TContactRecord& peer) {
+            peer.SetNickName(QStringLiteral("小红"));
+            peer.SetUserId(QStringLiteral("xiaohong"));
+            peer.SetStatus(status);
+            peer.SetSex(sex);
+        });
+    }
+
+    TfrmMessage* Open() { return OpenTalkForm(Peer, context); }
+
+    // Delivers every pending event now, as the bus would over the next steps.
+    void DeliverAll()
+    {
+        while (events.Thread().PendingCount() > 0)
+            events.Thread().DeliverStep();
+    }
+
+    static void Type(TfrmMessage* form, const QString& text)
+    {
+        for (const QChar character : text)
+            form->Send_Memo->insertPlainText(QString(character));
+    }
+
+    static void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, key == Qt::Key_Return ? QStringLiteral("\r") : QString());
+        QApplication::sendEvent(target, &press);
+    }
+
+    std::uint32_t ChatWindowMark(const QString& sign) const
+    {
+        TContactRecord record;
+        return users.Get(sign, record) ? record.ChatWindow() : 0;
+    }
+
+    // The character format of the first occurrence of the text in the history view.
+    static QTextCharFormat FormatOf(TfrmMessage* form, const QString& text)
+    {
+        QTextCursor found = form->main_memo->document()->find(text);
+        return found.isNull() ? QTextCharFormat() : found.charFormat();
+    }
+
+    QTemporaryDir home;
+    Tuser users;
+    Tchat chats;
+    TEvent events;
+    RecordingSender sender;
+    TModelContext context{users, chats, events, sender};
+
+private:
+    TServices savedServices;
+    TSettings savedSettings;
+    QStringList savedQuickReplies;
+    QString savedOwnSign;
+    QString savedHome;
+};
+
+TEST_F(ChatWindowTest, TypingNoticeGoesOutOncePerPeriodAfterTheThirdCharacter)
+{
+    TfrmMessage* form = Open();
+    ASSERT_NE(form, nullptr);
+    Type(form, QStringLiteral("ab"));
+    EXPECT_TRUE(sender.Records(20022).isEmpty()) << "two characters are no typing yet";
+
+    Type(form, QStringLiteral("c"));
+    ASSERT_EQ(sender.Records(20022).size(), 1);
+    const TXmlReader started(sender.Records(20022).first());
+    EXPECT_EQ(started.Value(u"bActive"), QStringLiteral("True"));
+    EXPECT_EQ(started.Value(u"UserSign"), Own);
+    EXPECT_TRUE(form->TypingSent());
+    EXPECT_TRUE(form->CheckInputTimer->isActive());
+    EXPECT_TRUE(form->CheckInputTimer->isSingleShot());
+    EXPECT_EQ(form->CheckInputTimer->interval(), 3000);
+
+    Type(form, QStringLiteral("defgh"));
+    EXPECT_EQ(sender.Records(20022).size(), 1) << "nothing more while the period runs";
+
+    form->CheckInputTimer->start(10); // let the period end now
+    ASSERT_TRUE(testsupport::WaitFor([&] { return sender.Records(20022).size() == 2; }));
+    EXPECT_EQ(TXmlReader(sender.Records(20022).last()).Value(u"bActive"), QStringLiteral("False"));
+    EXPECT_FALSE(form->TypingSent());
+
+    Type(form, QStringLiteral("i"));
+    EXPECT_EQ(sender.Records(20022).size(), 3) << "typing after the period starts a new one";
+}
+
+TEST_F(ChatWindowTest, SendingEndsTheTypingPeriodWithoutAStopNotice)
+{
+    TfrmMessage* form = Open();
+    Type(form, QStringLiteral("hello"));
+    ASSERT_EQ(sender.Records(20022).size(), 1);
+    form->SendChatMessage();
+    EXPECT_FALSE(form->TypingSent());
+    EXPECT_FALSE(form->CheckInputTimer->isActive());
+    EXPECT_EQ(sender.Records(20022).size(), 1);
+    EXPECT_EQ(sender.Records(20021).size(), 1);
+}
+
+TEST_F(ChatWindowTest, SendRulesShapeWhatIsSentStoredAndShown)
+{
+    struct Case {
+        QString typed;
+        QString sent; // empty: nothing goes out
+    };
+    const QString cut = QString(1967, u'x');
+    const QList<Case> cases = {
+        {QStringLiteral("  hello  "), QStringLiteral("hello")},
+        {QStringLiteral("line one\nline two"), QStringLiteral("line one\nline two")},
+        {QStringLiteral("  \n \t \n "), QString()},
+        {QString(2000, u'y'), QString(1968, u'y')},
+        {cut + QStringLiteral("\nzzz"), cut}, // the cut ends on a line feed: it goes too
+    };
+    Settings.Font = {QStringLiteral("Arial"), QStringLiteral("clRed"), QStringLiteral("1000"), 12};
+    TfrmMessage* form = Open();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.typed.left(20).toStdString());
+        sender.sent.clear();
+        const int storedBefore = chats.Count();
+        form->Send_Memo->setPlainText(test.typed);
+        form->SendChatMessage();
+
+        EXPECT_TRUE(form->Send_Memo->document()->isEmpty()) << "the input box is emptied in every case";
+        if (test.sent.isEmpty()) {
+            EXPECT_TRUE(sender.Records(20021).isEmpty());
+            EXPECT_EQ(chats.Count(), storedBefore);
+            continue;
+        }
+        ASSERT_EQ(sender.Records(20021).size(), 1);
+        EXPECT_EQ(sender.sent.first().second, Peer);
+        const TXmlReader record(sender.Records(20021).first());
+        EXPECT_EQ(record.Value(u"MsgText"), test.sent);
+        EXPECT_EQ(record.Value(u"UserSign"), Own);
+        EXPECT_EQ(record.Value(u"fontname"), QStringLiteral("Arial"));
+        EXPECT_EQ(record.Value(u"fontsize"), QStringLiteral("12"));
+        EXPECT_EQ(record.Value(u"fontcolor"), QStringLiteral("clRed"));
+        EXPECT_EQ(record.Value(u"fontstyle"), QStringLiteral("1000"));
+        EXPECT_TRUE(ParseDateTimeText(record.Value(u"dt")).isValid());
+
+        ASSERT_EQ(chats.Count(), storedBefore + 1);
+        const TChatRecord stored = chats.AllRecords().last();
+        EXPECT_TRUE(stored.HasSign(Peer));
+        EXPECT_TRUE(stored.Outgoing());
+        EXPECT_TRUE(stored.Read());
+        EXPECT_EQ(stored.Text(), test.sent);
+
+        const QString shown = form->main_memo->toPlainText();
+        EXPECT_TRUE(shown.endsWith(test.sent)) << "the message is shown as sent";
+    }
+    const QTextCharFormat shown = FormatOf(form, QStringLiteral("hello"));
+    EXPECT_EQ(shown.foreground().color(), QColor(Qt::red));
+    EXPECT_TRUE(shown.font().bold());
+}
+
+TEST_F(ChatWindowTest, WithoutTheOwnRecordNothingIsSentAndTheTextStays)
+{
+    TfrmMessage* form = Open();
+    users.Delete(Own);
+    form->Send_Memo->setPlainText(QStringLiteral("keep me"));
+    form->SendChatMessage();
+    EXPECT_TRUE(sender.Records(20021).isEmpty());
+    EXPECT_EQ(chats.Count(), 0);
+    EXPECT_EQ(form->Send_Memo->toPlainText(), QStringLiteral("keep me"));
+}
+
+TEST_F(ChatWindowTest, ReceivedMessagesShowWithTheSendersFontAndEndTheTypingMark)
+{
+    TfrmMessage* form = Open();
+    events.PostToChat(evTyping, Peer, TypingRecord(true));
+    DeliverAll();
+    EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong) 正在输入..."));
+
+    events.PostToChat(evChatMessage, Peer, Received(QStringLiteral("红色粗体"), QStringLiteral("$000000FF"),
+                                                    QStringLiteral("14"), QStringLiteral("1100")));
+    DeliverAll();
+    EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong)"));
+    const QString shown = form->main_memo->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("小红 14:07:09\n红色粗体"))) << shown.toStdString();
+    const QTextCharFormat body = FormatOf(form, QStringLiteral("红色粗体"));
+    EXPECT_EQ(body.foreground().color(), QColor(255, 0, 0));
+    EXPECT_TRUE(body.font().bold());
+    EXPECT_TRUE(body.font().italic());
+    EXPECT_EQ(body.font().pointSize(), 14);
+    EXPECT_EQ(FormatOf(form, QStringLiteral("小红 14:07:09")).font().pointSize(), 9);
+}
+
+TEST_F(ChatWindowTest, DamagedMessagesAreDroppedAndWildFontSizesTamed)
+{
+    TfrmMessage* form = Open();
+    events.PostToChat(evChatMessage, Peer, QStringLiteral("<Request><msgtext>broken"));
+    events.PostToChat(evChatMessage, Peer, QStringLiteral("<Request><msgtext><b>x</b></msgtext></Request>"));
+    DeliverAll();
+    EXPECT_TRUE(form->main_memo->document()->isEmpty());
+
+    events.PostToChat(evChatMessage, Peer, Received(QStringLiteral("huge"), QStringLiteral("clBlack"), QStringLiteral("100000")));
+    events.PostToChat(evChatMessage, Peer, Received(QStringLiteral("nan"), QStringLiteral("clBlack"), QStringLiteral("big")));
+    DeliverAll();
+    EXPECT_EQ(FormatOf(form, QStringLiteral("huge")).font().pointSize(), 72);
+    EXPECT_EQ(FormatOf(form, QStringLiteral("nan")).font().pointSize(), 9);
+}
+
+TEST_F(ChatWindowTest, TypingMarkFollowsTheNoticesAndExpiresWhenTheStopIsLost)
+{
+    TfrmMessage* form = Open();
+    events.PostToChat(evTyping, Peer, TypingRecord(true));
+    DeliverAll();
+    EXPECT_TRUE(form->TypingShown());
+    events.PostToChat(evTyping, Peer, TypingRecord(false));
+    DeliverAll();
+    EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong)"));
+
+    events.PostToChat(evTyping, Peer, TypingRecord(true));
+    DeliverAll();
+    form->TypingShownTimer->start(10);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !form->TypingShown(); }));
+    EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong)"));
+}
+
+TEST_F(ChatWindowTest, OpeningShowsTheUnreadMessagesOnceInStoredOrder)
+{
+    const auto store = [&](const QString& sign, const QString& text, bool outgoing, bool read) {
+        QString record;
+        SetXmlValue(record, u"MsgText", text);
+        SetXmlValue(record, u"dt", QStringLiteral("2024-03-05 09:00:01"));
+        ASSERT_TRUE(chats.AddMessage(sign, record, outgoing, read));
+    };
+    store(Peer, QStringLiteral("first"), false, false);
+    store(Peer, QStringLiteral("already read"), false, true);
+    store(Other, QStringLiteral("someone else"), false, false);
+    store(Peer, QStringLiteral("second"), false, false);
+
+    TfrmMessage* form = Open();
+    const QString shown = form->main_memo->toPlainText();
+    EXPECT_EQ(shown, QStringLiteral("小红 09:00:01\nfirst\n小红 09:00:01\nsecond"));
+    EXPECT_EQ(FormatOf(form, QStringLiteral("first")).font().pointSize(), 9);
+    for (const TChatRecord& message : chats.MessagesWith(Peer))
+        EXPECT_TRUE(message.Read());
+    EXPECT_FALSE(chats.MessagesWith(Other).first().Read());
+
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TfrmMessage* again = Open();
+    EXPECT_TRUE(again->main_memo->document()->isEmpty());
+}
+
+TEST_F(ChatWindowTest, OneWindowPerContactMarkedInTheContactRecordWhileOpen)
+{
+    EXPECT_EQ(OpenTalkForm(Own, context), nullptr);
+    EXPECT_EQ(OpenTalkForm(Other, context), nullptr) << "not in the contact store";
+    EXPECT_EQ(ChatWindowMark(Peer), 0u);
+
+    TfrmMessage* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(OpenTalkForm(Peer.toUpper(), context), form);
+    EXPECT_EQ(FindTalkForm(Peer), form);
+    EXPECT_NE(ChatWindowMark(Peer), 0u);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("与 小红 交谈中"));
+
+    form->close();
+    EXPECT_EQ(ChatWindowMark(Peer), 0u);
+    EXPECT_EQ(FindTalkForm(Peer), nullptr);
+    events.PostToChat(evChatMessage, Peer, Received(QStringLiteral("late")));
+    DeliverAll(); // nobody listens any more: dropped, no crash
+}
+
+TEST_F(ChatWindowTest, HeaderFollowsTheContactsStatus)
+{
+    TfrmMessage* form = Open();
+    EXPECT_TRUE(form->Image_InfoArea->isHidden()) << "online: no information bar";
+
+    struct Case {
+        int status;
+        QString info; // empty: bar hidden
+    };
+    const QList<Case> cases = {
+        {StatusAway, QStringLiteral("对方离开,可能无法立即回复")},
+        {StatusOnline, QString()},
+        {StatusOffline, QStringLiteral("对方不在线,可能无法立即回复")},
+        {StatusInvisible, QStringLiteral("对方不在线,可能无法立即回复")},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.status);
+        SetPeer(test.status);
+        events.PostToAll(evContactChanged, Peer);
+        DeliverAll();
+        if (test.info.isEmpty()) {
+            EXPECT_TRUE(form->Image_InfoArea->isHidden());
+            continue;
+        }
+        EXPECT_FALSE(form->Image_InfoArea->isHidden());
+        EXPECT_EQ(form->Image_InfoArea->Text(), test.info);
+        EXPECT_EQ(form->Image_InfoArea->Icon(), TInfoArea::iiWarning);
+        EXPECT_FALSE(form->Image_InfoArea->AutoHiding());
+    }
+
+    events.PostToAll(evContactChanged, Other); // another contact's change leaves the header
+    SetPeer(StatusOnline);
+    DeliverAll();
+    EXPECT_FALSE(form->Image_InfoArea->isHidden());
+}
+
+TEST_F(ChatWindowTest, WelcomeInformationHidesAfterFiveTicks)
+{
+    TInfoArea info;
+    info.ShowInfo(QStringLiteral("欢迎使用KestrinIM系统！"), TInfoArea::iiInformation, true);
+    for (int tick = 1; tick < TInfoArea::HideTicks; ++tick)
+        info.HideInfoTimerTimer();
+    EXPECT_FALSE(info.isHidden());
+    info.HideInfoTimerTimer();
+    EXPECT_TRUE(info.isHidden());
+}
+
+TEST_F(ChatWindowTest, NoticesShowAsLinesWithLinks)
+{
+    TfrmMessage* form = Open();
+    events.PostToChat(evChatMessage, Peer, Received(QStringLiteral("hi")));
+    events.PostToChat(evChatNotice, Peer, QStringLiteral("文件已收到 <a>/tmp/file one.txt</a>"));
+    DeliverAll();
+    const QString shown = form->main_memo->toPlainText();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\n文件已收到  /tmp/file one.txt "))) << shown.toStdString();
+    const QTextCharFormat link = FormatOf(form, QStringLiteral("file one"));
+    EXPECT_TRUE(link.isAnchor());
+    EXPECT_EQ(link.anchorHref(), QStringLiteral("/tmp/file one.txt"));
+    EXPECT_EQ(FormatOf(form, QStringLiteral("文件已收到")).foreground().color(), QColor(0, 0, 128));
+}
+
+TEST_F(ChatWindowTest, SendKeyFollowsTheSetting)
+{
+    struct Case {
+        bool enterSends;
+        Qt::KeyboardModifiers modifiers;
+        bool sends;
+    };
+    const QList<Case> cases = {
+        {true, Qt::NoModifier, true},
+        {true, Qt::ControlModifier, false},
+        {false, Qt::NoModifier, false},
+        {false, Qt::ControlModifier, true},
+    };
+    TfrmMessage* form = Open();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.enterSends << " " << int(test.modifiers));
+        sender.sent.clear();
+        form->SetPressEnterSend(test.enterSends);
+        form->Send_Memo->setPlainText(QStringLiteral("text"));
+        form->Send_Memo->moveCursor(QTextCursor::End);
+        PressKey(form->Send_Memo, Qt::Key_Return, test.modifiers);
+        EXPECT_EQ(sender.Records(20021).size(), test.sends ? 1 : 0);
+        EXPECT_EQ(form->Send_Memo->toPlainText(), test.sends ? QString() : QStringLiteral("text\n"));
+    }
+}
+
+TEST_F(ChatWindowTest, SendKeyMenuShowsAndStoresTheChoice)
+{
+    TfrmMessage* form = Open();
+    const QList<QAction*> items = form->SendKeyPopup->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("按 Enter 键发送"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("按 Ctrl+Enter 键发送"));
+
+    Settings.pressentersend = true;
+    emit form->SendKeyPopup->aboutToShow();
+    EXPECT_TRUE(items[0]->isChecked());
+    items[1]->trigger();
+    EXPECT_FALSE(Settings.pressentersend);
+    emit form->SendKeyPopup->aboutToShow();
+    EXPECT_TRUE(items[1]->isChecked());
+    EXPECT_FALSE(items[0]->isChecked());
+}
+
+TEST_F(ChatWindowTest, QuickRepliesAreCaptionedAndSentAtOnceWithoutTypingNotice)
+{
+    const QString longText = QStringLiteral("这是一条超过十六个字符的快捷回复信息内容");
+    QuickReplyList = {QStringLiteral("马上回来"), QString(16, u'a'), longText};
+    TfrmMessage* form = Open();
+    form->BuildQuickReplyMenu();
+    const QList<QAction*> items = form->ShortCutPopup->actions();
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("马上回来"));
+    EXPECT_EQ(items[1]->text(), QString(16, u'a'));
+    EXPECT_EQ(items[2]->text(), longText.left(16) + QStringLiteral(".."));
+    EXPECT_EQ(items[2]->toolTip(), longText);
+    EXPECT_TRUE(items[3]->isSeparator());
+    EXPECT_EQ(items[4]->text(), QStringLiteral("自定义快捷回复信息..."));
+    EXPECT_FALSE(items[4]->isEnabled()) << "no settings dialog to open";
+
+    form->Send_Memo->setPlainText(QStringLiteral("ok"));
+    items[0]->trigger();
+    ASSERT_EQ(sender.Records(20021).size(), 1);
+    EXPECT_EQ(GetXmlValue(sender.Records(20021).first(), u"MsgText"), QStringLiteral("ok\n马上回来"));
+    EXPECT_TRUE(sender.Records(20022).isEmpty());
+    EXPECT_TRUE(form->Send_Memo->document()->isEmpty());
+
+    int page = -1;
+    ChatWindowHooks().ShowSettings = [&page](int shown) { page = shown; };
+    form->BuildQuickReplyMenu();
+    form->ShortCutPopup->actions().last()->trigger();
+    ChatWindowHooks() = {};
+    EXPECT_EQ(page, 2);
+}
+
+TEST_F(ChatWindowTest, ClosingAsksOnlyWhileSomethingWouldBeLost)
+{
+    TfrmMessage* form = Open();
+    form->Send_Memo->setPlainText(QStringLiteral("unsent"));
+    EXPECT_FALSE(form->close());
+    ASSERT_NE(form->CloseQuestion(), nullptr);
+    EXPECT_EQ(form->CloseQuestion()->windowTitle(), QStringLiteral("提示"));
+    EXPECT_EQ(form->CloseQuestion()->text(), QStringLiteral("正在聊天，传输文件或语音视频当中，真的要关闭吗？"));
+    form->CloseQuestion()->button(QMessageBox::Cancel)->click();
+    EXPECT_EQ(FindTalkForm(Peer), form);
+    EXPECT_NE(ChatWindowMark(Peer), 0u);
+
+    form->Send_Memo->clear();
+    form->WorkArea->AddTransferPane(new QWidget);
+    form->close();
+    ASSERT_NE(form->CloseQuestion(), nullptr) << "a transfer pane is open";
+    form->CloseQuestion()->button(QMessageBox::Ok)->click();
+    EXPECT_EQ(FindTalkForm(Peer), nullptr);
+    EXPECT_EQ(ChatWindowMark(Peer), 0u);
+
+    TfrmMessage* quiet = Open();
+    EXPECT_TRUE(quiet->close()) << "nothing typed, no pane: closes without a question";
+    EXPECT_EQ(FindTalkForm(Peer), nullptr);
+}
+
+TEST_F(ChatWindowTest, EndedSessionPanesLeaveTheWorkArea)
+{
+    TfrmMessage* form = Open();
+    auto* pane = new QWidget;
+    form->WorkArea->AddTransferPane(pane);
+    form->WorkArea->ShowTransfersPage();
+    QPointer<QWidget> watched(pane);
+    events.PostToChat(evFileOver, Peer, QString::number(TFrmExpandWorkForm::PaneHandle(pane) + 1));
+    DeliverAll();
+    EXPECT_TRUE(watched) << "another pane's handle";
+    events.PostToChat(evFileOver, Peer, QString::number(TFrmExpandWorkForm::PaneHandle(pane)));
+    DeliverAll();
+    EXPECT_FALSE(watched);
+    EXPECT_FALSE(form->WorkArea->HasTransferPanes());
+}
+
+TEST_F(ChatWindowTest, TheChosenFontBecomesTheSettingAndTheInputBoxFont)
+{
+    TfrmMessage* form = Open();
+    form->Send_Memo->setPlainText(QStringLiteral("abc"));
+    const TFontFormat chosen{QStringLiteral("Arial"), QStringLiteral("clBlue"), QStringLiteral("0100"), 14};
+    form->ApplyChosenFont(chosen);
+    EXPECT_EQ(Settings.Font, chosen);
+    QTextCursor first(form->Send_Memo->document());
+    first.setPosition(1);
+    EXPECT_EQ(first.charFormat().foreground().color(), QColor(0, 0, 255));
+    EXPECT_TRUE(first.charFormat().font().italic());
+    EXPECT_EQ(first.charFormat().font().pointSize(), 14);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RichEditOleTest, PictureTagsBecomePicturesOrPlaceholdersAndOtherBracesStayText)
+{
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("p.png"));
+    const QString placeholder = folder.filePath(QStringLiteral("wait.png"));
+    QImage(8, 8, QImage::Format_RGB32).save(picture);
+    QImage(4, 4, QImage::Format_RGB32).save(placeholder);
+    const QString known = QStringLiteral("{00112233445566778899AABBCCDDEEFF}");
+    const QString missing = QStringLiteral("{FFEEDDCCBBAA99887766554433221100}");
+    const QString notATag = QStringLiteral("{this is thirty-two characters!!!}");
+    ASSERT_EQ(notATag.size(), 34);
+
+    TRichEditOle view(TRichEditOle::TRole::HistoryView);
+    view.Prepare();
+    view.InsertText(QStringLiteral("a") + known + QStringLiteral("b") + missing + QStringLiteral("c") + notATag);
+    view.TagsToPictures(0); // no lookup installed yet: tags stay as they are
+    EXPECT_TRUE(view.toPlainText().contains(known));
+
+    view.PictureFile = [&](const QString& name) {
+        if (name == known)
+            return picture;
+        return name == QStringLiteral("{C0A5F6F0DF3AA55A549DAF001C105552}") ? placeholder : QString();
+    };
+    view.TagsToPictures(0);
+    const QString text = view.toPlainText();
+    EXPECT_EQ(text, QStringLiteral("a") + QChar::ObjectReplacementCharacter + QStringLiteral("b") +
+                        QChar::ObjectReplacementCharacter + QStringLiteral("c") + notATag);
+
+    QTextCursor at(view.document());
+    at.setPosition(2);
+    ASSERT_TRUE(at.charFormat().isImageFormat());
+    EXPECT_EQ(QUrl(at.charFormat().toImageFormat().name()).toLocalFile(), picture);
+    at.setPosition(4);
+    ASSERT_TRUE(at.charFormat().isImageFormat());
+    EXPECT_EQ(QUrl(at.charFormat().toImageFormat().name()).toLocalFile(), placeholder);
+
+    view.selectAll();
+    EXPECT_TRUE(view.SelectedPictureFile().isEmpty());
+    QTextCursor select(view.document());
+    select.setPosition(1);
+    select.setPosition(2, QTextCursor::KeepAnchor);
+    view.setTextCursor(select);
+    EXPECT_EQ(view.SelectedPictureFile(), picture);
+}
+
+TEST(RichEditOleTest, ReceivedTextCannotForgeEmbeddedObjects)
+{
+    TRichEditOle view(TRichEditOle::TRole::HistoryView);
+    view.Prepare();
+    view.InsertText(QStringLiteral("x") + QChar::ObjectReplacementCharacter + QStringLiteral("y\r\nz\rw"));
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("xy\nz\nw"));
+}
+
+} // namespace
