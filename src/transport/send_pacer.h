@@ -19,8 +19,15 @@ public:
     // The most chunks in flight; the limit halves on a stall and grows back slowly.
     void SetLimit(std::uint32_t limit);
     std::uint32_t Limit() const { return limit_; }
-    // A new request or object: forget what is in flight.
+    // A new object: forget everything.
     void Restart();
+    // A new request: the receiver has what it waited for, so nothing counts as in flight any
+    // more; chunks still unacknowledged stay remembered and are sent again when overtaken.
+    void NewRequest()
+    {
+        inFlight_ = 0;
+        overtaken_ = 0;
+    }
 
     bool CanSend() const { return inFlight_ < limit_; }
     std::uint32_t InFlight() const { return inFlight_; }
@@ -52,16 +59,25 @@ public:
     // A lost chunk went out again; it takes the place of the lost one in flight.
     void Resent(std::uint32_t index) { Push(index); }
 
-    // After a stall: hands every outstanding chunk, oldest first, to `resend` and forgets
-    // them (resend calls Resent for those it sends). The limit halves.
-    template <class IsAcked, class Resend> void Stalled(IsAcked&& isAcked, Resend&& resend)
+    // After a stall: hands the oldest outstanding chunk to `resend`, or with `all` every
+    // outstanding chunk, oldest first (resend calls Resent for those it sends). With `all`
+    // the limit halves: the whole flight was lost.
+    template <class IsAcked, class Resend> void Stalled(IsAcked&& isAcked, Resend&& resend, bool all)
     {
+        DropAcknowledged(isAcked);
+        overtaken_ = 0;
+        if (!all) {
+            if (!Empty()) {
+                const std::uint32_t index = ring_[head_++ & mask_];
+                resend(index);
+            }
+            return;
+        }
         limit_ = limit_ / 2 > MinLimit ? limit_ / 2 : MinLimit;
         const std::uint64_t end = tail_;
         std::uint64_t position = head_;
         head_ = tail_;
         inFlight_ = 0;
-        overtaken_ = 0;
         for (; position < end; ++position) {
             const std::uint32_t index = ring_[position & mask_];
             if (!isAcked(index)) {

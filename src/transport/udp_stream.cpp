@@ -81,6 +81,12 @@ std::uint32_t TUDPStream::Acknowledged() const
     return acknowledged_;
 }
 
+TUDPStream::TStatistics TUDPStream::Statistics() const
+{
+    TChannelLock lock(*const_cast<TUDPStream*>(this));
+    return statistics_;
+}
+
 bool TUDPStream::Sending() const
 {
     TChannelLock lock(*const_cast<TUDPStream*>(this));

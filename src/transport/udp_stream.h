@@ -65,6 +65,16 @@ public:
     // The name of the object being (or last) received.
     QByteArray Name() const;
 
+    // How often each way of making good a loss was taken, for diagnostics.
+    struct TStatistics {
+        std::uint64_t RequestTimeouts = 0;  // receiver: no request for the request interval
+        std::uint64_t OvertakenResends = 0; // sender: a chunk overtaken three times
+        std::uint64_t StallResends = 0;     // sender: chunks in flight sent again after silence
+        std::uint64_t Continuations = 0;    // sender: served past a request that seemed lost
+        std::uint64_t HeaderRepeats = 0;
+    };
+    TStatistics Statistics() const;
+
     // Flow-control state, for tests and diagnostics.
     std::uint8_t Phase() const;
     std::uint16_t Window() const;
@@ -133,12 +143,12 @@ private:
     std::uint32_t ackedSinceReport_ = 0;
     bool requestSeen_ = false;
     std::uint16_t lastWindow_ = 0;  // of the last request
-    bool continued_ = false;        // served past the last request once already
     std::uint32_t serveNext_ = 0;
     std::uint32_t serveLeft_ = 0;
     TSendPacer pacer_;
     std::uint32_t lastProgressTick_ = 0;
     std::uint32_t resendAfterMs_ = 0;
+    std::uint32_t stalls_ = 0; // in a row, without an acknowledgement between
 
     // receiving side
     TReceiveState receiveState_ = TReceiveState::Idle;
@@ -150,4 +160,6 @@ private:
     std::uint32_t lowestMissing_ = 0;
     TStreamWindow window_;
     TChunkSink sink_;
+
+    TStatistics statistics_;
 };

@@ -200,6 +200,7 @@ void TUDPStream::RequestFired()
         Timers().SetTimer(requestTimer_, false);
         return;
     }
+    ++statistics_.RequestTimeouts;
     const std::uint32_t restart = RestartIndex();
     window_.TimedOut();
     RequestChunks(lock, restart);

@@ -98,6 +98,7 @@ void TUDPStream::HeaderFired()
         Timers().SetTimer(headerTimer_, false);
         return;
     }
+    ++statistics_.HeaderRepeats;
     QueueHeader(lock); // the header, or every answer to it, was lost
 }
 
@@ -120,8 +121,8 @@ void TUDPStream::HandleRequest(const TPacket& packet, TChannelLock& lock)
     serveNext_ = start;
     serveLeft_ = window;
     lastWindow_ = window;
-    continued_ = false;
-    pacer_.Restart();
+    stalls_ = 0;
+    pacer_.NewRequest();
     lastProgressTick_ = Timers().Now();
     resendAfterMs_ = FirstResendMs;
     Pump(lock);
@@ -195,8 +196,10 @@ void TUDPStream::HandleAck(const TPacket& packet, TChannelLock& lock)
     ++ackedSinceReport_;
     lastProgressTick_ = Timers().Now();
     resendAfterMs_ = FirstResendMs;
+    stalls_ = 0;
     std::uint32_t lost = 0;
     if (pacer_.Acknowledged(index, [this](std::uint32_t i) { return ChunkAcked(i); }, lost)) {
+        ++statistics_.OvertakenResends;
         if (QueueChunk(lock, lost))
             pacer_.Resent(lost);
     }
@@ -218,31 +221,40 @@ void TUDPStream::ResendFired()
         ContinueAfterLostRequest(lock);
         return;
     }
-    // Nothing came back for a while: everything in flight counts as lost.
+    // Nothing came back for a while. The first time only the oldest chunk in flight goes
+    // again (the tail of a window was lost, or the peer was merely slow); if the silence
+    // goes on, everything in flight counts as lost.
     lastProgressTick_ = now;
     resendAfterMs_ = resendAfterMs_ * 2 < LastResendMs ? resendAfterMs_ * 2 : LastResendMs;
     bool readable = true;
-    pacer_.Stalled(isAcked, [&](std::uint32_t index) {
-        if (readable && (readable = QueueChunk(lock, index)))
-            pacer_.Resent(index);
-    });
+    pacer_.Stalled(
+        isAcked,
+        [&](std::uint32_t index) {
+            ++statistics_.StallResends;
+            if (readable && (readable = QueueChunk(lock, index)))
+                pacer_.Resent(index);
+        },
+        stalls_++ > 0);
     if (readable)
         Pump(lock);
 }
 
 // Everything asked for has been acknowledged, yet no request followed: the receiver's next
-// request was most likely lost, and it would wait for its request timer and shrink its window.
-// Serve what that request would ask for (at most twice the last window, as the window grows),
-// once per request; the receiver takes these chunks like requested ones.
+// request was lost, or some chunks served were ones it already had (their acknowledgements
+// were lost), so its window is still short. It would wait for its request timer and shrink
+// its window. Serve what its next request would ask for instead (at most twice the last
+// window, as the window grows); it takes these chunks like requested ones. Repeated with a
+// growing pause while no request comes, so the receiver's timer stays the last resort.
 void TUDPStream::ContinueAfterLostRequest(TChannelLock& lock)
 {
-    if (continued_ || !requestSeen_ || lastWindow_ == 0 || sentOnce_ == sendLayout_.Count) {
+    if (!requestSeen_ || lastWindow_ == 0 || sentOnce_ == sendLayout_.Count) {
         Timers().SetTimer(resendTimer_, false); // the receiver's turn
         return;
     }
-    continued_ = true;
+    ++statistics_.Continuations;
     serveLeft_ = 2u * lastWindow_;
     lastProgressTick_ = Timers().Now();
+    resendAfterMs_ = resendAfterMs_ * 2 < LastResendMs ? resendAfterMs_ * 2 : LastResendMs;
     Pump(lock);
 }
 

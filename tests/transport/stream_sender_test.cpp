@@ -204,7 +204,13 @@ TEST_F(SenderTest, StalledChunksAreSentAgainAndTheHeaderIsRepeated)
     Sync(sender, raw);
     for (int i = 0; i < 20; ++i)
         clock.Advance(1);
-    EXPECT_EQ(IndexesOf(ReceiveChunks(raw, 3)), (std::vector<std::uint32_t>{0, 2, 3}));
+    EXPECT_EQ(IndexesOf(ReceiveChunks(raw, 1)), std::vector<std::uint32_t>{0})
+        << "after a short silence the oldest chunk in flight goes again";
+    EXPECT_TRUE(ReceiveChunks(raw, 1, Quiet).empty());
+    for (int i = 0; i < 30; ++i)
+        clock.Advance(1);
+    EXPECT_EQ(IndexesOf(ReceiveChunks(raw, 3)), (std::vector<std::uint32_t>{2, 3, 0}))
+        << "if the silence goes on, everything in flight goes again";
     for (int i = 0; i < 2000; ++i)
         clock.Advance(1);
     EXPECT_FALSE(raw.ReceiveType(packet::ObjectHeader, Quiet)) << "a request came: no more headers";

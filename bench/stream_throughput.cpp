@@ -1,0 +1,288 @@
+// Throughput of the stream channel against a plain TCP copy of the same file, on loopback,
+// and of the channel alone through a relay that loses datagrams.
+//
+//   stream_throughput [--size MB] [--loss PERCENT,...] [--folder DIR]
+//
+// Defaults: a 512 MB file, losses 1 and 5 percent, the folder $TMPDIR or /tmp. The file and
+// its copies are made here and removed at the end. Every copy is compared with the original.
+// MB means 10^6 bytes. CPU is the whole process (both ends, and the relay when there is one).
+#include "lossy_relay.h"
+#include "transport/udp_stream.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct TOptions {
+    std::uint64_t sizeBytes = 512ull * 1000 * 1000;
+    std::vector<double> lossPercents{1, 5};
+    QString folder;
+};
+
+struct TResult {
+    bool ok = false;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double MBps(std::uint64_t bytes) const { return bytes / seconds / 1e6; }
+    double CpuPerGB(std::uint64_t bytes) const { return cpuSeconds / (bytes / 1e9); }
+};
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Times `run` (wall and process CPU).
+template <class Run> TResult Measure(Run&& run)
+{
+    const double cpu = ProcessCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    TResult result;
+    result.ok = run();
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.cpuSeconds = ProcessCpuSeconds() - cpu;
+    return result;
+}
+
+bool MakeRandomFile(const QString& path, std::uint64_t size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    std::mt19937_64 random(12345);
+    std::vector<std::uint64_t> block(1 << 17); // 1 MiB
+    for (std::uint64_t written = 0; written < size;) {
+        for (auto& word : block)
+            word = random();
+        const std::uint64_t part = std::min<std::uint64_t>(size - written, block.size() * 8);
+        if (file.write(reinterpret_cast<const char*>(block.data()), static_cast<qint64>(part)) != qint64(part))
+            return false;
+        written += part;
+    }
+    return true;
+}
+
+bool SameContent(const QString& a, const QString& b)
+{
+    QFile first(a), second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) || first.size() != second.size())
+        return false;
+    while (!first.atEnd())
+        if (first.read(1 << 20) != second.read(1 << 20))
+            return false;
+    return true;
+}
+
+// A plain TCP copy: one thread reads the file into a socket, the other writes what it
+// receives into a file.
+bool TcpCopy(const QString& source, const QString& target)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return false;
+    std::atomic<bool> received{false};
+    std::thread receiver([&] {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        QFile file(target);
+        file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        std::vector<char> buffer(1 << 20);
+        for (;;) {
+            const ssize_t count = ::recv(connection, buffer.data(), buffer.size(), 0);
+            if (count <= 0)
+                break;
+            file.write(buffer.data(), count);
+        }
+        file.close();
+        ::close(connection);
+        received = true;
+    });
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool ok = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    QFile file(source);
+    ok = ok && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    std::vector<char> buffer(1 << 20);
+    while (ok) {
+        const qint64 count = file.read(buffer.data(), buffer.size());
+        if (count <= 0)
+            break;
+        for (qint64 sent = 0; sent < count;) {
+            const ssize_t part = ::send(client, buffer.data() + sent, count - sent, MSG_NOSIGNAL);
+            if (part <= 0) {
+                ok = false;
+                break;
+            }
+            sent += part;
+        }
+    }
+    ::close(client);
+    receiver.join();
+    ::close(listener);
+    return ok && received;
+}
+
+// Sends one file from one channel to another, directly or through a lossy relay; returns when
+// the receiver has the whole file.
+bool ChannelCopy(const QString& source, const QString& targetFolder, double lossPercent,
+                 std::uint64_t* dropped = nullptr)
+{
+    TUDPStream sender, receiver;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool received = false, finished = false;
+    QString errors;
+    receiver.OnFileBegin = [&](TUDPStream& channel, QString& path, std::uint64_t) {
+        path = targetFolder + "/" + QString::fromUtf8(channel.Name());
+        return true;
+    };
+    receiver.OnReceiveDone = [&](TUDPStream&, const QByteArray*) {
+        std::lock_guard lock(mutex);
+        received = true;
+        changed.notify_all();
+    };
+    sender.OnSendDone = [&](TUDPStream&) {
+        std::lock_guard lock(mutex);
+        finished = true;
+        changed.notify_all();
+    };
+    const auto report = [&](int kind, const QString& message) {
+        std::lock_guard lock(mutex);
+        errors += QString("[%1] %2\n").arg(kind).arg(message);
+    };
+    sender.OnError = report;
+    receiver.OnError = report;
+    if (!sender.Open("127.0.0.1", 0) || !receiver.Open("127.0.0.1", 0))
+        return false;
+
+    std::unique_ptr<TLossyRelay> relay;
+    std::uint16_t port = receiver.LocalPort();
+    if (lossPercent > 0) {
+        relay = std::make_unique<TLossyRelay>(port, TLossyRelay::TOptions{.LossRate = lossPercent / 100, .Seed = 99});
+        port = relay->Port();
+    }
+    sender.Connect("127.0.0.1", port);
+    for (int i = 0; i < 500 && !(sender.Connected() && receiver.Connected()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!sender.Connected() || !receiver.Connected())
+        return false;
+    if (relay)
+        relay->SetImpaired(true);
+    if (!sender.SendFile(source, ""))
+        return false;
+    std::unique_lock lock(mutex);
+    const bool done = changed.wait_for(lock, std::chrono::minutes(10), [&] { return received && finished; });
+    if (!errors.isEmpty())
+        std::fprintf(stderr, "channel errors:\n%s", qPrintable(errors));
+    if (relay && dropped)
+        *dropped = relay->Dropped();
+    const auto sent = sender.Statistics();
+    const auto got = receiver.Statistics();
+    std::printf("  recovery: %llu request time-outs, %llu overtaken resends, %llu stall resends, "
+                "%llu continuations, %llu header repeats; final window %u (phase %u)\n",
+                (unsigned long long)got.RequestTimeouts, (unsigned long long)sent.OvertakenResends,
+                (unsigned long long)sent.StallResends, (unsigned long long)sent.Continuations,
+                (unsigned long long)sent.HeaderRepeats, receiver.Window(), receiver.Phase());
+    return done;
+}
+
+TOptions ParseOptions(int argc, char** argv)
+{
+    TOptions options;
+    const QByteArray tmp = qgetenv("TMPDIR");
+    options.folder = tmp.isEmpty() ? QStringLiteral("/tmp") : QString::fromLocal8Bit(tmp);
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const QString name = argv[i];
+        const QString value = argv[i + 1];
+        if (name == "--size")
+            options.sizeBytes = value.toULongLong() * 1000 * 1000;
+        else if (name == "--folder")
+            options.folder = value;
+        else if (name == "--loss") {
+            options.lossPercents.clear();
+            for (const QString& part : value.split(',', Qt::SkipEmptyParts))
+                options.lossPercents.push_back(part.toDouble());
+        }
+    }
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const TOptions options = ParseOptions(argc, argv);
+    QDir folder(options.folder);
+    const QString work = folder.filePath(QString("stream_throughput.%1").arg(::getpid()));
+    if (!QDir().mkpath(work)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(work));
+        return 1;
+    }
+    const QString source = work + "/source.bin";
+    const QString tcpTarget = work + "/tcp.bin";
+    const QString channelFolder = work + "/received";
+    QDir().mkpath(channelFolder);
+    const std::uint64_t bytes = options.sizeBytes;
+    std::printf("file: %.0f MB of random bytes in %s\n", bytes / 1e6, qPrintable(work));
+    if (!MakeRandomFile(source, bytes)) {
+        std::fprintf(stderr, "cannot write the source file\n");
+        QDir(work).removeRecursively();
+        return 1;
+    }
+    int status = 0;
+    const auto check = [&](const char* what, const TResult& result, const QString& copy) {
+        const bool same = result.ok && SameContent(source, copy);
+        QFile::remove(copy);
+        if (!same) {
+            std::printf("%s: FAILED (%s)\n", what, result.ok ? "copy differs" : "transfer did not finish");
+            status = 1;
+        }
+        return same;
+    };
+
+    const TResult tcp = Measure([&] { return TcpCopy(source, tcpTarget); });
+    check("tcp", tcp, tcpTarget);
+    std::printf("tcp:     %8.1f MB/s  %6.2f s  %5.2f CPU s/GB\n", tcp.MBps(bytes), tcp.seconds, tcp.CpuPerGB(bytes));
+
+    const TResult channel = Measure([&] { return ChannelCopy(source, channelFolder, 0); });
+    check("channel", channel, channelFolder + "/source.bin");
+    std::printf("channel: %8.1f MB/s  %6.2f s  %5.2f CPU s/GB\n", channel.MBps(bytes), channel.seconds,
+                channel.CpuPerGB(bytes));
+
+    for (const double loss : options.lossPercents) {
+        std::uint64_t dropped = 0;
+        const TResult lossy = Measure([&] { return ChannelCopy(source, channelFolder, loss, &dropped); });
+        const QString label = QString("channel, %1%% loss").arg(loss);
+        check(qPrintable(label), lossy, channelFolder + "/source.bin");
+        std::printf("channel %4.1f%% loss: %8.1f MB/s  %6.2f s  %5.2f CPU s/GB (relay included), %llu datagrams dropped\n",
+                    loss, lossy.MBps(bytes), lossy.seconds, lossy.CpuPerGB(bytes), (unsigned long long)dropped);
+    }
+
+    QDir(work).removeRecursively();
+    std::printf("stream_throughput channel_MBps=%.1f tcp_MBps=%.1f ratio=%.3f\n", channel.MBps(bytes), tcp.MBps(bytes),
+                channel.MBps(bytes) / tcp.MBps(bytes));
+    return status;
+}
