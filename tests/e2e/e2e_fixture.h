@@ -1,5 +1,5 @@
 #pragma once
-#include "peer.h"
+#include "support/peer.h"
 #include "store_reading.h"
 #include "support/test_support.h"
 #include "transport/udp_base.h"

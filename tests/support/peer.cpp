@@ -1,4 +1,4 @@
-#include "peer.h"
+#include "support/peer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
