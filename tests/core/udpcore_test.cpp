@@ -1,0 +1,218 @@
+#include "codec/share.h"
+#include "codec/xml_record.h"
+#include "core/event_codes.h"
+#include "core/front_end.h"
+#include "core/services.h"
+#include "core/udpcore.h"
+#include "store/chat_store.h"
+#include "store/contact_store.h"
+#include "support/test_support.h"
+#include "transport/udp_base.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using testsupport::WaitFor;
+
+namespace {
+
+// A running engine on 127.0.0.1 with a private home and port, its user data loaded.
+class CoreFixture : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    TSettings savedSettings = Settings;
+    QStringList savedSubnets = SubnetList;
+    QString savedHome = HomeFolder;
+    quint16 port = testsupport::FreeUdpPort();
+    Tudpcore core;
+
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+        HomeFolder = home.path();
+        InitShare("127.0.0.1");
+        TCoreOptions options;
+        options.BindAddress = "127.0.0.1";
+        options.PortOverride = port;
+        ASSERT_TRUE(core.Start(options));
+        core.LoadUserData();
+    }
+    void TearDown() override
+    {
+        core.Shutdown();
+        Settings = savedSettings;
+        SubnetList = savedSubnets;
+        HomeFolder = savedHome;
+    }
+
+    // A contact that sends us a chat message.
+    QString AddContact(const QString& sign = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")
+    {
+        Users().Add(sign);
+        Users().Modify(sign, [](TContactRecord& contact) {
+            contact.SetNickName("PEER");
+            contact.SetGroupName(DefaultGroupName);
+            contact.SetLanIp("127.0.0.1");
+        });
+        return sign;
+    }
+    static QString ChatMessage(const QString& sign, const QString& dt = "2024-01-02 03:04:05")
+    {
+        QString record;
+        SetXmlValue(record, u"function", 1004);
+        SetXmlValue(record, u"operation", 20021);
+        SetXmlValue(record, u"UserSign", sign);
+        SetXmlValue(record, u"MsgText", "hello");
+        SetXmlValue(record, u"dt", dt);
+        return record;
+    }
+};
+
+// Receives on one address of the core port and remembers the order of arrival.
+struct Listener {
+    TUDPBase endpoint;
+    static inline std::mutex mutex;
+    static inline std::vector<QString> arrivals; // "<address> <datagram>"
+
+    Listener(const QString& address, quint16 port)
+    {
+        endpoint.OnReceive = [address](const char* buffer, std::uint16_t length, const TPeerAddress&) {
+            std::lock_guard lock(mutex);
+            arrivals.push_back(address + " " + QString::fromUtf8(buffer, length));
+        };
+        EXPECT_TRUE(endpoint.Open(address, port)) << address.toStdString();
+    }
+    static std::vector<QString> Arrivals()
+    {
+        std::lock_guard lock(mutex);
+        return arrivals;
+    }
+};
+
+class RecordingFrontEnd : public TFrontEnd {
+public:
+    QStringList opened;
+    void ShowChatWindow(const QString& sign) override { opened << sign; }
+};
+
+} // namespace
+
+TEST_F(CoreFixture, StartAddsTheOwnSubnetOnceAndCreatesTheOwnRecord)
+{
+    EXPECT_EQ(SubnetList.count("127.0.0"), 1);
+    AddOwnSubnet(LocalAddress);
+    EXPECT_EQ(SubnetList.count("127.0.0"), 1);
+    TContactRecord own;
+    ASSERT_TRUE(Users().Get(OwnSign, own));
+    EXPECT_EQ(own.UserId(), "127.0.0.1");
+    EXPECT_EQ(own.GroupName(), DefaultGroupName);
+    EXPECT_EQ(QFileInfo(home.path() + "/UserData/127.0.0.1/UserDB.dat").size(), 23 + 1160);
+}
+
+TEST_F(CoreFixture, SecondEngineOnTheSamePortFailsToStart)
+{
+    Tudpcore second;
+    TCoreOptions options;
+    options.BindAddress = "127.0.0.1";
+    options.PortOverride = port;
+    EXPECT_FALSE(second.Start(options));
+}
+
+TEST_F(CoreFixture, SweepProbesSubnetsLastEntryFirstAndNeverHostsZeroOr255)
+{
+    Listener::arrivals.clear();
+    std::vector<std::unique_ptr<Listener>> listeners;
+    for (const char* address : {"127.0.2.0", "127.0.2.1", "127.0.2.254", "127.0.2.255", "127.0.1.1", "127.0.1.2"})
+        listeners.push_back(std::make_unique<Listener>(address, port));
+    SubnetList = QStringList{"127.0.1", "127.0.2"};
+    core.SweepSubnets();
+    ASSERT_TRUE(WaitFor([] { return Listener::Arrivals().size() >= 4; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(core.FlushOutgoing(std::chrono::seconds(30)));
+    const QString probe = "<?xml version=\"1.0\"?><Request><function>1002</function><operation>20032</operation></Request>";
+    EXPECT_EQ(Listener::Arrivals(), (std::vector<QString>{"127.0.2.1 " + probe, "127.0.2.254 " + probe,
+                                                          "127.0.1.1 " + probe, "127.0.1.2 " + probe}));
+}
+
+TEST_F(CoreFixture, RecordsBeyondOneDatagramAreNotSent)
+{
+    Listener::arrivals.clear();
+    Listener listener("127.0.3.1", port);
+    const QString shell = "<?xml version=\"1.0\"?><Request><x></x></Request>";
+    const auto recordOfSize = [&](int bytes) {
+        QString record;
+        SetXmlValue(record, u"x", QString(bytes - int(shell.size()), 'a'));
+        return record;
+    };
+    core.SendToAddress(recordOfSize(Tudpcore::MaxDatagram + 1), "127.0.3.1");
+    core.SendToAddress(recordOfSize(Tudpcore::MaxDatagram), "127.0.3.1");
+    ASSERT_TRUE(WaitFor([] { return !Listener::Arrivals().empty(); }));
+    WaitFor([] { return false; }, std::chrono::milliseconds(200));
+    const auto arrivals = Listener::Arrivals();
+    ASSERT_EQ(arrivals.size(), 1u);
+    EXPECT_EQ(arrivals[0].toUtf8().size(), QByteArray("127.0.3.1 ").size() + Tudpcore::MaxDatagram);
+}
+
+TEST_F(CoreFixture, ReceivedMessageIsDeliveredByTheChatRule)
+{
+    RecordingFrontEnd frontEnd;
+    Services.FrontEnd = &frontEnd;
+    const QString sign = AddContact();
+    std::vector<std::pair<int, int>> seen; // class, code
+    auto main = Events().Subscribe(tcMain, {}, [&](const TEventData& data) { seen.emplace_back(1, data.Code); });
+    auto chat = Events().Subscribe(tcChat, sign, [&](const TEventData& data) { seen.emplace_back(3, data.Code); });
+
+    // Chat closed, no pop-up: stored unread and announced to the main window.
+    core.DoCoreEvent(TEventData{evChatMessage, tcCore, sign, ChatMessage(sign)});
+    // Chat open: shown and stored read.
+    Users().Modify(sign, [](TContactRecord& contact) { contact.SetChatWindow(7); });
+    core.DoCoreEvent(TEventData{evChatMessage, tcCore, sign, ChatMessage(sign)});
+    // Chat closed with the pop-up setting: stored unread and the chat opened.
+    Users().Modify(sign, [](TContactRecord& contact) { contact.SetChatWindow(0); });
+    Settings.newmsgpopup = true;
+    core.DoCoreEvent(TEventData{evChatMessage, tcCore, sign, ChatMessage(sign)});
+    // From a stranger: dropped.
+    core.DoCoreEvent(TEventData{evChatMessage, tcCore, "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+                                ChatMessage("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb")});
+
+    ASSERT_TRUE(WaitFor([&] { return seen.size() >= 2; }));
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, evMessageWaiting}, {3, evChatMessage}}));
+    const QList<TChatRecord> stored = Chats().AllRecords();
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_FALSE(stored[0].Read());
+    EXPECT_TRUE(stored[1].Read());
+    EXPECT_FALSE(stored[2].Read());
+    EXPECT_EQ(frontEnd.opened, QStringList{sign});
+    Events().Unsubscribe(main);
+    Events().Unsubscribe(chat);
+    Services.FrontEnd = nullptr;
+}
+
+TEST_F(CoreFixture, MessageWithAnUnreadableTimeIsKeptWithItsArrivalTime)
+{
+    const QString sign = AddContact();
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    core.DoCoreEvent(TEventData{evChatMessage, tcCore, sign, ChatMessage(sign, "not a time")});
+    const QList<TChatRecord> stored = Chats().AllRecords();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].Text(), "hello");
+    EXPECT_GE(stored[0].Time(), before);
+    EXPECT_TRUE(LogSnapshot().last().contains("not a time"));
+}
+
+TEST_F(CoreFixture, SendingAChatMessageStoresItAsSentAndRead)
+{
+    const QString sign = AddContact();
+    QString sent;
+    EXPECT_FALSE(core.SendChatMessage(sign, "  \n "));
+    EXPECT_FALSE(core.SendChatMessage("cccccccccccccccccccccccccccccccc", "to nobody"));
+    ASSERT_TRUE(core.SendChatMessage(sign, QString(2000, 'x'), &sent));
+    EXPECT_EQ(GetXmlValue(sent, u"MsgText").size(), 1968);
+    EXPECT_EQ(GetXmlValue(sent, u"fontname"), Settings.Font.Name);
+    const QList<TChatRecord> stored = Chats().AllRecords();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored[0].Outgoing());
+    EXPECT_TRUE(stored[0].Read());
+}
