@@ -9,6 +9,7 @@
 #include "core/udpcore.h"
 #include "store/chat_store.h"
 #include "store/contact_store.h"
+#include "store/user_settings.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -119,6 +120,7 @@ void TConsoleFrontEnd::AddContactCommands()
     AddCommand("/reply", "<text>", "the automatic reply sent while you are away (empty: none)",
                [this](const QStringList&, const QString& rest) {
                    Settings.revertmsg = rest;
+                   SaveUserSettings(); // a changed setting never waits for an orderly exit
                    Print(rest.isEmpty() ? QStringLiteral("No automatic reply.")
                                         : QStringLiteral("Automatic reply: %1").arg(rest));
                });
