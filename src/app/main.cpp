@@ -4,6 +4,7 @@
 #include "codec/share.h"
 #include "core/single_instance.h"
 #include "core/udpcore.h"
+#include "mainwindow/desktop_front_end.h"
 #include "store/text_list_file.h"
 
 #include <QApplication>
@@ -90,9 +91,11 @@ int main(int argc, char** argv)
     options.PortOverride = line->Port;
     if (!core.Start(options)) {
         PrintError(QString::fromUtf8(StartFailure));
+        if (!console)
+            ShowStartFailure(QString::fromUtf8(StartFailure));
         return 1;
     }
-    const int result = RunConsole(core, *line);
+    const int result = console ? RunConsole(core, *line) : RunDesktop(core);
     core.Shutdown();
     // The whole run's log, beside the user data (log.txt in UserData keeps it too).
     SaveTextList(HomeFolder + QStringLiteral("/system.log"), LogSnapshot());

@@ -95,11 +95,7 @@ void TAutoShrinkForm::SetAutoDock(bool on)
         form_->installEventFilter(this);
         if (frame_) {
             frame_->OnMoving = [this](const QRect& proposed) { return Moving(proposed); };
-            // The window may have been placed since docking was switched on.
-            frame_->OnDragStarted = [this] {
-                if (!hidden_)
-                    remembered_ = form_->frameGeometry();
-            };
+            frame_->OnDragStarted = [this] { DragStarted(); };
         }
     } else {
         form_->removeEventFilter(this);
@@ -138,6 +134,12 @@ QRect TAutoShrinkForm::ScreenRect() const
         return screenOverride_;
     QScreen* screen = form_->screen() ? form_->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+void TAutoShrinkForm::DragStarted()
+{
+    if (!hidden_)
+        remembered_ = form_->frameGeometry();
 }
 
 QRect TAutoShrinkForm::Moving(const QRect& proposed)

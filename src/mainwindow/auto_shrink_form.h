@@ -51,6 +51,8 @@ public:
     TDockEvent OnHideForm; // instead of the built-in hide move
     TDockEvent OnShowForm; // instead of the built-in show move
 
+    // A drag of the window begins: it may have been placed since the last drag step.
+    void DragStarted();
     // A drag step with the proposed rectangle; returns the rectangle to apply.
     QRect Moving(const QRect& proposed);
     // The pointer left the window while at `cursor` (global coordinates).

@@ -66,7 +66,10 @@ TFrame_ControlCenter::TFrame_ControlCenter(QWidget* parent) : QWidget(parent)
     Image_Search1 = new TSkinImage(Panel_Search, TSkinImage::TFill::Tile);
     Image_Search2 = new TSkinImage(Panel_Search);
     Ed_SearchKey = new TSearchEdit(Panel_Search);
-    Ed_SearchKey->setStyleSheet(QStringLiteral("background: transparent;"));
+    QPalette clear = Ed_SearchKey->palette(); // the field is drawn by the skin
+    clear.setColor(QPalette::Base, Qt::transparent);
+    Ed_SearchKey->setPalette(clear);
+    Ed_SearchKey->setFocusPolicy(Qt::ClickFocus); // the placeholder stays until the user clicks in
     Lab_Search = HotLabel(Panel_Search, QStringLiteral("点击搜索"));
 
     Panel_PageHearder = new QWidget(this);
@@ -81,6 +84,7 @@ TFrame_ControlCenter::TFrame_ControlCenter(QWidget* parent) : QWidget(parent)
     Page_Control->addWidget(Ts_UserList);
     Page_Control->addWidget(Ts_NewlyUserList);
     Page_Control->addWidget(Ts_MySafeSpace);
+    setFocusProxy(Ts_UserList);
 
     Image_ControlBkg = new TSkinImage(this, TSkinImage::TFill::ExtendRight);
     Image_MainMenu = new TSkinImage(Image_ControlBkg);

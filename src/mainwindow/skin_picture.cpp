@@ -32,10 +32,7 @@ bool SetLabelSkin(QLabel* label, const QString& name)
     return true;
 }
 
-TSkinImage::TSkinImage(QWidget* parent, TFill fill) : QWidget(parent), fill_(fill)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
+TSkinImage::TSkinImage(QWidget* parent, TFill fill) : QWidget(parent), fill_(fill) {}
 
 bool TSkinImage::LoadSkin(const QString& name)
 {

@@ -22,7 +22,6 @@ TSkinnedFrame::TSkinnedFrame(const TFrameStyle& style, QWidget* parent) : QWidge
 void TSkinnedFrame::BuildFrame()
 {
     Panel_Title = new TSkinImage(this, TSkinImage::TFill::Tile);
-    Panel_Title->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     Image_TitleLeft = new TSkinImage(Panel_Title);
     Image_TitleRight = new TSkinImage(Panel_Title);
     Image_TitleIcon = new QLabel(Panel_Title);
@@ -52,7 +51,6 @@ void TSkinnedFrame::BuildFrame()
     Panel_Bottom = new TSkinImage(this, TSkinImage::TFill::Tile);
     Image_BottomLeft = new TSkinImage(Panel_Bottom);
     Image_BottomRight = new TSkinImage(Panel_Bottom);
-    Image_BottomRight->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     switch (style_.Grip) {
     case TGripEdge::Bottom:
         Image_BottomRight->setCursor(Qt::SizeVerCursor);

@@ -1,0 +1,263 @@
+// Skinned frames and docking: snapping while dragging, hiding at the edge, the grip rules,
+// the title buttons, the search box placeholder and the control centre's page pictures.
+#include "codec/share.h"
+#include "mainwindow/auto_shrink_form.h"
+#include "mainwindow/control_center.h"
+#include "mainwindow/main_frame.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFocusEvent>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+const QRect Screen(0, 0, 1280, 800);
+
+TEST(DockDragStep, SnapsOnlyWhenMovingTowardsAnEdge)
+{
+    struct TCase {
+        const char* what;
+        QRect proposed;
+        QRect remembered;
+        QPoint expectedTopLeft;
+        TDockPos expectedDock;
+    };
+    const QSize size(280, 600);
+    const TCase cases[] = {
+        {"up to 6 px from the top", QRect(QPoint(500, 6), size), QRect(QPoint(500, 40), size), {500, 0}, dpTop},
+        {"down to 6 px from the top", QRect(QPoint(500, 6), size), QRect(QPoint(500, 2), size), {500, 6}, dpNone},
+        {"level at 6 px", QRect(QPoint(500, 6), size), QRect(QPoint(400, 6), size), {500, 0}, dpTop},
+        {"into the top-left corner", QRect(QPoint(4, 7), size), QRect(QPoint(30, 30), size), {4, 0}, dpTop},
+        {"left, moving left", QRect(QPoint(8, 300), size), QRect(QPoint(50, 300), size), {0, 300}, dpLeft},
+        {"left, moving right", QRect(QPoint(8, 300), size), QRect(QPoint(2, 300), size), {8, 300}, dpNone},
+        {"right, moving right", QRect(QPoint(995, 300), size), QRect(QPoint(900, 300), size), {1000, 300}, dpRight},
+        {"right, moving left", QRect(QPoint(995, 300), size), QRect(QPoint(999, 300), size), {995, 300}, dpNone},
+        {"far from every edge", QRect(QPoint(500, 300), size), QRect(QPoint(520, 320), size), {500, 300}, dpNone},
+        {"exactly 10 px away", QRect(QPoint(500, 10), size), QRect(QPoint(500, 40), size), {500, 10}, dpNone},
+    };
+    for (const TCase& c : cases) {
+        const TDockStep step = DockDragStep(c.proposed, c.remembered, Screen, 10);
+        EXPECT_EQ(step.Rect.topLeft(), c.expectedTopLeft) << c.what;
+        EXPECT_EQ(step.Rect.size(), size) << c.what;
+        EXPECT_EQ(step.DockPos, c.expectedDock) << c.what;
+    }
+}
+
+TEST(DockDragStep, HiddenAndShownPositionsLeaveTheStripOnScreen)
+{
+    const QRect window(600, 0, 280, 600);
+    EXPECT_EQ(HiddenPosition(dpTop, window, Screen, 3), QPoint(600, 3 - 600));
+    EXPECT_EQ(HiddenPosition(dpLeft, QRect(0, 100, 280, 600), Screen, 3), QPoint(3 - 280, 100));
+    EXPECT_EQ(HiddenPosition(dpRight, QRect(1000, 100, 280, 600), Screen, 3), QPoint(1277, 100));
+    EXPECT_EQ(ShownPosition(dpTop, QRect(600, -597, 280, 600), Screen), QPoint(600, 0));
+    EXPECT_EQ(ShownPosition(dpLeft, QRect(-277, 100, 280, 600), Screen), QPoint(0, 100));
+    EXPECT_EQ(ShownPosition(dpRight, QRect(1277, 100, 280, 600), Screen), QPoint(1000, 100));
+}
+
+class DockingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        frame.resize(280, 600);
+        frame.move(500, 200);
+        frame.show();
+        dock = frame.Docking();
+        dock->SetScreenRect(Screen);
+    }
+    TFrmMain frame;
+    TAutoShrinkForm* dock = nullptr;
+};
+
+TEST_F(DockingTest, DockedAtTheTopItHidesToAStripAndComesBack)
+{
+    ASSERT_TRUE(dock->AutoDock());
+    dock->DragStarted();
+    const QRect applied = dock->Moving(QRect(500, 6, 280, 600)); // dragged up from 200
+    EXPECT_EQ(applied.top(), 0);
+    EXPECT_EQ(dock->DockPos(), dpTop);
+    frame.move(applied.topLeft());
+
+    dock->HideAtEdge(QPoint(640, 300)); // the pointer left across a child: still inside
+    EXPECT_FALSE(dock->Hidden());
+    EXPECT_EQ(frame.y(), 0);
+
+    dock->HideAtEdge(QPoint(100, 700));
+    EXPECT_TRUE(dock->Hidden());
+    EXPECT_EQ(frame.y(), 3 - 600);
+    EXPECT_TRUE(dock->AlwaysTop());
+    EXPECT_TRUE(frame.windowFlags() & Qt::WindowStaysOnTopHint);
+
+    dock->ShowFromEdge();
+    EXPECT_FALSE(dock->Hidden());
+    EXPECT_EQ(frame.y(), 0);
+    EXPECT_FALSE(dock->AlwaysTop());
+    EXPECT_FALSE(frame.windowFlags() & Qt::WindowStaysOnTopHint);
+
+    // A drag away from the edge undocks; leaving then hides nothing.
+    frame.move(dock->Moving(QRect(500, 150, 280, 600)).topLeft());
+    EXPECT_EQ(dock->DockPos(), dpNone);
+    dock->HideAtEdge(QPoint(100, 790));
+    EXPECT_FALSE(dock->Hidden());
+    EXPECT_EQ(frame.y(), 150);
+}
+
+TEST_F(DockingTest, DraggingTheTitleBarSnapsToTheEdge)
+{
+    QWidget* title = frame.Panel_Title;
+    const QPoint grab = title->mapToGlobal(QPoint(60, 10));
+    auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, title->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(title, &event);
+    };
+    send(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    send(QEvent::MouseMove, grab + QPoint(-20, -100), Qt::LeftButton);
+    EXPECT_EQ(frame.pos(), QPoint(480, 100));
+    send(QEvent::MouseMove, grab + QPoint(-20, -195), Qt::LeftButton); // 5 px from the top, moving up
+    EXPECT_EQ(frame.pos(), QPoint(480, 0));
+    EXPECT_EQ(dock->DockPos(), dpTop);
+    send(QEvent::MouseButtonRelease, grab + QPoint(-20, -195), Qt::NoButton);
+}
+
+TEST_F(DockingTest, SpacingSettersIgnoreValuesOutOfRange)
+{
+    dock->SetEdgeSpace(0);
+    dock->SetEdgeSpace(51);
+    EXPECT_EQ(dock->EdgeSpace(), 3);
+    dock->SetEdgeSpace(50);
+    EXPECT_EQ(dock->EdgeSpace(), 50);
+    dock->SetValidSpace(4);
+    EXPECT_EQ(dock->ValidSpace(), 10);
+    dock->SetValidSpace(5);
+    EXPECT_EQ(dock->ValidSpace(), 5);
+
+    dock->SetAutoDock(false);
+    EXPECT_EQ(dock->Moving(QRect(500, 2, 280, 600)).top(), 2); // no snapping while off
+    EXPECT_EQ(dock->DockPos(), dpNone);
+}
+
+TEST(AutoShrinkForm, NeedsAWindowToOwnIt)
+{
+    QObject orphan;
+    try {
+        TAutoShrinkForm dock(&orphan);
+        FAIL() << "created without a window";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("未找到主窗体"));
+    }
+}
+
+TEST(SkinnedFrame, TheGripSizesTheEdgeItsWindowAllows)
+{
+    const QRect start(100, 100, 400, 500);
+    const QSize smallest(265, 200), largest(1280, 1024);
+    const QPoint drag(-60, 40);
+    EXPECT_EQ(TSkinnedFrame::ResizedByGrip(start, drag, TGripEdge::Bottom, smallest, largest), QRect(100, 100, 400, 540));
+    EXPECT_EQ(TSkinnedFrame::ResizedByGrip(start, drag, TGripEdge::BottomLeft, smallest, largest),
+              QRect(40, 100, 460, 540));
+    EXPECT_EQ(TSkinnedFrame::ResizedByGrip(start, drag, TGripEdge::BottomRight, smallest, largest),
+              QRect(100, 100, 340, 540));
+    // Limits hold; the right edge of a bottom-left drag stays where it was.
+    EXPECT_EQ(TSkinnedFrame::ResizedByGrip(start, QPoint(300, -900), TGripEdge::BottomLeft, smallest, largest),
+              QRect(235, 100, 265, 200));
+}
+
+TEST(SkinnedFrame, TheMaximiseButtonChangesNothingAndCloseCloses)
+{
+    TFrmMain frame;
+    frame.resize(300, 500);
+    frame.move(50, 60);
+    frame.show();
+    const QRect before = frame.geometry();
+    emit frame.Lab_Max->Clicked();
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(50, 10), QPointF(frame.mapToGlobal(QPoint(50, 10))),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame.Panel_Title, &doubleClick);
+    EXPECT_EQ(frame.geometry(), before);
+    EXPECT_FALSE(frame.isMaximized());
+    EXPECT_EQ(frame.Lab_Close->x(), 300 - 52);
+    EXPECT_EQ(frame.Lab_Max->x(), 300 - 52 - 29);
+    EXPECT_EQ(frame.Lab_Min->x(), 300 - 52 - 58);
+    emit frame.Lab_Close->Clicked();
+    EXPECT_FALSE(frame.isVisible());
+}
+
+// A skin folder of its own, so the tests know which pictures exist.
+class SkinFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = ProgramFolder;
+        ProgramFolder = folder.path();
+        QDir().mkpath(folder.path() + "/Skins/BlueSky");
+        for (const char* name : {"Page0.bmp", "Page1.bmp", "Page2.bmp", "Page01Hot.bmp", "Page10Hot.bmp"}) {
+            QImage picture(256, 33, QImage::Format_RGB32);
+            picture.fill(Qt::blue);
+            ASSERT_TRUE(picture.save(folder.path() + "/Skins/BlueSky/" + name));
+        }
+    }
+    void TearDown() override { ProgramFolder = saved; }
+    QTemporaryDir folder;
+    QString saved;
+};
+
+TEST_F(SkinFolderTest, PageButtonsSwapTheHeaderPictureAndSetTheCurrentPage)
+{
+    TFrame_ControlCenter center;
+    EXPECT_EQ(CurrentPage, 0);
+    EXPECT_EQ(center.Image_Page->SkinName(), QStringLiteral("Page0.bmp"));
+    emit center.Lab_Page2Button->Entered();
+    EXPECT_EQ(center.Image_Page->SkinName(), QStringLiteral("Page01Hot.bmp"));
+    emit center.Lab_Page2Button->Left();
+    EXPECT_EQ(center.Image_Page->SkinName(), QStringLiteral("Page0.bmp"));
+
+    emit center.Lab_Page2Button->Clicked();
+    EXPECT_EQ(CurrentPage, 1);
+    EXPECT_EQ(center.Page_Control->currentWidget(), center.Ts_NewlyUserList);
+    emit center.Lab_Page2Button->Entered(); // the page in front has no hover picture
+    EXPECT_EQ(center.Image_Page->SkinName(), QStringLiteral("Page1.bmp"));
+
+    center.ShowPage(2);
+    emit center.Lab_Page1Button->Entered(); // "Page20Hot.bmp" does not exist: the picture stays
+    EXPECT_EQ(center.Image_Page->SkinName(), QStringLiteral("Page2.bmp"));
+    emit center.Lab_Page1Button->Clicked();
+    EXPECT_EQ(CurrentPage, 0);
+}
+
+TEST(SearchEdit, ThePlaceholderLeavesOnFocusAndComesBackWhenNothingIsLeft)
+{
+    TSearchEdit edit;
+    const QColor grey(128, 128, 128);
+    EXPECT_EQ(edit.text(), QStringLiteral("输入关键字搜索"));
+    EXPECT_EQ(edit.TextColor(), grey);
+    EXPECT_TRUE(edit.SearchKey().isEmpty());
+
+    auto focus = [&](bool in) {
+        QFocusEvent event(in ? QEvent::FocusIn : QEvent::FocusOut, Qt::MouseFocusReason);
+        QApplication::sendEvent(&edit, &event);
+    };
+    focus(true);
+    EXPECT_TRUE(edit.text().isEmpty());
+    EXPECT_EQ(edit.TextColor(), QColor(Qt::black));
+    focus(false);
+    EXPECT_EQ(edit.text(), QStringLiteral("输入关键字搜索"));
+
+    focus(true);
+    edit.setText(QStringLiteral("   "));
+    focus(false);
+    EXPECT_EQ(edit.text(), QStringLiteral("输入关键字搜索"));
+
+    focus(true);
+    edit.setText(QStringLiteral("Zhang"));
+    focus(false);
+    EXPECT_EQ(edit.text(), QStringLiteral("Zhang"));
+    EXPECT_EQ(edit.TextColor(), grey);
+    EXPECT_EQ(edit.SearchKey(), QStringLiteral("Zhang"));
+}
+
+} // namespace
