@@ -1,11 +1,13 @@
 // Throughput of the stream channel against a plain TCP copy of the same file, on loopback,
 // and of the channel alone through a relay that loses datagrams.
 //
-//   stream_throughput [--size MB] [--loss PERCENT,...] [--folder DIR]
+//   stream_throughput [--size MB] [--repeat N] [--loss PERCENT,...] [--folder DIR]
 //
-// Defaults: a 512 MB file, losses 1 and 5 percent, the folder $TMPDIR or /tmp. The file and
-// its copies are made here and removed at the end. Every copy is compared with the original.
-// MB means 10^6 bytes. CPU is the whole process (both ends, and the relay when there is one).
+// Defaults: a 512 MB file, 3 rounds, losses 1 and 5 percent, the folder $TMPDIR or /tmp. The
+// file and its copies are made here and removed at the end; every copy is compared with the
+// original. TCP and channel copies alternate for the rounds and the best of each counts, as
+// file writes on a shared machine vary a lot from one copy to the next. MB means 10^6 bytes.
+// CPU is the whole process (both ends, and the relay when there is one).
 #include "lossy_relay.h"
 #include "transport/udp_stream.h"
 
@@ -13,12 +15,14 @@
 #include <QFile>
 #include <QString>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -34,6 +38,7 @@ namespace {
 struct TOptions {
     std::uint64_t sizeBytes = 512ull * 1000 * 1000;
     std::vector<double> lossPercents{1, 5};
+    int rounds = 3;
     QString folder;
 };
 
@@ -52,9 +57,11 @@ double ProcessCpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Times `run` (wall and process CPU).
+// Times `run` (wall and process CPU). Pending file writes are flushed first (not timed), so
+// that one copy does not pay for the write-back of the one before.
 template <class Run> TResult Measure(Run&& run)
 {
+    ::sync();
     const double cpu = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     TResult result;
@@ -94,7 +101,7 @@ bool SameContent(const QString& a, const QString& b)
 }
 
 // A plain TCP copy: one thread reads the file into a socket, the other writes what it
-// receives into a file.
+// receives into a file, both with 1 MiB buffers and plain system calls.
 bool TcpCopy(const QString& source, const QString& target)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -108,37 +115,34 @@ bool TcpCopy(const QString& source, const QString& target)
     std::atomic<bool> received{false};
     std::thread receiver([&] {
         const int connection = ::accept(listener, nullptr, nullptr);
-        QFile file(target);
-        file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        const int file = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         std::vector<char> buffer(1 << 20);
-        for (;;) {
+        bool ok = connection >= 0 && file >= 0;
+        while (ok) {
             const ssize_t count = ::recv(connection, buffer.data(), buffer.size(), 0);
             if (count <= 0)
                 break;
-            file.write(buffer.data(), count);
+            ok = ::write(file, buffer.data(), count) == count;
         }
-        file.close();
+        ::close(file);
         ::close(connection);
-        received = true;
+        received = ok;
     });
     const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    bool ok = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    QFile file(source);
-    ok = ok && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    const int file = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    bool ok = file >= 0 && ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     std::vector<char> buffer(1 << 20);
     while (ok) {
-        const qint64 count = file.read(buffer.data(), buffer.size());
+        const ssize_t count = ::read(file, buffer.data(), buffer.size());
         if (count <= 0)
             break;
-        for (qint64 sent = 0; sent < count;) {
+        for (ssize_t sent = 0; sent < count && ok;) {
             const ssize_t part = ::send(client, buffer.data() + sent, count - sent, MSG_NOSIGNAL);
-            if (part <= 0) {
-                ok = false;
-                break;
-            }
+            ok = part > 0;
             sent += part;
         }
     }
+    ::close(file);
     ::close(client);
     receiver.join();
     ::close(listener);
@@ -219,6 +223,8 @@ TOptions ParseOptions(int argc, char** argv)
         const QString value = argv[i + 1];
         if (name == "--size")
             options.sizeBytes = value.toULongLong() * 1000 * 1000;
+        else if (name == "--repeat")
+            options.rounds = std::max(1, value.toInt());
         else if (name == "--folder")
             options.folder = value;
         else if (name == "--loss") {
@@ -263,14 +269,22 @@ int main(int argc, char** argv)
         return same;
     };
 
-    const TResult tcp = Measure([&] { return TcpCopy(source, tcpTarget); });
-    check("tcp", tcp, tcpTarget);
-    std::printf("tcp:     %8.1f MB/s  %6.2f s  %5.2f CPU s/GB\n", tcp.MBps(bytes), tcp.seconds, tcp.CpuPerGB(bytes));
-
-    const TResult channel = Measure([&] { return ChannelCopy(source, channelFolder, 0); });
-    check("channel", channel, channelFolder + "/source.bin");
-    std::printf("channel: %8.1f MB/s  %6.2f s  %5.2f CPU s/GB\n", channel.MBps(bytes), channel.seconds,
-                channel.CpuPerGB(bytes));
+    TResult tcp, channel;
+    for (int round = 1; round <= options.rounds; ++round) {
+        const TResult tcpRound = Measure([&] { return TcpCopy(source, tcpTarget); });
+        if (check("tcp", tcpRound, tcpTarget) && (!tcp.ok || tcpRound.seconds < tcp.seconds))
+            tcp = tcpRound;
+        std::printf("round %d tcp:     %8.1f MB/s  %6.2f s  %5.2f CPU s/GB\n", round, tcpRound.MBps(bytes),
+                    tcpRound.seconds, tcpRound.CpuPerGB(bytes));
+        const TResult channelRound = Measure([&] { return ChannelCopy(source, channelFolder, 0); });
+        if (check("channel", channelRound, channelFolder + "/source.bin") &&
+            (!channel.ok || channelRound.seconds < channel.seconds))
+            channel = channelRound;
+        std::printf("round %d channel: %8.1f MB/s  %6.2f s  %5.2f CPU s/GB\n", round, channelRound.MBps(bytes),
+                    channelRound.seconds, channelRound.CpuPerGB(bytes));
+    }
+    std::printf("best tcp:     %8.1f MB/s  %5.2f CPU s/GB\n", tcp.MBps(bytes), tcp.CpuPerGB(bytes));
+    std::printf("best channel: %8.1f MB/s  %5.2f CPU s/GB\n", channel.MBps(bytes), channel.CpuPerGB(bytes));
 
     for (const double loss : options.lossPercents) {
         std::uint64_t dropped = 0;

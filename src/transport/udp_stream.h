@@ -142,7 +142,7 @@ private:
     std::uint32_t acknowledged_ = 0;
     std::uint32_t ackedSinceReport_ = 0;
     bool requestSeen_ = false;
-    std::uint16_t lastWindow_ = 0;  // of the last request
+    std::uint32_t lastWindow_ = 0;  // chunks the last request asked for
     std::uint32_t serveNext_ = 0;
     std::uint32_t serveLeft_ = 0;
     TSendPacer pacer_;

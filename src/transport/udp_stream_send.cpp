@@ -3,6 +3,7 @@
 #include "udp_stream.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 using namespace packet;
 
@@ -13,6 +14,9 @@ namespace {
 constexpr std::uint32_t FirstResendMs = 10;
 constexpr std::uint32_t LastResendMs = 250;
 constexpr std::uint64_t ObjectLimit = 4294967296ull;
+// A window of 0 is the receiver's 16-bit window doubled past 32768. Its 16-bit count of new
+// chunks completes such a window after exactly 65536, so that is what it is served.
+constexpr std::uint32_t OverflowedWindow = 65536;
 
 } // namespace
 
@@ -119,8 +123,8 @@ void TUDPStream::HandleRequest(const TPacket& packet, TChannelLock& lock)
     if (acknowledged_ == 0 && start != 0)
         acknowledged_ = start;
     serveNext_ = start;
-    serveLeft_ = window;
-    lastWindow_ = window;
+    serveLeft_ = window ? window : OverflowedWindow;
+    lastWindow_ = serveLeft_;
     stalls_ = 0;
     pacer_.NewRequest();
     lastProgressTick_ = Timers().Now();
@@ -247,12 +251,12 @@ void TUDPStream::ResendFired()
 // growing pause while no request comes, so the receiver's timer stays the last resort.
 void TUDPStream::ContinueAfterLostRequest(TChannelLock& lock)
 {
-    if (!requestSeen_ || lastWindow_ == 0 || sentOnce_ == sendLayout_.Count) {
+    if (!requestSeen_ || sentOnce_ == sendLayout_.Count) {
         Timers().SetTimer(resendTimer_, false); // the receiver's turn
         return;
     }
     ++statistics_.Continuations;
-    serveLeft_ = 2u * lastWindow_;
+    serveLeft_ = std::min(2 * lastWindow_, OverflowedWindow);
     lastProgressTick_ = Timers().Now();
     resendAfterMs_ = resendAfterMs_ * 2 < LastResendMs ? resendAfterMs_ * 2 : LastResendMs;
     Pump(lock);

@@ -251,3 +251,19 @@ TEST_F(SenderTest, ProgressIsReportedEveryHalfSecondAndScaledForBigObjects)
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_EQ(reports[2], (std::array<std::uint64_t, 3>{0, 34999, 0}));
 }
+
+TEST_F(SenderTest, WindowOfZeroIsServedAsTheOverflowedWindow)
+{
+    // The receiver's 16-bit window doubled past 32768 reads 0; its 16-bit count of new chunks
+    // completes such a window after 65536. Small chunks keep this cheap.
+    sender.stream.SetChunkSize(16);
+    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(70000 * 16, 19), "many"));
+    ASSERT_TRUE(raw.ReceiveType(packet::ObjectHeader));
+    Ask(0, 0);
+    std::uint32_t chunks = 0;
+    while (auto datagram = raw.ReceiveType(packet::Chunk, Quiet)) {
+        ASSERT_EQ(wire::U32At(*datagram, 3), chunks);
+        Ack(chunks++); // acknowledgements clock out the rest of the window
+    }
+    EXPECT_EQ(chunks, 65536u);
+}

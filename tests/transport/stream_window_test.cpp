@@ -59,15 +59,19 @@ TEST(StreamWindow, AfterTheSecondTimeOutShrinksByTwoAndGrowsOnlyAfterAFasterWind
     EXPECT_EQ(window.Window, 1) << "never below one";
 }
 
-TEST(StreamWindow, DoublingPast32768OverflowsToZeroUntilATimeOut)
+TEST(StreamWindow, DoublingPast32768OverflowsToZero)
 {
     TStreamWindow window;
     CompleteWindows(window, 15);
     ASSERT_EQ(window.Window, 32768);
     CompleteWindows(window, 1);
     EXPECT_EQ(window.Window, 0);
-    for (int i = 0; i < 1000; ++i)
-        ASSERT_FALSE(window.CountNew()) << "a window of 0 never completes";
+    for (int i = 1; i < 65536; ++i)
+        ASSERT_FALSE(window.CountNew()) << "chunk " << i;
+    EXPECT_TRUE(window.CountNew()) << "the 16-bit count of new chunks wraps to 0 at the 65536th";
+    window.Completed(1);
+    EXPECT_EQ(window.Window, 0);
+    window.CountNew();
     window.TimedOut();
     EXPECT_EQ(window.Window, 1);
     EXPECT_EQ(window.Phase, 1);
