@@ -229,8 +229,9 @@ void TMainForm::RefreshContactNode(const TContactRecord& record)
     // A refresh must not stop the signalling of a waiting message.
     const TUserInfo* shown = tree->FindUser(values.ID);
     values.Flashing = shown && shown->Flashing;
-    const QString group = record.GroupName().isEmpty() ? DefaultGroupName : record.GroupName();
+    QString group = record.GroupName().isEmpty() ? DefaultGroupName : record.GroupName();
     EnsureGroup(group);
+    group = tree->FindGroup(group)->Name; // groups match without regard to letter case
     tree->AddOrUpdateUser(group, values);
     tree->viewport()->update();
 }

@@ -9,6 +9,7 @@
 #include "mainwindow/sys_hot_key.h"
 #include "mainwindow/x11_key_grabber.h"
 #include "support/test_support.h"
+#include "fake_hot_key_backend.h"
 #include "x11_test_client.h"
 
 #include <gtest/gtest.h>
@@ -56,36 +57,6 @@ TEST(HotKeyValues, StoredValuesDecodeByThresholds)
     for (const TCase& c : cases)
         EXPECT_EQ(DecodeHotKeyValue(c.value), c.expected) << c.value;
 }
-
-// What the fake desktop was asked; outlives the backend so destruction can be checked.
-struct TDesktopLog {
-    std::vector<std::string> calls;
-    std::set<int> registered;
-    std::set<int> refused;
-};
-
-// Records what the item list asks of the desktop; refuses the combinations it is told to.
-class TFakeBackend : public THotKeyBackend {
-public:
-    explicit TFakeBackend(TDesktopLog& log) : log_(log) {}
-    bool Register(int id, std::uint8_t modifiers, int virtualKey) override
-    {
-        log_.calls.push_back("+" + std::to_string(id) + ":" + std::to_string(modifiers) + ":" +
-                             std::to_string(virtualKey));
-        if (log_.refused.count(virtualKey))
-            return false;
-        log_.registered.insert(id);
-        return true;
-    }
-    void Unregister(int id) override
-    {
-        log_.calls.push_back("-" + std::to_string(id));
-        log_.registered.erase(id);
-    }
-
-private:
-    TDesktopLog& log_;
-};
 
 struct HotKeyItemsTest : ::testing::Test {
     HotKeyItemsTest()

@@ -1,0 +1,36 @@
+#pragma once
+#include "mainwindow/sys_hot_key.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+// What the fake desktop was asked; outlives the backend so destruction can be checked.
+struct TDesktopLog {
+    std::vector<std::string> calls;
+    std::set<int> registered;
+    std::set<int> refused; // virtual-key codes the desktop refuses
+};
+
+// Records what the hot-key list asks of the desktop instead of grabbing keys.
+class TFakeBackend : public THotKeyBackend {
+public:
+    explicit TFakeBackend(TDesktopLog& log) : log_(log) {}
+    bool Register(int id, std::uint8_t modifiers, int virtualKey) override
+    {
+        log_.calls.push_back("+" + std::to_string(id) + ":" + std::to_string(modifiers) + ":" +
+                             std::to_string(virtualKey));
+        if (log_.refused.count(virtualKey))
+            return false;
+        log_.registered.insert(id);
+        return true;
+    }
+    void Unregister(int id) override
+    {
+        log_.calls.push_back("-" + std::to_string(id));
+        log_.registered.erase(id);
+    }
+
+private:
+    TDesktopLog& log_;
+};

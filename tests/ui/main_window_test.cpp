@@ -1,0 +1,524 @@
+// The main window on a running engine: start-up, events, the contact and group commands
+// that change the contact store, search, waiting messages, automatic away, the status menu
+// and closing.
+#include "codec/share.h"
+#include "core/contact_commands.h"
+#include "core/event_codes.h"
+#include "core/services.h"
+#include "core/udpcore.h"
+#include "fake_hot_key_backend.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/message_boxes.h"
+#include "store/chat_store.h"
+#include "store/contact_store.h"
+#include "qstring_printer.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using testsupport::WaitFor;
+
+namespace {
+
+const QString SignA = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+const QString SignB = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
+const QString SignC = QStringLiteral("cccccccccccccccccccccccccccccccc");
+const QString Home = DefaultGroupName;
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    TSettings savedSettings = Settings;
+    QStringList savedSubnets = SubnetList;
+    QString savedHome = HomeFolder;
+    QString savedProgram = ProgramFolder;
+    Tudpcore core;
+    TDesktopLog hotKeyLog;
+    TSysHotKey hotKeys{std::make_unique<TFakeBackend>(hotKeyLog)};
+    std::unique_ptr<TMainForm> window;
+    QStringList opened;   // chats the window opened
+    QStringList asked;    // confirmation texts
+    QStringList errors;   // error boxes
+    bool answer = true;
+
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+        HomeFolder = home.path();
+        ProgramFolder = QStringLiteral(TELMIR_BIN_DIR);
+        InitShare("127.0.0.1");
+        TCoreOptions options;
+        options.BindAddress = "127.0.0.1";
+        options.PortOverride = testsupport::FreeUdpPort();
+        ASSERT_TRUE(core.Start(options));
+        core.LoadUserData();
+        MessageBoxHooks.OkCancel = [this](const QString& text, const QString& caption) {
+            asked.append(caption + "|" + text);
+            return answer;
+        };
+        MessageBoxHooks.Error = [this](const QString& text, const QString& caption) {
+            errors.append(caption + "|" + text);
+        };
+        MessageBoxHooks.Information = [this](const QString& text, const QString&) { errors.append(text); };
+    }
+    void TearDown() override
+    {
+        window.reset();
+        core.Shutdown();
+        MessageBoxHooks = {};
+        MainFormExiting = false;
+        Settings = savedSettings;
+        SubnetList = savedSubnets;
+        HomeFolder = savedHome;
+        ProgramFolder = savedProgram;
+    }
+
+    static void AddContact(const QString& sign, const QString& name, const QString& group,
+                           const std::function<void(TContactRecord&)>& more = {})
+    {
+        Users().Add(sign);
+        Users().Modify(sign, [&](TContactRecord& contact) {
+            contact.SetNickName(name);
+            contact.SetUserId(name.toLower());
+            contact.SetGroupName(group);
+            contact.SetLanIp("127.0.0.5");
+            if (more)
+                more(contact);
+        });
+    }
+    static QString Message(const QString& sign)
+    {
+        return QStringLiteral("<Request><function>1004</function><operation>20021</operation><usersign>%1</usersign>"
+                              "<msgtext>hi</msgtext><dt>2024-01-02 03:04:05</dt></Request>")
+            .arg(sign);
+    }
+
+    // The usual contacts: A in "Work", B in "work" (the same group, other case), C at home.
+    void SeedAndOpen()
+    {
+        AddContact(SignA, "Alice", "Work", [](TContactRecord& c) { c.SetMemo("likes Tea"); });
+        AddContact(SignB, "Bob", "work", [](TContactRecord& c) { c.SetSex(QStringLiteral("女")); });
+        AddContact(SignC, "Carl", Home, [](TContactRecord& c) { c.SetPhone("555-0199"); });
+        Chats().AddMessage(SignC, Message(SignC), false, true);
+        Chats().AddMessage(SignA, Message(SignA), false, true);
+        Chats().AddMessage(OwnSign, Message(OwnSign), true, true);
+        ASSERT_TRUE(Users().Save());
+        ASSERT_TRUE(Chats().Save());
+        Open();
+    }
+    void Open()
+    {
+        window = std::make_unique<TMainForm>(core, hotKeys, [this](const QString& sign) {
+            opened.append(sign);
+            window->ChatOpened(sign); // as the desktop front end does
+        });
+    }
+
+    TIMTreeList* Tree() const { return window->ControlCenter->Ts_UserList; }
+    TIMNewlyList* Recent() const { return window->ControlCenter->Ts_NewlyUserList; }
+    QStringList Members(const QString& group) const
+    {
+        QStringList names;
+        const QTreeWidgetItem* node = Tree()->FindNode(group);
+        for (int i = 0; node && i < node->childCount(); ++i)
+            names.append(TContactListView::UserOfItem(node->child(i))->NickName);
+        return names;
+    }
+    QString StoredGroup(const QString& sign) const
+    {
+        TContactRecord record;
+        Users().Get(sign, record);
+        return record.GroupName();
+    }
+    void Select(const QString& sign)
+    {
+        window->ControlCenter->ShowPage(0);
+        Tree()->setCurrentItem(Tree()->FindUserNode(sign));
+    }
+    void SelectGroup(const QString& group)
+    {
+        window->ControlCenter->ShowPage(0);
+        Tree()->setCurrentItem(Tree()->FindNode(group));
+    }
+    int OwnStatus() const
+    {
+        TContactRecord own;
+        Users().Get(OwnSign, own);
+        return own.Status();
+    }
+};
+
+TEST_F(MainWindowTest, StartUpShowsTheStoreInTheTreeAndTheHistoryInTheRecentList)
+{
+    SeedAndOpen();
+    EXPECT_EQ(Tree()->GroupNames(), QStringList({Home, "Work", BlacklistGroupName}));
+    EXPECT_EQ(Members("Work"), QStringList({"Alice", "Bob"}));
+    EXPECT_NE(Tree()->FindUserNode(OwnSign), nullptr); // the user is listed too
+    EXPECT_EQ(Tree()->FindUser(SignB)->ImageIndex, Tree()->Images.WomenOffline);
+    EXPECT_TRUE(Tree()->IsGroupExpanded(Home));
+    ASSERT_EQ(Recent()->topLevelItemCount(), 2); // most recent first, never the user
+    EXPECT_EQ(Recent()->SignOfNode(Recent()->topLevelItem(0)), SignA);
+    EXPECT_EQ(Recent()->SignOfNode(Recent()->topLevelItem(1)), SignC);
+    EXPECT_EQ(hotKeyLog.calls.size(), 0u) << "no hot keys configured: nothing is grabbed";
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); })); // 10011 after start-up
+}
+
+TEST_F(MainWindowTest, ContactEventsRefreshTheTreeAndTheRecentList)
+{
+    SeedAndOpen();
+    Users().Modify(SignB, [](TContactRecord& c) {
+        c.SetStatus(StatusInvisible);
+        c.SetVisibleWhenInvisible(true);
+    });
+    Events().PostToAll(evContactChanged, SignB.toUpper());
+    ASSERT_TRUE(WaitFor([&] { return Tree()->FindNode("Work")->text(0) == "Work [1/2]"; }));
+    EXPECT_EQ(Members("Work"), QStringList({"Bob", "Alice"}));
+
+    // A contact found by a sweep arrives with its group; a message puts it in the recent list.
+    AddContact("dddddddddddddddddddddddddddddddd", "Dora", "Friends");
+    Events().PostToMain(evContactFound, "dddddddddddddddddddddddddddddddd");
+    Events().PostToMain(evRecentContact, "dddddddddddddddddddddddddddddddd");
+    ASSERT_TRUE(WaitFor([&] { return Recent()->topLevelItemCount() == 3; }));
+    EXPECT_EQ(Tree()->GroupNames(), QStringList({Home, "Work", "Friends", BlacklistGroupName}));
+
+    Users().Modify(OwnSign, [](TContactRecord& own) { own.SetNickName("Me Myself"); });
+    Events().PostToAll(evContactChanged, OwnSign);
+    ASSERT_TRUE(WaitFor([&] {
+        return window->ControlCenter->Lab_UserNickNameAndState->text() == QStringLiteral("Me Myself [在线]");
+    }));
+}
+
+TEST_F(MainWindowTest, DeletingAGroupAsksAndMovesItsMembersHomeInStoreAndTree)
+{
+    SeedAndOpen();
+    SelectGroup("Work");
+    answer = false;
+    window->ITEM_DelGroupClick();
+    EXPECT_EQ(asked, QStringList({QStringLiteral("删除组|您确认要将组 Work 删除吗？")}));
+    EXPECT_EQ(StoredGroup(SignA), QStringLiteral("Work"));
+    EXPECT_TRUE(Tree()->GroupExists("Work"));
+
+    answer = true;
+    window->ITEM_DelGroupClick();
+    EXPECT_EQ(StoredGroup(SignA), Home);
+    EXPECT_EQ(StoredGroup(SignB), Home); // "work": the same group in other letters
+    EXPECT_FALSE(Tree()->GroupExists("Work"));
+    EXPECT_EQ(Members(Home).size(), 4);
+
+    // System groups are not deleted.
+    asked.clear();
+    SelectGroup(BlacklistGroupName);
+    window->ITEM_DelGroupClick();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(Tree()->GroupExists(BlacklistGroupName));
+}
+
+TEST_F(MainWindowTest, RenamingAGroupRenamesItInTheStoreButNeverToTheSearchResults)
+{
+    SeedAndOpen();
+    SelectGroup("Work");
+    window->ITEM_ReNameGroupClick();
+    Tree()->FinishEdit(Tree()->currentItem(), SearchResultsGroupName);
+    EXPECT_EQ(errors, QStringList({QStringLiteral("错误|组 搜索结果 是系统默认组，请重新输入新的名称。")}));
+    EXPECT_TRUE(Tree()->GroupExists("Work"));
+    EXPECT_EQ(StoredGroup(SignA), QStringLiteral("Work"));
+
+    window->ITEM_ReNameGroupClick();
+    Tree()->FinishEdit(Tree()->currentItem(), QStringLiteral("Office"));
+    EXPECT_EQ(StoredGroup(SignA), QStringLiteral("Office"));
+    EXPECT_EQ(StoredGroup(SignB), QStringLiteral("Office"));
+    EXPECT_EQ(Tree()->FindNode("Office")->text(0), QStringLiteral("Office [0/2]"));
+    EXPECT_EQ(Tree()->FindUser(SignA)->Group, QStringLiteral("Office"));
+}
+
+TEST_F(MainWindowTest, MovingBlacklistingAndRenamingAContactWriteTheStore)
+{
+    SeedAndOpen();
+    Select(SignC);
+    EXPECT_EQ(ContactMenuRules(window->MenuInput()).MoveTargets, QStringList({"Work"}));
+    window->ContactChangeGroup("Work");
+    EXPECT_EQ(StoredGroup(SignC), QStringLiteral("Work"));
+    EXPECT_EQ(Members("Work"), QStringList({"Alice", "Bob", "Carl"}));
+
+    Select(SignC);
+    EXPECT_EQ(ContactMenuRules(window->MenuInput()).MoveBlackListCaption, QStringLiteral("移至黑名单"));
+    window->ITEM_MoveBlackListClick();
+    EXPECT_EQ(StoredGroup(SignC), BlacklistGroupName);
+    EXPECT_EQ(Members(BlacklistGroupName), QStringList({"Carl"}));
+    Select(SignC);
+    EXPECT_EQ(ContactMenuRules(window->MenuInput()).MoveBlackListCaption, QStringLiteral("移出黑名单"));
+    window->ITEM_MoveBlackListClick();
+    EXPECT_EQ(StoredGroup(SignC), Home);
+
+    Select(SignC);
+    window->ITEM_ShowHideClick();
+    TContactRecord carl;
+    Users().Get(SignC, carl);
+    EXPECT_TRUE(carl.VisibleWhenInvisible());
+
+    Select(SignC);
+    window->ITEM_ReNameUserClick();
+    Tree()->FinishEdit(Tree()->currentItem(), QStringLiteral("Carlos"));
+    Users().Get(SignC, carl);
+    EXPECT_EQ(carl.NickName(), QStringLiteral("Carlos"));
+}
+
+TEST_F(MainWindowTest, SearchFindsCaseSensitiveSubstringsButNeverTheUser)
+{
+    SeedAndOpen();
+    TSearchEdit* box = window->ControlCenter->Ed_SearchKey;
+    auto search = [&](const QString& key) {
+        box->setText(key);
+        emit box->textEdited(key);
+        window->SearchContacts();
+    };
+    search(QString());
+    EXPECT_FALSE(Tree()->GroupExists(SearchResultsGroupName));
+
+    search(QStringLiteral("Tea"));
+    EXPECT_EQ(Members(SearchResultsGroupName), QStringList({"Alice"}));
+    EXPECT_TRUE(Tree()->IsGroupExpanded(SearchResultsGroupName));
+    EXPECT_FALSE(Tree()->IsGroupExpanded(Home));
+    EXPECT_EQ(Tree()->GroupNames().last(), SearchResultsGroupName);
+
+    search(QStringLiteral("tea")); // letter case counts
+    EXPECT_TRUE(Members(SearchResultsGroupName).isEmpty());
+    search(QStringLiteral("0199"));
+    EXPECT_EQ(Members(SearchResultsGroupName), QStringList({"Carl"}));
+
+    Users().Modify(OwnSign, [](TContactRecord& own) { own.SetSigning("only mine"); });
+    search(QStringLiteral("only mine"));
+    EXPECT_TRUE(Tree()->GroupExists(SearchResultsGroupName));
+    EXPECT_TRUE(Members(SearchResultsGroupName).isEmpty());
+
+    // A click into the tree while the results are folded away ends the search.
+    Tree()->FindNode(SearchResultsGroupName)->setExpanded(false);
+    emit Tree()->itemClicked(Tree()->FindNode(Home), 0);
+    EXPECT_FALSE(Tree()->GroupExists(SearchResultsGroupName));
+    EXPECT_TRUE(box->ShowsPlaceholder());
+}
+
+TEST_F(MainWindowTest, DeletingAContactAsksThenRemovesItFromStoreTreeAndResults)
+{
+    SeedAndOpen();
+    TSearchEdit* box = window->ControlCenter->Ed_SearchKey;
+    box->setText(QStringLiteral("a"));
+    emit box->textEdited(box->text());
+    window->SearchContacts();
+    ASSERT_TRUE(Members(SearchResultsGroupName).contains("Carl"));
+
+    Select(SignC);
+    answer = false;
+    window->ITEM_DelUserClick();
+    EXPECT_TRUE(Users().Exists(SignC));
+    answer = true;
+    window->ITEM_DelUserClick();
+    EXPECT_EQ(asked.last(), QStringLiteral("删除联系人|您确认要将联系人 Carl(%1) 删除吗？").arg(SignC));
+    EXPECT_FALSE(Users().Exists(SignC));
+    EXPECT_EQ(Tree()->FindUserNode(SignC), nullptr);
+    EXPECT_FALSE(Members(SearchResultsGroupName).contains("Carl"));
+    EXPECT_EQ(Recent()->topLevelItemCount(), 1);
+}
+
+TEST_F(MainWindowTest, WaitingMessagesAnimateTheTrayOneContactAtATime)
+{
+    SeedAndOpen();
+    Events().PostToMain(evMessageWaiting, SignA);
+    Events().PostToMain(evMessageWaiting, SignA);
+    Events().PostToMain(evMessageWaiting, SignB);
+    ASSERT_TRUE(WaitFor([&] { return window->PendingSigns.size() == 2; }));
+    EXPECT_EQ(window->PendingSigns, QStringList({SignA, SignB}));
+
+    window->FlashStatusTimeTimer();
+    EXPECT_TRUE(window->MainTrayIcon->CycleIcons());
+    EXPECT_EQ(window->MainTrayIcon->md5name, SignA);
+    EXPECT_TRUE(Tree()->FindUser(SignA)->Flashing);
+
+    // Another contact's chat opens; the signalling goes on.
+    Select(SignC);
+    window->ITEM_SendMsgClick();
+    EXPECT_EQ(opened, QStringList({SignC}));
+    EXPECT_TRUE(window->MainTrayIcon->CycleIcons());
+
+    // The signalled contact's chat opens from the tree: the animation stops.
+    Select(SignA);
+    window->ITEM_SendMsgClick();
+    EXPECT_EQ(opened, QStringList({SignC, SignA}));
+    EXPECT_FALSE(window->MainTrayIcon->CycleIcons());
+    EXPECT_FALSE(Tree()->FindUser(SignA)->Flashing);
+    EXPECT_EQ(window->PendingSigns, QStringList({SignB}));
+
+    // The next one starts on the next tick and opens from the tray.
+    window->FlashStatusTimeTimer();
+    EXPECT_EQ(window->MainTrayIcon->md5name, SignB);
+    window->MainTrayIconClick();
+    EXPECT_EQ(opened.last(), SignB);
+    EXPECT_TRUE(window->PendingSigns.isEmpty());
+    EXPECT_FALSE(window->MainTrayIcon->CycleIcons());
+    EXPECT_EQ(window->MainTrayIcon->ShownIcon(), 0);
+}
+
+TEST_F(MainWindowTest, AWaitingContactThatIsDeletedWaitsNoLonger)
+{
+    SeedAndOpen();
+    Events().PostToMain(evMessageWaiting, SignC);
+    Events().PostToMain(evMessageWaiting, SignA);
+    ASSERT_TRUE(WaitFor([&] { return window->PendingSigns.size() == 2; }));
+    Select(SignC);
+    window->ITEM_DelUserClick();
+    window->FlashStatusTimeTimer();
+    EXPECT_EQ(window->MainTrayIcon->md5name, SignA);
+}
+
+TEST_F(MainWindowTest, AutomaticAwayFollowsIdlenessOnlyFromOnline)
+{
+    SeedAndOpen();
+    Settings.allow_auto_status = true;
+    Settings.status_outtime = 1;
+    Settings.auto_status = StatusAway;
+    long long idle = 0;
+    window->IdleMilliseconds = [&] { return idle; };
+
+    window->FlashStatusTimeTimer();
+    EXPECT_EQ(OwnStatus(), StatusOnline);
+    idle = 61 * 1000;
+    window->FlashStatusTimeTimer();
+    EXPECT_EQ(OwnStatus(), StatusAway);
+    EXPECT_EQ(window->ControlCenter->Lab_UserNickNameAndState->text().right(4), QStringLiteral("[离开]"));
+    idle = 100;
+    window->FlashStatusTimeTimer();
+    EXPECT_EQ(OwnStatus(), StatusOnline);
+
+    window->ChooseStatus(StatusInvisible);
+    idle = 61 * 1000;
+    window->FlashStatusTimeTimer();
+    idle = 0;
+    window->FlashStatusTimeTimer();
+    EXPECT_EQ(OwnStatus(), StatusInvisible);
+}
+
+TEST_F(MainWindowTest, TheStatusMenuOffersTheRepliesAndKeepsTheFirstWhileAway)
+{
+    AutoReplyList = {QStringLiteral("first reply"), QStringLiteral("second reply")};
+    SeedAndOpen();
+    window->StatusPopupPopup();
+    QStringList captions;
+    for (QAction* item : window->ITEM_Outline->actions())
+        captions.append(item->text());
+    EXPECT_EQ(captions, QStringList({"second reply", "first reply", "无回复消息..."}));
+
+    window->ChooseStatus(StatusAway, QStringLiteral("first reply"));
+    EXPECT_EQ(OwnStatus(), StatusAway);
+    EXPECT_EQ(Settings.revertmsg, QStringLiteral("first reply"));
+    EXPECT_TRUE(window->ITEM_Outline->menuAction()->isChecked());
+    window->ChooseStatus(StatusAway, QStringLiteral("second reply"));
+    EXPECT_EQ(Settings.revertmsg, QStringLiteral("first reply"));
+
+    window->ChooseStatus(StatusOffline);
+    EXPECT_EQ(OwnStatus(), StatusOffline);
+    EXPECT_TRUE(window->ITEM_Downline->isChecked());
+    EXPECT_EQ(window->MainTrayIcon->Hint(), QStringLiteral("Telmir 2012 - 127.0.0.1(下线)"));
+    AutoReplyList.clear();
+}
+
+TEST_F(MainWindowTest, ClosingHidesToTheTrayOrEndsAfterSaving)
+{
+    SeedAndOpen();
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    Settings.closetomin = true;
+    window->move(300, 40);
+    window->close();
+    if (TTrayIcon::Available())
+        EXPECT_FALSE(window->isVisible());
+    else
+        EXPECT_TRUE(window->isMinimized()) << "with no tray to come back from, it only minimises";
+    EXPECT_EQ(Settings.mainfrm_left, 0) << "nothing saved: the program goes on";
+
+    window->ShowMainWindow();
+    window->ITEM_ExitClick();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(Settings.mainfrm_left, window->x());
+    EXPECT_EQ(Settings.mainfrm_top, window->y());
+    EXPECT_TRUE(QFileInfo::exists(UserFolder() + "/userconfig.xml"));
+}
+
+TEST_F(MainWindowTest, ClipboardChangesAreNewsForEveryPane)
+{
+    SeedAndOpen();
+    int clipboardEvents = 0;
+    auto pane = Events().Subscribe(tcRemote, SignA, [&](const TEventData& data) {
+        clipboardEvents += data.Code == evClipboardChanged;
+    });
+    QApplication::clipboard()->setText(QStringLiteral("copied"));
+    EXPECT_TRUE(WaitFor([&] { return clipboardEvents == 1; }));
+    Events().Unsubscribe(pane);
+}
+
+TEST_F(MainWindowTest, TheBossKeyHidesAndShowsTheWindow)
+{
+    SeedAndOpen();
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    Events().PostToMain(evBossKey);
+    ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+    Events().PostToMain(evBossKey);
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+}
+
+TEST(MainWindowPosition, StartsWhereItWasButAlwaysOnTheScreen)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QSize size(280, 620);
+    EXPECT_EQ(TMainForm::StartPosition({0, 0}, size, screen), QPoint(1280 - 280 - 10, 10));
+    EXPECT_EQ(TMainForm::StartPosition({-50, 3000}, size, screen), QPoint(1280 - 280 - 10, 800 - 620));
+    EXPECT_EQ(TMainForm::StartPosition({100, 50}, size, screen), QPoint(100, 50));
+    EXPECT_EQ(TMainForm::StartPosition({5000, 20}, size, screen), QPoint(1280 - 280 - 10, 20));
+    EXPECT_EQ(TMainForm::ClampedToScreen({1200, -40}, size, screen), QPoint(1000, 0));
+    EXPECT_EQ(TMainForm::ClampedToScreen({-30, 3000}, size, screen), QPoint(0, 180));
+}
+
+TEST(ContactMenuRules, WhatTheMenuShowsFollowsTheSelection)
+{
+    TContactMenuInput input;
+    input.Groups = {Home, "Work", "Family", BlacklistGroupName, SearchResultsGroupName};
+
+    input.SelectedGroup = "Work"; // an ordinary group on the tree page
+    TContactMenuState state = ContactMenuRules(input);
+    EXPECT_TRUE(state.AddGroup.Visible && state.DelGroup.Visible && state.DelGroup.Enabled);
+    EXPECT_TRUE(state.OnDownHint.Visible && state.FindUser.Visible);
+    EXPECT_FALSE(state.SendMsg.Visible || state.DelUser.Visible || state.MoveUser.Visible);
+
+    input.SelectedGroup = BlacklistGroupName;
+    state = ContactMenuRules(input);
+    EXPECT_TRUE(state.DelGroup.Visible);
+    EXPECT_FALSE(state.DelGroup.Enabled || state.ReNameGroup.Enabled);
+
+    input.SelectedGroup.clear();
+    input.ContactSelected = true;
+    input.ContactGroup = "Work";
+    input.VisibleWhenInvisible = true;
+    state = ContactMenuRules(input);
+    EXPECT_FALSE(state.AddGroup.Visible || state.OnlyOnline.Visible || state.MoveNewly.Visible);
+    EXPECT_TRUE(state.SendMsg.Visible && state.DelUser.Visible && state.ReNameUser.Visible && state.MoveUser.Visible);
+    EXPECT_TRUE(state.ShowHide.Visible && state.ShowHide.Checked);
+    EXPECT_EQ(state.MoveTargets, QStringList({"Family", Home}));
+
+    input.Page = 1; // the recent list
+    state = ContactMenuRules(input);
+    EXPECT_TRUE(state.MoveNewly.Visible && state.SendMsg.Visible && state.HistoryMsg.Visible);
+    EXPECT_FALSE(state.DelUser.Visible || state.ShowHide.Visible || state.ReNameUser.Visible);
+    input.ContactSelected = false;
+    state = ContactMenuRules(input);
+    EXPECT_FALSE(state.AddGroup.Visible || state.SendMsg.Visible || state.MoveNewly.Visible);
+
+    input = {};
+    input.ContactSelected = true;
+    input.Groups = {Home, BlacklistGroupName};
+    EXPECT_FALSE(ContactMenuRules(input).MoveUser.Visible); // two groups only
+}
+
+} // namespace
