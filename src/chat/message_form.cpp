@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
 #include <QUrl>
@@ -513,6 +514,8 @@ void TfrmMessage::AskToClose()
                                      QStringLiteral("正在聊天，传输文件或语音视频当中，真的要关闭吗？"),
                                      QMessageBox::Ok | QMessageBox::Cancel, this);
     closeQuestion_->setAttribute(Qt::WA_DeleteOnClose);
+    closeQuestion_->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    closeQuestion_->button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
     connect(closeQuestion_, &QMessageBox::finished, this, [this](int answer) {
         if (answer != QMessageBox::Ok)
             return;

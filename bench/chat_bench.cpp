@@ -1,0 +1,112 @@
+// The chat window's cost per message as a conversation grows: showing a received message
+// (as the event bus delivers it) and sending one, with the window laid out offscreen.
+#include "chat/message_form.h"
+#include "chat/rich_edit_ole.h"
+#include "codec/share.h"
+#include "codec/xml_record.h"
+#include "core/core_sender.h"
+#include "core/event_bus.h"
+#include "core/event_codes.h"
+#include "store/chat_store.h"
+#include "store/contact_store.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+const QString Own = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString Peer = QStringLiteral("fedcba9876543210fedcba9876543210");
+
+class NullSender : public TCoreSender {
+public:
+    void SendToAddress(const QString&, const QString&) override {}
+    void SendToContact(const QString&, const QString&) override {}
+};
+
+QString Message(int number)
+{
+    QString record;
+    SetXmlValue(record, u"function", 1004);
+    SetXmlValue(record, u"operation", 20021);
+    SetXmlValue(record, u"UserSign", Peer);
+    SetXmlValue(record, u"MsgText", QStringLiteral("第 %1 条消息: the quick brown fox jumps over the lazy dog").arg(number));
+    SetXmlValue(record, u"fontname", QStringLiteral("宋体"));
+    SetXmlValue(record, u"fontsize", 10);
+    SetXmlValue(record, u"fontcolor", QStringLiteral("clNavy"));
+    SetXmlValue(record, u"fontstyle", QStringLiteral("0000"));
+    SetXmlValue(record, u"dt", QStringLiteral("2024-03-05 14:07:09"));
+    return record;
+}
+
+struct TChatUnderTest {
+    TChatUnderTest()
+    {
+        OwnSign = Own;
+        users.Add(Own);
+        users.Add(Peer);
+        form = std::make_unique<TfrmMessage>(context);
+        form->BindContact(Peer);
+        form->show();
+        form->FormShow();
+    }
+    ~TChatUnderTest() { form->CloseWithoutAsking(); }
+
+    void Receive(int number)
+    {
+        events.PostToChat(evChatMessage, Peer, Message(number));
+        events.Thread().DeliverStep();
+    }
+
+    Tuser users;
+    Tchat chats;
+    TEvent events;
+    NullSender sender;
+    TModelContext context{users, chats, events, sender};
+    std::unique_ptr<TfrmMessage> form;
+};
+
+// One received message shown at the end of a conversation of range(0) messages.
+void BM_ReceiveIntoConversation(benchmark::State& state)
+{
+    TChatUnderTest chat;
+    chat.events.SetStatus(true);
+    for (int i = 0; i < state.range(0); ++i)
+        chat.Receive(i);
+    QApplication::processEvents();
+    int number = 0;
+    for (auto _ : state) {
+        chat.Receive(number++);
+        QApplication::processEvents(); // the repaint the user waits for
+    }
+    state.counters["blocks"] = chat.form->main_memo->document()->blockCount();
+}
+BENCHMARK(BM_ReceiveIntoConversation)->Arg(0)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// Sending a typed message: the send rules, storing, and showing it.
+void BM_SendIntoConversation(benchmark::State& state)
+{
+    TChatUnderTest chat;
+    chat.events.SetStatus(true);
+    for (int i = 0; i < state.range(0); ++i)
+        chat.Receive(i);
+    for (auto _ : state) {
+        chat.form->Send_Memo->setPlainText(QStringLiteral("a reply of ordinary length, with 中文 too"));
+        chat.form->SendChatMessage();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_SendIntoConversation)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
