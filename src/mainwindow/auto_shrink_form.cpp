@@ -92,6 +92,7 @@ void TAutoShrinkForm::SetAutoDock(bool on)
     autoDock_ = on;
     if (on) {
         remembered_ = form_->frameGeometry();
+        lastProposed_ = remembered_;
         form_->installEventFilter(this);
         if (frame_) {
             frame_->OnMoving = [this](const QRect& proposed) { return Moving(proposed); };
@@ -138,15 +139,21 @@ QRect TAutoShrinkForm::ScreenRect() const
 
 void TAutoShrinkForm::DragStarted()
 {
-    if (!hidden_)
-        remembered_ = form_->frameGeometry();
+    if (hidden_)
+        return;
+    remembered_ = form_->frameGeometry();
+    lastProposed_ = remembered_;
 }
 
 QRect TAutoShrinkForm::Moving(const QRect& proposed)
 {
     if (!autoDock_)
         return proposed;
-    const TDockStep step = DockDragStep(proposed, remembered_, ScreenRect(), validSpace_);
+    // The direction comes from the pointer's movement: compared with the snapped rectangle, a
+    // window pulled further towards the edge would jump back out of the dock.
+    const QRect previous = lastProposed_.isValid() ? lastProposed_ : remembered_;
+    const TDockStep step = DockDragStep(proposed, previous, ScreenRect(), validSpace_);
+    lastProposed_ = proposed;
     dockPos_ = step.DockPos;
     remembered_ = step.Rect;
     if (dockPos_ != dpNone && DockEvent)

@@ -12,10 +12,10 @@ struct TDockStep {
     TDockPos DockPos = dpNone;
 };
 
-// One drag step: the proposed rectangle R snapped to the top, left or right edge of the
-// screen when it comes within `validSpace` of it while moving towards it (M is the rectangle
-// of the previous step). Top wins over left, left over right.
-TDockStep DockDragStep(QRect proposed, const QRect& remembered, const QRect& screen, int validSpace);
+// One drag step: the proposed rectangle snapped to the top, left or right edge of the screen
+// when it comes within `validSpace` of it while moving towards it (or level), judged against
+// the previous step's proposed rectangle. Top wins over left, left over right.
+TDockStep DockDragStep(QRect proposed, const QRect& previous, const QRect& screen, int validSpace);
 // Where a window docked at `dockPos` goes when it hides (leaving `edgeSpace` pixels on the
 // screen) and when it comes back.
 QPoint HiddenPosition(TDockPos dockPos, const QRect& window, const QRect& screen, int edgeSpace);
@@ -76,6 +76,7 @@ private:
     int edgeSpace_ = 3;
     int validSpace_ = 10;
     bool hidden_ = false;
-    QRect remembered_;
+    QRect remembered_;    // where the window is docked: the last applied drag rectangle
+    QRect lastProposed_;  // where the pointer took the window in the last drag step
     QRect screenOverride_;
 };

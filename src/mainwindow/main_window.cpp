@@ -184,7 +184,10 @@ void TMainForm::WireControlCenter()
         Users().Get(OwnSign, own);
         ControlCenter->OpenSignatureEditor(own.Signing());
     });
-    connect(center, &TFrame_ControlCenter::SignatureAccepted, this, [](const QString& text) { SetOwnSigning(text); });
+    connect(center, &TFrame_ControlCenter::SignatureAccepted, this, [this](const QString& text) {
+        SetOwnSigning(text);
+        RefreshContact(OwnSign);
+    });
     connect(center->Ed_SearchKey, &TSearchEdit::SearchRequested, this, &TMainForm::SearchContacts);
     connect(center->Lab_Search, &TClickLabel::Clicked, this, &TMainForm::SearchContacts);
 }
@@ -345,6 +348,7 @@ void TMainForm::CheckAutoAway()
     if (const auto status = AutoAway.Check(isIdle, own.Status(), Settings.auto_status)) {
         core_.ChangeOwnStatus(*status);
         ShowOwnInfo();
+        RefreshContact(OwnSign);
     }
 }
 

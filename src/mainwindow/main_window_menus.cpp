@@ -154,6 +154,7 @@ void TMainForm::ChooseStatus(int status, const QString& reply)
         Settings.revertmsg = reply;
     core_.ChangeOwnStatus(status);
     ShowOwnInfo();
+    RefreshContact(OwnSign); // the user's own row in the tree
 }
 
 void TMainForm::BuildUserListMenu()

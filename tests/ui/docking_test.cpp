@@ -122,7 +122,14 @@ TEST_F(DockingTest, DraggingTheTitleBarSnapsToTheEdge)
     send(QEvent::MouseMove, grab + QPoint(-20, -195), Qt::LeftButton); // 5 px from the top, moving up
     EXPECT_EQ(frame.pos(), QPoint(480, 0));
     EXPECT_EQ(dock->DockPos(), dpTop);
-    send(QEvent::MouseButtonRelease, grab + QPoint(-20, -195), Qt::NoButton);
+    send(QEvent::MouseMove, grab + QPoint(-20, -198), Qt::LeftButton); // further up: it stays docked
+    EXPECT_EQ(frame.pos(), QPoint(480, 0));
+    send(QEvent::MouseMove, grab + QPoint(-20, -194), Qt::LeftButton); // back down: it comes away
+    EXPECT_EQ(frame.pos(), QPoint(480, 6));
+    EXPECT_EQ(dock->DockPos(), dpNone);
+    send(QEvent::MouseMove, grab + QPoint(-20, -199), Qt::LeftButton);
+    EXPECT_EQ(frame.pos(), QPoint(480, 0));
+    send(QEvent::MouseButtonRelease, grab + QPoint(-20, -199), Qt::NoButton);
 }
 
 TEST_F(DockingTest, SpacingSettersIgnoreValuesOutOfRange)
