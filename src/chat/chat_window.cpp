@@ -6,7 +6,9 @@
 #include "core/udpcore.h"
 #include "store/contact_store.h"
 
+#include <QGuiApplication>
 #include <QHash>
+#include <QScreen>
 #include <QPointer>
 
 namespace {
@@ -18,6 +20,23 @@ QHash<QString, QPointer<TfrmMessage>>& OpenForms()
 }
 
 QString FormKey(const QString& sign) { return sign.toLower(); }
+
+// A new chat opens in the middle of the screen, each further one a little lower and to the
+// right, so none hides another completely.
+void PlaceNewForm(TfrmMessage* form)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    constexpr int CascadeStep = 24;
+    const int shift = CascadeStep * int(OpenForms().size() % 8);
+    const QRect area = screen->availableGeometry();
+    QRect frame(QPoint(0, 0), form->size());
+    frame.moveCenter(area.center());
+    frame.translate(shift, shift);
+    form->move(frame.topLeft().x() < area.left() ? area.left() : frame.left(),
+               frame.topLeft().y() < area.top() ? area.top() : frame.top());
+}
 
 void BringUp(TfrmMessage* form)
 {
@@ -47,6 +66,7 @@ TfrmMessage* OpenTalkForm(const QString& sign, const TModelContext& context)
     }
     auto* form = new TfrmMessage(context);
     form->BindContact(sign);
+    PlaceNewForm(form);
     OpenForms().insert(FormKey(sign), form);
     QObject::connect(form, &TfrmMessage::Unbound, [](const QString& closed) { OpenForms().remove(FormKey(closed)); });
     BringUp(form);
