@@ -463,6 +463,17 @@ TEST_F(ChatWindowTest, SendKeyFollowsTheSetting)
     }
 }
 
+TEST_F(ChatWindowTest, TextTypedInTheHistoryViewGoesToTheInputBox)
+{
+    TfrmMessage* form = Open();
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(form->main_memo, &letter);
+    EXPECT_EQ(form->Send_Memo->toPlainText(), QStringLiteral("x"));
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+    QApplication::sendEvent(form->main_memo, &copy);
+    EXPECT_EQ(form->Send_Memo->toPlainText(), QStringLiteral("x")) << "shortcuts stay with the history view";
+}
+
 TEST_F(ChatWindowTest, SendKeyMenuShowsAndStoresTheChoice)
 {
     TfrmMessage* form = Open();
