@@ -1,0 +1,143 @@
+// Feeds arbitrary datagrams to a stream channel in each state, as if they came from its peer
+// or from a stranger, with a driven clock moved in between so that the timers run as well.
+//
+// Input: one byte choosing the state, then records of
+//   [flags:1][length:2, little-endian][bytes:length]
+// flags bit 0: from a stranger; bit 1: make the packet's Length field match the datagram;
+// bits 2-7: first move the clock by that many times 8 ms.
+#include "transport/packet_format.h"
+#include "transport/udp_stream.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// A channel whose datagram entry can be called directly.
+class TFuzzStream : public TUDPStream {
+public:
+    using TUDPStream::TUDPStream;
+    using TUDPServer::DoReceive;
+};
+
+// A socket that plays the peer's address; what the channel sends it is never read (once its
+// small buffer is full the kernel drops the rest).
+struct TSink {
+    int socket = -1;
+    std::uint16_t port = 0;
+    TSink()
+    {
+        socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        int size = 4096;
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+};
+
+TPeerAddress Loopback(std::uint16_t port)
+{
+    TPeerAddress peer;
+    peer.Address = htonl(INADDR_LOOPBACK);
+    peer.Port = port;
+    FormatIPv4(peer.Address, peer.IP);
+    return peer;
+}
+
+void Inject(TFuzzStream& channel, const TPeerAddress& from, QByteArray datagram)
+{
+    channel.DoReceive(datagram.constData(), static_cast<std::uint16_t>(datagram.size()), from);
+}
+
+QByteArray Packet(std::uint8_t type, const QByteArray& payload = QByteArray())
+{
+    QByteArray datagram(3, 0);
+    packet::WriteHeader(datagram.data(), type, static_cast<std::uint16_t>(payload.size()));
+    return datagram + payload;
+}
+
+enum TState { Closed, Open, Connected, ReceivingMemory, ReceivingFile, Sending, Both, StateCount };
+
+void Prepare(TFuzzStream& channel, TState state, const TPeerAddress& peer, const QString& filePath)
+{
+    if (state == Closed)
+        return;
+    channel.Open("127.0.0.1", 0);
+    if (state == Open)
+        return;
+    Inject(channel, peer, Packet(packet::Connect));
+    Inject(channel, peer, Packet(packet::ConnectConfirm));
+    if (state == ReceivingFile)
+        channel.OnFileBegin = [filePath](TUDPStream&, QString& path, std::uint64_t) {
+            path = filePath;
+            return true;
+        };
+    if (state == ReceivingMemory || state == ReceivingFile || state == Both) {
+        QByteArray header(10, 0);
+        packet::WriteU64(header.data(), 10 * 984 + 5);
+        packet::WriteU16(header.data() + 8, 984);
+        Inject(channel, peer, Packet(packet::ObjectHeader, header + "object"));
+        QByteArray chunk(4 + 984, 'c');
+        packet::WriteU32(chunk.data(), 0);
+        Inject(channel, peer, Packet(packet::Chunk, chunk));
+    }
+    if (state == Sending || state == Both) {
+        channel.SendStream(QByteArray(12 * 984 + 7, 's'), "outgoing");
+        QByteArray request(6, 0);
+        packet::WriteU16(request.data(), 4);
+        packet::WriteU32(request.data() + 2, 0);
+        Inject(channel, peer, Packet(packet::ChunkRequest, request));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static TSink peerSink, strangerSink;
+    static const QString filePath = QDir::tempPath() + QString("/telmir_stream_fuzz_%1.bin").arg(::getpid());
+    if (size < 1)
+        return 0;
+    const TPeerAddress peer = Loopback(peerSink.port);
+    const TPeerAddress stranger = Loopback(strangerSink.port);
+    TManualClock clock;
+    {
+        TFuzzStream channel(clock);
+        channel.OnError = [](int, const QString&) {};
+        channel.OnReceiveDone = [](TUDPStream&, const QByteArray* object) {
+            if (object)
+                (void)object->size();
+        };
+        Prepare(channel, static_cast<TState>(data[0] % StateCount), peer, filePath);
+
+        std::size_t at = 1;
+        while (at + 3 <= size) {
+            const std::uint8_t flags = data[at];
+            std::size_t length = data[at + 1] | (data[at + 2] << 8);
+            at += 3;
+            length = std::min(length, size - at);
+            QByteArray datagram(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length));
+            at += length;
+            if ((flags & 2) && datagram.size() >= 3)
+                packet::WriteU16(datagram.data() + 1, static_cast<std::uint16_t>(datagram.size() - 3));
+            if (flags >> 2)
+                clock.Advance((flags >> 2) * 8u);
+            if (!datagram.isEmpty())
+                Inject(channel, (flags & 1) ? stranger : peer, datagram);
+        }
+        clock.Advance(TUDPStream::RequestInterval + 1);
+    } // destroyed in whatever state the datagrams left it
+    return 0;
+}
