@@ -157,6 +157,15 @@ void TUDPServer::QueuePacket(TChannelLock&, const char* head, unsigned headLengt
     outbox_.Add(AddressOf(peer), PortOf(peer), head, headLength, data, dataLength);
 }
 
+void TUDPServer::QueueTypeTo(TChannelLock&, std::uint8_t type, std::uint32_t address, std::uint16_t port)
+{
+    char packet[HeaderBytes];
+    WriteHeader(packet, type, 0);
+    if (outbox_.Full())
+        FlushOutbox();
+    outbox_.Add(address, port, packet, sizeof packet);
+}
+
 void TUDPServer::QueueType(TChannelLock& lock, std::uint8_t type)
 {
     char packet[HeaderBytes];
@@ -214,7 +223,7 @@ void TUDPServer::HandleDatagram(const char* data, std::uint16_t size, const TPee
     switch (packet.Type) {
     case packet::Connect:
         SetPeer(from.Address, from.Port);
-        SendTypeTo(ConnectAnswer, from.Address, from.Port);
+        QueueTypeTo(lock, ConnectAnswer, from.Address, from.Port);
         break;
     case ConnectAnswer:
     case ConnectConfirm:

@@ -106,6 +106,8 @@ protected:
     void QueuePacket(TChannelLock& lock, const char* head, unsigned headLength,
                      const void* data = nullptr, unsigned dataLength = 0);
     void QueueType(TChannelLock& lock, std::uint8_t type);
+    // Queues an empty packet to an explicit address, connected or not.
+    void QueueTypeTo(TChannelLock& lock, std::uint8_t type, std::uint32_t address, std::uint16_t port);
     // Sends a built packet to the peer now, while connected (any thread, no lock needed).
     void SendPacket(const char* packet, unsigned length);
     void SendType(std::uint8_t type);

@@ -103,12 +103,17 @@ private:
     void HandleObjectComplete(TChannelLock& lock);
     void Pump(TChannelLock& lock);
     bool QueueChunk(TChannelLock& lock, std::uint32_t index);
-    void FailSend(TChannelLock& lock, const QString& message);
+    void FailSend(const QString& message);
+    // Reports a send failure recorded while handling, once the handling is done.
+    void ReportSendFailure(TChannelLock& lock);
     void EndSend();
     void ResendFired();
     void ContinueAfterLostRequest(TChannelLock& lock);
     void HeaderFired();
-    bool ChunkAcked(std::uint32_t index) const { return sendStates_[index] == 3; }
+    bool ChunkAcked(std::uint32_t index) const
+    {
+        return index >= sendStates_.size() || sendStates_[index] == 3;
+    }
 
     // receiving side (udp_stream_receive.cpp)
     void HandleHeader(const packet::TPacket& packet, TChannelLock& lock);
@@ -149,9 +154,11 @@ private:
     std::uint32_t lastProgressTick_ = 0;
     std::uint32_t resendAfterMs_ = 0;
     std::uint32_t stalls_ = 0; // in a row, without an acknowledgement between
+    QString sendFailure_;
 
     // receiving side
     TReceiveState receiveState_ = TReceiveState::Idle;
+    std::uint64_t receiveGeneration_ = 0; // counts headers taken
     QByteArray name_;
     TChunkLayout receiveLayout_;
     std::vector<std::uint8_t> receiveStates_; // 0 missing, 3 received

@@ -47,14 +47,15 @@ void TUDPStream::HandleHeader(const TPacket& packet, TChannelLock& lock)
     receiveStates_.assign(layout.Count, 0);
     name_ = QByteArray(name, nameLength);
     receiveState_ = TReceiveState::Idle; // until a destination exists
+    const std::uint64_t generation = ++receiveGeneration_;
     Timers().SetTimer(requestTimer_, false);
 
     if (OnFileBegin) {
         QString path;
         bool accepted = false;
         lock.CallOut([&] { accepted = OnFileBegin(*this, path, size); });
-        if (!accepted || path.isEmpty())
-            return; // refused: nothing of it is received
+        if (generation != receiveGeneration_ || !accepted || path.isEmpty())
+            return; // refused (or replaced meanwhile): nothing of it is received
         if (!sink_.StartFile(path, chunkSize)) {
             ReportErrorUnlocked(lock, 2, QStringLiteral("cannot create file %1").arg(path));
             return;

@@ -4,13 +4,14 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 using namespace packet;
 
 namespace {
 
-// Silence (no acknowledgement) after which everything in flight is sent again; it doubles
-// while nothing comes back, up to below the receiver's own request interval.
+// Silence (no acknowledgement) after which chunks in flight are sent again; it doubles while
+// nothing comes back, up to below the receiver's own request interval.
 constexpr std::uint32_t FirstResendMs = 10;
 constexpr std::uint32_t LastResendMs = 250;
 constexpr std::uint64_t ObjectLimit = 4294967296ull;
@@ -130,6 +131,7 @@ void TUDPStream::HandleRequest(const TPacket& packet, TChannelLock& lock)
     lastProgressTick_ = Timers().Now();
     resendAfterMs_ = FirstResendMs;
     Pump(lock);
+    ReportSendFailure(lock);
 }
 
 // Sends what the current request still asks for, as far as the pacer allows. Chunks already
@@ -171,7 +173,7 @@ bool TUDPStream::QueueChunk(TChannelLock& lock, std::uint32_t index)
     }
     const char* data = source_.Read(offset, length);
     if (!data) {
-        FailSend(lock, QStringLiteral("cannot read %1").arg(source_.FilePath()));
+        FailSend(QStringLiteral("cannot read %1").arg(source_.FilePath()));
         return false;
     }
     char head[HeaderBytes + ChunkPrefixBytes];
@@ -208,6 +210,7 @@ void TUDPStream::HandleAck(const TPacket& packet, TChannelLock& lock)
             pacer_.Resent(lost);
     }
     Pump(lock);
+    ReportSendFailure(lock);
 }
 
 void TUDPStream::ResendFired()
@@ -241,6 +244,7 @@ void TUDPStream::ResendFired()
         stalls_++ > 0);
     if (readable)
         Pump(lock);
+    ReportSendFailure(lock);
 }
 
 // Everything asked for has been acknowledged, yet no request followed: the receiver's next
@@ -260,6 +264,7 @@ void TUDPStream::ContinueAfterLostRequest(TChannelLock& lock)
     lastProgressTick_ = Timers().Now();
     resendAfterMs_ = resendAfterMs_ * 2 < LastResendMs ? resendAfterMs_ * 2 : LastResendMs;
     Pump(lock);
+    ReportSendFailure(lock);
 }
 
 void TUDPStream::HandleObjectComplete(TChannelLock& lock)
@@ -286,8 +291,16 @@ void TUDPStream::EndSend()
     Timers().SetTimer(headerTimer_, false);
 }
 
-void TUDPStream::FailSend(TChannelLock& lock, const QString& message)
+void TUDPStream::FailSend(const QString& message)
 {
     EndSend(); // the object cannot be sent; the slot is free for the next one
+    sendFailure_ = message;
+}
+
+void TUDPStream::ReportSendFailure(TChannelLock& lock)
+{
+    if (sendFailure_.isEmpty())
+        return;
+    const QString message = std::exchange(sendFailure_, QString());
     ReportErrorUnlocked(lock, 1, message);
 }

@@ -316,3 +316,23 @@ TEST_F(ReceiverTest, ProgressCountsReceivedChunks)
     EXPECT_EQ(count, 39u);
     EXPECT_EQ(speed, 3u * 984 * 2);
 }
+
+TEST_F(ReceiverTest, FileThatCannotBeWrittenIsNeverReportedComplete)
+{
+    receiver.stream.OnFileBegin = [](TUDPStream&, QString& path, std::uint64_t) {
+        path = "/dev/full"; // every write fails: no space left
+        return true;
+    };
+    ScriptedSender sender(raw, receiver.stream.LocalPort(), RandomBytes(3 * 984, 11), 984);
+    sender.Announce("full.bin");
+    auto request = ReceiveRequest(raw);
+    ASSERT_TRUE(request);
+    for (std::uint32_t index = 0; index < 3; ++index)
+        sender.SendChunk(index);
+    EXPECT_FALSE(raw.ReceiveType(packet::ObjectComplete, Quiet));
+    ASSERT_TRUE(WaitFor([&] { return !receiver.Errors().empty(); }));
+    EXPECT_EQ(receiver.Errors()[0], std::make_pair(2, QString("cannot write the received object")));
+    raw.SendTo(receiver.stream.LocalPort(), wire::Packet(packet::CompletionAck));
+    Sync(receiver, raw);
+    EXPECT_EQ(receiver.ObjectCount(), 0u);
+}

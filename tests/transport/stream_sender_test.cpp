@@ -267,3 +267,23 @@ TEST_F(SenderTest, WindowOfZeroIsServedAsTheOverflowedWindow)
     }
     EXPECT_EQ(chunks, 65536u);
 }
+
+TEST_F(SenderTest, FileThatShrinksWhileSentIsReportedAndFreesTheSlot)
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath("shrinking.bin"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(RandomBytes(10 * 984, 20));
+    file.flush();
+    ASSERT_TRUE(sender.stream.SendFile(file.fileName(), ""));
+    ASSERT_TRUE(file.resize(0)); // someone else truncates it
+    Ask(10, 0);
+    EXPECT_TRUE(ReceiveChunks(raw, 1, Quiet).empty());
+    ASSERT_TRUE(WaitFor([&] { return !sender.Errors().empty(); }));
+    const auto errors = sender.Errors();
+    EXPECT_EQ(errors[0].first, 1);
+    EXPECT_TRUE(errors[0].second.startsWith("cannot read")) << errors[0].second.toStdString();
+    EXPECT_FALSE(sender.stream.Sending());
+    EXPECT_EQ(sender.sendDone, 0);
+    EXPECT_TRUE(sender.stream.SendStream("next", "next"));
+}
