@@ -74,7 +74,7 @@ bool TUDPServer::AcceptsSender(const TPeerAddress& from) const
 void TUDPServer::ExpectPeer(const QString& address)
 {
     std::uint32_t value = 0;
-    if (ParseIPv4(address, value))
+    if (!connected_ && ParseIPv4(address, value))
         expected_ = ExpectAddress | PackAddress(value, 0);
 }
 

@@ -44,7 +44,8 @@ public:
     // Only when open and not connected: the peer becomes Address:Port (only datagrams from
     // there are accepted from now on) and one connect packet goes there. No retry.
     void Connect(const QString& address, std::uint16_t port);
-    // Accept datagrams only from this IPv4 address (any port until connected).
+    // Accept datagrams only from this IPv4 address (any port until connected). A connected
+    // channel already accepts only its peer, and keeps doing so.
     void ExpectPeer(const QString& address);
     // Local only: the peer is not told. Calls OnDisconnected if the channel was connected.
     virtual void Disconnect();
