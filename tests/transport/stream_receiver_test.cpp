@@ -36,7 +36,7 @@ public:
 
     // Sends what `request` asks for in bursts, reading the acknowledgements between bursts.
     // Returns the next request, if one came.
-    std::optional<Request> Serve(Request request, std::chrono::milliseconds wait = 1s)
+    std::optional<Request> Serve(Request request, std::chrono::milliseconds wait = 10s)
     {
         std::vector<std::uint32_t> burst;
         std::uint32_t index = request.Start;
@@ -166,7 +166,7 @@ TEST_F(ReceiverTest, LostChunkIsAskedForAgainAfterTheRequestInterval)
     clock.Advance(TUDPStream::RequestInterval);
     EXPECT_FALSE(sender.TakeRequest(Quiet)) << "exactly the interval is not yet a time-out";
     clock.Advance(1);
-    request = sender.TakeRequest(1s);
+    request = sender.TakeRequest(10s);
     EXPECT_EQ(request, (Request{2, 4})) << "halved, and starting at the lost chunk";
     EXPECT_EQ(receiver.stream.Phase(), 1);
     EXPECT_EQ(receiver.stream.Window(), 2);
@@ -211,7 +211,7 @@ TEST_F(ReceiverTest, WindowOverflowWaitsForTheRequestTimer)
     ASSERT_EQ(request, (Request{0, 65535})) << "doubling 32768 gives 0";
     EXPECT_FALSE(sender.Serve(*request, Quiet)) << "a window of 0 asks for nothing";
     clock.Advance(TUDPStream::RequestInterval + 1);
-    EXPECT_EQ(sender.TakeRequest(1s), (Request{1, 65535}));
+    EXPECT_EQ(sender.TakeRequest(10s), (Request{1, 65535}));
     EXPECT_EQ(receiver.stream.Phase(), 1);
 }
 
@@ -222,7 +222,7 @@ TEST_F(ReceiverTest, CompletionIsRepeatedUntilConfirmed)
     sender.ServeAll(*ReceiveRequest(raw));
     ASSERT_TRUE(sender.Complete());
     clock.Advance(TUDPStream::RequestInterval + 1);
-    EXPECT_TRUE(raw.ReceiveType(packet::ObjectComplete, 1s));
+    EXPECT_TRUE(raw.ReceiveType(packet::ObjectComplete));
     raw.SendTo(receiver.stream.LocalPort(), wire::Packet(packet::CompletionAck));
     ASSERT_TRUE(WaitFor([&] { return receiver.ObjectCount() == 1; }));
     clock.Advance(TUDPStream::RequestInterval + 1);

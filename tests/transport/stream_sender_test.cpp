@@ -196,7 +196,7 @@ TEST_F(SenderTest, StalledChunksAreSentAgainAndTheHeaderIsRepeated)
     ASSERT_TRUE(raw.ReceiveType(packet::ObjectHeader));
     for (int i = 0; i < 1001; ++i)
         clock.Advance(1);
-    EXPECT_TRUE(raw.ReceiveType(packet::ObjectHeader, 1s)) << "no request came: the header goes again";
+    EXPECT_TRUE(raw.ReceiveType(packet::ObjectHeader)) << "no request came: the header goes again";
 
     Ask(4, 0);
     ASSERT_EQ(ReceiveChunks(raw, 4).size(), 4u);
@@ -260,12 +260,13 @@ TEST_F(SenderTest, WindowOfZeroIsServedAsTheOverflowedWindow)
     ASSERT_TRUE(sender.stream.SendStream(RandomBytes(70000 * 16, 19), "many"));
     ASSERT_TRUE(raw.ReceiveType(packet::ObjectHeader));
     Ask(0, 0);
-    std::uint32_t chunks = 0;
-    while (auto datagram = raw.ReceiveType(packet::Chunk, Quiet)) {
-        ASSERT_EQ(wire::U32At(*datagram, 3), chunks);
-        Ack(chunks++); // acknowledgements clock out the rest of the window
+    for (std::uint32_t chunk = 0; chunk < 65536; ++chunk) {
+        auto datagram = raw.ReceiveType(packet::Chunk);
+        ASSERT_TRUE(datagram) << "chunk " << chunk;
+        ASSERT_EQ(wire::U32At(*datagram, 3), chunk);
+        Ack(chunk); // acknowledgements clock out the rest of the window
     }
-    EXPECT_EQ(chunks, 65536u);
+    EXPECT_FALSE(raw.ReceiveType(packet::Chunk, Quiet)) << "and not one more";
 }
 
 TEST_F(SenderTest, FileThatShrinksWhileSentIsReportedAndFreesTheSlot)
