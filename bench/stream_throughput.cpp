@@ -2,6 +2,7 @@
 // and of the channel alone through a relay that loses datagrams.
 //
 //   stream_throughput [--size MB] [--repeat N] [--loss PERCENT,...] [--folder DIR]
+//                     [--socket-buffer BYTES]
 //
 // Defaults: a 512 MB file, 3 rounds, losses 1 and 5 percent, the folder $TMPDIR or /tmp. The
 // file and its copies are made here and removed at the end; every copy is compared with the
@@ -39,6 +40,7 @@ struct TOptions {
     std::uint64_t sizeBytes = 512ull * 1000 * 1000;
     std::vector<double> lossPercents{1, 5};
     int rounds = 3;
+    int socketBuffer = 0; // 0: the channel's own choice
     QString folder;
 };
 
@@ -151,10 +153,12 @@ bool TcpCopy(const QString& source, const QString& target)
 
 // Sends one file from one channel to another, directly or through a lossy relay; returns when
 // the receiver has the whole file.
-bool ChannelCopy(const QString& source, const QString& targetFolder, double lossPercent,
+bool ChannelCopy(const QString& source, const QString& targetFolder, double lossPercent, int socketBuffer,
                  std::uint64_t* dropped = nullptr)
 {
     TUDPStream sender, receiver;
+    if (socketBuffer > 0)
+        sender.SocketBufferBytes = receiver.SocketBufferBytes = socketBuffer;
     std::mutex mutex;
     std::condition_variable changed;
     bool received = false, finished = false;
@@ -223,6 +227,8 @@ TOptions ParseOptions(int argc, char** argv)
         const QString value = argv[i + 1];
         if (name == "--size")
             options.sizeBytes = value.toULongLong() * 1000 * 1000;
+        else if (name == "--socket-buffer")
+            options.socketBuffer = value.toInt();
         else if (name == "--repeat")
             options.rounds = std::max(1, value.toInt());
         else if (name == "--folder")
@@ -253,6 +259,14 @@ int main(int argc, char** argv)
     QDir().mkpath(channelFolder);
     const std::uint64_t bytes = options.sizeBytes;
     std::printf("file: %.0f MB of random bytes in %s\n", bytes / 1e6, qPrintable(work));
+    {
+        TUDPStream probe;
+        if (options.socketBuffer > 0)
+            probe.SocketBufferBytes = options.socketBuffer;
+        probe.Open("127.0.0.1", 0);
+        std::printf("channel socket buffer: %d bytes asked, %d granted\n", probe.SocketBufferBytes,
+                    probe.GrantedReceiveBuffer());
+    }
     if (!MakeRandomFile(source, bytes)) {
         std::fprintf(stderr, "cannot write the source file\n");
         QDir(work).removeRecursively();
@@ -276,7 +290,7 @@ int main(int argc, char** argv)
             tcp = tcpRound;
         std::printf("round %d tcp:     %8.1f MB/s  %6.2f s  %5.2f CPU s/GB\n", round, tcpRound.MBps(bytes),
                     tcpRound.seconds, tcpRound.CpuPerGB(bytes));
-        const TResult channelRound = Measure([&] { return ChannelCopy(source, channelFolder, 0); });
+        const TResult channelRound = Measure([&] { return ChannelCopy(source, channelFolder, 0, options.socketBuffer); });
         if (check("channel", channelRound, channelFolder + "/source.bin") &&
             (!channel.ok || channelRound.seconds < channel.seconds))
             channel = channelRound;
@@ -288,7 +302,7 @@ int main(int argc, char** argv)
 
     for (const double loss : options.lossPercents) {
         std::uint64_t dropped = 0;
-        const TResult lossy = Measure([&] { return ChannelCopy(source, channelFolder, loss, &dropped); });
+        const TResult lossy = Measure([&] { return ChannelCopy(source, channelFolder, loss, options.socketBuffer, &dropped); });
         const QString label = QString("channel, %1%% loss").arg(loss);
         check(qPrintable(label), lossy, channelFolder + "/source.bin");
         std::printf("channel %4.1f%% loss: %8.1f MB/s  %6.2f s  %5.2f CPU s/GB (relay included), %llu datagrams dropped\n",

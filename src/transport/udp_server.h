@@ -35,8 +35,6 @@ public:
     static constexpr std::uint16_t KeepAliveInterval = 5000; // ms of silence before a ping
     static constexpr std::uint16_t ReplyInterval = 1500;     // ms to wait for each pong
     static constexpr std::uint16_t MaxDataBytes = 65504;     // SendData payload limit
-    // Socket buffer asked for: room for the windows in flight. The kernel may grant less.
-    static constexpr int SocketBufferBytes = 8 * 1024 * 1024;
 
     explicit TUDPServer(TTimerClock& clock = TTimerClock::System());
     ~TUDPServer() override;
@@ -67,6 +65,9 @@ public:
 
     DisconnectedCallback OnDisconnected;
     DataCallback OnData;
+    // Socket buffers asked for at Open: room for the chunks in flight. The kernel may grant
+    // less (net.core.rmem_max); the stream channel sizes its flight to what it granted.
+    int SocketBufferBytes = 8 * 1024 * 1024;
 
 protected:
     // The channel lock, one per channel, held around packet handling, timer callbacks and
