@@ -3,6 +3,7 @@
 
 #include "codec/share.h"
 #include "codec/xml_reader.h"
+#include "core/chat_commands.h"
 #include "core/contact_commands.h"
 #include "core/event_codes.h"
 #include "core/services.h"
@@ -304,16 +305,13 @@ void TConsoleFrontEnd::OnChatEvent(const TEventData& data)
     TContactRecord contact;
     if (!Users().Get(data.Key, contact))
         return;
-    const TXmlReader record(data.Text);
     switch (data.Code) {
-    case evChatMessage: {
-        const QDateTime sent = ParseDateTimeText(record.Value(u"dt"));
-        PrintMessage(contact, record.Value(u"MsgText"), sent.isValid() ? sent : QDateTime::currentDateTime(), false);
+    case evChatMessage:
+        if (const auto message = ReadChatMessage(data.Text, QDateTime::currentDateTime()))
+            PrintMessage(contact, message->Text, message->Time, false);
         break;
-    }
     case evTyping:
-        Print(record.Value(u"bActive").compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
-                  ? QStringLiteral("* %1 正在输入...").arg(DisplayName(data.Key))
+        Print(TypingNoticeActive(data.Text) ? QStringLiteral("* %1 正在输入...").arg(DisplayName(data.Key))
                   : QStringLiteral("* %1 stopped typing.").arg(DisplayName(data.Key)));
         break;
     case evChatNotice:

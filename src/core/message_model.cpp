@@ -9,7 +9,13 @@
 #include "store/chat_store.h"
 #include "store/contact_store.h"
 
-QString MessageTextForSending(const QString& text) { return CutText(text.trimmed(), MessageTextLimit); }
+QString MessageTextForSending(const QString& text)
+{
+    QString body = CutText(text.trimmed(), MessageTextLimit);
+    if (!body.isEmpty() && body.back().isHighSurrogate())
+        body.chop(1); // never send half a character
+    return body;
+}
 
 QString ChatMessageRecord(int operation, const QString& text)
 {

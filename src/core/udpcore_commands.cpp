@@ -4,7 +4,9 @@
 #include "codec/share.h"
 #include "codec/xml_reader.h"
 #include "codec/xml_record.h"
+#include "core/chat_commands.h"
 #include "core/event_codes.h"
+#include "core/model_context.h"
 #include "core/front_end.h"
 #include "core/message_model.h"
 #include "core/presence_model.h"
@@ -48,29 +50,10 @@ void Tudpcore::ChangeOwnStatus(int status)
 
 bool Tudpcore::SendChatMessage(const QString& sign, const QString& text, QString* sent)
 {
-    TContactRecord contact, own;
-    if (!users_->Get(sign, contact) || !users_->Get(OwnSign, own))
-        return false;
-    const QString body = MessageTextForSending(text);
-    if (body.isEmpty())
-        return false;
-    const QString record = ChatMessageRecord(opInstantMessage, body);
-    chats_->AddMessage(contact.UserSign(), record, true, true);
-    SendToContact(record, contact.UserSign());
-    if (sent)
-        *sent = record;
-    return true;
+    return SendInstantMessage(TModelContext{*users_, *chats_, *events_, *this}, sign, text, sent);
 }
 
-void Tudpcore::SendTypingNotice(const QString& sign, bool active)
-{
-    QString record;
-    SetXmlValue(record, u"function", int(fnMessage));
-    SetXmlValue(record, u"operation", int(opTyping));
-    SetXmlValue(record, u"UserSign", OwnSign);
-    SetXmlValue(record, u"bActive", active);
-    SendToContact(record, sign);
-}
+void Tudpcore::SendTypingNotice(const QString& sign, bool active) { ::SendTypingNotice(*this, sign, active); }
 
 void Tudpcore::ShowNotice(const QString& sign, const QString& text)
 {

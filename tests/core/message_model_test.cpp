@@ -90,4 +90,6 @@ TEST_F(MessageTest, SendingTextIsTrimmedCutAndLosesOneLineFeed)
     EXPECT_EQ(MessageTextForSending(QString(2000, 'x')).size(), MessageTextLimit);
     EXPECT_EQ(MessageTextForSending(QString(1967, 'x') + "\n" + "tail"), QString(1967, 'x'));
     EXPECT_TRUE(MessageTextForSending(" \n\t ").isEmpty());
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
+    EXPECT_EQ(MessageTextForSending(QString(1967, 'x') + face), QString(1967, 'x')) << "no half character at the cut";
 }
