@@ -44,10 +44,11 @@ public:
     static constexpr std::uint16_t DefaultChunkSize = 984;
     static constexpr std::uint16_t RequestInterval = 300;  // ms without a request
     static constexpr std::uint16_t ProgressInterval = 500;
-    // Received headers beyond these are refused: more chunk states than any object this
-    // channel would send, or an in-memory object too large to hold.
+    // Received headers beyond these are refused (OnError, kind 2): more chunk states than any
+    // object this channel would send, or an in-memory object larger than this setting (set it
+    // before Open; files are not limited by it).
     static constexpr std::uint32_t MaxReceiveChunks = 1u << 23;
-    std::uint64_t MaxMemoryObjectBytes = 256ull << 20;
+    std::uint64_t MaxMemoryObjectBytes = 64ull << 20;
 
     explicit TUDPStream(TTimerClock& clock = TTimerClock::System());
     ~TUDPStream() override;

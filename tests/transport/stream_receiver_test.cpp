@@ -336,3 +336,15 @@ TEST_F(ReceiverTest, FileThatCannotBeWrittenIsNeverReportedComplete)
     Sync(receiver, raw);
     EXPECT_EQ(receiver.ObjectCount(), 0u);
 }
+
+TEST_F(ReceiverTest, InMemoryObjectLargerThanTheLimitIsRefused)
+{
+    receiver.stream.MaxMemoryObjectBytes = 1000;
+    raw.SendTo(receiver.stream.LocalPort(), wire::Header(1001, 984, "too big"));
+    EXPECT_FALSE(raw.Receive(Quiet)) << "not requested";
+    ASSERT_EQ(receiver.Errors().size(), 1u);
+    EXPECT_EQ(receiver.Errors()[0].first, 2);
+
+    raw.SendTo(receiver.stream.LocalPort(), wire::Header(1000, 984, "fits"));
+    EXPECT_EQ(ReceiveRequest(raw), (Request{1, 0}));
+}
