@@ -6,9 +6,12 @@
 #include "core/event_codes.h"
 #include "core/services.h"
 #include "core/udpcore.h"
+#include "chat/chat_window.h"
 #include "fake_hot_key_backend.h"
+#include "mainwindow/desktop_front_end.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/message_boxes.h"
+#include "store/chat_record.h"
 #include "store/chat_store.h"
 #include "store/contact_store.h"
 #include "qstring_printer.h"
@@ -68,6 +71,8 @@ protected:
     }
     void TearDown() override
     {
+        CloseAllTalkForms();
+        Services.FrontEnd = nullptr;
         window.reset();
         core.Shutdown();
         MessageBoxHooks = {};
@@ -467,6 +472,45 @@ TEST_F(MainWindowTest, TheBossKeyHidesAndShowsTheWindow)
     ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
     Events().PostToMain(evBossKey);
     ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+}
+
+TEST_F(MainWindowTest, AnIncomingMessageWaitsInTheTrayOrOpensItsChat)
+{
+    AddContact(SignA, "Alice", Home);
+    AddContact(SignB, "Bob", Home);
+    ASSERT_TRUE(Users().Save());
+    TDesktopFrontEnd frontEnd;
+    Services.FrontEnd = &frontEnd;
+    window = std::make_unique<TMainForm>(core, hotKeys, [&](const QString& sign) { frontEnd.ShowChatWindow(sign); });
+    frontEnd.SetMainWindow(window.get());
+    auto unread = [](const QString& sign) {
+        int count = 0;
+        for (const TChatRecord& record : Chats().MessagesWith(sign))
+            count += !record.Read();
+        return count;
+    };
+
+    // No chat open and no pop-up: the message waits, the tray signals it, a click opens it.
+    Events().PostToCore(evChatMessage, SignA, Message(SignA));
+    ASSERT_TRUE(WaitFor([&] { return window->PendingSigns == QStringList({SignA}); }));
+    EXPECT_EQ(unread(SignA), 1);
+    EXPECT_EQ(FindTalkForm(SignA), nullptr);
+    window->FlashStatusTimeTimer();
+    window->MainTrayIconClick();
+    EXPECT_NE(FindTalkForm(SignA), nullptr);
+    EXPECT_EQ(unread(SignA), 0);
+    EXPECT_FALSE(window->MainTrayIcon->CycleIcons());
+
+    // With pop-ups on the chat opens at once and nothing waits.
+    Settings.newmsgpopup = true;
+    Events().PostToCore(evChatMessage, SignB, Message(SignB));
+    ASSERT_TRUE(WaitFor([&] { return FindTalkForm(SignB) != nullptr; }));
+    EXPECT_EQ(unread(SignB), 0);
+    EXPECT_TRUE(window->PendingSigns.isEmpty());
+
+    CloseAllTalkForms();
+    frontEnd.SetMainWindow(nullptr);
+    Services.FrontEnd = nullptr;
 }
 
 TEST(MainWindowPosition, StartsWhereItWasButAlwaysOnTheScreen)

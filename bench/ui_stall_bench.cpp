@@ -1,0 +1,293 @@
+// How long the desktop's user-interface thread stalls while the network is busy: the main
+// window on a running engine (127.0.0.2) sweeps its subnet, 50 peers on 127.0.0.10..59 answer
+// the probes and come online, then they send a burst of 200 chat messages. A 10 ms heartbeat
+// timer on the user-interface thread records the longest gap between its ticks until the
+// event bus has delivered everything.
+//
+// Run: ui_stall_bench [--with-chats]   (offscreen unless QT_QPA_PLATFORM says otherwise)
+//   --with-chats: incoming messages open chat windows (newmsgpopup) instead of waiting.
+#include "codec/share.h"
+#include "codec/wire_text.h"
+#include "codec/xml_record.h"
+#include "core/services.h"
+#include "core/udpcore.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/sys_hot_key.h"
+#include "chat/chat_window.h"
+#include "mainwindow/desktop_front_end.h"
+#include "store/chat_store.h"
+#include "store/contact_store.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdio>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int PeerCount = 50;
+constexpr int MessageCount = 200;
+
+class TNoHotKeys : public THotKeyBackend {
+public:
+    bool Register(int, std::uint8_t, int) override { return false; }
+    void Unregister(int) override {}
+};
+
+QString PeerSign(int index) { return QStringLiteral("%1").arg(index + 1, 32, 16, QLatin1Char('0')); }
+QString PeerAddress(int index) { return QStringLiteral("127.0.0.%1").arg(10 + index); }
+
+// The fake peers: one socket each on 127.0.0.10.. at the core port. They answer the sweep's
+// probe with their information and, when told to, send their share of the message burst.
+class TFakePeers {
+public:
+    explicit TFakePeers(quint16 port) : port_(port)
+    {
+        for (int i = 0; i < PeerCount; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            inet_pton(AF_INET, PeerAddress(i).toLatin1().constData(), &address.sin_addr);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                std::perror("bind");
+                std::exit(2);
+            }
+            fds_.push_back(fd);
+        }
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~TFakePeers()
+    {
+        stop_ = true;
+        thread_.join();
+        for (int fd : fds_)
+            ::close(fd);
+    }
+    int Answered() const { return answered_; }
+    void SendBurst() { burst_ = true; }
+    bool BurstSent() const { return burstSent_; }
+
+private:
+    void SendRecord(int index, const QString& record)
+    {
+        const QByteArray datagram = EncodeWireText(record);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port_);
+        inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
+        ::sendto(fds_[index], datagram.constData(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    QString ProbeAnswer(int index) const
+    {
+        TContactRecord info;
+        info.SetUserSign(PeerSign(index));
+        info.SetUserId(PeerAddress(index));
+        info.SetNickName(QStringLiteral("Peer %1").arg(index + 1));
+        info.SetLanIp(PeerAddress(index));
+        info.SetStatus(StatusOnline);
+        QString record;
+        SetXmlValue(record, u"function", 1002);
+        SetXmlValue(record, u"operation", 20033);
+        SetXmlValue(record, u"UserSign", PeerSign(index));
+        SetXmlStream(record, u"FirendInfor", info.FriendInfoBytes());
+        return record;
+    }
+    static QString ChatMessage(int index, int number)
+    {
+        QString record;
+        SetXmlValue(record, u"function", 1004);
+        SetXmlValue(record, u"operation", 20021);
+        SetXmlValue(record, u"UserSign", PeerSign(index));
+        SetXmlValue(record, u"MsgText", QStringLiteral("消息 %1: the quick brown fox jumps over the lazy dog").arg(number));
+        SetXmlValue(record, u"fontname", QStringLiteral("宋体"));
+        SetXmlValue(record, u"fontsize", 9);
+        SetXmlValue(record, u"fontcolor", QStringLiteral("clBlack"));
+        SetXmlValue(record, u"fontstyle", QStringLiteral("0000"));
+        SetXmlValue(record, u"dt", DateTimeText(QDateTime::currentDateTime()));
+        return record;
+    }
+    void Run()
+    {
+        std::vector<pollfd> polls;
+        for (int fd : fds_)
+            polls.push_back({fd, POLLIN, 0});
+        std::vector<bool> answeredPeer(PeerCount, false);
+        char buffer[65536];
+        while (!stop_) {
+            if (burst_ && !burstSent_) {
+                for (int number = 0; number < MessageCount; ++number)
+                    SendRecord(number % PeerCount, ChatMessage(number % PeerCount, number));
+                burstSent_ = true;
+            }
+            if (::poll(polls.data(), polls.size(), 20) <= 0)
+                continue;
+            for (int i = 0; i < PeerCount; ++i) {
+                if (!(polls[i].revents & POLLIN))
+                    continue;
+                const ssize_t length = ::recv(fds_[i], buffer, sizeof buffer, 0);
+                const QString record = DecodeWireText(buffer, length > 0 ? length : 0);
+                if (GetXmlValue(record, u"operation") == QStringLiteral("20032") && !answeredPeer[i]) {
+                    answeredPeer[i] = true;
+                    SendRecord(i, ProbeAnswer(i));
+                    ++answered_;
+                }
+            }
+        }
+    }
+
+    quint16 port_;
+    std::vector<int> fds_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> burst_{false};
+    std::atomic<bool> burstSent_{false};
+    std::atomic<int> answered_{0};
+};
+
+quint16 FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.2", &address.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// Gaps between heartbeat ticks, per phase.
+struct THeartbeat {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    std::vector<qint64> gaps;
+    void Tick()
+    {
+        const qint64 now = clock.nsecsElapsed();
+        if (last)
+            gaps.push_back(now - last);
+        last = now;
+    }
+    void Report(const char* phase)
+    {
+        if (gaps.empty())
+            return;
+        std::vector<qint64> sorted = gaps;
+        std::sort(sorted.begin(), sorted.end());
+        const double longest = sorted.back() / 1e6;
+        const double p99 = sorted[sorted.size() * 99 / 100] / 1e6;
+        std::printf("%-28s ticks %6zu  longest gap %7.1f ms  99th percentile %6.1f ms\n", phase, sorted.size(),
+                    longest, p99);
+        gaps.clear();
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool withChats = argc > 1 && QByteArray(argv[1]) == "--with-chats";
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    HomeFolder = home.path();
+    ProgramFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
+    InitShare(QStringLiteral("127.0.0.2"));
+
+    const quint16 port = FreePort();
+    TFakePeers peers(port);
+    Tudpcore core;
+    TCoreOptions options;
+    options.BindAddress = QStringLiteral("127.0.0.2");
+    options.PortOverride = port;
+    if (!core.Start(options)) {
+        std::fprintf(stderr, "the engine did not start\n");
+        return 1;
+    }
+    SubnetList = {QStringLiteral("127.0.0")}; // the sweep stays on loopback
+    TSysHotKey hotKeys(std::make_unique<TNoHotKeys>());
+    TDesktopFrontEnd frontEnd;
+    Services.FrontEnd = &frontEnd;
+    auto window = std::make_unique<TMainForm>(core, hotKeys, [&](const QString& sign) { frontEnd.ShowChatWindow(sign); });
+    frontEnd.SetMainWindow(window.get());
+    Settings.newmsgpopup = withChats;
+
+    THeartbeat heartbeat;
+    heartbeat.clock.start();
+    QTimer beat;
+    beat.setInterval(10);
+    beat.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&beat, &QTimer::timeout, [&] { heartbeat.Tick(); });
+    beat.start();
+
+    // Runs the event loop (sleeping while there is nothing to do) until `done` or the limit.
+    auto runUntil = [&](const std::function<bool()>& done, int seconds) {
+        QElapsedTimer limit, progress;
+        limit.start();
+        progress.start();
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (done() || limit.elapsed() >= seconds * 1000)
+                loop.quit();
+            if (progress.elapsed() >= 10000) {
+                progress.restart();
+                std::printf("  ... %3llds: %zu events pending, %d messages stored\n",
+                            static_cast<long long>(limit.elapsed() / 1000), core.Events().Thread().PendingCount(),
+                            Chats().Count());
+                std::fflush(stdout);
+            }
+        });
+        check.start(50);
+        loop.exec();
+        return done();
+    };
+    auto drained = [&] { return core.Events().Thread().PendingCount() == 0; };
+    TIMTreeList* tree = window->ControlCenter->Ts_UserList;
+    auto shownOnline = [&] {
+        const TGroupData* group = tree->FindGroup(DefaultGroupName);
+        return group ? group->Online : 0;
+    };
+
+    runUntil([] { return false; }, 1); // start-up settles
+    heartbeat.gaps.clear();
+
+    window->ITEM_SearchUserClick();
+    const bool found = runUntil([&] { return peers.Answered() == PeerCount && shownOnline() > PeerCount && drained(); }, 120);
+    heartbeat.Report("sweep + 50 peers online");
+    std::printf("  peers answered %d, shown online %d (the user included), queue drained: %s\n", peers.Answered(),
+                shownOnline(), found ? "yes" : "no");
+
+    peers.SendBurst();
+    const bool delivered = runUntil([&] {
+        return peers.BurstSent() && Chats().Count() >= MessageCount && drained();
+    }, 240);
+    heartbeat.Report(withChats ? "200 messages (chats open)" : "200 messages (waiting)");
+    std::printf("  messages stored %d, waiting contacts %lld, chat windows %s, queue drained: %s\n", Chats().Count(),
+                static_cast<long long>(window->PendingSigns.size()), withChats ? "opened" : "closed",
+                delivered ? "yes" : "no");
+
+    beat.stop();
+    CloseAllTalkForms();
+    frontEnd.SetMainWindow(nullptr);
+    window.reset();
+    Services.FrontEnd = nullptr;
+    core.Shutdown();
+    return found && delivered ? 0 : 1;
+}
