@@ -136,6 +136,8 @@ void TContactListView::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    if (event->button() == Qt::LeftButton)
+        emit ListPressed();
     QTreeWidget::mousePressEvent(event);
 }
 

@@ -42,6 +42,10 @@ public:
     // machinery; tests may call it to end an edit.
     void FinishEdit(QTreeWidgetItem* item, const std::optional<QString>& acceptedText);
 
+signals:
+    // A left-button press anywhere in the list, on a row or not.
+    void ListPressed();
+
 protected:
     // Starts editing the caption of the item (made editable for the edit only).
     void StartEdit(QTreeWidgetItem* item);

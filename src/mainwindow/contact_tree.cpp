@@ -2,7 +2,6 @@
 
 #include "mainwindow/message_boxes.h"
 
-#include <QApplication>
 #include <algorithm>
 
 namespace {
@@ -29,8 +28,9 @@ TIMTreeList::TIMTreeList(QWidget* parent) : TContactListView(parent)
 {
     flashTimer_.setInterval(FlashInterval);
     connect(&flashTimer_, &QTimer::timeout, this, &TIMTreeList::FlashStep);
+    // Right presses never become clicks here: they only select (see mousePressEvent).
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
-        if (GroupOfItem(item) && (QApplication::mouseButtons() & Qt::RightButton) == 0)
+        if (GroupOfItem(item))
             ToggleGroup(item);
     });
 }

@@ -169,7 +169,7 @@ void TMainForm::BuildControlCenter()
 void TMainForm::WireControlCenter()
 {
     TFrame_ControlCenter* center = ControlCenter;
-    connect(center->Ts_UserList, &QTreeWidget::itemClicked, this, [this] { TreeClicked(); });
+    connect(center->Ts_UserList, &TContactListView::ListPressed, this, &TMainForm::TreeClicked);
     connect(center->Lab_UserNickNameAndState, &TClickLabel::Clicked, this, [this] { StatusPopupPopup(); StatusPopup->popup(QCursor::pos()); });
     connect(center->Lab_MainMenu, &TClickLabel::Clicked, this, [this] { MainPopup->popup(QCursor::pos()); });
     connect(center->Image_Search, &TClickLabel::Clicked, this, &TMainForm::ITEM_SearchUserClick);

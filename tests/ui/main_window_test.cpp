@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -303,7 +304,9 @@ TEST_F(MainWindowTest, SearchFindsCaseSensitiveSubstringsButNeverTheUser)
 
     // A click into the tree while the results are folded away ends the search.
     Tree()->FindNode(SearchResultsGroupName)->setExpanded(false);
-    emit Tree()->itemClicked(Tree()->FindNode(Home), 0);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 400), QPointF(5, 400), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Tree()->viewport(), &press); // below the last row
     EXPECT_FALSE(Tree()->GroupExists(SearchResultsGroupName));
     EXPECT_TRUE(box->ShowsPlaceholder());
 }
