@@ -5,6 +5,7 @@
 #include "core/single_instance.h"
 #include "core/udpcore.h"
 #include "mainwindow/desktop_front_end.h"
+#include "mainwindow/x11_display_probe.h"
 #include "store/text_list_file.h"
 
 #include <QApplication>
@@ -17,11 +18,7 @@ namespace {
 
 constexpr const char* StartFailure = "应用程序无法启动，初始化失败。";
 
-bool DisplayAvailable()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
+bool DisplayAvailable() { return DesktopDisplayReachable(); }
 
 void PrintError(const QString& text)
 {
