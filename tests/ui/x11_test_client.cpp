@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <vector>
 
 struct TX11TestClient::TState {
@@ -51,6 +52,8 @@ void TX11TestClient::Type(std::uint8_t modifiers, int virtualKey)
     if (modifiers & 4)
         keys.push_back(XKeysymToKeycode(state_->display, XK_Alt_L));
     keys.push_back(XKeysymToKeycode(state_->display, TX11KeyGrabber::KeySymOfVirtualKey(virtualKey)));
+    if (std::find(keys.begin(), keys.end(), KeyCode(0)) != keys.end())
+        return; // a key this server's keymap lacks
     for (KeyCode key : keys)
         XTestFakeKeyEvent(state_->display, key, True, CurrentTime);
     for (auto key = keys.rbegin(); key != keys.rend(); ++key)

@@ -1,0 +1,22 @@
+// The desktop's keyboard and mouse idle time, which automatic away reads (needs an X server:
+// run under Xvfb; skipped without one).
+#include "mainwindow/x11_idle_time.h"
+#include "support/test_support.h"
+#include "x11_test_client.h"
+
+#include <QtGlobal>
+#include <gtest/gtest.h>
+
+TEST(DesktopIdleTime, GrowsWhileNobodyTypesAndRestartsOnAKey)
+{
+    TX11TestClient keyboard;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !keyboard.Open())
+        GTEST_SKIP() << "no X server";
+    keyboard.Type(0, 123); // F12 alone, to no window in particular
+    const long long afterKey = DesktopIdleMilliseconds();
+    ASSERT_GE(afterKey, 0);
+    EXPECT_LT(afterKey, 5000);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return DesktopIdleMilliseconds() >= afterKey + 300; }));
+    keyboard.Type(0, 123);
+    EXPECT_LT(DesktopIdleMilliseconds(), afterKey + 300);
+}
