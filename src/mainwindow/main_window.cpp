@@ -429,11 +429,13 @@ void TMainForm::closeEvent(QCloseEvent* event)
         saved_ = true;
         Settings.mainfrm_top = y();
         Settings.mainfrm_left = x();
+        // Out of sight first: the offline announcement may take a moment to leave.
+        hide();
+        MainTrayIcon->SetVisible(false);
         core_.AnnounceStatus(opOffline);
         core_.FlushOutgoing(std::chrono::seconds(10));
         core_.SaveUserData();
     }
-    MainTrayIcon->SetVisible(false);
     event->accept();
     QCoreApplication::quit();
 }
