@@ -79,6 +79,7 @@ bool Tudpcore::OpenCorePort(const TCoreOptions& options)
     corePort_ = static_cast<quint16>(options.PortOverride > 0 ? options.PortOverride : Settings.core_port);
     if (!endpoint_->Open(options.BindAddress, corePort_))
         return false;
+    endpoint_->SetReceiveBufferSize(CoreReceiveBufferBytes);
     UserFolderName = LocalAddress;
     return users_->CreateIfMissing(UserFolderName, LocalHostName) != Tuser::TCreateResult::Failed;
 }

@@ -41,6 +41,8 @@ public:
     // False when already open or when the socket cannot be created or bound.
     bool Open(const QString& address, std::uint16_t port);
     void Close();
+    // Asks the kernel for a larger receive buffer (the grant may be smaller); 0 on failure.
+    int SetReceiveBufferSize(int bytes);
     void SendBuf(const QString& address, std::uint16_t port, const void* buffer, std::uint16_t length);
     void SendBuf(std::uint32_t address, std::uint16_t port, const void* buffer, std::uint16_t length);
 
@@ -62,8 +64,6 @@ protected:
     // Calls DoReceive, reporting an error raised inside it with kind 2.
     void HandOver(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
     void ReportError(int kind, const QString& message);
-    // Asks the kernel for a larger receive buffer (the grant may be smaller); 0 on failure.
-    int SetReceiveBufferSize(int bytes);
     int SetSendBufferSize(int bytes);
     int Socket() const { return socket_; }
     // Sends prepared messages in one call under the send lock (sendmmsg); returns the number
