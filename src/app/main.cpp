@@ -11,6 +11,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 #include <memory>
 
@@ -69,6 +72,11 @@ int main(int argc, char** argv)
     else
         application = std::make_unique<TLoggingApplication<QApplication>>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Telmir 2012"));
+    // The program speaks Chinese; so do the toolkit's own dialogs (font and file choosers).
+    QTranslator toolkitTexts;
+    if (!console && toolkitTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&toolkitTexts);
 
     ProgramFolder = QCoreApplication::applicationDirPath();
     HomeFolder = line->Home.isEmpty() ? ProgramFolder : QDir(line->Home).absolutePath();
