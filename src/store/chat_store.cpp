@@ -66,33 +66,6 @@ QStringList Tchat::RecentSigns() const
     return signs;
 }
 
-void Tchat::First()
-{
-    std::lock_guard lock(mutex_);
-    cursor_ = 1;
-}
-
-void Tchat::Next()
-{
-    std::lock_guard lock(mutex_);
-    ++cursor_;
-}
-
-bool Tchat::Eof() const
-{
-    std::lock_guard lock(mutex_);
-    return cursor_ > int(records_.size());
-}
-
-bool Tchat::Current(TChatRecord& copy) const
-{
-    std::lock_guard lock(mutex_);
-    if (cursor_ < 1 || cursor_ > int(records_.size()))
-        return false;
-    copy = records_[cursor_ - 1];
-    return true;
-}
-
 bool Tchat::Contains(std::uint32_t handle) const
 {
     std::lock_guard lock(mutex_);
@@ -155,18 +128,6 @@ bool Tchat::DeleteContact(const QString& sign)
     return attachedFile_.isEmpty() || RewriteFile();
 }
 
-int Tchat::Count() const
-{
-    std::lock_guard lock(mutex_);
-    return int(records_.size());
-}
-
-QList<TChatRecord> Tchat::AllRecords() const
-{
-    std::lock_guard lock(mutex_);
-    return QList<TChatRecord>(records_.begin(), records_.end());
-}
-
 QList<TChatRecord> Tchat::MessagesWith(const QString& sign) const
 {
     QList<TChatRecord> messages;
@@ -183,33 +144,15 @@ bool Tchat::Load()
     std::lock_guard fileLock(fileMutex_);
     const QString path = FileName();
     std::vector<TChatRecord> loaded;
-    const TStoreFileRead read = ReadStoreFile(path, TStoreKind::Messages, TChatRecord::Size,
-                                              [&](const char* bytes) {
-        loaded.emplace_back();
-        loaded.back().SetBytes(QByteArrayView(bytes, TChatRecord::Size));
-    });
-
-    bool usable = true;
-    switch (read.state) {
-    case TStoreFileState::Missing:
-        break;
-    case TStoreFileState::Loaded:
-        // The next write finds the file longer than its records and rewrites it whole.
-        if (read.partialBytes > 0)
-            WriteLog(QStringLiteral("%1: a partial record at the end was skipped").arg(path));
-        break;
-    case TStoreFileState::Unreadable:
-        usable = false;
-        if (!KeepFileAside(path).isEmpty())
-            break;
-        WriteLog(QStringLiteral("%1 cannot be loaded and cannot be moved aside").arg(path));
-        Detach();
-        return false;
-    case TStoreFileState::Inaccessible:
-        WriteLog(QStringLiteral("%1 cannot be read").arg(path));
+    const TStoreFileRead read = ReadStoreRecords(path, TStoreKind::Messages, loaded);
+    // After a skipped partial record the next write finds the file longer than its records
+    // and rewrites it whole.
+    bool keptAside = false;
+    if (!AcceptStoreRead(read, path, keptAside)) {
         Detach();
         return false;
     }
+    const bool usable = !keptAside;
 
     std::lock_guard lock(mutex_);
     for (TChatRecord& record : loaded)

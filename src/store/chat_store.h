@@ -1,5 +1,6 @@
 #pragma once
 #include "store/chat_record.h"
+#include "store/record_list.h"
 
 #include <QList>
 #include <QString>
@@ -15,7 +16,7 @@
 // Once loaded (or saved), the file follows every change at once: a new message is appended,
 // marking one read rewrites it in place, and deleting rewrites the file atomically. A file
 // that cannot be read is renamed aside (*.unreadable-<time>) and never written over.
-class Tchat {
+class Tchat : public TRecordList<TChatRecord> { // records in ascending handles
 public:
     static constexpr int RecentLimit = 20;
 
@@ -30,12 +31,6 @@ public:
     // Up to 20 distinct signs, most recently used first.
     QStringList RecentSigns() const;
 
-    // Walk with the shared cursor (1-based); for the user-interface thread only.
-    void First();
-    void Next();
-    bool Eof() const;
-    bool Current(TChatRecord& copy) const;
-
     bool Contains(std::uint32_t handle) const;
     // Replaces the record with the copy's handle; false when it is no longer stored.
     bool UpdateMessage(const TChatRecord& copy);
@@ -45,8 +40,7 @@ public:
     // not be rewritten.
     bool DeleteContact(const QString& sign);
 
-    int Count() const;
-    QList<TChatRecord> AllRecords() const;                      // snapshot, oldest first
+    // Count, AllRecords (oldest first) and the cursor walk come from TRecordList.
     QList<TChatRecord> MessagesWith(const QString& sign) const; // snapshot, oldest first
 
     // Reads MsgDb.dat (a trailing partial record is skipped). A missing file gives an empty
@@ -69,9 +63,6 @@ private:
     bool RewriteFile();
     void Detach();
 
-    mutable std::mutex mutex_;
-    std::vector<TChatRecord> records_; // ascending handles
-    int cursor_ = 0;
     std::uint32_t nextHandle_ = 1;
 
     std::mutex fileMutex_; // orders writers; taken before mutex_, never inside it

@@ -134,79 +134,19 @@ void Tuser::RenameGroup(const QString& oldName, const QString& newName)
         Changed();
 }
 
-void Tuser::First()
-{
-    std::lock_guard lock(mutex_);
-    cursor_ = 1;
-}
-
-void Tuser::Next()
-{
-    std::lock_guard lock(mutex_);
-    ++cursor_;
-}
-
-bool Tuser::Eof() const
-{
-    std::lock_guard lock(mutex_);
-    return cursor_ > int(records_.size());
-}
-
-bool Tuser::Current(TContactRecord& copy) const
-{
-    std::lock_guard lock(mutex_);
-    if (cursor_ < 1 || cursor_ > int(records_.size()))
-        return false;
-    copy = records_[cursor_ - 1];
-    return true;
-}
-
-int Tuser::Count() const
-{
-    std::lock_guard lock(mutex_);
-    return int(records_.size());
-}
-
-QList<TContactRecord> Tuser::AllRecords() const
-{
-    std::lock_guard lock(mutex_);
-    return QList<TContactRecord>(records_.begin(), records_.end());
-}
-
 bool Tuser::Load()
 {
     std::lock_guard fileLock(fileMutex_);
     const QString path = FileName();
     std::vector<TContactRecord> loaded;
-    const TStoreFileRead read = ReadStoreFile(path, TStoreKind::Contacts, TContactRecord::Size,
-                                              [&](const char* bytes) {
-        loaded.emplace_back();
-        loaded.back().SetBytes(QByteArrayView(bytes, TContactRecord::Size));
-    });
-
-    bool usable = true;
-    bool rewrite = false;
-    switch (read.state) {
-    case TStoreFileState::Missing:
-        break;
-    case TStoreFileState::Loaded:
-        if (read.partialBytes > 0) {
-            WriteLog(QStringLiteral("%1: a partial record at the end was skipped").arg(path));
-            rewrite = true;
-        }
-        break;
-    case TStoreFileState::Unreadable:
-        usable = false;
-        if (!KeepFileAside(path).isEmpty())
-            break;
-        WriteLog(QStringLiteral("%1 cannot be loaded and cannot be moved aside").arg(path));
-        Detach();
-        return false;
-    case TStoreFileState::Inaccessible:
-        WriteLog(QStringLiteral("%1 cannot be read").arg(path));
+    const TStoreFileRead read = ReadStoreRecords(path, TStoreKind::Contacts, loaded);
+    bool keptAside = false;
+    if (!AcceptStoreRead(read, path, keptAside)) {
         Detach();
         return false;
     }
+    bool usable = !keptAside;
+    bool rewrite = read.state == TStoreFileState::Loaded && read.partialBytes > 0;
 
     // A store without an own record (kept aside, or holding a header only) starts afresh.
     if (loaded.empty() && read.state != TStoreFileState::Missing) {

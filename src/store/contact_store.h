@@ -1,6 +1,7 @@
 #pragma once
 #include "store/contact_record.h"
 #include "store/delayed_saver.h"
+#include "store/record_list.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +17,7 @@
 // Once loaded (or saved), the store keeps its file current: every change is written, by
 // an atomic replace, within about half a second. A file that cannot be read is renamed
 // aside (*.unreadable-<time>) and never written over.
-class Tuser {
+class Tuser : public TRecordList<TContactRecord> {
 public:
     enum class TCreateResult { Created, Exists, Failed };
 
@@ -38,14 +39,7 @@ public:
     // Every record in group oldName (letter case ignored, at most 32 units) moves to newName.
     void RenameGroup(const QString& oldName, const QString& newName);
 
-    // Walk with the shared cursor (1-based); for the user-interface thread only.
-    void First();
-    void Next();
-    bool Eof() const;
-    bool Current(TContactRecord& copy) const;
-
-    int Count() const;
-    QList<TContactRecord> AllRecords() const; // a snapshot in store order
+    // Count, AllRecords and the cursor walk come from TRecordList.
 
     // Reads UserDB.dat: the own record gets this run's sign (also put in OwnSign), address,
     // hardware address and status online; every other record is offline. A missing file
@@ -72,9 +66,6 @@ private:
     bool WriteFileLocked(); // fileMutex_ held: snapshot and write to the attached file
     void Detach();          // fileMutex_ held: empty the store and forget its file
 
-    mutable std::mutex mutex_;
-    std::vector<TContactRecord> records_;
-    int cursor_ = 0;
 
     std::mutex fileMutex_;   // orders writers; taken before mutex_, never inside it
     QString attachedFile_;   // the file this store keeps current; empty before Load/Save

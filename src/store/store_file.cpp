@@ -64,6 +64,30 @@ bool WriteStoreRecord(const QString& path, qint64 index, const char* record, int
     return file.seek(offset) && file.write(record, recordSize) == recordSize && file.flush();
 }
 
+bool AcceptStoreRead(const TStoreFileRead& read, const QString& path, bool& keptAside)
+{
+    keptAside = false;
+    switch (read.state) {
+    case TStoreFileState::Missing:
+        return true;
+    case TStoreFileState::Loaded:
+        if (read.partialBytes > 0)
+            WriteLog(QStringLiteral("%1: a partial record at the end was skipped").arg(path));
+        return true;
+    case TStoreFileState::Unreadable:
+        if (!KeepFileAside(path).isEmpty()) {
+            keptAside = true;
+            return true;
+        }
+        WriteLog(QStringLiteral("%1 cannot be loaded and cannot be moved aside").arg(path));
+        return false;
+    case TStoreFileState::Inaccessible:
+        WriteLog(QStringLiteral("%1 cannot be read").arg(path));
+        return false;
+    }
+    return false;
+}
+
 QString KeepFileAside(const QString& path)
 {
     const QString stem = path + QStringLiteral(".unreadable-")

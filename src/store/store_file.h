@@ -3,7 +3,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QByteArrayView>
 #include <functional>
+#include <vector>
 
 // Whole-file access to a store file: a header followed by fixed-size records.
 
@@ -23,6 +25,21 @@ struct TStoreFileRead {
 // Reads the file and hands each whole record to onRecord (recordSize bytes).
 TStoreFileRead ReadStoreFile(const QString& path, TStoreKind kind, int recordSize,
                              const std::function<void(const char* record)>& onRecord);
+
+// Reads every whole record of a store file into `records`.
+template <class Record>
+TStoreFileRead ReadStoreRecords(const QString& path, TStoreKind kind, std::vector<Record>& records)
+{
+    return ReadStoreFile(path, kind, Record::Size, [&](const char* bytes) {
+        records.emplace_back();
+        records.back().SetBytes(QByteArrayView(bytes, Record::Size));
+    });
+}
+
+// What a store does with what it read: a skipped partial record is logged and an unreadable
+// file is kept aside (`keptAside`). False when the store cannot use its file at all: it is
+// inaccessible, or unreadable and cannot be moved aside.
+bool AcceptStoreRead(const TStoreFileRead& read, const QString& path, bool& keptAside);
 
 // Writes header and records (records.size() a multiple of the record size) through a
 // temporary file and a rename, so a crash leaves either the old file or the new one.
