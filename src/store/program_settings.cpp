@@ -40,14 +40,9 @@ void LoadListWithShippedDefault(const QString& name, QStringList& list)
 
 void ReadProgramSettingsFile()
 {
-    const QString path = ProgramSettingsFile();
-    if (!QFileInfo::exists(path))
-        return;
     QString document;
-    if (!LoadXmlFile(path, document)) {
-        KeepFileAside(path);
+    if (!LoadSettingsDocument(ProgramSettingsFile(), document))
         return;
-    }
     const int port = Settings.core_port;
     for (const TSettingKey& key : ProgramKeys(Settings))
         SetSettingFromText(key, ReadSettingText(document, key));

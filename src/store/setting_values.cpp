@@ -1,6 +1,9 @@
 #include "store/setting_values.h"
 
 #include "codec/xml_record.h"
+#include "store/store_file.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -65,4 +68,14 @@ void WriteSetting(QString& document, const TSettingKey& key)
         SetXmlValue(document, key.name, SettingText(key));
     else
         SetXmlAttribute(document, key.group, key.name, SettingText(key));
+}
+
+bool LoadSettingsDocument(const QString& path, QString& document)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    if (LoadXmlFile(path, document))
+        return true;
+    KeepFileAside(path);
+    return false;
 }

@@ -19,3 +19,7 @@ bool SetSettingFromText(const TSettingKey& key, const QString& text);
 // or writes it there.
 QString ReadSettingText(const QString& document, const TSettingKey& key);
 void WriteSetting(QString& document, const TSettingKey& key);
+
+// Reads a settings document. False when the file is missing, or does not parse: such a file
+// is kept aside so that the next save does not write over it.
+bool LoadSettingsDocument(const QString& path, QString& document);

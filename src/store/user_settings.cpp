@@ -72,14 +72,9 @@ QString UserSettingsFile() { return QDir(UserFolder()).filePath(QStringLiteral("
 
 void LoadUserSettings()
 {
-    const QString path = UserSettingsFile();
-    if (!QFileInfo::exists(path))
-        return;
     QString document;
-    if (!LoadXmlFile(path, document)) {
-        KeepFileAside(path);
+    if (!LoadSettingsDocument(UserSettingsFile(), document))
         return;
-    }
     for (const TSettingKey& key : KeysInReadingOrder(Settings))
         if (!SetSettingFromText(key, ReadSettingText(document, key)))
             break;
