@@ -3,10 +3,8 @@
 #include "codec/share.h"
 #include "codec/xml_record.h"
 #include "store/setting_values.h"
-#include "store/store_file.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <vector>
 
 namespace {
