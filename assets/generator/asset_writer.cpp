@@ -71,6 +71,20 @@ QByteArray EncodePicture(const QImage& image, const QString& extension)
     return bytes;
 }
 
+void AppendLittleEndian16(QByteArray& bytes, quint16 value)
+{
+    char raw[2];
+    qToLittleEndian(value, raw);
+    bytes.append(raw, 2);
+}
+
+void AppendLittleEndian32(QByteArray& bytes, quint32 value)
+{
+    char raw[4];
+    qToLittleEndian(value, raw);
+    bytes.append(raw, 4);
+}
+
 QByteArray EncodeIconFile(const QList<QImage>& sizes)
 {
     QList<QByteArray> entries;
@@ -78,16 +92,8 @@ QByteArray EncodeIconFile(const QList<QImage>& sizes)
         entries.append(EncodePicture(image, QStringLiteral("png")));
 
     QByteArray file;
-    auto put16 = [&file](quint16 value) {
-        char raw[2];
-        qToLittleEndian(value, raw);
-        file.append(raw, 2);
-    };
-    auto put32 = [&file](quint32 value) {
-        char raw[4];
-        qToLittleEndian(value, raw);
-        file.append(raw, 4);
-    };
+    auto put16 = [&file](quint16 value) { AppendLittleEndian16(file, value); };
+    auto put32 = [&file](quint32 value) { AppendLittleEndian32(file, value); };
     put16(0);
     put16(1); // icon
     put16(quint16(entries.size()));

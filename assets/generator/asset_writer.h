@@ -43,5 +43,9 @@ QByteArray EncodePicture(const QImage& image, const QString& extension);
 // reader since Windows Vista and Qt's own reader understand.
 QByteArray EncodeIconFile(const QList<QImage>& sizes);
 
+// Appends an unsigned integer little-endian, as the icon and wave headers want it.
+void AppendLittleEndian16(QByteArray& bytes, quint16 value);
+void AppendLittleEndian32(QByteArray& bytes, quint32 value);
+
 // "{" + MD5 hex of the bytes + "}": the name every peer gives a picture with these bytes.
 QString PictureNameOfBytes(const QByteArray& bytes);

@@ -5,7 +5,6 @@
 #include "pictures.h"
 
 #include <QByteArray>
-#include <QtEndian>
 #include <cmath>
 #include <vector>
 
@@ -50,22 +49,11 @@ QByteArray Wave(const std::vector<double>& samples)
 
     QByteArray data;
     data.reserve(int(samples.size() * 2));
-    for (double sample : samples) {
-        char raw[2];
-        qToLittleEndian(qint16(std::lround(sample * gain)), raw);
-        data.append(raw, 2);
-    }
+    for (double sample : samples)
+        AppendLittleEndian16(data, quint16(qint16(std::lround(sample * gain))));
     QByteArray file;
-    auto put16 = [&file](quint16 value) {
-        char raw[2];
-        qToLittleEndian(value, raw);
-        file.append(raw, 2);
-    };
-    auto put32 = [&file](quint32 value) {
-        char raw[4];
-        qToLittleEndian(value, raw);
-        file.append(raw, 4);
-    };
+    auto put16 = [&file](quint16 value) { AppendLittleEndian16(file, value); };
+    auto put32 = [&file](quint32 value) { AppendLittleEndian32(file, value); };
     file.append("RIFF");
     put32(quint32(36 + data.size()));
     file.append("WAVEfmt ");
