@@ -108,29 +108,25 @@ void TUDPBase::Close()
 
 QString TUDPBase::LocalIP() const { return QString::fromLatin1(localIP_); }
 
-int TUDPBase::SetReceiveBufferSize(int bytes)
+namespace {
+
+// Asks for a socket buffer size and returns what the kernel granted (0 without a socket).
+int SetSocketBuffer(int fd, int option, int bytes)
 {
-    const int fd = socket_;
     if (fd < 0)
         return 0;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    ::setsockopt(fd, SOL_SOCKET, option, &bytes, sizeof bytes);
     int granted = 0;
     socklen_t length = sizeof granted;
-    ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &length);
+    ::getsockopt(fd, SOL_SOCKET, option, &granted, &length);
     return granted;
 }
 
-int TUDPBase::SetSendBufferSize(int bytes)
-{
-    const int fd = socket_;
-    if (fd < 0)
-        return 0;
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
-    int granted = 0;
-    socklen_t length = sizeof granted;
-    ::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &granted, &length);
-    return granted;
-}
+} // namespace
+
+int TUDPBase::SetReceiveBufferSize(int bytes) { return SetSocketBuffer(socket_, SO_RCVBUF, bytes); }
+
+int TUDPBase::SetSendBufferSize(int bytes) { return SetSocketBuffer(socket_, SO_SNDBUF, bytes); }
 
 void TUDPBase::SendBuf(const QString& address, std::uint16_t port, const void* buffer, std::uint16_t length)
 {
