@@ -55,10 +55,7 @@ TEST_F(EndToEnd, AfterARestartEveryContactIsOfflineUntilItAnnounces)
 {
     Peer& a = AddPeer("127.0.0.5");
     Peer& b = AddPeer("127.0.0.6");
-    Launch(a);
-    Launch(b);
-    a.Send("/sweep");
-    ASSERT_TRUE(WaitForContacts(b, [&](const auto& records) { return HasContactWithStatus(records, a.Sign(), StatusOnline); }));
+    ASSERT_NO_FATAL_FAILURE(Meet(a, b));
 
     // B dies without announcing anything, then A restarts: A must not trust the stored status.
     b.Process().kill();

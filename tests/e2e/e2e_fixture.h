@@ -34,6 +34,18 @@ protected:
         ASSERT_GE(peer.WaitForOutput("Type /help"), 0) << peer.Output().toStdString();
     }
 
+    // Starts both peers and lets the first sweep until the second holds it as a contact.
+    // Callers wrap it in ASSERT_NO_FATAL_FAILURE.
+    static void Meet(Peer& sweeper, Peer& other)
+    {
+        ASSERT_NO_FATAL_FAILURE(Launch(sweeper));
+        ASSERT_NO_FATAL_FAILURE(Launch(other));
+        sweeper.Send("/sweep");
+        ASSERT_TRUE(WaitForContacts(other, [&](const QList<TContactRecord>& records) {
+            return HasContactWithStatus(records, sweeper.Sign(), StatusOnline);
+        })) << other.Output().toStdString();
+    }
+
     static bool WaitForContacts(Peer& peer, const std::function<bool(const QList<TContactRecord>&)>& condition)
     {
         return testsupport::WaitFor([&] { return condition(ReadContacts(peer.UserFolder())); },

@@ -15,10 +15,7 @@ TEST_F(EndToEnd, MessagesAreShownAndStoredOnBothSides)
 {
     Peer& a = AddPeer("127.0.0.12");
     Peer& b = AddPeer("127.0.0.13");
-    Launch(a);
-    Launch(b);
-    a.Send("/sweep");
-    ASSERT_TRUE(WaitForContacts(b, [&](const auto& records) { return records.size() == 2; }));
+    ASSERT_NO_FATAL_FAILURE(Meet(a, b));
 
     // To a closed chat: stored unread, announced as waiting.
     a.Send("/msg " + b.Sign().left(8) + " hello <b> & you");
@@ -61,10 +58,7 @@ TEST_F(EndToEnd, AutomaticReplyGoesOutOnceAndIsNeverAnswered)
 {
     Peer& a = AddPeer("127.0.0.14");
     Peer& b = AddPeer("127.0.0.15");
-    Launch(a);
-    Launch(b);
-    a.Send("/sweep");
-    ASSERT_TRUE(WaitForContacts(b, [&](const auto& records) { return records.size() == 2; }));
+    ASSERT_NO_FATAL_FAILURE(Meet(a, b));
 
     // Both away: B answers A's message automatically; A must not answer B's automatic reply.
     b.Send("/reply 工作中，请勿打扰");
@@ -91,10 +85,7 @@ TEST_F(EndToEnd, BlacklistedContactStaysBlockedAfterItRestarts)
 {
     Peer& a = AddPeer("127.0.0.16");
     Peer& b = AddPeer("127.0.0.17");
-    Launch(a);
-    Launch(b);
-    a.Send("/sweep");
-    ASSERT_TRUE(WaitForContacts(b, [&](const auto& records) { return records.size() == 2; }));
+    ASSERT_NO_FATAL_FAILURE(Meet(a, b));
 
     b.Send("/block " + a.Address());
     ASSERT_TRUE(WaitForContacts(b, [&](const auto& records) {
