@@ -294,10 +294,11 @@ TEST(XmlRecord, DamagedRecordsStayConsistent)
         } catch (const TXmlError&) {
             continue;
         }
-        if (valid)
+        if (valid) {
             EXPECT_EQ(GetXmlValue(written, u"probe"), QStringLiteral("v<&>")) << damaged.toStdString();
-        else if (!text.trimmed().isEmpty())
+        } else if (!text.trimmed().isEmpty()) {
             EXPECT_EQ(written, text) << damaged.toStdString();
+        }
     }
     // The damage must leave a fair share readable, or the test would prove little.
     EXPECT_GT(parsed, 200);

@@ -98,8 +98,9 @@ TEST_F(FriendTest, BadFriendInformationIsRefused)
         model.Analyze(c.record);
         EXPECT_EQ(users.Exists(NewSign), c.added) << c.name;
         EXPECT_EQ(Record(PeerSign), peerBefore) << c.name;
-        if (c.added)
+        if (c.added) {
             EXPECT_EQ(Record(NewSign).LanIp(), "127.0.0.8") << c.name;
+        }
     }
 }
 
