@@ -5,7 +5,9 @@
 #include "codec/share.h"
 #include "codec/xml_record.h"
 #include "core/core_sender.h"
+#include "core/contact_admission.h"
 #include "core/event_bus.h"
+#include "core/handler_values.h"
 #include "core/event_codes.h"
 #include "store/chat_store.h"
 #include "store/contact_store.h"
@@ -44,6 +46,7 @@ struct TChatUnderTest {
     TChatUnderTest()
     {
         OwnSign = Own;
+        values.Publish();
         users.Add(Own);
         users.Add(Peer);
         form = std::make_unique<TfrmMessage>(context);
@@ -56,14 +59,16 @@ struct TChatUnderTest {
     void Receive(int number)
     {
         events.PostToChat(evChatMessage, Peer, Message(number));
-        events.Thread().DeliverStep();
+        events.DeliverAll();
     }
 
     Tuser users;
     Tchat chats;
     TEvent events;
     NullSender sender;
-    TModelContext context{users, chats, events, sender};
+    TSharedHandlerValues values;
+    TContactAdmission admission;
+    TModelContext context{users, chats, events, sender, values, admission};
     std::unique_ptr<TfrmMessage> form;
 };
 

@@ -249,7 +249,7 @@ int main(int argc, char** argv)
             if (progress.elapsed() >= 10000) {
                 progress.restart();
                 std::printf("  ... %3llds: %zu events pending, %d messages stored\n",
-                            static_cast<long long>(limit.elapsed() / 1000), core.Events().Thread().PendingCount(),
+                            static_cast<long long>(limit.elapsed() / 1000), core.Events().PendingCount(),
                             Chats().Count());
                 std::fflush(stdout);
             }
@@ -258,7 +258,7 @@ int main(int argc, char** argv)
         loop.exec();
         return done();
     };
-    auto drained = [&] { return core.Events().Thread().PendingCount() == 0; };
+    auto drained = [&] { return core.Events().PendingCount() == 0; };
     TIMTreeList* tree = window->ControlCenter->Ts_UserList;
     auto shownOnline = [&] {
         const TGroupData* group = tree->FindGroup(DefaultGroupName);

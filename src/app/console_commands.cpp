@@ -121,6 +121,7 @@ void TConsoleFrontEnd::AddContactCommands()
     AddCommand("/reply", "<text>", "the automatic reply sent while you are away (empty: none)",
                [this](const QStringList&, const QString& rest) {
                    Settings.revertmsg = rest;
+                   core_.PublishSettings();
                    SaveUserSettings(); // a changed setting never waits for an orderly exit
                    Print(rest.isEmpty() ? QStringLiteral("No automatic reply.")
                                         : QStringLiteral("Automatic reply: %1").arg(rest));

@@ -111,9 +111,7 @@ void TConsoleFrontEnd::Quit()
         return;
     quitting_ = true;
     CloseChat();
-    core_.AnnounceStatus(opOffline);
-    core_.FlushOutgoing(std::chrono::seconds(10));
-    core_.SaveUserData();
+    // The offline announcement and the saving follow when the engine ends.
     Print(QStringLiteral("Bye."));
     emit QuitRequested();
 }
@@ -127,14 +125,12 @@ void TConsoleFrontEnd::Start(const QString& scriptPath)
         else
             pending_ = QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'));
     }
-    core_.LoadUserData();
     TContactRecord own;
     Users().Get(OwnSign, own);
     Print(QStringLiteral("Telmir: %1 (%2) on %3, port %4, sign %5. Type /help for the commands.")
               .arg(own.NickName(), own.UserId(), LocalAddress)
               .arg(core_.CorePort())
               .arg(OwnSign));
-    core_.AnnounceStatus(opOnline);
     QMetaObject::invokeMethod(this, [this] { RunNext(); }, Qt::QueuedConnection);
 
     // Standard input is read on a thread of its own; each line is run on this thread.

@@ -1,12 +1,11 @@
 #include "app/command_line.h"
 #include "app/console_frontend.h"
+#include "app/engine_lifetime.h"
 #include "app/logging_application.h"
 #include "codec/share.h"
 #include "core/single_instance.h"
-#include "core/udpcore.h"
 #include "mainwindow/desktop_front_end.h"
 #include "mainwindow/x11_display_probe.h"
-#include "store/text_list_file.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,8 +17,6 @@
 #include <memory>
 
 namespace {
-
-constexpr const char* StartFailure = "应用程序无法启动，初始化失败。";
 
 bool DisplayAvailable() { return DesktopDisplayReachable(); }
 
@@ -88,21 +85,14 @@ int main(int argc, char** argv)
         return 3;
     }
 
-    EnsureFolder(HomeFolder);
-    Tudpcore core;
-    TCoreOptions options;
-    if (!line->Address.isEmpty())
-        options.BindAddress = line->Address;
-    options.PortOverride = line->Port;
-    if (!core.Start(options)) {
-        PrintError(QString::fromUtf8(StartFailure));
+    TEngineLifetime engine;
+    if (!engine.Start(*line, error)) {
+        PrintError(error);
         if (!console)
-            ShowStartFailure(QString::fromUtf8(StartFailure));
+            ShowStartFailure(error);
         return 1;
     }
-    const int result = console ? RunConsole(core, *line) : RunDesktop(core);
-    core.Shutdown();
-    // The whole run's log, beside the user data (log.txt in UserData keeps it too).
-    SaveTextList(HomeFolder + QStringLiteral("/system.log"), LogSnapshot());
+    const int result = console ? RunConsole(engine.Core(), *line) : RunDesktop(engine.Core());
+    engine.Finish();
     return result;
 }

@@ -52,7 +52,7 @@ void BringUp(TfrmMessage* form)
 
 TTalkForm* OpenTalkForm(const QString& sign)
 {
-    const TModelContext context{Users(), Chats(), Events(), Core()};
+    const TModelContext context = Core().Context();
     return OpenTalkForm(sign, context);
 }
 

@@ -3,6 +3,7 @@
 #include "chat/chat_font_dialog.h"
 #include "chat/chat_fonts.h"
 #include "chat/chat_window.h"
+#include "core/handler_values.h"
 #include "chat/expand_work_form.h"
 #include "chat/info_area.h"
 #include "chat/rich_edit_ole.h"
@@ -422,6 +423,7 @@ void TfrmMessage::OpenFontDialog()
 void TfrmMessage::ApplyChosenFont(const TFontFormat& font)
 {
     Settings.Font = font;
+    context_.Values.Publish();
     Send_Memo->ApplyFont(font);
 }
 

@@ -112,8 +112,12 @@ void FindFiles(const QString& path, QStringList& list, bool recursive);
 
 // ---- log ----
 // Appends "hh:mm:ss message" to the program log (written to log.txt at exit). Any thread.
+// Control characters in the message are escaped (EscapeLogText), so a peer's text can never
+// split an entry or hide one.
 void WriteLog(const QString& message);
 QStringList LogSnapshot(); // the log lines so far, any thread
+// Backslash, CR, LF and tab as \\ \r \n \t; other control characters as \x{hex}.
+QString EscapeLogText(const QString& text);
 void ClearLog();
 // The log keeps its newest lines only.
 inline constexpr qsizetype MaxLogLines = 10000;

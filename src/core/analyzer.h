@@ -36,7 +36,8 @@ class TanalyzerThread {
 public:
     // A sender that floods the port cannot grow the queue without bound: beyond this many
     // waiting items the oldest is dropped.
-    static constexpr std::size_t QueueLimit = 4096;
+    // A burst of a few thousand messages from several peers must fit while it is worked off.
+    static constexpr std::size_t QueueLimit = 16384;
     static constexpr std::size_t QueueByteLimit = 32 * 1024 * 1024;
     // Items kept for reuse; a burst beyond this is given back to the system afterwards.
     static constexpr std::size_t FreeListLimit = 256;

@@ -4,6 +4,7 @@
 #include "codec/xml_record.h"
 #include "core/analyzer.h"
 #include "core/core_sender.h"
+#include "core/handler_values.h"
 #include "core/message_model.h"
 #include "core/model_context.h"
 #include "store/chat_store.h"
@@ -27,8 +28,10 @@ std::optional<TChatMessage> ReadChatMessage(const QString& record, const QDateTi
             message.Time = arrival;
         message.Text = reader.Value(u"msgtext");
         return message;
-    } catch (const TXmlError&) {
-        return std::nullopt; // a field that holds elements instead of text
+    } catch (const TXmlError& error) {
+        // A field that holds elements instead of text.
+        WriteLog(QStringLiteral("A chat message cannot be shown: %1").arg(QString::fromUtf8(error.what())));
+        return std::nullopt;
     }
 }
 
@@ -58,13 +61,14 @@ void SendTypingNotice(TCoreSender& sender, const QString& sign, bool active)
 
 bool SendInstantMessage(const TModelContext& context, const QString& sign, const QString& text, QString* sent)
 {
+    const auto values = context.Values.Get();
     TContactRecord contact, own;
-    if (!context.Users.Get(sign, contact) || !context.Users.Get(OwnSign, own))
+    if (!context.Users.Get(sign, contact) || values->OwnSign.isEmpty() || !context.Users.Get(values->OwnSign, own))
         return false;
     const QString body = MessageTextForSending(text);
     if (body.isEmpty())
         return false;
-    const QString record = ChatMessageRecord(opInstantMessage, body);
+    const QString record = ChatMessageRecord(opInstantMessage, body, *values);
     context.Chats.AddMessage(contact.UserSign(), record, true, true);
     context.Sender.SendToContact(record, contact.UserSign());
     if (sent)

@@ -1,13 +1,16 @@
 #pragma once
-#include "transport/custom_thread.h"
-
+#include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <tuple>
 #include <vector>
 
 // Target classes of events: who receives them.
@@ -26,6 +29,10 @@ struct TEventData {
     std::uint8_t TargetClass = 0;
     QString Key;  // at most 32 characters
     QString Text; // payload: a record, a notice line, or empty
+    // A received chat message is stored before its event is posted: its history handle and
+    // whether it was stored as read (its chat was open when it arrived).
+    std::uint32_t MessageHandle = 0;
+    bool MessageRead = false;
 };
 
 using TEventHandler = std::function<void(const TEventData& data)>;
@@ -38,67 +45,70 @@ struct TEventSubscription {
 };
 using TSubscriptionHandle = std::shared_ptr<TEventSubscription>;
 
-// The queue, the subscriptions and the paced delivery worker. Posting works from any thread;
-// delivery runs on the user-interface thread, one event per step, steps about 100 ms apart.
-class TEventThread {
+// The event bus: any thread posts, the user-interface thread (the thread that created the
+// bus) delivers. A post schedules delivery with a queued invocation; delivery handles pending
+// events for about 8 ms and then yields to input and painting, going on at the next turn of
+// the event loop. No lock is held while a handler runs.
+//
+// Events that only ask for a refresh (a contact changed, found, recently active) coalesce:
+// while one of the same class, code and key is pending, another is not queued. Every other
+// event carries data and is never dropped; when too many of them are pending, a poster on
+// another thread waits for room (the analyzer then slows down instead of losing anything),
+// until the bus is closed.
+class TEvent : public QObject {
+    Q_OBJECT
 public:
-    static constexpr std::size_t QueueLimit = 1024; // beyond it the oldest pending event goes
     static constexpr int KeyLength = 32;
+    static constexpr auto DeliverySlice = std::chrono::milliseconds(8);
+    static constexpr std::size_t DataEventLimit = 50000;
 
-    TEventThread();
-    ~TEventThread();
+    explicit TEvent(QObject* parent = nullptr);
+    ~TEvent() override;
 
+    // Delivery happens only while on; posting works in both states.
     void SetStatus(bool on);
     bool Status() const { return status_; }
+    // From now on no poster waits for room (shutdown: the analyzer must be able to end).
+    void Close();
 
+    // User-interface thread only.
     TSubscriptionHandle Subscribe(std::uint8_t targetClass, const QString& key, TEventHandler handler);
     void Unsubscribe(const TSubscriptionHandle& subscription);
-    void Post(std::uint8_t targetClass, std::int32_t code, const QString& key, const QString& text);
 
-    std::size_t PendingCount() const;
-    // Delivers one pending event now (the worker's step); exposed for tests and shutdown.
-    void DeliverStep();
-
-private:
-    void Deliver(const TEventData& event);
-
-    std::atomic<bool> status_{false};
-    std::recursive_mutex subscriptionsLock_; // a handler may subscribe while a walk holds it
-    std::vector<TSubscriptionHandle> subscriptions_;
-    mutable std::mutex queueLock_;
-    std::deque<TEventData> queue_;
-    std::unique_ptr<TCustomThread> worker_;
-};
-
-// The event bus component.
-class TEvent {
-public:
-    TEvent() = default;
-    void SetStatus(bool on) { thread_.SetStatus(on); }
-
-    TSubscriptionHandle Subscribe(std::uint8_t targetClass, const QString& key, TEventHandler handler)
-    {
-        return thread_.Subscribe(targetClass, key, std::move(handler));
-    }
-    void Unsubscribe(const TSubscriptionHandle& subscription) { thread_.Unsubscribe(subscription); }
-
-    void Post(std::uint8_t targetClass, std::int32_t code, const QString& key = {}, const QString& text = {})
-    {
-        thread_.Post(targetClass, code, key, text);
-    }
+    void Post(TEventData event);
+    void Post(std::uint8_t targetClass, std::int32_t code, const QString& key = {}, const QString& text = {});
     void PostToAll(std::int32_t code, const QString& key = {}, const QString& text = {}) { Post(tcAll, code, key, text); }
     void PostToMain(std::int32_t code, const QString& key = {}, const QString& text = {}) { Post(tcMain, code, key, text); }
     void PostToCore(std::int32_t code, const QString& key = {}, const QString& text = {}) { Post(tcCore, code, key, text); }
     void PostToChat(std::int32_t code, const QString& key = {}, const QString& text = {}) { Post(tcChat, code, key, text); }
-    void PostToMedia(std::int32_t code, const QString& key = {}, const QString& text = {}) { Post(tcMedia, code, key, text); }
-    void PostToRemote(std::int32_t code, const QString& key = {}, const QString& text = {}) { Post(tcRemote, code, key, text); }
-    void PostToFileTransfer(std::int32_t code, const QString& key = {}, const QString& text = {})
-    {
-        Post(tcFileTransfer, code, key, text);
-    }
 
-    TEventThread& Thread() { return thread_; }
+    std::size_t PendingCount() const;
+    // Delivers everything pending now, whatever the time it takes (shutdown and tests).
+    // User-interface thread only; nothing happens while switched off.
+    void DeliverAll();
+
+    // Refresh events that coalesce; every other code carries data.
+    static bool Coalesces(std::int32_t code);
 
 private:
-    TEventThread thread_;
+    using TCoalesceKey = std::tuple<std::uint8_t, std::int32_t, QString>;
+
+    void DeliverPending();
+    bool TakeNext(TEventData& event);
+    void ScheduleLocked();
+    void Deliver(const TEventData& event);
+    bool OnOwnThread() const;
+
+    std::atomic<bool> status_{false};
+    std::atomic<bool> closed_{false};
+    mutable std::mutex queueLock_;
+    std::condition_variable room_;
+    std::deque<TEventData> queue_;
+    std::set<TCoalesceKey> pendingRefreshes_;
+    std::size_t pendingData_ = 0;
+    bool scheduled_ = false;
+
+    // Touched on the user-interface thread only.
+    std::vector<TSubscriptionHandle> subscriptions_;
+    int deliveryDepth_ = 0; // a handler may run a nested event loop (a modal box)
 };

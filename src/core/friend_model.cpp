@@ -2,6 +2,7 @@
 
 #include "codec/xml_record.h"
 #include "core/analyzer.h"
+#include "core/contact_admission.h"
 #include "core/core_sender.h"
 #include "core/event_bus.h"
 #include "core/event_codes.h"
@@ -54,14 +55,17 @@ bool TFirendModel::FriendInfo(const QString& record, const QString& sign, QByteA
 
 void TFirendModel::ReceiveProbe(const QString& record)
 {
+    const QString address = GetXmlValue(record, u"Lanip");
+    if (!context_.Admission.AnswerProbe(address))
+        return;
     const QString answer = OwnInfoRecord(fnFriend, opProbeAnswer);
     if (!answer.isEmpty())
-        context_.Sender.SendToAddress(answer, GetXmlValue(record, u"Lanip"));
+        context_.Sender.SendToAddress(answer, address);
 }
 
 void TFirendModel::ReceiveProbeAnswer(const QString& record)
 {
-    if (!ReceiveIntroduction(record))
+    if (!ReceiveFriendInfo(record, context_.Admission.ProbeAnswerSolicited(GetXmlValue(record, u"Lanip"))))
         return;
     const QString sign = GetXmlValue(record, u"UserSign");
     const QString introduction = OwnInfoRecord(fnFriend, opIntroduction);
@@ -69,7 +73,12 @@ void TFirendModel::ReceiveProbeAnswer(const QString& record)
         context_.Sender.SendToContact(introduction, sign);
 }
 
-bool TFirendModel::ReceiveIntroduction(const QString& record)
+void TFirendModel::ReceiveIntroduction(const QString& record)
+{
+    ReceiveFriendInfo(record, context_.Admission.IntroductionSolicited(GetXmlValue(record, u"Lanip")));
+}
+
+bool TFirendModel::ReceiveFriendInfo(const QString& record, bool solicited)
 {
     if (!XmlKeyExists(record, u"UserSign"))
         return false;
@@ -77,6 +86,16 @@ bool TFirendModel::ReceiveIntroduction(const QString& record)
     QByteArray info;
     if (IsOwnSign(sign) || !FriendInfo(record, sign, info))
         return false;
+    const QString address = GetXmlValue(record, u"Lanip");
+    if (!context_.Users.Exists(sign)) {
+        // Known contacts may always refresh themselves; strangers only when we asked.
+        if (!solicited) {
+            context_.Admission.Refused(QStringLiteral("unsolicited friend information from %1; ignored").arg(address));
+            return false;
+        }
+        if (!context_.Admission.AdmitNewContact(std::size_t(context_.Users.Count()), address))
+            return false;
+    }
     const bool added = context_.Users.Add(sign);
     context_.Users.Modify(sign, [&](TContactRecord& contact) {
         contact.ApplyFriendInfo(info);

@@ -23,8 +23,10 @@ private:
     void ReceiveInfoAnswer(const QString& record);
     void ReceiveProbe(const QString& record);
     void ReceiveProbeAnswer(const QString& record);
-    // True when the peer was added or refreshed.
-    bool ReceiveIntroduction(const QString& record);
+    void ReceiveIntroduction(const QString& record);
+    // Adds or refreshes the peer from its friend information; an unknown peer only when the
+    // record was solicited and admitted. True when the peer was added or refreshed.
+    bool ReceiveFriendInfo(const QString& record, bool solicited);
     // The received "FirendInfor" (at most 1052 bytes), or nothing when it is missing or names
     // another user than the message's "UserSign" (such a message is refused).
     bool FriendInfo(const QString& record, const QString& sign, QByteArray& info);

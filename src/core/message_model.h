@@ -12,8 +12,10 @@ enum TMessageOperation : int {
 // The longest message text that travels and is stored.
 inline constexpr int MessageTextLimit = 1968;
 
+struct THandlerValues;
+
 // A chat message record (20021 or 20023) from the own sign, with the user's font and now.
-QString ChatMessageRecord(int operation, const QString& text);
+QString ChatMessageRecord(int operation, const QString& text, const THandlerValues& values);
 // Trims, cuts to the message limit and removes one trailing line feed.
 QString MessageTextForSending(const QString& text);
 

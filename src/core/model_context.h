@@ -4,11 +4,16 @@ class Tuser;
 class Tchat;
 class TEvent;
 class TCoreSender;
+class TSharedHandlerValues;
+class TContactAdmission;
 
-// What a protocol handler works on: the stores, the event bus and the send path.
+// What a protocol handler works on: the stores, the event bus, the send path, the user's
+// values as a snapshot, and the rules for admitting new contacts.
 struct TModelContext {
     Tuser& Users;
     Tchat& Chats;
     TEvent& Events;
     TCoreSender& Sender;
+    TSharedHandlerValues& Values;
+    TContactAdmission& Admission;
 };

@@ -1,5 +1,10 @@
 #include "paced_sender.h"
 
+#include "codec/share.h"
+
+#include <algorithm>
+#include <vector>
+
 TPacedSender::TPacedSender(TUDPBase& endpoint) : endpoint_(endpoint)
 {
     worker_ = std::make_unique<TCustomThread>([this] { SendStep(); }, false, [this] {
@@ -10,12 +15,29 @@ TPacedSender::TPacedSender(TUDPBase& endpoint) : endpoint_(endpoint)
 
 TPacedSender::~TPacedSender() { worker_.reset(); }
 
-void TPacedSender::Queue(const QByteArray& datagram, std::uint32_t address, std::uint16_t port,
+bool TPacedSender::Queue(const QByteArray& datagram, std::uint32_t address, std::uint16_t port,
                          std::chrono::milliseconds extraPause, bool sweep)
 {
     {
         std::lock_guard lock(lock_);
+        if (queue_.size() >= QueueLimit) {
+            if (!full_)
+                WriteLog(QStringLiteral("Too many datagrams wait to be sent; new ones are dropped."));
+            full_ = true;
+            return false;
+        }
+        full_ = false;
         queue_.push_back(TOutgoing{datagram, address, port, extraPause, sweep});
+    }
+    worker_->Wake();
+    return true;
+}
+
+void TPacedSender::Hurry()
+{
+    {
+        std::lock_guard lock(lock_);
+        hurry_ = true;
     }
     worker_->Wake();
 }
@@ -42,18 +64,24 @@ std::size_t TPacedSender::Pending() const
 
 void TPacedSender::SendStep()
 {
-    TOutgoing outgoing;
+    std::vector<TOutgoing> run;
+    bool hurry = false;
     {
         std::lock_guard lock(lock_);
-        if (queue_.empty())
+        hurry = hurry_;
+        const std::size_t count = std::min(queue_.size(), std::size_t(hurry ? HurriedRun : 1));
+        for (std::size_t i = 0; i < count; ++i) {
+            run.push_back(std::move(queue_.front()));
+            queue_.pop_front();
+        }
+        if (run.empty())
             return;
-        outgoing = std::move(queue_.front());
-        queue_.pop_front();
         sending_ = true;
     }
-    endpoint_.SendBuf(outgoing.Address, outgoing.Port, outgoing.Datagram.constData(),
-                      static_cast<std::uint16_t>(outgoing.Datagram.size()));
-    worker_->SleepFor(SendPause + outgoing.ExtraPause);
+    for (const TOutgoing& outgoing : run)
+        endpoint_.SendBuf(outgoing.Address, outgoing.Port, outgoing.Datagram.constData(),
+                          static_cast<std::uint16_t>(outgoing.Datagram.size()));
+    worker_->SleepFor(hurry ? std::chrono::milliseconds(1) : SendPause + run.front().ExtraPause);
     std::lock_guard lock(lock_);
     sending_ = false;
     if (queue_.empty())

@@ -14,15 +14,24 @@
 class TPacedSender {
 public:
     static constexpr std::chrono::milliseconds SendPause{10};
+    // Sweeps of a few dozen subnets or a broadcast to thousands of contacts; beyond it new
+    // datagrams are refused (and logged), so a runaway caller cannot grow memory without end.
+    static constexpr std::size_t QueueLimit = 16384;
+    // While hurrying, datagrams leave in runs of this many with a millisecond between runs.
+    static constexpr int HurriedRun = 32;
 
     explicit TPacedSender(TUDPBase& endpoint);
     ~TPacedSender();
 
     // `port` is the destination port; `extraPause` is waited after this datagram's own pause.
     // Sweep datagrams are dropped by DropSweeps (at shutdown); others are flushed.
-    void Queue(const QByteArray& datagram, std::uint32_t address, std::uint16_t port,
+    // False (nothing queued) when the queue is full.
+    bool Queue(const QByteArray& datagram, std::uint32_t address, std::uint16_t port,
                std::chrono::milliseconds extraPause = {}, bool sweep = false);
     void DropSweeps();
+    // At exit: what is left leaves almost unpaced (each destination gets one datagram of it,
+    // the offline announcement), so ending the program never waits long.
+    void Hurry();
     // Waits until everything queued has left, or the deadline passes; false on time-out.
     bool Flush(std::chrono::milliseconds deadline);
     std::size_t Pending() const;
@@ -42,5 +51,7 @@ private:
     std::condition_variable drained_;
     std::deque<TOutgoing> queue_;
     bool sending_ = false;
+    bool hurry_ = false;
+    bool full_ = false; // the last Queue found the queue full (one log entry per episode)
     std::unique_ptr<TCustomThread> worker_;
 };

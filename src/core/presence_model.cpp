@@ -7,6 +7,7 @@
 #include "core/core_sender.h"
 #include "core/event_bus.h"
 #include "core/event_codes.h"
+#include "core/handler_values.h"
 #include "store/contact_store.h"
 
 QString PresenceRecord(int operation, const TContactRecord& own)
@@ -14,18 +15,25 @@ QString PresenceRecord(int operation, const TContactRecord& own)
     QString record;
     SetXmlValue(record, u"function", int(fnPresence));
     SetXmlValue(record, u"operation", operation);
-    SetXmlValue(record, u"UserSign", OwnSign);
+    SetXmlValue(record, u"UserSign", own.UserSign());
     SetXmlValue(record, u"Status", own.Status());
     SetXmlValue(record, u"Lastdt", DateTimeText(own.LastDt()));
     return record;
 }
 
+QString TSystemModel::OwnSign() const { return context_.Values.Get()->OwnSign; }
+
 bool TSystemModel::IsOwnSign(const QString& sign) const
 {
-    return !OwnSign.isEmpty() && sign.compare(OwnSign, Qt::CaseInsensitive) == 0;
+    const QString own = OwnSign();
+    return !own.isEmpty() && sign.compare(own, Qt::CaseInsensitive) == 0;
 }
 
-bool TSystemModel::OwnRecord(TContactRecord& own) const { return context_.Users.Get(OwnSign, own); }
+bool TSystemModel::OwnRecord(TContactRecord& own) const
+{
+    const QString sign = OwnSign();
+    return !sign.isEmpty() && context_.Users.Get(sign, own);
+}
 
 bool TSystemModel::IsBlacklisted(const TContactRecord& contact)
 {
@@ -40,7 +48,7 @@ QString TSystemModel::OwnInfoRecord(int function, int operation) const
     QString record;
     SetXmlValue(record, u"function", function);
     SetXmlValue(record, u"operation", operation);
-    SetXmlValue(record, u"UserSign", OwnSign);
+    SetXmlValue(record, u"UserSign", own.UserSign());
     SetXmlStream(record, u"FirendInfor", own.FriendInfoBytes());
     return record;
 }
@@ -113,14 +121,14 @@ void TSystemModel::RequestInfoIfOutdated(const TContactRecord& before, const QSt
         QString request;
         SetXmlValue(request, u"function", int(fnFriend));
         SetXmlValue(request, u"operation", 20011);
-        SetXmlValue(request, u"UserSign", OwnSign);
+        SetXmlValue(request, u"UserSign", OwnSign());
         context_.Sender.SendToContact(request, before.UserSign());
     }
 }
 
 void TSystemModel::PostHint(const TContactRecord& contact, const char* format)
 {
-    if (!Settings.showupdownhint)
+    if (!context_.Values.Get()->ShowUpDownHint)
         return;
     context_.Events.PostToCore(evNotice, contact.UserSign(),
                                QString::fromUtf8(format).arg(contact.NickName(), contact.UserId()));

@@ -18,6 +18,7 @@ public:
 protected:
     bool AnalyzeOperation(int operation, const QString& record) override;
 
+    QString OwnSign() const; // from the handler values, never the global
     bool IsOwnSign(const QString& sign) const;
     bool OwnRecord(TContactRecord& own) const;
     static bool IsBlacklisted(const TContactRecord& contact);

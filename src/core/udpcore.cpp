@@ -8,6 +8,7 @@
 #include "core/front_end.h"
 #include "core/message_model.h"
 #include "core/presence_model.h"
+#include "store/store_file.h"
 #include "core/services.h"
 #include "store/chat_store.h"
 #include "store/contact_store.h"
@@ -36,9 +37,8 @@ Tudpcore::Tudpcore() = default;
 
 Tudpcore::~Tudpcore() { Shutdown(); }
 
-bool Tudpcore::Start(const TCoreOptions& options)
+bool Tudpcore::Start(const TCoreOptions& options, QString* error)
 {
-    active_ = true;
     users_ = std::make_unique<Tuser>();
     chats_ = std::make_unique<Tchat>();
     images_ = std::make_unique<TImageOle>();
@@ -57,21 +57,33 @@ bool Tudpcore::Start(const TCoreOptions& options)
     coreSubscription_ = events_->Subscribe(tcCore, {}, [this](const TEventData& data) { DoCoreEvent(data); });
     events_->SetStatus(true);
 
+    LoadProgramSettings(QCoreApplication::applicationFilePath());
+    if (!OpenCorePort(options)) {
+        if (error)
+            *error = QStringLiteral("The core port %1 on %2 cannot be used, or the user's folder cannot be written.")
+                         .arg(corePort_)
+                         .arg(options.BindAddress);
+        return false;
+    }
+    AddOwnSubnet(LocalAddress);
+    if (!LoadUserData(error))
+        return false;
+    // Datagrams are taken from now on: everything the handlers read is in place.
+    StartAnalyzer();
+    active_ = true;
+    return true;
+}
+
+void Tudpcore::StartAnalyzer()
+{
     analyzer_ = std::make_unique<TanalyzerThread>();
     analyzer_->WriteLogEvent = [](const QString& text) { WriteLog(text); };
-    const TModelContext context{*users_, *chats_, *events_, *this};
+    const TModelContext context = Context();
     analyzer_->RegisterModel(fnPresence, std::make_unique<TSystemModel>(context));
     analyzer_->RegisterModel(fnFriend, std::make_unique<TFirendModel>(context));
     analyzer_->RegisterModel(fnMessage, std::make_unique<TMessageModel>(context));
     analyzer_->RegisterModel(fnAssist, std::make_unique<TAssistModel>(context));
     analyzer_->SetStatus(true);
-
-    LoadProgramSettings(QCoreApplication::applicationFilePath());
-
-    if (!OpenCorePort(options))
-        return false;
-    AddOwnSubnet(LocalAddress);
-    return true;
 }
 
 bool Tudpcore::OpenCorePort(const TCoreOptions& options)
@@ -88,24 +100,32 @@ void Tudpcore::Shutdown()
 {
     if (!endpoint_ && !events_ && !analyzer_)
         return;
+    // What is queued (the offline announcement) leaves quickly; sweeps are abandoned.
     if (pacedSender_) {
         pacedSender_->DropSweeps();
-        pacedSender_->Flush(std::chrono::seconds(10)); // the offline announcement still leaves
+        pacedSender_->Hurry();
+        pacedSender_->Flush(std::chrono::seconds(2));
     }
-    active_ = false;
+    active_ = false; // from here on nothing is taken in and nothing is sent
+    // A handler waiting for room on the bus must be able to finish its record.
+    if (events_)
+        events_->Close();
+    // The receive thread and the analyzer end before anything they use goes away.
+    pacedSender_.reset();
+    endpoint_.reset();
+    analyzer_.reset();
+    // What the handlers posted is handled now, before the stores are saved.
     if (events_) {
+        events_->DeliverAll();
         events_->SetStatus(false);
         events_->Unsubscribe(coreSubscription_);
     }
-    if (analyzer_)
-        analyzer_->SetStatus(false);
+    if (users_ && chats_ && users_->Attached())
+        SaveUserData();
 
     if (Services.Events == events_.get())
         Services.Events = nullptr;
     events_.reset();
-    pacedSender_.reset();
-    endpoint_.reset();
-    analyzer_.reset();
     if (Services.Users == users_.get())
         Services.Users = nullptr;
     if (Services.Chats == chats_.get())
@@ -172,7 +192,7 @@ void Tudpcore::SendToAllContacts(const QString& record)
 void Tudpcore::AnnounceStatus(int operation)
 {
     TContactRecord own;
-    if (users_ && users_->Get(OwnSign, own))
+    if (users_ && users_->Get(values_.Get()->OwnSign, own))
         SendToAllContacts(PresenceRecord(operation, own));
 }
 
@@ -186,6 +206,7 @@ void Tudpcore::SweepSubnet(const QString& prefix)
 {
     if (!active_ || !endpoint_ || !endpoint_->Active())
         return;
+    admission_.SubnetSwept(prefix); // its answers may add contacts
     const QString probe = SweepProbe();
     for (int host = 1; host <= 254; ++host) {
         const auto pause = host == 254 ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0);

@@ -1,7 +1,10 @@
 #pragma once
 #include "core/analyzer.h"
+#include "core/contact_admission.h"
 #include "core/core_sender.h"
 #include "core/event_bus.h"
+#include "core/handler_values.h"
+#include "core/model_context.h"
 #include "core/paced_sender.h"
 #include "transport/udp_base.h"
 
@@ -32,10 +35,14 @@ public:
     Tudpcore();
     ~Tudpcore() override;
 
-    // Start-up in its fixed order; false when the core port (or the first-run store) cannot
-    // be set up: the program must then end with its start-up failure message.
-    bool Start(const TCoreOptions& options = {});
-    // Shutdown in its fixed order; idempotent.
+    // Start-up: the services, the program settings, the core port, then the user's data, and
+    // only then the analyzer, so no handler ever sees a half-loaded store. False when the core
+    // port or the user's stores cannot be set up: the program must then end with its start-up
+    // failure message; `error` (if given) says what failed.
+    bool Start(const TCoreOptions& options = {}, QString* error = nullptr);
+    // Shutdown: stops receiving, lets queued announcements leave (briefly), stops and joins
+    // every worker and handler, delivers what is still pending, then saves and destroys the
+    // stores and the settings. Idempotent.
     void Shutdown();
     bool Active() const { return active_; }
 
@@ -52,9 +59,13 @@ public:
 
     // ---- the user's data ----
     void MakeUserFolders();
-    // Loads the user's settings, the contact store, the image cache and the history.
-    void LoadUserData();
+    // Loads the user's settings, the contact store, the image cache and the history; false,
+    // with `error` set, when a store cannot be read at all (a store kept aside is not that).
+    bool LoadUserData(QString* error = nullptr);
     void SaveUserData();
+    // The user changed a setting or the own sign changed: handlers see the new values.
+    void PublishSettings() { values_.Publish(); }
+    TModelContext Context() { return TModelContext{*users_, *chats_, *events_, *this, values_, admission_}; }
 
     // ---- commands shared by the front ends (user-interface thread) ----
     // Writes the own record's status and announces it (20005).
@@ -70,7 +81,7 @@ public:
     // Marks the contact's unread messages read and returns them, oldest first (a chat opens).
     QList<TChatRecord> TakeUnread(const QString& sign);
 
-    // The engine's own event handler (class 2): delivery of received messages and sessions.
+    // The engine's own event handler (class 2): showing received messages, and sessions.
     void DoCoreEvent(const TEventData& data);
 
     TEvent& Events() { return *events_; }
@@ -83,6 +94,10 @@ public:
 
 private:
     void DoUdpReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
+    void StartAnalyzer();
+    // A stored received message reaches the user: its open chat, a chat that opens, or the
+    // list of waiting messages.
+    void ShowReceivedMessage(const TEventData& data);
     bool OpenCorePort(const TCoreOptions& options);
     void QueueDatagram(const QString& record, const QString& address, std::chrono::milliseconds extraPause,
                        bool sweep);
@@ -97,4 +112,6 @@ private:
     TSubscriptionHandle coreSubscription_;
     std::unique_ptr<TanalyzerThread> analyzer_;
     std::unique_ptr<TPacedSender> pacedSender_;
+    TSharedHandlerValues values_;
+    TContactAdmission admission_;
 };

@@ -24,7 +24,7 @@ void Tudpcore::MakeUserFolders()
     EnsureFolder(UserImagesFolder());
 }
 
-void Tudpcore::LoadUserData()
+bool Tudpcore::LoadUserData(QString* error)
 {
     MakeUserFolders();
     LoadUserSettings();
@@ -33,6 +33,18 @@ void Tudpcore::LoadUserData()
     images_->LoadCache();
     chats_->Clear();
     chats_->Load();
+    PublishSettings();
+    // A store kept aside starts afresh; one that cannot be read or moved aside stops the start,
+    // or the user would run with no identity and lose whatever is written next.
+    for (const auto& [attached, file] : {std::pair{users_->Attached(), Tuser::FileName()},
+                                         std::pair{chats_->Attached(), Tchat::FileName()}}) {
+        if (!attached) {
+            if (error)
+                *error = QStringLiteral("%1 cannot be read.").arg(QDir::toNativeSeparators(file));
+            return false;
+        }
+    }
+    return true;
 }
 
 void Tudpcore::SaveUserData()
@@ -44,13 +56,13 @@ void Tudpcore::SaveUserData()
 
 void Tudpcore::ChangeOwnStatus(int status)
 {
-    if (users_->Modify(OwnSign, [status](TContactRecord& own) { own.SetStatus(status); }))
+    if (users_->Modify(values_.Get()->OwnSign, [status](TContactRecord& own) { own.SetStatus(status); }))
         AnnounceStatus(opStatusChange);
 }
 
 bool Tudpcore::SendChatMessage(const QString& sign, const QString& text, QString* sent)
 {
-    return SendInstantMessage(TModelContext{*users_, *chats_, *events_, *this}, sign, text, sent);
+    return SendInstantMessage(Context(), sign, text, sent);
 }
 
 void Tudpcore::SendTypingNotice(const QString& sign, bool active) { ::SendTypingNotice(*this, sign, active); }
@@ -64,43 +76,12 @@ void Tudpcore::ShowNotice(const QString& sign, const QString& text)
 
 QList<TChatRecord> Tudpcore::TakeUnread(const QString& sign) { return chats_->MarkReadFrom(sign); }
 
-namespace {
-
-// Stores a received message. One whose time cannot be read is kept with the time it arrived.
-void StoreReceived(Tchat& chats, const QString& sign, const QString& record, bool read)
-{
-    if (chats.AddMessage(sign, record, false, read))
-        return;
-    QString repaired = record;
-    const QString sent = GetXmlValue(record, u"dt");
-    SetXmlValue(repaired, u"dt", DateTimeText(QDateTime::currentDateTime()));
-    chats.AddMessage(sign, repaired, false, read);
-    WriteLog(QStringLiteral("A message from %1 carried the unreadable time \"%2\"; it was stored with the time it arrived.")
-                 .arg(sign, sent));
-}
-
-} // namespace
-
 void Tudpcore::DoCoreEvent(const TEventData& data)
 {
     switch (data.Code) {
-    case evChatMessage: {
-        TContactRecord sender;
-        if (!users_->Get(data.Key, sender))
-            return;
-        const QString sign = sender.UserSign();
-        if (sender.ChatWindow() != 0) {
-            events_->PostToChat(evChatMessage, sign, data.Text);
-            StoreReceived(*chats_, sign, data.Text, true);
-        } else if (Settings.newmsgpopup && Services.FrontEnd) {
-            StoreReceived(*chats_, sign, data.Text, false);
-            Services.FrontEnd->ShowChatWindow(sign);
-        } else {
-            StoreReceived(*chats_, sign, data.Text, false);
-            events_->PostToMain(evMessageWaiting, sign);
-        }
+    case evChatMessage:
+        ShowReceivedMessage(data);
         break;
-    }
     case evNotice:
         if (Services.FrontEnd)
             Services.FrontEnd->ShowHint(data.Key, data.Text);
@@ -108,4 +89,27 @@ void Tudpcore::DoCoreEvent(const TEventData& data)
     default:
         break; // sessions arrive with later front-end parts
     }
+}
+
+void Tudpcore::ShowReceivedMessage(const TEventData& data)
+{
+    TContactRecord sender;
+    if (!users_->Get(data.Key, sender))
+        return; // deleted since: the message stays in the history
+    const QString sign = sender.UserSign();
+    const std::uint32_t handle = data.MessageHandle;
+    if (sender.ChatWindow() != 0) {
+        // Stored read: show it. Stored unread: show it unless the chat, opening meanwhile,
+        // showed it already with the other unread messages.
+        if (data.MessageRead || handle == 0 || chats_->SetRead(handle, true))
+            events_->PostToChat(evChatMessage, sign, data.Text);
+        return;
+    }
+    // Its chat closed before it could be shown: it waits unread like any other.
+    if (data.MessageRead && handle != 0)
+        chats_->SetRead(handle, false);
+    if (Settings.newmsgpopup && Services.FrontEnd)
+        Services.FrontEnd->ShowChatWindow(sign);
+    else
+        events_->PostToMain(evMessageWaiting, sign, data.Text);
 }

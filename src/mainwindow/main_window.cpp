@@ -69,7 +69,6 @@ TMainForm::TMainForm(Tudpcore& core, TSysHotKey& hotKeys, std::function<void(con
 
     hotKeys_.SetActive(true);
     hotKeys_.OnHotKey = [this](int index) { SysHotKeyHotKey(hotKeys_, index); };
-    core_.LoadUserData();
     RegisterHotKeys(hotKeys_);
 
     setUpdatesEnabled(false);
@@ -77,7 +76,6 @@ TMainForm::TMainForm(Tudpcore& core, TSysHotKey& hotKeys, std::function<void(con
     ShowOwnInfo();
     LoadContactTree();
     LoadRecentList();
-    core_.AnnounceStatus(opOnline);
     if (!Settings.runmini)
         core_.Events().PostToMain(evShowMain);
     if (QTreeWidgetItem* first = ControlCenter->Ts_UserList->topLevelItem(0))
@@ -429,12 +427,10 @@ void TMainForm::closeEvent(QCloseEvent* event)
         saved_ = true;
         Settings.mainfrm_top = y();
         Settings.mainfrm_left = x();
-        // Out of sight first: the offline announcement may take a moment to leave.
+        // Out of sight at once; the offline announcement and the saving follow when the
+        // engine ends.
         hide();
         MainTrayIcon->SetVisible(false);
-        core_.AnnounceStatus(opOffline);
-        core_.FlushOutgoing(std::chrono::seconds(10));
-        core_.SaveUserData();
     }
     event->accept();
     QCoreApplication::quit();

@@ -194,7 +194,11 @@ void TMainForm::DeleteGroupCommand(const QString& group)
 
 void TMainForm::ITEM_SearchUserClick() { core_.SweepSubnets(); }
 
-void TMainForm::ITEM_OnDownHintClick() { Settings.showupdownhint = !Settings.showupdownhint; }
+void TMainForm::ITEM_OnDownHintClick()
+{
+    Settings.showupdownhint = !Settings.showupdownhint;
+    core_.PublishSettings();
+}
 
 void TMainForm::ITEM_OnlyOnlineClick()
 {

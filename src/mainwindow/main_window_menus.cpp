@@ -150,8 +150,10 @@ void TMainForm::ChooseStatus(int status, const QString& reply)
         UpdateStatusChecks(status);
         return; // another reply while already away keeps the old one
     }
-    if (status == StatusAway)
+    if (status == StatusAway) {
         Settings.revertmsg = reply;
+        core_.PublishSettings();
+    }
     core_.ChangeOwnStatus(status);
     ShowOwnInfo();
     RefreshContact(OwnSign); // the user's own row in the tree

@@ -21,11 +21,11 @@ int Tchat::IndexOfHandle(std::uint32_t handle) const
     return int(found - records_.begin());
 }
 
-bool Tchat::AddMessage(const QString& sign, const QString& message, bool outgoing, bool read)
+std::uint32_t Tchat::Append(const QString& sign, const QString& message, bool outgoing, bool read)
 {
     const QDateTime time = ParseDateTimeText(GetXmlValue(message, u"dt"));
     if (!time.isValid())
-        return false;
+        return 0;
     TChatRecord record;
     record.SetUserSign(sign);
     record.SetText(GetXmlValue(message, u"msgtext"));
@@ -42,7 +42,7 @@ bool Tchat::AddMessage(const QString& sign, const QString& message, bool outgoin
         index = qint64(records_.size()) - 1;
     }
     PersistRecord(index, index, record);
-    return true;
+    return record.Handle();
 }
 
 bool Tchat::AddReceived(const QString& message, bool outgoing, bool read)
@@ -70,6 +70,40 @@ bool Tchat::Contains(std::uint32_t handle) const
 {
     std::lock_guard lock(mutex_);
     return IndexOfHandle(handle) >= 0;
+}
+
+bool Tchat::Get(std::uint32_t handle, TChatRecord& copy) const
+{
+    std::lock_guard lock(mutex_);
+    const int index = IndexOfHandle(handle);
+    if (index < 0)
+        return false;
+    copy = records_[index];
+    return true;
+}
+
+bool Tchat::SetRead(std::uint32_t handle, bool read)
+{
+    std::lock_guard fileLock(fileMutex_);
+    qint64 index, count;
+    TChatRecord changed;
+    {
+        std::lock_guard lock(mutex_);
+        index = IndexOfHandle(handle);
+        if (index < 0 || records_[index].Read() == read)
+            return false;
+        records_[index].SetRead(read);
+        changed = records_[index];
+        count = qint64(records_.size());
+    }
+    PersistRecord(index, count, changed);
+    return true;
+}
+
+bool Tchat::Attached() const
+{
+    std::lock_guard fileLock(fileMutex_);
+    return !attachedFile_.isEmpty();
 }
 
 bool Tchat::UpdateMessage(const TChatRecord& copy)

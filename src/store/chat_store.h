@@ -24,7 +24,12 @@ public:
 
     // Stores a message record's "msgtext" and "dt" under the sign; false, and nothing
     // stored, when "dt" is not a date and time.
-    bool AddMessage(const QString& sign, const QString& message, bool outgoing, bool read);
+    bool AddMessage(const QString& sign, const QString& message, bool outgoing, bool read)
+    {
+        return Append(sign, message, outgoing, read) != 0;
+    }
+    // The same, returning the stored record's handle (0 when nothing was stored).
+    std::uint32_t Append(const QString& sign, const QString& message, bool outgoing, bool read);
     // The same with the sign read from the record's "UserSign".
     bool AddReceived(const QString& message, bool outgoing, bool read);
 
@@ -32,6 +37,10 @@ public:
     QStringList RecentSigns() const;
 
     bool Contains(std::uint32_t handle) const;
+    bool Get(std::uint32_t handle, TChatRecord& copy) const;
+    // Sets the read mark of one message; true when it changed (false when it had it already,
+    // or the message is no longer stored).
+    bool SetRead(std::uint32_t handle, bool read);
     // Replaces the record with the copy's handle; false when it is no longer stored.
     bool UpdateMessage(const TChatRecord& copy);
     // Marks every unread message of the sign read and returns them (now read), oldest first.
@@ -49,6 +58,8 @@ public:
     // Writes the whole history now (atomic replace).
     bool Save();
     void Clear(); // empties the history in memory; its file is no longer written
+    // True while the history keeps a file current (after a Load or Save that could use it).
+    bool Attached() const;
 
     static QString FileName(); // UserFolder()/MsgDb.dat
 
@@ -65,7 +76,7 @@ private:
 
     std::uint32_t nextHandle_ = 1;
 
-    std::mutex fileMutex_; // orders writers; taken before mutex_, never inside it
+    mutable std::mutex fileMutex_; // orders writers; taken before mutex_, never inside it
     QString attachedFile_; // the file this history keeps current; empty before Load/Save
     bool fileMirrorsHistory_ = false; // no write has failed since the file last matched
 };

@@ -11,6 +11,9 @@
 namespace {
 
 constexpr auto SaveDelay = std::chrono::milliseconds(400);
+// The whole file is rewritten on a save: a stream of changes (a sweep's answers, a flood of
+// presence) must not turn into a stream of rewrites.
+constexpr auto SaveInterval = std::chrono::milliseconds(1000);
 
 TContactRecord NewOwnRecord(const QString& address, const QString& computerName)
 {
@@ -33,7 +36,7 @@ bool FileHoldsData(const QString& path)
 
 } // namespace
 
-Tuser::Tuser() : saver_([this] { WriteFile(); }, SaveDelay) {}
+Tuser::Tuser() : saver_([this] { WriteFile(); }, SaveDelay, SaveInterval) {}
 
 Tuser::~Tuser() = default;
 
@@ -189,6 +192,12 @@ bool Tuser::Save()
     }
     saver_.Cancel();
     return WriteFileLocked();
+}
+
+bool Tuser::Attached() const
+{
+    std::lock_guard fileLock(fileMutex_);
+    return !attachedFile_.isEmpty();
 }
 
 void Tuser::Clear()

@@ -15,8 +15,9 @@
 // record to the first, so of two records with one sign the later is found.
 //
 // Once loaded (or saved), the store keeps its file current: every change is written, by
-// an atomic replace, within about half a second. A file that cannot be read is renamed
-// aside (*.unreadable-<time>) and never written over.
+// an atomic replace, within about half a second; a stream of changes rewrites it at most
+// about once a second. A file that cannot be read is renamed aside (*.unreadable-<time>)
+// and never written over.
 class Tuser : public TRecordList<TContactRecord> {
 public:
     enum class TCreateResult { Created, Exists, Failed };
@@ -49,6 +50,8 @@ public:
     // Writes the whole store now (atomic replace).
     bool Save();
     void Clear(); // empties the store in memory; its file is no longer written
+    // True while the store keeps a file current (after a Load or Save that could use it).
+    bool Attached() const;
 
     // Creates UserData/<address>/UserDB.dat with the own record, unless it exists. The own
     // sign comes from ComputeUserSign(), so UserFolderName must already be set.
@@ -67,7 +70,7 @@ private:
     void Detach();          // fileMutex_ held: empty the store and forget its file
 
 
-    std::mutex fileMutex_;   // orders writers; taken before mutex_, never inside it
+    mutable std::mutex fileMutex_; // orders writers; taken before mutex_, never inside it
     QString attachedFile_;   // the file this store keeps current; empty before Load/Save
     TDelayedSaver saver_;    // last member: stopped before the rest goes away
 };

@@ -1,7 +1,10 @@
 #include "store/delayed_saver.h"
 
-TDelayedSaver::TDelayedSaver(std::function<void()> save, std::chrono::milliseconds delay)
-    : save_(std::move(save)), delay_(delay), thread_([this] { Run(); })
+#include <algorithm>
+
+TDelayedSaver::TDelayedSaver(std::function<void()> save, std::chrono::milliseconds delay,
+                             std::chrono::milliseconds minInterval)
+    : save_(std::move(save)), delay_(delay), minInterval_(minInterval), thread_([this] { Run(); })
 {
 }
 
@@ -38,11 +41,12 @@ void TDelayedSaver::Run()
     for (;;) {
         wake_.wait(lock, [this] { return due_ || stopping_; });
         if (!stopping_) {
-            const auto deadline = std::chrono::steady_clock::now() + delay_;
+            const auto deadline = std::max(std::chrono::steady_clock::now() + delay_, lastRun_ + minInterval_);
             wake_.wait_until(lock, deadline, [this] { return stopping_ || !due_; });
         }
         if (due_) {
             due_ = false;
+            lastRun_ = std::chrono::steady_clock::now();
             lock.unlock();
             save_();
             lock.lock();

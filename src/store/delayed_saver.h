@@ -6,10 +6,12 @@
 #include <thread>
 
 // Runs a save function on its own thread shortly after changes: the first Schedule() after a
-// run starts the delay, later ones within it share the same run. Sleeps while nothing is due.
+// run starts the delay, later ones within it share the same run, and two runs are at least
+// `minInterval` apart however many changes arrive. Sleeps while nothing is due.
 class TDelayedSaver {
 public:
-    TDelayedSaver(std::function<void()> save, std::chrono::milliseconds delay);
+    TDelayedSaver(std::function<void()> save, std::chrono::milliseconds delay,
+                  std::chrono::milliseconds minInterval = std::chrono::milliseconds(0));
     ~TDelayedSaver(); // a save that is still due runs before this returns
 
     void Schedule();
@@ -23,6 +25,8 @@ private:
 
     std::function<void()> save_;
     std::chrono::milliseconds delay_;
+    std::chrono::milliseconds minInterval_;
+    std::chrono::steady_clock::time_point lastRun_{};
     std::mutex mutex_;
     std::condition_variable wake_;
     bool due_ = false;

@@ -102,7 +102,7 @@ TEST_F(AnalyzerFixture, ErrorTextsGoToTheLogSink)
         {"<Request><function>1002</function></Request>", {}},
         {"<Request><function>1002</function><operation>20099</operation></Request>", {"未知的操作动词"}},
         {"<Request><function>1002</function><operation>x</operation></Request>", {"未知的操作动词"}},
-        {"<Request><function>1002</function><operation>666</operation></Request>", {"broken handler"}},
+        {"<Request><function>1002</function><operation>666</operation></Request>", {"operation 666 from 127.0.0.9: broken handler"}},
         {"<Request><operation>1</operation></Request>", {}},
         {"not xml at all", {}},
         {QByteArray("<Request><function>1002\xC3\x28</function></Request>"), {}},
@@ -148,12 +148,13 @@ TEST_F(AnalyzerFixture, QueuedWhileOffThenAnalysedInArrivalOrderWithRecycledItem
 
 TEST_F(AnalyzerFixture, FloodIsBoundedByDroppingTheOldest)
 {
-    for (int i = 0; i < 5000; ++i)
+    const int fed = int(TanalyzerThread::QueueLimit) + 1000;
+    for (int i = 0; i < fed; ++i)
         Feed(QStringLiteral("<Request><function>1002</function><operation>1</operation><n>%1</n></Request>")
                  .arg(i)
                  .toUtf8());
     EXPECT_EQ(analyzer.QueuedCount(), TanalyzerThread::QueueLimit);
     analyzer.SetStatus(true);
     ASSERT_TRUE(WaitFor([&] { return model->Calls().size() == TanalyzerThread::QueueLimit; }));
-    EXPECT_EQ(GetXmlValue(model->Calls().front().record, u"n"), QString::number(5000 - TanalyzerThread::QueueLimit));
+    EXPECT_EQ(GetXmlValue(model->Calls().front().record, u"n"), QString::number(fed - int(TanalyzerThread::QueueLimit)));
 }

@@ -1,8 +1,14 @@
+#include "codec/share.h"
 #include "core/event_bus.h"
+#include "core/event_codes.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <stdexcept>
+#include <thread>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -26,12 +32,7 @@ struct Log {
     }
 };
 
-// Delivers everything pending, step by step, as the worker would.
-void Drain(TEventThread& bus)
-{
-    while (bus.PendingCount() > 0)
-        bus.DeliverStep();
-}
+void Drain(TEvent& bus) { bus.DeliverAll(); }
 
 } // namespace
 
@@ -54,7 +55,7 @@ TEST(EventBus, DeliveryRulesPerClass)
         {"class 0 reaches everyone, newest first", tcAll, {}, {"file", "chat2", "chat1", "core", "main2", "main1"}},
     };
     for (const Case& c : cases) {
-        TEventThread bus;
+        TEvent bus;
         Log log;
         bus.Subscribe(tcMain, {}, log.Handler("main1"));
         bus.Subscribe(tcMain, {}, log.Handler("main2"));
@@ -71,7 +72,7 @@ TEST(EventBus, DeliveryRulesPerClass)
 
 TEST(EventBus, UnsubscribeStopsEventsAlreadyPending)
 {
-    TEventThread bus;
+    TEvent bus;
     Log log;
     auto older = bus.Subscribe(tcMain, {}, log.Handler("older"));
     auto newer = bus.Subscribe(tcMain, {}, log.Handler("newer"));
@@ -82,26 +83,69 @@ TEST(EventBus, UnsubscribeStopsEventsAlreadyPending)
     EXPECT_EQ(log.Receivers(), std::vector<QString>{"older"}) << "the class falls back to the older window";
 }
 
-TEST(EventBus, QueueKeepsTheNewest1025WhileSwitchedOff)
+TEST(EventBus, DataEventsAreNeverDroppedAndRefreshesCoalesce)
 {
-    TEventThread bus;
+    TEvent bus;
     Log log;
     bus.Subscribe(tcMain, {}, log.Handler("main"));
-    for (int code = 0; code < 1030; ++code)
-        bus.Post(tcMain, code, {}, {});
-    EXPECT_EQ(bus.PendingCount(), 1025u);
+    bus.Subscribe(tcAll, {}, log.Handler("all"));
+    const QString sign = "0123456789abcdef0123456789abcdef";
+    for (int i = 0; i < 3000; ++i) {
+        bus.Post(tcMain, evMessageWaiting, sign, QString::number(i)); // carries data
+        bus.Post(tcAll, evContactChanged, i % 2 ? sign : sign.toUpper()); // one refresh, any case
+    }
+    bus.Post(tcAll, evContactChanged, "ffffffffffffffffffffffffffffffff"); // another contact
+    EXPECT_EQ(bus.PendingCount(), 3002u);
     bus.SetStatus(true);
     Drain(bus);
-    ASSERT_EQ(log.calls.size(), 1025u);
-    EXPECT_EQ(log.calls.front().second, 5);
-    EXPECT_EQ(log.calls.back().second, 1029);
-    for (std::size_t i = 1; i < log.calls.size(); ++i)
-        ASSERT_LT(log.calls[i - 1].second, log.calls[i].second) << "oldest first";
+    std::vector<int> waiting, refreshes;
+    for (const auto& [who, code] : log.calls)
+        (code == evMessageWaiting ? waiting : refreshes).push_back(code);
+    EXPECT_EQ(waiting.size(), 3000u) << "every message event arrives";
+    EXPECT_EQ(refreshes.size(), 2u * 2) << "one refresh per contact, to both subscribers";
+
+    bus.Post(tcAll, evContactChanged, sign);
+    Drain(bus);
+    EXPECT_EQ(log.calls.size(), 3000u + 4 + 2) << "a refresh after delivery is queued again";
+}
+
+TEST(EventBus, PosterOnAnotherThreadWaitsForRoomUntilClosed)
+{
+    TEvent bus;
+    std::atomic<int> posted{0};
+    std::thread poster([&] {
+        for (std::size_t i = 0; i < TEvent::DataEventLimit + 10; ++i) {
+            bus.Post(tcCore, evChatMessage, {}, {});
+            ++posted;
+        }
+    });
+    ASSERT_TRUE(WaitFor([&] { return posted == int(TEvent::DataEventLimit); }));
+    WaitFor([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(posted, int(TEvent::DataEventLimit)) << "the poster waits while the bus is full";
+    bus.Close();
+    poster.join();
+    EXPECT_EQ(bus.PendingCount(), TEvent::DataEventLimit + 10) << "nothing was dropped";
+}
+
+TEST(EventBus, HandlerErrorsAreLoggedAndDeliveryGoesOn)
+{
+    TEvent bus;
+    Log log;
+    bus.Subscribe(tcAll, {}, log.Handler("second"));
+    bus.Subscribe(tcAll, {}, [](const TEventData&) { throw std::runtime_error("broken handler"); });
+    ClearLog();
+    bus.SetStatus(true);
+    bus.Post(tcAll, 7);
+    Drain(bus);
+    EXPECT_EQ(log.Receivers(), std::vector<QString>{"second"});
+    const QStringList lines = LogSnapshot();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.front().contains("broken handler")) << lines.front().toStdString();
 }
 
 TEST(EventBus, LongKeysAreCutTheSameWayOnBothSides)
 {
-    TEventThread bus;
+    TEvent bus;
     Log log;
     const QString key40 = QString(40, QLatin1Char('a'));
     bus.Subscribe(tcRemote, key40, log.Handler("pane"));
@@ -113,7 +157,7 @@ TEST(EventBus, LongKeysAreCutTheSameWayOnBothSides)
 
 TEST(EventBus, HandlerMaySubscribeAndUnsubscribeDuringDelivery)
 {
-    TEventThread bus;
+    TEvent bus;
     Log log;
     TSubscriptionHandle self;
     self = bus.Subscribe(tcAll, {}, [&](const TEventData& data) {
@@ -128,7 +172,7 @@ TEST(EventBus, HandlerMaySubscribeAndUnsubscribeDuringDelivery)
     EXPECT_EQ(log.calls, (std::vector<std::pair<QString, int>>{{"self", 1}, {"late", 2}}));
 }
 
-TEST(EventBus, WorkerDeliversOnTheUserInterfaceThreadOnlyWhileOn)
+TEST(EventBus, PostsFromAnyThreadAreDeliveredOnTheUserInterfaceThreadOnlyWhileOn)
 {
     auto bus = std::make_unique<TEvent>();
     std::vector<int> codes;
@@ -137,8 +181,10 @@ TEST(EventBus, WorkerDeliversOnTheUserInterfaceThreadOnlyWhileOn)
         codes.push_back(data.Code);
         onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
     });
-    bus->PostToCore(1);
-    bus->PostToCore(2);
+    std::thread([&] {
+        bus->PostToCore(1);
+        bus->PostToCore(2);
+    }).join();
     WaitFor([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(codes.empty()) << "nothing is delivered while switched off";
     bus->SetStatus(true);
@@ -151,4 +197,22 @@ TEST(EventBus, WorkerDeliversOnTheUserInterfaceThreadOnlyWhileOn)
     bus.reset(); // destroyed on the user-interface thread with events pending: must not hang
     WaitFor([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_LT(codes.size(), 49u);
+}
+
+TEST(EventBus, DeliveryYieldsToTheEventLoopBetweenSlices)
+{
+    TEvent bus;
+    int delivered = 0;
+    int deliveredWhenTimerFired = -1;
+    bus.Subscribe(tcCore, {}, [&](const TEventData&) {
+        if (++delivered == 1)
+            QTimer::singleShot(0, [&] { deliveredWhenTimerFired = delivered; });
+        QThread::usleep(1000); // 1 ms a handler: the whole queue takes about a second
+    });
+    for (int i = 0; i < 1000; ++i)
+        bus.PostToCore(evChatMessage);
+    bus.SetStatus(true);
+    ASSERT_TRUE(WaitFor([&] { return delivered == 1000; }, std::chrono::seconds(60)));
+    EXPECT_GE(deliveredWhenTimerFired, 0);
+    EXPECT_LT(deliveredWhenTimerFired, 200) << "a timer due at once ran long before the queue was worked off";
 }

@@ -1,3 +1,4 @@
+#include "core/contact_admission.h"
 #include "core/friend_model.h"
 #include "protocol_fixture.h"
 
@@ -52,6 +53,7 @@ TEST_F(FriendTest, ProbeIsAnsweredWithOwnInformationToTheProber)
 
 TEST_F(FriendTest, ProbeAnswerAddsThePeerAndIntroducesUs)
 {
+    admission.SubnetSwept("127.0.0");
     model.Analyze(Info(opProbeAnswer, NewSign, PeerOwnRecord(NewSign, "127.0.0.8").FriendInfoBytes()));
     const TContactRecord added = Record(NewSign);
     EXPECT_EQ(added.NickName(), "NEWPC");
@@ -92,6 +94,7 @@ TEST_F(FriendTest, BadFriendInformationIsRefused)
              return record;
          }(), false},
     };
+    admission.AnswerProbe("127.0.0.8");
     for (const Case& c : cases) {
         users.Delete(NewSign);
         const TContactRecord peerBefore = Record(PeerSign);
@@ -126,4 +129,59 @@ TEST_F(FriendTest, InformationRequestIsAnsweredOnlyForKnownContacts)
     ASSERT_EQ(sender.sent.size(), 1u);
     EXPECT_EQ(sender.Operation(0), opInfoAnswer);
     EXPECT_EQ(sender.sent[0].address, "127.0.0.5");
+}
+
+TEST_F(FriendTest, StrangersBecomeContactsOnlyWhenAsked)
+{
+    const QByteArray info = PeerOwnRecord(NewSign, "127.0.0.8").FriendInfoBytes();
+    model.Analyze(Info(opIntroduction, NewSign, info));
+    model.Analyze(Info(opProbeAnswer, NewSign, info));
+    EXPECT_FALSE(users.Exists(NewSign)) << "nobody probed it and it answered no probe of ours";
+    EXPECT_TRUE(sender.sent.empty());
+
+    TContactRecord peerOwn = PeerOwnRecord(PeerSign, "127.0.0.9");
+    peerOwn.SetNickName("RENAMED");
+    model.Analyze(Info(opIntroduction, PeerSign, peerOwn.FriendInfoBytes(), "127.0.0.9"));
+    EXPECT_EQ(Record(PeerSign).NickName(), "RENAMED") << "a known contact may always refresh itself";
+
+    model.Analyze(Message(1002, opProbe, QString(), "127.0.0.8"));
+    model.Analyze(Info(opIntroduction, NewSign, info, "127.0.0.7"));
+    EXPECT_FALSE(users.Exists(NewSign)) << "we answered the probe of another address";
+    model.Analyze(Info(opIntroduction, NewSign, info));
+    EXPECT_TRUE(users.Exists(NewSign)) << "its probe was answered";
+}
+
+namespace {
+
+TContactAdmission::Clock::time_point FakeNow;
+TContactAdmission::Clock::time_point Now() { return FakeNow; }
+
+} // namespace
+
+TEST(ContactAdmission, NewContactsAreBoundedPerSecondAndInAll)
+{
+    FakeNow = TContactAdmission::Clock::time_point(std::chrono::hours(1));
+    TContactAdmission admission;
+    admission.SetClock(&Now);
+    const auto admitted = [&](int tries, std::size_t storeCount) {
+        int count = 0;
+        for (int i = 0; i < tries; ++i)
+            count += admission.AdmitNewContact(storeCount, "127.0.0.8");
+        return count;
+    };
+    EXPECT_EQ(admitted(1000, 10), int(TContactAdmission::NewContactBurst)) << "a burst";
+    FakeNow += std::chrono::seconds(1);
+    EXPECT_EQ(admitted(1000, 10), int(TContactAdmission::NewContactsPerSecond)) << "then the rate";
+    FakeNow += std::chrono::seconds(10);
+    EXPECT_EQ(admitted(1, TContactAdmission::MaxContacts), 0) << "a full store takes nobody";
+
+    admission.AnswerProbe("127.0.0.8");
+    admission.SubnetSwept("127.0.1");
+    FakeNow += TContactAdmission::Memory - std::chrono::seconds(1);
+    EXPECT_TRUE(admission.IntroductionSolicited("127.0.0.8"));
+    EXPECT_TRUE(admission.ProbeAnswerSolicited("127.0.1.77"));
+    EXPECT_FALSE(admission.ProbeAnswerSolicited("127.0.2.77"));
+    FakeNow += std::chrono::seconds(2);
+    EXPECT_FALSE(admission.IntroductionSolicited("127.0.0.8")) << "only lately";
+    EXPECT_FALSE(admission.ProbeAnswerSolicited("127.0.1.77"));
 }

@@ -20,29 +20,59 @@ protected:
 
 } // namespace
 
-TEST_F(MessageTest, MessageIsPassedToTheEngineAndTheRecentList)
+TEST_F(MessageTest, MessageIsStoredAtOnceThenPassedToTheEngineAndTheRecentList)
 {
-    model.Analyze(Chat(opInstantMessage, PeerSign));
-    EXPECT_EQ((Posted()), (std::vector<std::pair<int, int>>{{2, 10031}, {1, 10002}}));
-    EXPECT_EQ(GetXmlValue(posted[0].Text, u"MsgText"), "hello");
-    EXPECT_EQ(posted[0].Key, PeerSign);
+    struct Case {
+        const char* name;
+        std::uint32_t chatWindow;
+        bool read;
+    };
+    for (const Case& c : {Case{"no chat open: stored unread", 0, false}, Case{"chat open: stored read", 7, true}}) {
+        chats.Clear();
+        posted.clear();
+        users.Modify(PeerSign, [&](TContactRecord& peer) { peer.SetChatWindow(c.chatWindow); });
+        model.Analyze(Chat(opInstantMessage, PeerSign));
+        const QList<TChatRecord> stored = chats.AllRecords();
+        ASSERT_EQ(stored.size(), 1) << c.name << ": stored before any event is delivered";
+        EXPECT_EQ(stored[0].Text(), "hello") << c.name;
+        EXPECT_EQ(stored[0].Read(), c.read) << c.name;
+        EXPECT_FALSE(stored[0].Outgoing()) << c.name;
+        EXPECT_EQ((Posted()), (std::vector<std::pair<int, int>>{{2, 10031}, {1, 10002}})) << c.name;
+        EXPECT_EQ(GetXmlValue(posted[0].Text, u"MsgText"), "hello");
+        EXPECT_EQ(posted[0].Key, PeerSign);
+        EXPECT_EQ(posted[0].MessageHandle, stored[0].Handle()) << c.name;
+        EXPECT_EQ(posted[0].MessageRead, c.read) << c.name;
+    }
     EXPECT_TRUE(sender.sent.empty());
-    EXPECT_EQ(chats.Count(), 0) << "the engine stores it when it delivers it";
+}
+
+TEST_F(MessageTest, MessageWithElementsForTextIsReportedNotSilentlyLost)
+{
+    std::vector<QString> errors;
+    model.OnError = [&](int, const QString& text) { errors.push_back(text); };
+    QString record = Chat(opInstantMessage, PeerSign);
+    record.replace("<msgtext>hello</msgtext>", "<msgtext><b>hello</b></msgtext>");
+    ASSERT_TRUE(record.contains("<b>"));
+    model.Analyze(record);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains("20021 from 127.0.0.5")) << errors[0].toStdString();
 }
 
 TEST_F(MessageTest, AwayAnswersOnceWithTheAutomaticReply)
 {
     GoAway();
     Settings.revertmsg = "工作中，请勿打扰";
+    values.Publish();
     model.Analyze(Chat(opInstantMessage, PeerSign));
     ASSERT_EQ(sender.sent.size(), 1u);
     EXPECT_EQ(sender.Operation(0), opAutoReply);
     EXPECT_EQ(GetXmlValue(sender.sent[0].record, u"MsgText"), "工作中，请勿打扰");
     EXPECT_EQ(sender.sent[0].address, "127.0.0.5");
     const QList<TChatRecord> stored = chats.AllRecords();
-    ASSERT_EQ(stored.size(), 1);
-    EXPECT_TRUE(stored[0].Outgoing());
-    EXPECT_TRUE(stored[0].Read());
+    ASSERT_EQ(stored.size(), 2) << "the message, then the reply";
+    EXPECT_FALSE(stored[0].Outgoing());
+    EXPECT_TRUE(stored[1].Outgoing());
+    EXPECT_TRUE(stored[1].Read());
 
     model.Analyze(Chat(opAutoReply, PeerSign, "their reply"));
     EXPECT_EQ(sender.sent.size(), 1u) << "an automatic reply is never answered";
@@ -56,6 +86,7 @@ TEST_F(MessageTest, NoAutomaticReplyUnlessAwayWithAText)
     }
     GoAway();
     Settings.revertmsg.clear();
+    values.Publish();
     model.Analyze(Chat(opInstantMessage, PeerSign));
     EXPECT_TRUE(sender.sent.empty());
 }

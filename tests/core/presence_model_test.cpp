@@ -27,6 +27,7 @@ protected:
 TEST_F(PresenceTest, OnlineAnnouncementAnswersRequestsInformationAndNotifies)
 {
     Settings.showupdownhint = true;
+    values.Publish();
     model.Analyze(Presence(opOnline, PeerSign.toUpper(), "0"));
 
     const TContactRecord peer = Record(PeerSign);
@@ -54,12 +55,14 @@ TEST_F(PresenceTest, AnswerAndStatusChangeUpdateWithoutReplying)
     EXPECT_EQ(Record(PeerSign).Status(), StatusAway);
     EXPECT_EQ(Record(PeerSign).LanIp(), "127.0.0.7");
     EXPECT_EQ(sender.sent.size(), 1u);
-    EXPECT_EQ((Posted()), (std::vector<std::pair<int, int>>{{0, 10001}, {0, 10001}})) << "no hints while they are off";
+    EXPECT_EQ((Posted()), (std::vector<std::pair<int, int>>{{0, 10001}}))
+        << "no hints while they are off; the two refreshes of one contact coalesce";
 }
 
 TEST_F(PresenceTest, OfflineKeepsTheAddress)
 {
     Settings.showupdownhint = true;
+    values.Publish();
     users.Modify(PeerSign, [](TContactRecord& peer) { peer.SetStatus(StatusOnline); });
     model.Analyze(Presence(opOffline, PeerSign, "", "127.0.0.9"));
     EXPECT_EQ(Record(PeerSign).Status(), StatusOffline);

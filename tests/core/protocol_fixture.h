@@ -2,7 +2,9 @@
 #include "codec/share.h"
 #include "codec/xml_record.h"
 #include "core/core_sender.h"
+#include "core/contact_admission.h"
 #include "core/event_bus.h"
+#include "core/handler_values.h"
 #include "core/model_context.h"
 #include "store/chat_store.h"
 #include "store/contact_store.h"
@@ -41,7 +43,9 @@ protected:
     Tchat chats;
     TEvent events;
     RecordingSender sender;
-    TModelContext context{users, chats, events, sender};
+    TSharedHandlerValues values;
+    TContactAdmission admission;
+    TModelContext context{users, chats, events, sender, values, admission};
     std::vector<TEventData> posted;
     TSettings savedSettings = Settings;
     QString savedOwnSign = OwnSign;
@@ -68,12 +72,13 @@ protected:
         });
         // Events of class 0 reach every subscription: record them once.
         for (const std::uint8_t targetClass : {tcAll, tcMain, tcCore, tcChat})
-            events.Thread().Subscribe(targetClass, targetClass == tcChat ? PeerSign : QString(),
+            events.Subscribe(targetClass, targetClass == tcChat ? PeerSign : QString(),
                                       [this, targetClass](const TEventData& data) {
                                           if (data.TargetClass != tcAll || targetClass == tcAll)
                                               posted.push_back(data);
                                       });
         events.SetStatus(true);
+        values.Publish();
     }
     ~ProtocolFixture() override
     {
@@ -84,8 +89,7 @@ protected:
     // Everything posted so far, as (class, code) pairs in delivery order.
     std::vector<std::pair<int, int>> Posted()
     {
-        while (events.Thread().PendingCount() > 0)
-            events.Thread().DeliverStep();
+        events.DeliverAll();
         std::vector<std::pair<int, int>> result;
         for (const TEventData& data : posted)
             result.emplace_back(data.TargetClass, data.Code);

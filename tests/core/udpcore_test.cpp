@@ -38,7 +38,6 @@ protected:
         options.BindAddress = "127.0.0.1";
         options.PortOverride = port;
         ASSERT_TRUE(core.Start(options));
-        core.LoadUserData();
     }
     void TearDown() override
     {
@@ -59,13 +58,14 @@ protected:
         });
         return sign;
     }
-    static QString ChatMessage(const QString& sign, const QString& dt = "2024-01-02 03:04:05")
+    static QString ChatMessage(const QString& sign, const QString& dt = "2024-01-02 03:04:05",
+                               const QString& text = "hello")
     {
         QString record;
         SetXmlValue(record, u"function", 1004);
         SetXmlValue(record, u"operation", 20021);
         SetXmlValue(record, u"UserSign", sign);
-        SetXmlValue(record, u"MsgText", "hello");
+        SetXmlValue(record, u"MsgText", text);
         SetXmlValue(record, u"dt", dt);
         return record;
     }
@@ -155,51 +155,104 @@ TEST_F(CoreFixture, RecordsBeyondOneDatagramAreNotSent)
     EXPECT_EQ(arrivals[0].toUtf8().size(), QByteArray("127.0.3.1 ").size() + Tudpcore::MaxDatagram);
 }
 
-TEST_F(CoreFixture, ReceivedMessageIsDeliveredByTheChatRule)
+TEST_F(CoreFixture, ReceivedMessageIsStoredThenShownByTheChatRule)
 {
     RecordingFrontEnd frontEnd;
     Services.FrontEnd = &frontEnd;
     const QString sign = AddContact();
-    std::vector<std::pair<int, int>> seen; // class, code
-    auto main = Events().Subscribe(tcMain, {}, [&](const TEventData& data) { seen.emplace_back(1, data.Code); });
-    auto chat = Events().Subscribe(tcChat, sign, [&](const TEventData& data) { seen.emplace_back(3, data.Code); });
-
-    // Chat closed, no pop-up: stored unread and announced to the main window.
-    core.DoCoreEvent(TEventData{evChatMessage, tcCore, sign, ChatMessage(sign)});
-    // Chat open: shown and stored read.
+    std::vector<std::pair<int, QString>> seen; // class, message text
+    auto main = Events().Subscribe(tcMain, {}, [&](const TEventData& data) {
+        if (data.Code == evMessageWaiting)
+            seen.emplace_back(1, GetXmlValue(data.Text, u"MsgText"));
+    });
+    auto chat = Events().Subscribe(tcChat, sign, [&](const TEventData& data) {
+        if (data.Code == evChatMessage)
+            seen.emplace_back(3, GetXmlValue(data.Text, u"MsgText"));
+    });
+    // The engine's own address is a contact's: what it sends comes back through the analyzer.
+    // Each message is shown before the next one changes the situation.
+    core.SendToAddress(ChatMessage(sign, "2024-01-02 03:04:05", "closed"), "127.0.0.1");
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 1; }));
     Users().Modify(sign, [](TContactRecord& contact) { contact.SetChatWindow(7); });
-    core.DoCoreEvent(TEventData{evChatMessage, tcCore, sign, ChatMessage(sign)});
-    // Chat closed with the pop-up setting: stored unread and the chat opened.
+    core.SendToAddress(ChatMessage(sign, "2024-01-02 03:04:05", "open"), "127.0.0.1");
+    ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }));
     Users().Modify(sign, [](TContactRecord& contact) { contact.SetChatWindow(0); });
     Settings.newmsgpopup = true;
-    core.DoCoreEvent(TEventData{evChatMessage, tcCore, sign, ChatMessage(sign)});
-    // From a stranger: dropped.
-    core.DoCoreEvent(TEventData{evChatMessage, tcCore, "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
-                                ChatMessage("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb")});
+    core.SendToAddress(ChatMessage(sign, "2024-01-02 03:04:05", "pop-up"), "127.0.0.1");
+    ASSERT_TRUE(WaitFor([&] { return !frontEnd.opened.isEmpty(); }));
+    core.SendToAddress(ChatMessage("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"), "127.0.0.1"); // a stranger's
+    WaitFor([] { return false; }, std::chrono::milliseconds(300));
 
-    ASSERT_TRUE(WaitFor([&] { return seen.size() >= 2; }));
-    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, evMessageWaiting}, {3, evChatMessage}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<int, QString>>{{1, "closed"}, {3, "open"}}));
+    EXPECT_EQ(frontEnd.opened, QStringList{sign});
     const QList<TChatRecord> stored = Chats().AllRecords();
-    ASSERT_EQ(stored.size(), 3);
+    ASSERT_EQ(stored.size(), 3) << "the stranger's message is not stored";
     EXPECT_FALSE(stored[0].Read());
     EXPECT_TRUE(stored[1].Read());
-    EXPECT_FALSE(stored[2].Read());
-    EXPECT_EQ(frontEnd.opened, QStringList{sign});
+    EXPECT_FALSE(stored[2].Read()) << "the chat that opens shows and marks it";
     Events().Unsubscribe(main);
     Events().Unsubscribe(chat);
     Services.FrontEnd = nullptr;
+}
+
+// The chat may open or close between storing a message (analyzer) and showing it (here).
+TEST_F(CoreFixture, ChatOpenedOrClosedMeanwhileNeitherLosesNorRepeatsAMessage)
+{
+    const QString sign = AddContact();
+    struct Case {
+        const char* name;
+        bool storedRead;     // the chat was open when it arrived
+        bool shownMeanwhile; // the opening chat showed it with the unread ones
+        std::uint32_t chatNow;
+        bool shownInChat;
+        bool waiting;
+        bool readAfter;
+    };
+    const std::vector<Case> cases = {
+        {"open then and now: shown", true, false, 7, true, false, true},
+        {"closed meanwhile: unread again and waiting", true, false, 0, false, true, false},
+        {"opened meanwhile, not yet shown: shown and read", false, false, 7, true, false, true},
+        {"opened meanwhile and shown there: not again", false, true, 7, false, false, true},
+        {"closed then and now: waiting", false, false, 0, false, true, false},
+    };
+    for (const Case& c : cases) {
+        int inChat = 0, waiting = 0;
+        auto main = Events().Subscribe(tcMain, {}, [&](const TEventData& data) { waiting += data.Code == evMessageWaiting; });
+        auto chat = Events().Subscribe(tcChat, sign, [&](const TEventData& data) { inChat += data.Code == evChatMessage; });
+        const std::uint32_t handle = Chats().Append(sign, ChatMessage(sign), false, c.storedRead);
+        ASSERT_NE(handle, 0u);
+        if (c.shownMeanwhile)
+            Chats().SetRead(handle, true);
+        Users().Modify(sign, [&](TContactRecord& contact) { contact.SetChatWindow(c.chatNow); });
+        TEventData event;
+        event.Code = evChatMessage;
+        event.TargetClass = tcCore;
+        event.Key = sign;
+        event.Text = ChatMessage(sign);
+        event.MessageHandle = handle;
+        event.MessageRead = c.storedRead;
+        core.DoCoreEvent(event);
+        Events().DeliverAll();
+        TChatRecord stored;
+        ASSERT_TRUE(Chats().Get(handle, stored));
+        EXPECT_EQ(inChat, c.shownInChat ? 1 : 0) << c.name;
+        EXPECT_EQ(waiting, c.waiting ? 1 : 0) << c.name;
+        EXPECT_EQ(stored.Read(), c.readAfter) << c.name;
+        Events().Unsubscribe(main);
+        Events().Unsubscribe(chat);
+    }
 }
 
 TEST_F(CoreFixture, MessageWithAnUnreadableTimeIsKeptWithItsArrivalTime)
 {
     const QString sign = AddContact();
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    core.DoCoreEvent(TEventData{evChatMessage, tcCore, sign, ChatMessage(sign, "not a time")});
+    core.SendToAddress(ChatMessage(sign, "not a time"), "127.0.0.1");
+    ASSERT_TRUE(WaitFor([] { return Chats().Count() == 1; }));
     const QList<TChatRecord> stored = Chats().AllRecords();
-    ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].Text(), "hello");
     EXPECT_GE(stored[0].Time(), before);
-    EXPECT_TRUE(LogSnapshot().last().contains("not a time"));
+    EXPECT_TRUE(LogSnapshot().join('\n').contains("not a time"));
 }
 
 TEST_F(CoreFixture, SendingAChatMessageStoresItAsSentAndRead)

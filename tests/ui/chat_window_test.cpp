@@ -10,7 +10,9 @@
 #include "codec/xml_record.h"
 #include "core/core_sender.h"
 #include "core/event_bus.h"
+#include "core/contact_admission.h"
 #include "core/event_codes.h"
+#include "core/handler_values.h"
 #include "core/services.h"
 #include "store/chat_store.h"
 #include "store/contact_store.h"
@@ -88,6 +90,7 @@ protected:
         HomeFolder = home.path();
         Services = {};
         OwnSign = Own;
+        values.Publish();
         events.SetStatus(true);
 
         users.Add(Own);
@@ -123,11 +126,7 @@ protected:
     TfrmMessage* Open() { return OpenTalkForm(Peer, context); }
 
     // Delivers every pending event now, as the bus would over the next steps.
-    void DeliverAll()
-    {
-        while (events.Thread().PendingCount() > 0)
-            events.Thread().DeliverStep();
-    }
+    void DeliverAll() { events.DeliverAll(); }
 
     static void Type(TfrmMessage* form, const QString& text)
     {
@@ -159,7 +158,9 @@ protected:
     Tchat chats;
     TEvent events;
     RecordingSender sender;
-    TModelContext context{users, chats, events, sender};
+    TSharedHandlerValues values;
+    TContactAdmission admission;
+    TModelContext context{users, chats, events, sender, values, admission};
 
 private:
     TServices savedServices;
@@ -225,6 +226,7 @@ TEST_F(ChatWindowTest, SendRulesShapeWhatIsSentStoredAndShown)
         {cut + QStringLiteral("\nzzz"), cut}, // the cut ends on a line feed: it goes too
     };
     Settings.Font = {QStringLiteral("Arial"), QStringLiteral("clRed"), QStringLiteral("1000"), 12};
+    values.Publish();
     TfrmMessage* form = Open();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.typed.left(20).toStdString());

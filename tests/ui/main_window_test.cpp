@@ -60,7 +60,6 @@ protected:
         options.BindAddress = "127.0.0.1";
         options.PortOverride = testsupport::FreeUdpPort();
         ASSERT_TRUE(core.Start(options));
-        core.LoadUserData();
         MessageBoxHooks.OkCancel = [this](const QString& text, const QString& caption) {
             asked.append(caption + "|" + text);
             return answer;
@@ -452,7 +451,10 @@ TEST_F(MainWindowTest, ClosingHidesToTheTrayOrEndsAfterSaving)
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(Settings.mainfrm_left, window->x());
     EXPECT_EQ(Settings.mainfrm_top, window->y());
-    EXPECT_TRUE(QFileInfo::exists(UserFolder() + "/userconfig.xml"));
+    const QString userSettings = UserFolder() + "/userconfig.xml";
+    QFile::remove(userSettings);
+    core.Shutdown(); // the program ends its engine after the window
+    EXPECT_TRUE(QFileInfo::exists(userSettings));
 }
 
 TEST_F(MainWindowTest, ClipboardChangesAreNewsForEveryPane)
@@ -493,8 +495,18 @@ TEST_F(MainWindowTest, AnIncomingMessageWaitsInTheTrayOrOpensItsChat)
         return count;
     };
 
+    // A received message is stored unread, then its event reaches the engine.
+    auto receive = [](const QString& sign) {
+        TEventData event;
+        event.Code = evChatMessage;
+        event.TargetClass = tcCore;
+        event.Key = sign;
+        event.Text = Message(sign);
+        event.MessageHandle = Chats().Append(sign, event.Text, false, false);
+        Events().Post(event);
+    };
     // No chat open and no pop-up: the message waits, the tray signals it, a click opens it.
-    Events().PostToCore(evChatMessage, SignA, Message(SignA));
+    receive(SignA);
     ASSERT_TRUE(WaitFor([&] { return window->PendingSigns == QStringList({SignA}); }));
     EXPECT_EQ(unread(SignA), 1);
     EXPECT_EQ(FindTalkForm(SignA), nullptr);
@@ -506,7 +518,7 @@ TEST_F(MainWindowTest, AnIncomingMessageWaitsInTheTrayOrOpensItsChat)
 
     // With pop-ups on the chat opens at once and nothing waits.
     Settings.newmsgpopup = true;
-    Events().PostToCore(evChatMessage, SignB, Message(SignB));
+    receive(SignB);
     ASSERT_TRUE(WaitFor([&] { return FindTalkForm(SignB) != nullptr; }));
     EXPECT_EQ(unread(SignB), 0);
     EXPECT_TRUE(window->PendingSigns.isEmpty());

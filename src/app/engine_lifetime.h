@@ -1,0 +1,32 @@
+#pragma once
+#include "app/command_line.h"
+#include "core/udpcore.h"
+
+#include <QString>
+
+// The engine's life, the same for both front ends: start-up with the user's data in place
+// before any datagram is analysed and the user announced online; at the end the offline
+// announcement, the shutdown in its one safe order, and the run's log.
+class TEngineLifetime {
+public:
+    TEngineLifetime() = default;
+    ~TEngineLifetime() { Finish(); }
+
+    // False when the engine cannot start; `error` then holds the start-up failure message
+    // followed by its cause, on two lines.
+    bool Start(const TCommandLine& line, QString& error);
+    Tudpcore& Core() { return core_; }
+    // Idempotent.
+    void Finish();
+
+    TEngineLifetime(const TEngineLifetime&) = delete;
+    TEngineLifetime& operator=(const TEngineLifetime&) = delete;
+
+private:
+    Tudpcore core_;
+    bool started_ = false;
+    bool finished_ = false;
+};
+
+// The start-up failure text ("应用程序无法启动，初始化失败。").
+QString StartFailureText();
