@@ -3,7 +3,9 @@
 #include "codec/share.h"
 #include "core/analyzer.h"
 #include "core/core_sender.h"
+#include "core/contact_admission.h"
 #include "core/event_bus.h"
+#include "core/handler_values.h"
 #include "core/friend_model.h"
 #include "core/message_model.h"
 #include "core/model_context.h"
@@ -27,6 +29,8 @@ struct World {
     Tchat chats;
     TEvent events;
     NullSender sender;
+    TSharedHandlerValues values;
+    TContactAdmission admission;
     TanalyzerThread analyzer;
 
     World()
@@ -34,13 +38,16 @@ struct World {
         OwnSign = QStringLiteral("00000000000000000000000000000001");
         users.Add(OwnSign);
         users.Add(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
-        const TModelContext context{users, chats, events, sender};
+        Settings.showupdownhint = true;
+        values.Publish();
+        admission.SubnetSwept(QStringLiteral("127.0.0")); // probe answers may add contacts
+        const TModelContext context{users, chats, events, sender, values, admission};
         analyzer.RegisterModel(fnPresence, std::make_unique<TSystemModel>(context));
         analyzer.RegisterModel(fnFriend, std::make_unique<TFirendModel>(context));
         analyzer.RegisterModel(fnMessage, std::make_unique<TMessageModel>(context));
         analyzer.RegisterModel(fnAssist, std::make_unique<TAssistModel>(context));
         analyzer.SetStatus(true);
-        Settings.showupdownhint = true;
+        events.SetStatus(true);
     }
 };
 
@@ -56,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     item.Length = static_cast<std::uint16_t>(size);
     std::strcpy(item.SenderIP, "127.0.0.9");
     world.analyzer.AnalyzeItem(item);
+    world.events.DeliverAll(); // nobody listens; only keeps the queue from growing
     // Keep the stores from growing without bound across inputs.
     if (world.users.Count() > 64)
         for (const TContactRecord& record : world.users.AllRecords())

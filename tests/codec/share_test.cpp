@@ -80,6 +80,30 @@ TEST(ProgramLog, LinesCarryTheTime)
         << lines[0].toStdString();
 }
 
+TEST(ProgramLog, ControlCharactersFromPeersCannotSplitOrHideAnEntry)
+{
+    struct Case {
+        QString written;
+        QString logged;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("a\nb"), QStringLiteral("a\\nb")},
+        {QStringLiteral("a\r\n12:00:00 forged"), QStringLiteral("a\\r\\n12:00:00 forged")},
+        {QString::fromUtf16(u"nul\0here", 8), QStringLiteral("nul\\x{0}here")},
+        {QStringLiteral("tab\tand\\slash"), QStringLiteral("tab\\tand\\\\slash")},
+        {QString::fromUtf16(u"\u2028\u001b[2J"), QStringLiteral("\\x{2028}\\x{1b}[2J")},
+        {QStringLiteral("用户 上线了!"), QStringLiteral("用户 上线了!")},
+    };
+    for (const Case& c : cases) {
+        ClearLog();
+        WriteLog(c.written);
+        const QStringList lines = LogSnapshot();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines[0].mid(9), c.logged);
+    }
+    ClearLog();
+}
+
 TEST(ProgramLog, WritersOnManyThreadsLoseNothing)
 {
     ClearLog();

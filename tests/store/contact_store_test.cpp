@@ -1,10 +1,13 @@
 #include "codec/identity.h"
 #include "store/contact_store.h"
+#include "store/delayed_saver.h"
 #include "store/store_header.h"
 #include "store_fixture.h"
 
 #include <QRandomGenerator>
 #include <QtEndian>
+#include <atomic>
+#include <thread>
 #include "support/test_support.h"
 
 namespace {
@@ -318,4 +321,22 @@ TEST_F(ContactStoreTest, SaveNeverWritesOverAFileItDidNotLoad)
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(ReadAll(QFileInfo(Tuser::FileName()).dir().filePath(aside[0])), existing);
     EXPECT_EQ(ReadAll(Tuser::FileName()).size(), 23 + 1160);
+}
+
+// A stream of changes (a flood of presence, a sweep's answers) must not become a stream of
+// whole-file rewrites: runs of the saver are at least its interval apart.
+TEST(DelayedSaver, RunsAtMostOncePerIntervalHoweverManyChangesArrive)
+{
+    std::atomic<int> runs{0};
+    {
+        TDelayedSaver saver([&] { ++runs; }, std::chrono::milliseconds(5), std::chrono::milliseconds(400));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+        while (std::chrono::steady_clock::now() < end) {
+            saver.Schedule();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_GE(runs, 1) << "changes are written while they keep coming";
+        EXPECT_LE(runs, 3) << "one second of changes: at most three runs 400 ms apart";
+    }
+    EXPECT_GE(runs, 2) << "the change still due is written when the saver ends";
 }

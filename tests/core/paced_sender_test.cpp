@@ -1,0 +1,63 @@
+#include "core/paced_sender.h"
+#include "support/test_support.h"
+#include "transport/udp_base.h"
+
+#include <QByteArray>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <vector>
+
+using testsupport::WaitFor;
+
+namespace {
+
+std::uint32_t Address(const char* text)
+{
+    std::uint32_t address = 0;
+    EXPECT_TRUE(ParseIPv4(text, address));
+    return address;
+}
+
+} // namespace
+
+TEST(PacedSender, QueueIsBoundedAndHurryingDropsNothingButSweeps)
+{
+    const quint16 port = testsupport::FreeUdpPort();
+    TUDPBase receiver;
+    std::mutex mutex;
+    std::vector<QByteArray> arrived;
+    receiver.OnReceive = [&](const char* buffer, std::uint16_t length, const TPeerAddress&) {
+        std::lock_guard lock(mutex);
+        arrived.emplace_back(buffer, length);
+    };
+    ASSERT_TRUE(receiver.Open("127.0.4.1", port));
+    TUDPBase endpoint;
+    ASSERT_TRUE(endpoint.Open("127.0.4.2", 0));
+    TPacedSender sender(endpoint);
+    const std::uint32_t receiverAddress = Address("127.0.4.1");
+
+    int refused = 0;
+    for (std::size_t i = 0; i < TPacedSender::QueueLimit + 50; ++i)
+        refused += !sender.Queue("sweep", receiverAddress, port, {}, true);
+    EXPECT_GE(refused, 40) << "a full queue refuses more";
+    EXPECT_LE(sender.Pending(), TPacedSender::QueueLimit + 1) << "the queue and the one being sent";
+
+    sender.DropSweeps();
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(sender.Queue(QByteArray::number(i), receiverAddress, port));
+    sender.Hurry();
+    ASSERT_TRUE(sender.Flush(std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(mutex);
+        return arrived.size() >= 300;
+    }));
+    std::lock_guard lock(mutex);
+    std::vector<QByteArray> announcements;
+    for (const QByteArray& datagram : arrived)
+        if (datagram != "sweep")
+            announcements.push_back(datagram);
+    ASSERT_EQ(announcements.size(), 300u) << "every announcement left, in order";
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(announcements[std::size_t(i)], QByteArray::number(i));
+    EXPECT_LE(arrived.size() - announcements.size(), 2u) << "at most the sweep datagrams already on their way";
+}
