@@ -209,10 +209,10 @@ bool ChannelCopy(const QString& source, const QString& targetFolder, double loss
         *dropped = relay->Dropped();
     const auto sent = sender.Statistics();
     const auto got = receiver.Statistics();
-    std::printf("  recovery: %llu request time-outs, %llu overtaken resends, %llu stall resends, "
-                "%llu continuations, %llu header repeats; final window %u (phase %u)\n",
-                (unsigned long long)got.RequestTimeouts, (unsigned long long)sent.OvertakenResends,
-                (unsigned long long)sent.StallResends, (unsigned long long)sent.Continuations,
+    std::printf("  recovery: %llu request time-outs, %llu repeated requests, %llu overtaken resends, "
+                "%llu stall resends, %llu header repeats; final window %u (phase %u)\n",
+                (unsigned long long)got.RequestTimeouts, (unsigned long long)got.RepeatedRequests,
+                (unsigned long long)sent.OvertakenResends, (unsigned long long)sent.StallResends,
                 (unsigned long long)sent.HeaderRepeats, receiver.Window(), receiver.Phase());
     return done;
 }

@@ -1,14 +1,25 @@
 #include "stream_window.h"
 
+namespace {
+
+constexpr std::uint32_t LargestWindow = 0xFFFF;
+
+std::uint16_t Grown(std::uint32_t window)
+{
+    return static_cast<std::uint16_t>(window < LargestWindow ? window : LargestWindow);
+}
+
+} // namespace
+
 void TStreamWindow::Completed(std::uint32_t elapsedMs)
 {
     InWindow = 0;
     switch (Phase) {
     case 0:
-        Window = static_cast<std::uint16_t>(Window * 2);
+        Window = Grown(std::uint32_t(Window) * 2);
         break;
     case 1:
-        Window = static_cast<std::uint16_t>(Window + 1);
+        Window = Grown(std::uint32_t(Window) + 1);
         break;
     default:
         if (elapsedMs + 100 < WindowTime)

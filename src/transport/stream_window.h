@@ -5,9 +5,9 @@
 // 1, 2, 4, 8 ... (phase 0) until the first time-out halves it; then it grows by one per
 // completed window (phase 1); a second time-out halves it once more, and from then on
 // (phase 2) each time-out shrinks it by two and it grows again by one per window only after
-// a window that completed more than 100 ms faster than the one before. Window is 16 bits:
-// doubling 32768 gives 0, which the next time-out sets to 1 again; InWindow is 16 bits too,
-// so 65536 new chunks also complete a window of 0.
+// a window that completed more than 100 ms faster than the one before. Window is 16 bits and
+// stops growing at 65535: wrapped to 0 it would ask for nothing, stall the transfer until the
+// request timer and start again from 1.
 struct TStreamWindow {
     std::uint8_t Phase = 0;
     std::uint16_t Window = 1;     // chunks asked for per request

@@ -4,10 +4,10 @@ using namespace packet;
 
 namespace {
 
-// The sender's resend check runs this often while chunks are in flight.
+// The sender's resend check runs this often while chunks are in flight, and the receiver's
+// check for a silence after its request while it waits for chunks.
 constexpr std::uint16_t ResendCheckMs = 5;
-// A header that no request answered is sent again after this long.
-constexpr std::uint16_t HeaderRepeatMs = 1000;
+constexpr std::uint16_t RepeatCheckMs = 5;
 // Estimated socket-buffer cost of one queued chunk datagram beyond its bytes.
 constexpr int DatagramOverheadBytes = 1024;
 
@@ -18,7 +18,9 @@ TUDPStream::TUDPStream(TTimerClock& clock) : TUDPServer(clock)
     requestTimer_ = Timers().AddTimer(RequestInterval, [this](TTimerItem&) { RequestFired(); });
     progressTimer_ = Timers().AddTimer(ProgressInterval, [this](TTimerItem&) { ProgressFired(); });
     resendTimer_ = Timers().AddTimer(ResendCheckMs, [this](TTimerItem&) { ResendFired(); });
-    headerTimer_ = Timers().AddTimer(HeaderRepeatMs, [this](TTimerItem&) { HeaderFired(); });
+    headerTimer_ = Timers().AddTimer(HeaderInterval, [this](TTimerItem&) { HeaderFired(); });
+    // After the request timer, so that a request made by its time-out counts as the latest.
+    repeatTimer_ = Timers().AddTimer(RepeatCheckMs, [this](TTimerItem&) { RepeatRequestFired(); });
 }
 
 TUDPStream::~TUDPStream()

@@ -31,12 +31,17 @@
 //   object, valid during the call, or nullptr for a file (it is complete and closed). Name()
 //   gives the object's name during the call.
 // - OnSendDone (receive thread): the peer has the whole object; the next one may be sent.
+// - OnSendFailed (receive or timer thread): the object accepted by SendStream / SendFile
+//   cannot be delivered: nobody answered its header after HeaderTries tries a second apart
+//   (the peer refused it or is gone), or the file could not be read. The reason is also
+//   reported through OnError (kind 1). The slot is free again: the next object may be sent.
 // - OnSendProgress / OnReceiveProgress (timer thread, every 500 ms while objects travel):
 //   position and count scaled to at most 65535, and the speed in bytes per second.
 // - OnData, OnDisconnected, OnError: see TUDPServer.
 class TUDPStream : public TUDPServer {
 public:
     using SendDoneCallback = std::function<void(TUDPStream& sender)>;
+    using SendFailedCallback = std::function<void(TUDPStream& sender, const QString& reason)>;
     using FileBeginCallback = std::function<bool(TUDPStream& sender, QString& path, std::uint64_t size)>;
     using ReceiveDoneCallback = std::function<void(TUDPStream& sender, const QByteArray* object)>;
     using ProgressCallback = std::function<void(std::uint32_t position, std::uint32_t count, std::uint64_t speed)>;
@@ -44,6 +49,10 @@ public:
     static constexpr std::uint16_t DefaultChunkSize = 984;
     static constexpr std::uint16_t RequestInterval = 300;  // ms without a request
     static constexpr std::uint16_t ProgressInterval = 500;
+    // An object header is sent this many times, HeaderInterval ms apart, before a send that
+    // no request answers fails.
+    static constexpr int HeaderTries = 5;
+    static constexpr std::uint16_t HeaderInterval = 1000;
     // Received headers beyond these are refused (OnError, kind 2): more chunk states than any
     // object this channel would send, or an in-memory object larger than this setting (set it
     // before Open; files are not limited by it).
@@ -69,9 +78,9 @@ public:
     // How often each way of making good a loss was taken, for diagnostics.
     struct TStatistics {
         std::uint64_t RequestTimeouts = 0;  // receiver: no request for the request interval
+        std::uint64_t RepeatedRequests = 0; // receiver: asked again after a short silence
         std::uint64_t OvertakenResends = 0; // sender: a chunk overtaken three times
         std::uint64_t StallResends = 0;     // sender: chunks in flight sent again after silence
-        std::uint64_t Continuations = 0;    // sender: served past a request that seemed lost
         std::uint64_t HeaderRepeats = 0;
     };
     TStatistics Statistics() const;
@@ -84,6 +93,7 @@ public:
     bool Sending() const;
 
     SendDoneCallback OnSendDone;
+    SendFailedCallback OnSendFailed;
     FileBeginCallback OnFileBegin;
     ReceiveDoneCallback OnReceiveDone;
     ProgressCallback OnSendProgress;
@@ -109,7 +119,6 @@ private:
     void ReportSendFailure(TChannelLock& lock);
     void EndSend();
     void ResendFired();
-    void ContinueAfterLostRequest(TChannelLock& lock);
     void HeaderFired();
     bool ChunkAcked(std::uint32_t index) const
     {
@@ -122,11 +131,13 @@ private:
     void HandleChunk(const packet::TPacket& packet, TChannelLock& lock);
     void HandleCompletionAck(TChannelLock& lock);
     void RequestChunks(TChannelLock& lock, std::uint32_t start);
+    void SendRequest(TChannelLock& lock, std::uint16_t window, std::uint32_t start);
     void SendComplete(TChannelLock& lock);
     void FinishReceive(TChannelLock& lock);
     void FailReceive(TChannelLock& lock, const QString& message);
     std::uint32_t RestartIndex() const;
     void RequestFired();
+    void RepeatRequestFired();
 
     void ProgressFired();
     void UpdateProgressTimer();
@@ -137,6 +148,7 @@ private:
     TTimerItem* progressTimer_;
     TTimerItem* resendTimer_;
     TTimerItem* headerTimer_;
+    TTimerItem* repeatTimer_;
 
     // sending side
     bool sending_ = false;
@@ -148,9 +160,9 @@ private:
     std::uint32_t acknowledged_ = 0;
     std::uint32_t ackedSinceReport_ = 0;
     bool requestSeen_ = false;
-    std::uint32_t lastWindow_ = 0;  // chunks the last request asked for
+    int headerTries_ = 0;          // headers sent for the object so far
     std::uint32_t serveNext_ = 0;
-    std::uint32_t serveLeft_ = 0;
+    std::uint32_t serveLeft_ = 0;  // chunks the last request still asks for
     TSendPacer pacer_;
     std::uint32_t lastProgressTick_ = 0;
     std::uint32_t resendAfterMs_ = 0;
@@ -166,6 +178,8 @@ private:
     std::uint32_t received_ = 0;
     std::uint32_t receivedSinceReport_ = 0;
     std::uint32_t lowestMissing_ = 0;
+    std::uint32_t lastArrival_ = 0;   // tick of the last chunk, or of the last request
+    std::uint32_t repeatAfterMs_ = 0; // silence after which the request is repeated
     TStreamWindow window_;
     TChunkSink sink_;
 

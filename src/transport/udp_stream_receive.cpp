@@ -7,6 +7,11 @@ using namespace packet;
 namespace {
 
 constexpr std::uint64_t ObjectLimit = 4294967296ull;
+// Silence (no chunk) after a request, after which the receiver asks again for what its
+// window still lacks; it doubles while nothing comes, staying below the request interval,
+// which remains the time-out that shrinks the window.
+constexpr std::uint32_t FirstRepeatMs = 20;
+constexpr std::uint32_t LastRepeatMs = 160;
 
 } // namespace
 
@@ -83,9 +88,18 @@ bool TUDPStream::IsRepeatedHeader(const TChunkLayout& layout, const char* name, 
 void TUDPStream::RequestChunks(TChannelLock& lock, std::uint32_t start)
 {
     Timers().SetTimer(requestTimer_, true);
+    lastArrival_ = Timers().Now();
+    repeatAfterMs_ = FirstRepeatMs;
+    if (!repeatTimer_->Enabled)
+        Timers().SetTimer(repeatTimer_, true);
+    SendRequest(lock, window_.Window, start);
+}
+
+void TUDPStream::SendRequest(TChannelLock& lock, std::uint16_t window, std::uint32_t start)
+{
     char request[HeaderBytes + ChunkRequestBytes];
     WriteHeader(request, ChunkRequest, ChunkRequestBytes);
-    WriteU16(request + HeaderBytes, window_.Window);
+    WriteU16(request + HeaderBytes, window);
     WriteU32(request + HeaderBytes + 2, start);
     QueuePacket(lock, request, sizeof request);
 }
@@ -110,6 +124,8 @@ void TUDPStream::HandleChunk(const TPacket& packet, TChannelLock& lock)
         CountDropped(); // beyond the object, of the wrong size, or for no object
         return;
     }
+    lastArrival_ = Timers().Now();
+    repeatAfterMs_ = FirstRepeatMs;
     bool completesWindow = false;
     if (receiveStates_[index] == 0) {
         if (!sink_.Write(receiveLayout_.OffsetOf(index), packet.Payload + ChunkPrefixBytes, length)) {
@@ -205,4 +221,25 @@ void TUDPStream::RequestFired()
     const std::uint32_t restart = RestartIndex();
     window_.TimedOut();
     RequestChunks(lock, restart);
+}
+
+// Nothing arrived for a while after asking: the request was lost, or all that answered it,
+// or the sender answered with chunks that were already here (their acknowledgements were
+// lost), so the window cannot complete. Ask again, from the first missing chunk, for just
+// what the window still lacks; the window keeps its size, and the request timer keeps
+// running from the request that opened it.
+void TUDPStream::RepeatRequestFired()
+{
+    TChannelLock lock(*this);
+    if (!Connected() || receiveState_ != TReceiveState::Receiving) {
+        Timers().SetTimer(repeatTimer_, false);
+        return;
+    }
+    const std::uint32_t now = Timers().Now();
+    if (now - lastArrival_ <= repeatAfterMs_)
+        return;
+    ++statistics_.RepeatedRequests;
+    lastArrival_ = now;
+    repeatAfterMs_ = repeatAfterMs_ * 2 < LastRepeatMs ? repeatAfterMs_ * 2 : LastRepeatMs;
+    SendRequest(lock, static_cast<std::uint16_t>(window_.Window - window_.InWindow), lowestMissing_);
 }

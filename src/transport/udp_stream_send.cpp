@@ -1,9 +1,9 @@
 // The sending side of TUDPStream: the send slot, answering requests and acknowledgements,
-// pacing, and making good lost chunks without waiting for the receiver's timer.
+// pacing, and making good lost chunks without waiting for the receiver's timer. Only chunks
+// that a request asked for ever leave: the receiver's window is its flow control.
 #include "udp_stream.h"
 
 #include <QFileInfo>
-#include <algorithm>
 #include <utility>
 
 using namespace packet;
@@ -15,9 +15,6 @@ namespace {
 constexpr std::uint32_t FirstResendMs = 10;
 constexpr std::uint32_t LastResendMs = 250;
 constexpr std::uint64_t ObjectLimit = 4294967296ull;
-// A window of 0 is the receiver's 16-bit window doubled past 32768. Its 16-bit count of new
-// chunks completes such a window after exactly 65536, so that is what it is served.
-constexpr std::uint32_t OverflowedWindow = 65536;
 
 } // namespace
 
@@ -83,6 +80,7 @@ bool TUDPStream::SendObject(TChannelLock& lock, const QByteArray& name, QString&
     sending_ = true;
     UpdateProgressTimer();
     Timers().SetTimer(headerTimer_, true);
+    headerTries_ = 1;
     QueueHeader(lock);
     return true;
 }
@@ -96,15 +94,25 @@ void TUDPStream::QueueHeader(TChannelLock& lock)
     QueuePacket(lock, head, sizeof head, sendName_.constData(), static_cast<unsigned>(sendName_.size()));
 }
 
+// No request has answered the header yet: it, or every answer to it, was lost. After a few
+// tries the peer is taken to refuse the object (or to be gone), and the slot is freed.
 void TUDPStream::HeaderFired()
 {
     TChannelLock lock(*this);
-    if (!sending_ || requestSeen_ || !Connected()) {
+    if (!sending_ || requestSeen_) {
         Timers().SetTimer(headerTimer_, false);
         return;
     }
-    ++statistics_.HeaderRepeats;
-    QueueHeader(lock); // the header, or every answer to it, was lost
+    if (headerTries_ >= HeaderTries) {
+        FailSend(QStringLiteral("no answer to the object header"));
+        ReportSendFailure(lock);
+        return;
+    }
+    ++headerTries_; // a try while disconnected counts too, or the slot could stay busy
+    if (Connected()) {
+        ++statistics_.HeaderRepeats;
+        QueueHeader(lock);
+    }
 }
 
 void TUDPStream::HandleRequest(const TPacket& packet, TChannelLock& lock)
@@ -124,8 +132,7 @@ void TUDPStream::HandleRequest(const TPacket& packet, TChannelLock& lock)
     if (acknowledged_ == 0 && start != 0)
         acknowledged_ = start;
     serveNext_ = start;
-    serveLeft_ = window ? window : OverflowedWindow;
-    lastWindow_ = serveLeft_;
+    serveLeft_ = window; // a window of 0 asks for nothing
     stalls_ = 0;
     pacer_.NewRequest();
     lastProgressTick_ = Timers().Now();
@@ -225,7 +232,9 @@ void TUDPStream::ResendFired()
     if (now - lastProgressTick_ <= resendAfterMs_)
         return;
     if (!pacer_.Outstanding(isAcked) && serveLeft_ == 0) {
-        ContinueAfterLostRequest(lock);
+        // Everything asked for is acknowledged: the next move is the receiver's, however
+        // late its request comes (it repeats a request that got no answer).
+        Timers().SetTimer(resendTimer_, false);
         return;
     }
     // Nothing came back for a while. The first time only the oldest chunk in flight goes
@@ -244,26 +253,6 @@ void TUDPStream::ResendFired()
         stalls_++ > 0);
     if (readable)
         Pump(lock);
-    ReportSendFailure(lock);
-}
-
-// Everything asked for has been acknowledged, yet no request followed: the receiver's next
-// request was lost, or some chunks served were ones it already had (their acknowledgements
-// were lost), so its window is still short. It would wait for its request timer and shrink
-// its window. Serve what its next request would ask for instead (at most twice the last
-// window, as the window grows); it takes these chunks like requested ones. Repeated with a
-// growing pause while no request comes, so the receiver's timer stays the last resort.
-void TUDPStream::ContinueAfterLostRequest(TChannelLock& lock)
-{
-    if (!requestSeen_ || sentOnce_ == sendLayout_.Count) {
-        Timers().SetTimer(resendTimer_, false); // the receiver's turn
-        return;
-    }
-    ++statistics_.Continuations;
-    serveLeft_ = std::min(2 * lastWindow_, OverflowedWindow);
-    lastProgressTick_ = Timers().Now();
-    resendAfterMs_ = resendAfterMs_ * 2 < LastResendMs ? resendAfterMs_ * 2 : LastResendMs;
-    Pump(lock);
     ReportSendFailure(lock);
 }
 
@@ -301,6 +290,10 @@ void TUDPStream::ReportSendFailure(TChannelLock& lock)
 {
     if (sendFailure_.isEmpty())
         return;
-    const QString message = std::exchange(sendFailure_, QString());
-    ReportErrorUnlocked(lock, 1, message);
+    const QString reason = std::exchange(sendFailure_, QString());
+    lock.CallOut([&] {
+        ReportError(1, reason);
+        if (OnSendFailed)
+            OnSendFailed(*this, reason);
+    });
 }

@@ -15,6 +15,10 @@ struct StreamChannel {
     explicit StreamChannel(TTimerClock& clock = TTimerClock::System()) : stream(clock)
     {
         stream.OnSendDone = [this](TUDPStream&) { ++sendDone; };
+        stream.OnSendFailed = [this](TUDPStream&, const QString& reason) {
+            std::lock_guard lock(mutex);
+            sendFailures.push_back(reason);
+        };
         stream.OnReceiveDone = [this](TUDPStream& sender, const QByteArray* object) {
             std::lock_guard lock(mutex);
             objects.push_back(object ? *object : QByteArray());
@@ -48,6 +52,11 @@ struct StreamChannel {
         std::lock_guard lock(mutex);
         return errors;
     }
+    std::vector<QString> SendFailures()
+    {
+        std::lock_guard lock(mutex);
+        return sendFailures;
+    }
 
     TUDPStream stream;
     std::atomic<int> sendDone{0};
@@ -57,6 +66,7 @@ struct StreamChannel {
     std::vector<bool> fileObjects;
     std::vector<QByteArray> names;
     std::vector<std::pair<int, QString>> errors;
+    std::vector<QString> sendFailures;
     std::vector<std::pair<QString, std::uint64_t>> fileBegins;
 };
 

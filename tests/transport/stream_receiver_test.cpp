@@ -150,7 +150,7 @@ TEST_F(ReceiverTest, WindowsDoubleWhileNothingIsLostAndTheObjectArrivesWhole)
     EXPECT_EQ(receiver.ObjectCount(), 1u) << "a repeated acknowledgement delivers nothing";
 }
 
-TEST_F(ReceiverTest, LostChunkIsAskedForAgainAfterTheRequestInterval)
+TEST_F(ReceiverTest, LostChunkIsAskedForAgainAfterASilenceThenAfterTheRequestInterval)
 {
     const QByteArray content = RandomBytes(20 * 984, 2);
     ScriptedSender sender(raw, receiver.stream.LocalPort(), content, 984);
@@ -163,9 +163,28 @@ TEST_F(ReceiverTest, LostChunkIsAskedForAgainAfterTheRequestInterval)
     EXPECT_FALSE(sender.Serve(*request, Quiet)) << "three of four chunks do not complete the window";
     EXPECT_EQ(receiver.stream.Received(), 6u);
 
-    clock.Advance(TUDPStream::RequestInterval);
-    EXPECT_FALSE(sender.TakeRequest(Quiet)) << "exactly the interval is not yet a time-out";
-    clock.Advance(1);
+    int elapsed = 0;
+    const auto advanceTo = [&](int ms) {
+        for (; elapsed < ms; ++elapsed)
+            clock.Advance(1);
+    };
+    advanceTo(15);
+    EXPECT_FALSE(sender.TakeRequest(Quiet)) << "a short pause is no silence yet";
+    advanceTo(30);
+    EXPECT_EQ(sender.TakeRequest(10s), (Request{1, 4}))
+        << "after a silence: asked again for the one chunk the window lacks, from the lost chunk";
+    EXPECT_EQ(receiver.stream.Window(), 4) << "the window keeps its size";
+    EXPECT_EQ(receiver.stream.Phase(), 0);
+
+    advanceTo(TUDPStream::RequestInterval);
+    int repeats = 0;
+    while (auto again = sender.TakeRequest(Quiet)) {
+        EXPECT_EQ(*again, (Request{1, 4})) << "exactly the interval is not yet a time-out";
+        ++repeats;
+    }
+    EXPECT_GE(repeats, 1);
+    EXPECT_LE(repeats, 3) << "repeated more and more rarely";
+    advanceTo(TUDPStream::RequestInterval + 1);
     request = sender.TakeRequest(10s);
     EXPECT_EQ(request, (Request{2, 4})) << "halved, and starting at the lost chunk";
     EXPECT_EQ(receiver.stream.Phase(), 1);
@@ -196,10 +215,10 @@ TEST_F(ReceiverTest, DuplicateChunkIsAcknowledgedButNotCounted)
     EXPECT_EQ(receiver.stream.Received(), 1u);
 }
 
-TEST_F(ReceiverTest, WindowOverflowWaitsForTheRequestTimer)
+TEST_F(ReceiverTest, WindowStopsGrowingAtTheLargest16BitValue)
 {
     // Chunks of one byte make the 65535 chunks of a full doubling run cheap.
-    const QByteArray content = RandomBytes(65535 + 100, 4);
+    const QByteArray content = RandomBytes(65535 + 65535 + 100, 4);
     ScriptedSender sender(raw, receiver.stream.LocalPort(), content, 1);
     sender.Announce("tiny chunks");
     std::optional<Request> request = ReceiveRequest(raw);
@@ -208,11 +227,12 @@ TEST_F(ReceiverTest, WindowOverflowWaitsForTheRequestTimer)
         ASSERT_EQ(request->Window, 1u << i);
         request = sender.Serve(*request);
     }
-    ASSERT_EQ(request, (Request{0, 65535})) << "doubling 32768 gives 0";
-    EXPECT_FALSE(sender.Serve(*request, Quiet)) << "a window of 0 asks for nothing";
-    clock.Advance(TUDPStream::RequestInterval + 1);
-    EXPECT_EQ(sender.TakeRequest(10s), (Request{1, 65535}));
-    EXPECT_EQ(receiver.stream.Phase(), 1);
+    ASSERT_EQ(request, (Request{65535, 65535})) << "doubling 32768 would wrap to 0";
+    request = sender.Serve(*request);
+    EXPECT_EQ(request, (Request{65535, 131070})) << "and it stays there";
+    EXPECT_EQ(receiver.stream.Phase(), 0);
+    sender.ServeAll(*request);
+    EXPECT_TRUE(sender.Complete());
 }
 
 TEST_F(ReceiverTest, CompletionIsRepeatedUntilConfirmed)

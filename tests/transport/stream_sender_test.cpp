@@ -89,6 +89,50 @@ TEST_F(SenderTest, ARequestYieldsOnlyChunksThatAreNotAcknowledged)
     EXPECT_EQ(sender.stream.Acknowledged(), 2u);
 }
 
+TEST_F(SenderTest, WindowOfZeroAsksForNothing)
+{
+    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(4 * 984, 19), "four"));
+    ASSERT_TRUE(raw.ReceiveType(packet::ObjectHeader));
+    Ask(0, 0);
+    Sync(sender, raw);
+    for (int i = 0; i < 50; ++i)
+        clock.Advance(1); // past the sender's checks for silence
+    EXPECT_TRUE(ReceiveChunks(raw, 1, Quiet).empty());
+    Ask(2, 0);
+    EXPECT_EQ(IndexesOf(ReceiveChunks(raw, 3, Quiet)), (std::vector<std::uint32_t>{0, 1}));
+}
+
+// A receiver that takes its time before each request gets what it asked for and nothing
+// more: its window is its flow control, however long it pauses.
+TEST_F(SenderTest, SlowReceiverGetsOnlyWhatItAskedFor)
+{
+    const std::vector<std::uint16_t> windows{1, 2, 4, 8, 8};
+    const std::uint32_t count = 23;
+    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(count * 984, 23), "slow"));
+    ASSERT_TRUE(raw.ReceiveType(packet::ObjectHeader));
+    std::vector<std::uint32_t> askedFor, received;
+    std::uint32_t start = 0;
+    for (const std::uint16_t window : windows) {
+        Ask(window, start);
+        for (std::uint32_t i = start; i < start + window; ++i)
+            askedFor.push_back(i);
+        for (const Chunk& chunk : ReceiveChunks(raw, window)) {
+            received.push_back(chunk.Index);
+            Ack(chunk.Index);
+        }
+        Sync(sender, raw);
+        for (int ms = 0; ms < 40; ++ms)
+            clock.Advance(1); // the receiver is slow to ask again
+        start += window;
+    }
+    ASSERT_EQ(start, count);
+    for (const Chunk& chunk : ReceiveChunks(raw, count, Quiet))
+        received.push_back(chunk.Index);
+    EXPECT_EQ(received, askedFor);
+    Finish();
+    ASSERT_TRUE(WaitFor([&] { return sender.sendDone == 1; }));
+}
+
 TEST_F(SenderTest, SlotIsBusyUntilTheObjectIsConfirmedAndDoneIsReportedOnce)
 {
     ASSERT_TRUE(sender.stream.SendStream(RandomBytes(100, 13), "first"));
@@ -240,6 +284,8 @@ TEST_F(SenderTest, ProgressIsReportedEveryHalfSecondAndScaledForBigObjects)
     EXPECT_EQ(reports[1], (std::array<std::uint64_t, 3>{4, 9, 0})) << "the speed counts since the last report";
 
     // 70000 chunks: the scale is 2, so the count stays below 65536.
+    Ask(6, 4);
+    ASSERT_EQ(ReceiveChunks(raw, 6).size(), 6u);
     Finish();
     ASSERT_TRUE(WaitFor([&] { return sender.sendDone == 1; }));
     QTemporaryDir folder;
@@ -252,21 +298,42 @@ TEST_F(SenderTest, ProgressIsReportedEveryHalfSecondAndScaledForBigObjects)
     EXPECT_EQ(reports[2], (std::array<std::uint64_t, 3>{0, 34999, 0}));
 }
 
-TEST_F(SenderTest, WindowOfZeroIsServedAsTheOverflowedWindow)
+TEST_F(SenderTest, UnansweredHeaderIsTriedAFewTimesThenTheSendFails)
 {
-    // The receiver's 16-bit window doubled past 32768 reads 0; its 16-bit count of new chunks
-    // completes such a window after 65536. Small chunks keep this cheap.
-    sender.stream.SetChunkSize(16);
-    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(70000 * 16, 19), "many"));
-    ASSERT_TRUE(raw.ReceiveType(packet::ObjectHeader));
-    Ask(0, 0);
-    for (std::uint32_t chunk = 0; chunk < 65536; ++chunk) {
-        auto datagram = raw.ReceiveType(packet::Chunk);
-        ASSERT_TRUE(datagram) << "chunk " << chunk;
-        ASSERT_EQ(wire::U32At(*datagram, 3), chunk);
-        Ack(chunk); // acknowledgements clock out the rest of the window
-    }
-    EXPECT_FALSE(raw.ReceiveType(packet::Chunk, Quiet)) << "and not one more";
+    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(3000, 24), "unwanted"));
+    int elapsed = 0;
+    const auto advanceTo = [&](int ms) {
+        for (; elapsed < ms; ++elapsed)
+            clock.Advance(1);
+    };
+    const auto countHeaders = [&] {
+        int headers = 0;
+        while (raw.ReceiveType(packet::ObjectHeader, Quiet))
+            ++headers;
+        return headers;
+    };
+    // The receiver refuses the object, or is not there: no request ever comes.
+    advanceTo((TUDPStream::HeaderTries - 1) * TUDPStream::HeaderInterval + TUDPStream::HeaderInterval / 2);
+    EXPECT_EQ(countHeaders(), TUDPStream::HeaderTries) << "one header a second";
+    EXPECT_TRUE(sender.SendFailures().empty());
+    EXPECT_TRUE(sender.stream.Sending());
+
+    // Two more seconds: well past the last try, still short of the keep-alive giving up on
+    // this silent peer.
+    advanceTo((TUDPStream::HeaderTries + 2) * TUDPStream::HeaderInterval);
+    EXPECT_EQ(countHeaders(), 0) << "no more tries";
+    ASSERT_TRUE(WaitFor([&] { return !sender.SendFailures().empty(); }));
+    EXPECT_EQ(sender.SendFailures(), std::vector<QString>{"no answer to the object header"});
+    const auto errors = sender.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], std::make_pair(1, QString("no answer to the object header")));
+    EXPECT_FALSE(sender.stream.Sending());
+    EXPECT_EQ(sender.sendDone, 0);
+
+    ASSERT_TRUE(sender.stream.SendStream("next", "next")) << "the slot is free again";
+    auto header = raw.ReceiveType(packet::ObjectHeader);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(wire::PayloadOf(*header).mid(10), "next");
 }
 
 TEST_F(SenderTest, FileThatShrinksWhileSentIsReportedAndFreesTheSlot)
@@ -286,5 +353,7 @@ TEST_F(SenderTest, FileThatShrinksWhileSentIsReportedAndFreesTheSlot)
     EXPECT_TRUE(errors[0].second.startsWith("cannot read")) << errors[0].second.toStdString();
     EXPECT_FALSE(sender.stream.Sending());
     EXPECT_EQ(sender.sendDone, 0);
+    ASSERT_TRUE(WaitFor([&] { return sender.SendFailures().size() == 1; }));
+    EXPECT_EQ(sender.SendFailures()[0], errors[0].second);
     EXPECT_TRUE(sender.stream.SendStream("next", "next"));
 }

@@ -59,20 +59,20 @@ TEST(StreamWindow, AfterTheSecondTimeOutShrinksByTwoAndGrowsOnlyAfterAFasterWind
     EXPECT_EQ(window.Window, 1) << "never below one";
 }
 
-TEST(StreamWindow, DoublingPast32768OverflowsToZero)
+TEST(StreamWindow, GrowthStopsAtTheLargest16BitWindow)
 {
     TStreamWindow window;
     CompleteWindows(window, 15);
     ASSERT_EQ(window.Window, 32768);
     CompleteWindows(window, 1);
-    EXPECT_EQ(window.Window, 0);
-    for (int i = 1; i < 65536; ++i)
+    EXPECT_EQ(window.Window, 65535) << "doubling 32768 would wrap to 0, a window that asks for nothing";
+    for (int i = 1; i < 65535; ++i)
         ASSERT_FALSE(window.CountNew()) << "chunk " << i;
-    EXPECT_TRUE(window.CountNew()) << "the 16-bit count of new chunks wraps to 0 at the 65536th";
+    EXPECT_TRUE(window.CountNew()) << "65535 new chunks complete it";
     window.Completed(1);
-    EXPECT_EQ(window.Window, 0);
-    window.CountNew();
-    window.TimedOut();
-    EXPECT_EQ(window.Window, 1);
-    EXPECT_EQ(window.Phase, 1);
+    EXPECT_EQ(window.Window, 65535);
+
+    window.Phase = 1; // growing by one stops there too
+    CompleteWindows(window, 1);
+    EXPECT_EQ(window.Window, 65535);
 }
