@@ -16,5 +16,5 @@ function(telmir_test target folder)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE telmir_testsupport ${ARGN})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${folder})
 endfunction()

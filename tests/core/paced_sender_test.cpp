@@ -42,6 +42,11 @@ TEST(PacedSender, QueueIsBoundedAndHurryingDropsNothingButSweeps)
     EXPECT_GE(refused, 40) << "a full queue refuses more";
     EXPECT_LE(sender.Pending(), TPacedSender::QueueLimit + 1) << "the queue and the one being sent";
 
+    std::size_t sweepsSent = 0;
+    {
+        std::lock_guard lock(mutex);
+        sweepsSent = arrived.size();
+    }
     sender.DropSweeps();
     for (int i = 0; i < 300; ++i)
         ASSERT_TRUE(sender.Queue(QByteArray::number(i), receiverAddress, port));
@@ -59,5 +64,6 @@ TEST(PacedSender, QueueIsBoundedAndHurryingDropsNothingButSweeps)
     ASSERT_EQ(announcements.size(), 300u) << "every announcement left, in order";
     for (int i = 0; i < 300; ++i)
         EXPECT_EQ(announcements[std::size_t(i)], QByteArray::number(i));
-    EXPECT_LE(arrived.size() - announcements.size(), 2u) << "at most the sweep datagrams already on their way";
+    EXPECT_LE(arrived.size() - announcements.size(), sweepsSent + 2)
+        << "no sweep datagram leaves after they were dropped but the ones already on their way";
 }

@@ -25,7 +25,9 @@ bool Peer::Start(const QStringList& extraArguments)
     environment.remove("QT_QPA_PLATFORM");
     process_->setProcessEnvironment(environment);
     output_.clear();
-    process_->start(TELMIR_BINARY, QStringList{"--console", "--address", address_, "--port", QString::number(port_),
+    // TELMIR_PROGRAM runs another build of the program (the ThreadSanitizer one) under these tests.
+    const QString program = qEnvironmentVariable("TELMIR_PROGRAM", QStringLiteral(TELMIR_BINARY));
+    process_->start(program, QStringList{"--console", "--address", address_, "--port", QString::number(port_),
                                                "--home", home_} + extraArguments);
     return process_->waitForStarted(10000);
 }

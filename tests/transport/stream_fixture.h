@@ -58,7 +58,6 @@ struct StreamChannel {
         return sendFailures;
     }
 
-    TUDPStream stream;
     std::atomic<int> sendDone{0};
     std::atomic<int> dataPackets{0};
     std::mutex mutex;
@@ -68,6 +67,8 @@ struct StreamChannel {
     std::vector<std::pair<int, QString>> errors;
     std::vector<QString> sendFailures;
     std::vector<std::pair<QString, std::uint64_t>> fileBegins;
+    // Last: destroyed first, so its receive thread has ended before what its callbacks fill.
+    TUDPStream stream;
 };
 
 inline QByteArray RandomBytes(qsizetype size, quint32 seed)
