@@ -4,8 +4,9 @@
 // timer on the user-interface thread records the longest gap between its ticks until the
 // event bus has delivered everything.
 //
-// Run: ui_stall_bench [--with-chats]   (offscreen unless QT_QPA_PLATFORM says otherwise)
+// Run: ui_stall_bench [--with-chats] [--burst]   (offscreen unless QT_QPA_PLATFORM says otherwise)
 //   --with-chats: incoming messages open chat windows (newmsgpopup) instead of waiting.
+//   --burst: the burst is 5 x 1000 messages, five of the peers sending as fast as they can.
 #include "codec/share.h"
 #include "codec/wire_text.h"
 #include "codec/xml_record.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -37,7 +39,6 @@
 namespace {
 
 constexpr int PeerCount = 50;
-constexpr int MessageCount = 200;
 
 class TNoHotKeys : public THotKeyBackend {
 public:
@@ -76,13 +77,21 @@ public:
             ::close(fd);
     }
     int Answered() const { return answered_; }
+    // Message k comes from peer k % senders; built beforehand so that sending is all the
+    // burst costs while it is measured.
+    void PrepareBurst(int senders, int count)
+    {
+        burst_datagrams_.clear();
+        for (int number = 0; number < count; ++number)
+            burst_datagrams_.push_back({number % senders, EncodeWireText(ChatMessage(number % senders, number))});
+    }
     void SendBurst() { burst_ = true; }
     bool BurstSent() const { return burstSent_; }
 
 private:
-    void SendRecord(int index, const QString& record)
+    void SendRecord(int index, const QString& record) { SendDatagram(index, EncodeWireText(record)); }
+    void SendDatagram(int index, const QByteArray& datagram)
     {
-        const QByteArray datagram = EncodeWireText(record);
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(port_);
@@ -127,8 +136,8 @@ private:
         char buffer[65536];
         while (!stop_) {
             if (burst_ && !burstSent_) {
-                for (int number = 0; number < MessageCount; ++number)
-                    SendRecord(number % PeerCount, ChatMessage(number % PeerCount, number));
+                for (const auto& [sender, datagram] : burst_datagrams_)
+                    SendDatagram(sender, datagram);
                 burstSent_ = true;
             }
             if (::poll(polls.data(), polls.size(), 20) <= 0)
@@ -154,7 +163,26 @@ private:
     std::atomic<bool> burst_{false};
     std::atomic<bool> burstSent_{false};
     std::atomic<int> answered_{0};
+    std::vector<std::pair<int, QByteArray>> burst_datagrams_;
 };
+
+// Datagrams the kernel dropped for full receive buffers (this network namespace); -1 unknown.
+long long KernelReceiveDrops()
+{
+    QFile snmp(QStringLiteral("/proc/net/snmp"));
+    if (!snmp.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = snmp.readAll().split('\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines[i].startsWith("Udp:") || !lines[i + 1].startsWith("Udp:"))
+            continue;
+        const QList<QByteArray> names = lines[i].simplified().split(' ');
+        const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
+        const qsizetype at = names.indexOf("RcvbufErrors");
+        return at >= 0 && at < values.size() ? values[at].toLongLong() : -1;
+    }
+    return -1;
+}
 
 quint16 FreePort()
 {
@@ -201,7 +229,13 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const bool withChats = argc > 1 && QByteArray(argv[1]) == "--with-chats";
+    bool withChats = false, fiveThousand = false;
+    for (int i = 1; i < argc; ++i) {
+        withChats = withChats || QByteArray(argv[i]) == "--with-chats";
+        fiveThousand = fiveThousand || QByteArray(argv[i]) == "--burst";
+    }
+    const int burstSenders = fiveThousand ? 5 : PeerCount;
+    const int MessageCount = fiveThousand ? 5000 : 200;
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QTemporaryDir home;
@@ -274,6 +308,10 @@ int main(int argc, char** argv)
     std::printf("  peers answered %d, shown online %d (the user included), queue drained: %s\n", peers.Answered(),
                 shownOnline(), found ? "yes" : "no");
 
+    peers.PrepareBurst(burstSenders, MessageCount);
+    heartbeat.last = 0; // building the burst is not part of it
+    heartbeat.gaps.clear();
+    const long long dropsBefore = KernelReceiveDrops();
     peers.SendBurst();
     // Done when everything arrived, or when nothing more arrives and the bus is idle.
     int lastStored = -1;
@@ -287,13 +325,20 @@ int main(int argc, char** argv)
         const bool idle = peers.BurstSent() && drained();
         return idle && (lastStored >= MessageCount || quiet.elapsed() > 5000);
     }, 240);
-    heartbeat.Report(withChats ? "200 messages (chats open)" : "200 messages (waiting)");
+    const QByteArray phase = QStringLiteral("%1 messages (%2)")
+                                 .arg(fiveThousand ? QStringLiteral("5 x 1000") : QStringLiteral("200"),
+                                      withChats ? QStringLiteral("chats open") : QStringLiteral("waiting"))
+                                 .toUtf8();
+    heartbeat.Report(phase.constData());
     std::printf("  messages stored %d of %d, waiting contacts %lld, chat windows %s, queue drained: %s\n",
                 Chats().Count(), MessageCount, static_cast<long long>(window->PendingSigns.size()),
                 withChats ? "opened" : "closed", delivered ? "yes" : "no");
-    if (Chats().Count() < MessageCount)
-        std::printf("  (%d datagrams were lost before the engine read them: see RcvbufErrors in /proc/net/snmp)\n",
-                    MessageCount - Chats().Count());
+    if (Chats().Count() < MessageCount) {
+        const long long kernel = dropsBefore < 0 ? -1 : KernelReceiveDrops() - dropsBefore;
+        std::printf("  (%d messages lost; the kernel dropped %lld datagrams for full receive buffers meanwhile,\n"
+                    "   the rest were lost inside the program)\n",
+                    MessageCount - Chats().Count(), kernel);
+    }
 
     beat.stop();
     CloseAllTalkForms();
