@@ -203,10 +203,12 @@ TEST_F(Flood, OrderlyExitUnderAPresenceFloodEndsCleanly)
     QStringList failures;
     for (int run = 1; run <= 20; ++run) {
         ASSERT_NO_FATAL_FAILURE(Launch(peer));
-        ASSERT_NO_FATAL_FAILURE(BecomeContacts(peer, swarm, {0}));
+        // A contact from the first run on; the handshake again does no harm.
+        ASSERT_TRUE(WhileReading([&] { return swarm.Introduce(0, peer.Address()); })) << Tail(peer);
         const int answersBefore = swarm.Received(opOnlineAnswer);
         swarm.StartPresenceFlood(peer.Address(), 0, 3ms);
-        // The flood has reached the engine once it answers; then let a backlog build up.
+        // Only a peer that knows the sender answers (20003): then the flood has reached its
+        // engine. Let a backlog build up before the exit.
         EXPECT_TRUE(testsupport::WaitFor([&] { return swarm.Received(opOnlineAnswer) > answersBefore; }, 30s))
             << "run " << run << ": the peer never answered the announcements";
         testsupport::WaitFor([] { return false; }, 300ms);
