@@ -280,13 +280,12 @@ void TConsoleFrontEnd::OnMainEvent(const TEventData& data)
         Print(QStringLiteral("* Found %1 (%2) at %3 in %4.")
                   .arg(DisplayName(data.Key), contact.UserId(), contact.LanIp(), contact.GroupName()));
         break;
-    case evMessageWaiting: {
-        const QList<TChatRecord> messages = Chats().MessagesWith(contact.UserSign());
-        if (!messages.isEmpty() && !messages.back().Read())
-            PrintMessage(contact, messages.back().Text(), messages.back().Time(), false,
+    case evMessageWaiting:
+        // Each waiting message is printed once, as it arrives.
+        if (const auto message = ReadChatMessage(data.Text, QDateTime::currentDateTime()))
+            PrintMessage(contact, message->Text, message->Time, false,
                          QStringLiteral("   (unread; /open %1)").arg(ShortSign(contact.UserSign())));
         break;
-    }
     default:
         break;
     }

@@ -29,8 +29,9 @@ class Tudpcore : public TCoreSender {
 public:
     static constexpr int MaxDatagram = 65507;
     // A 64 KB socket buffer holds only a few dozen small datagrams (the kernel counts its own
-    // overhead per datagram), too few for the answers to a sweep or a burst of messages.
-    static constexpr int CoreReceiveBufferBytes = 1 << 20;
+    // overhead per datagram), too few for the answers to a sweep or a burst of messages from
+    // several peers at once (5 x 1000 needs about 4 MB).
+    static constexpr int CoreReceiveBufferBytes = 4 << 20;
 
     Tudpcore();
     ~Tudpcore() override;

@@ -124,7 +124,18 @@ int SetSocketBuffer(int fd, int option, int bytes)
 
 } // namespace
 
-int TUDPBase::SetReceiveBufferSize(int bytes) { return SetSocketBuffer(socket_, SO_RCVBUF, bytes); }
+int TUDPBase::SetReceiveBufferSize(int bytes)
+{
+    // Beyond the system's limit only a privileged process gets what it asks for: try that
+    // first, then the ordinary request (capped by the system).
+    if (socket_ >= 0 && ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0) {
+        int granted = 0;
+        socklen_t length = sizeof granted;
+        ::getsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &granted, &length);
+        return granted;
+    }
+    return SetSocketBuffer(socket_, SO_RCVBUF, bytes);
+}
 
 int TUDPBase::SetSendBufferSize(int bytes) { return SetSocketBuffer(socket_, SO_SNDBUF, bytes); }
 
