@@ -17,6 +17,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -176,8 +177,38 @@ void TfrmMessage::ShowUnreadMessages()
         return;
     const QString ownName = OwnNickName();
     for (const TChatRecord& message : context_.Chats.MarkReadFrom(sign_))
-        AppendMessage(message.Outgoing(), message.Outgoing() ? ownName : contact.NickName(), DefaultFontFormat(),
-                      message.Text(), message.Time());
+        backlog_.push_back({message.Outgoing(), message.Outgoing() ? ownName : contact.NickName(), DefaultFontFormat(),
+                            message.Text(), message.Time()});
+    ShowBacklog();
+}
+
+void TfrmMessage::ShowBacklog()
+{
+    // A long backlog is written a slice at a time with the view locked, laid out once a
+    // slice, so the window (and every other) stays responsive while it fills.
+    QElapsedTimer slice;
+    slice.start();
+    writingBacklog_ = true;
+    main_memo->LockRedraw(true);
+    while (!backlog_.empty() && slice.elapsed() < BacklogSliceMilliseconds) {
+        const TShownMessage message = std::move(backlog_.front());
+        backlog_.pop_front();
+        AppendMessage(message.Outgoing, message.Name, message.Font, message.Text, message.Time);
+    }
+    writingBacklog_ = false;
+    main_memo->LockRedraw(false);
+    main_memo->ScrollToEnd();
+    if (!backlog_.empty())
+        QTimer::singleShot(0, this, &TfrmMessage::ShowBacklog);
+}
+
+void TfrmMessage::ShowMessage(TShownMessage message)
+{
+    if (!backlog_.empty()) {
+        backlog_.push_back(std::move(message)); // after the older ones still waiting
+        return;
+    }
+    AppendMessage(message.Outgoing, message.Name, message.Font, message.Text, message.Time);
 }
 
 // ---- header ----
@@ -274,7 +305,7 @@ void TfrmMessage::ReceiveMessage(const QString& record)
         return;
     TContactRecord contact;
     context_.Users.Get(sign_, contact);
-    AppendMessage(false, contact.NickName(), message->Font, message->Text, message->Time);
+    ShowMessage({false, contact.NickName(), message->Font, message->Text, message->Time});
     FlashWindow();
 }
 
@@ -289,7 +320,8 @@ void TfrmMessage::FlashWindow()
 void TfrmMessage::AppendMessage(bool outgoing, const QString& name, const TFontFormat& font, const QString& text,
                                 const QDateTime& time)
 {
-    main_memo->LockRedraw(true);
+    if (!writingBacklog_)
+        main_memo->LockRedraw(true);
     main_memo->BeginBlock();
     main_memo->SetHeaderStyle(outgoing);
     main_memo->InsertText(name + QLatin1Char(' ') + time.toString(QStringLiteral("hh:mm:ss")));
@@ -298,6 +330,10 @@ void TfrmMessage::AppendMessage(bool outgoing, const QString& name, const TFontF
     main_memo->ApplyBodyFont(font);
     main_memo->InsertText(text);
     main_memo->TagsToPictures(bodyStart);
+    if (writingBacklog_) {
+        main_memo->EndBlock(false);
+        return;
+    }
     main_memo->LockRedraw(false);
     main_memo->EndBlock();
 }
@@ -327,7 +363,7 @@ void TfrmMessage::SendChatMessage()
         return;
     const std::optional<TChatMessage> message = ReadChatMessage(sent, QDateTime::currentDateTime());
     if (message)
-        AppendMessage(true, own.NickName(), message->Font, message->Text, message->Time);
+        ShowMessage({true, own.NickName(), message->Font, message->Text, message->Time});
 }
 
 void TfrmMessage::QuickReply(const QString& text)

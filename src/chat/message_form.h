@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include "chat/talk_form.h"
 #include "codec/share.h"
 #include "core/event_bus.h"
@@ -97,4 +98,17 @@ private:
     bool suppressTyping_ = false;
     bool closeConfirmed_ = false;
     QPointer<QMessageBox> closeQuestion_;
+    // A message as the conversation shows it, waiting while a backlog is written.
+    struct TShownMessage {
+        bool Outgoing;
+        QString Name;
+        TFontFormat Font;
+        QString Text;
+        QDateTime Time;
+    };
+    static constexpr int BacklogSliceMilliseconds = 8;
+    void ShowBacklog();
+    void ShowMessage(TShownMessage message);
+    std::deque<TShownMessage> backlog_; // unread messages still to be written, oldest first
+    bool writingBacklog_ = false;
 };

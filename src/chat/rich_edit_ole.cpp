@@ -122,13 +122,14 @@ void TRichEditOle::BeginBlock()
         writer_.insertBlock();
 }
 
-void TRichEditOle::EndBlock()
+void TRichEditOle::EndBlock(bool scroll)
 {
     writer_.movePosition(QTextCursor::End);
     const QTextBlock last = document()->lastBlock();
     if (last.length() <= 1 && last.previous().isValid())
         writer_.deletePreviousChar(); // the empty line left by a text that ended with a line feed
-    ScrollToEnd();
+    if (scroll)
+        ScrollToEnd();
 }
 
 void TRichEditOle::InsertText(const QString& text)

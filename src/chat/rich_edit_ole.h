@@ -29,7 +29,8 @@ public:
     // Caret to the end and a new line when the control holds anything.
     void BeginBlock();
     // Caret to the end, the line break left by the last added line removed, scrolled to the end.
-    void EndBlock();
+    // Ends the block; scrolls to the end unless told not to (a batch scrolls once at its end).
+    void EndBlock(bool scroll = true);
     void InsertText(const QString& text); // at the writing position, with the current attributes
     int EndPosition() const;
     void ScrollToEnd();

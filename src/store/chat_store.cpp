@@ -143,8 +143,16 @@ QList<TChatRecord> Tchat::MarkReadFrom(const QString& sign)
         }
         count = qint64(records_.size());
     }
+    if (marked.isEmpty() || attachedFile_.isEmpty())
+        return marked;
+    // One write of every marked record: a chat opening on a long backlog must not wait for a
+    // file open per message.
+    std::vector<std::pair<qint64, const char*>> writes;
     for (qsizetype i = 0; i < marked.size(); ++i)
-        PersistRecord(indexes[i], count, marked[i]);
+        writes.emplace_back(indexes[i], marked[i].Data());
+    const bool mirrored = QFileInfo(attachedFile_).size() == StoreFileSize(count, TChatRecord::Size);
+    if (!mirrored || !WriteStoreRecords(attachedFile_, writes, TChatRecord::Size))
+        RewriteFile();
     return marked;
 }
 

@@ -64,6 +64,21 @@ bool WriteStoreRecord(const QString& path, qint64 index, const char* record, int
     return file.seek(offset) && file.write(record, recordSize) == recordSize && file.flush();
 }
 
+bool WriteStoreRecords(const QString& path, const std::vector<std::pair<qint64, const char*>>& records,
+                       int recordSize)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 size = file.size();
+    for (const auto& [index, record] : records) {
+        const qint64 offset = StoreFileSize(index, recordSize);
+        if (size < offset || !file.seek(offset) || file.write(record, recordSize) != recordSize)
+            return false;
+    }
+    return file.flush();
+}
+
 bool AcceptStoreRead(const TStoreFileRead& read, const QString& path, bool& keptAside)
 {
     keptAside = false;

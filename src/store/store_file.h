@@ -49,6 +49,10 @@ bool WriteStoreFile(const QString& path, TStoreKind kind, const QByteArray& reco
 // must be at or before the end of the file (never leaves a gap).
 bool WriteStoreRecord(const QString& path, qint64 index, const char* record, int recordSize);
 
+// The same for several records (index, bytes) with the file opened once.
+bool WriteStoreRecords(const QString& path, const std::vector<std::pair<qint64, const char*>>& records,
+                       int recordSize);
+
 // Size of a file that holds `count` records.
 qint64 StoreFileSize(qint64 count, int recordSize);
 

@@ -331,6 +331,30 @@ TEST_F(ChatWindowTest, TypingMarkFollowsTheNoticesAndExpiresWhenTheStopIsLost)
     EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong)"));
 }
 
+TEST_F(ChatWindowTest, ALongBacklogIsShownInOrderAndMessagesArrivingMeanwhileComeAfterIt)
+{
+    constexpr int Backlog = 3000;
+    for (int i = 0; i < Backlog; ++i) {
+        QString record;
+        SetXmlValue(record, u"MsgText", QStringLiteral("old %1").arg(i));
+        SetXmlValue(record, u"dt", QStringLiteral("2024-03-05 09:00:01"));
+        ASSERT_TRUE(chats.AddMessage(Peer, record, false, false));
+    }
+    TfrmMessage* form = Open();
+    events.PostToChat(evChatMessage, Peer, Received(QStringLiteral("newest")));
+    DeliverAll();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return form->main_memo->toPlainText().contains(QStringLiteral("newest")); },
+                        std::chrono::seconds(60)));
+    const QStringList lines = form->main_memo->toPlainText().split(QLatin1Char('\n'));
+    QStringList texts;
+    for (int i = 1; i < lines.size(); i += 2)
+        texts << lines[i];
+    ASSERT_EQ(texts.size(), Backlog + 1);
+    for (int i = 0; i < Backlog; ++i)
+        ASSERT_EQ(texts[i], QStringLiteral("old %1").arg(i));
+    EXPECT_EQ(texts.last(), QStringLiteral("newest"));
+}
+
 TEST_F(ChatWindowTest, OpeningShowsTheUnreadMessagesOnceInStoredOrder)
 {
     const auto store = [&](const QString& sign, const QString& text, bool outgoing, bool read) {
