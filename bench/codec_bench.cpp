@@ -68,6 +68,48 @@ void DecodeParseOnce(benchmark::State& state)
 }
 BENCHMARK(DecodeParseOnce)->Name("decode+parse, one parse (TXmlReader)");
 
+// A received chat message as the analyzer and the message handler take it: wire bytes to a
+// record tagged with the sender's address, then every field read.
+constexpr const char16_t* ChatMessageTextKeys[] = {u"UserSign", u"MsgText", u"fontname", u"fontcolor",
+                                                   u"fontstyle", u"dt", u"Lanip"};
+
+void ChatMessageReadAllPerCall(benchmark::State& state)
+{
+    const QByteArray wire = EncodeWireText(BuildChatMessage());
+    for (auto _ : state) {
+        QString text = DecodeWireText(wire);
+        SetXmlValue(text, u"Lanip", QStringLiteral("127.0.0.9"));
+        benchmark::DoNotOptimize(GetXmlValue(text, u"function").toInt());
+        benchmark::DoNotOptimize(GetXmlValue(text, u"operation").toInt());
+        benchmark::DoNotOptimize(GetXmlValue(text, u"fontsize").toInt());
+        for (const char16_t* key : ChatMessageTextKeys) {
+            const QString value = GetXmlValue(text, key);
+            benchmark::DoNotOptimize(value.constData());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * wire.size());
+}
+BENCHMARK(ChatMessageReadAllPerCall)->Name("chat message: decode + read all fields (text record, a parse per call)");
+
+void ChatMessageReadAllReader(benchmark::State& state)
+{
+    const QByteArray wire = EncodeWireText(BuildChatMessage());
+    for (auto _ : state) {
+        QString text = DecodeWireText(wire);
+        SetXmlValue(text, u"Lanip", QStringLiteral("127.0.0.9"));
+        const TXmlReader reader(text);
+        benchmark::DoNotOptimize(reader.Value(u"function").toInt());
+        benchmark::DoNotOptimize(reader.Value(u"operation").toInt());
+        benchmark::DoNotOptimize(reader.Value(u"fontsize").toInt());
+        for (const char16_t* key : ChatMessageTextKeys) {
+            const QString value = reader.Value(key);
+            benchmark::DoNotOptimize(value.constData());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * wire.size());
+}
+BENCHMARK(ChatMessageReadAllReader)->Name("chat message: decode + read all fields (text record, TXmlReader)");
+
 void WireDecode(benchmark::State& state)
 {
     const QByteArray wire = EncodeWireText(BuildChatMessage());
