@@ -57,6 +57,24 @@ bool OpenXmlText(TXmlDocument& document, QStringView text, bool createIfEmpty)
     return result && document.Root();
 }
 
+bool OpenXmlUtf8(TXmlDocument& document, QByteArray utf8)
+{
+    qsizetype begin = 0;
+    qsizetype end = utf8.size();
+    while (begin < end && static_cast<unsigned char>(utf8[begin]) <= 0x20)
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(utf8[end - 1]) <= 0x20)
+        --end;
+    if (begin == end)
+        return false;
+    if (begin > 0 || end < utf8.size())
+        utf8 = utf8.sliced(begin, end - begin);
+    document.utf8 = std::move(utf8);
+    const pugi::xml_parse_result result = document.tree.load_buffer_inplace(
+        document.utf8.data(), size_t(document.utf8.size()), ParseFlags, pugi::encoding_utf8);
+    return result && document.Root();
+}
+
 bool OpenXmlBytes(TXmlDocument& document, const QByteArray& bytes)
 {
     const pugi::xml_parse_result result
@@ -81,18 +99,63 @@ QByteArray NormalizeXmlName(QStringView key)
     return lowered.toUtf8();
 }
 
+TKeyName::TKeyName(QStringView key)
+{
+    const QStringView trimmed = TrimBlanks(key);
+    if (trimmed.isEmpty())
+        return;
+    if (trimmed.size() < qsizetype(sizeof small_)) {
+        qsizetype index = 0;
+        for (; index < trimmed.size(); ++index) {
+            char16_t unit = trimmed[index].unicode();
+            if (unit >= 0x80)
+                break; // not ASCII: the general way below
+            if (unit >= 'A' && unit <= 'Z')
+                unit = char16_t(unit + ('a' - 'A'));
+            if (index == 0 ? !IsNameStart(unit) : !IsNameCharacter(unit))
+                return;
+            small_[index] = char(unit);
+        }
+        if (index == trimmed.size()) {
+            small_[index] = '\0';
+            name_ = small_;
+            return;
+        }
+    }
+    large_ = NormalizeXmlName(trimmed);
+    if (!large_.isEmpty())
+        name_ = large_.constData();
+}
+
 pugi::xml_node FindKeyNode(TXmlDocument& document, QStringView key, bool create)
 {
     pugi::xml_node root = document.Root();
     if (!root)
         return pugi::xml_node();
-    const QByteArray name = NormalizeXmlName(key);
-    if (name.isEmpty())
+    const TKeyName name(key);
+    if (name.IsEmpty())
         return pugi::xml_node();
-    pugi::xml_node element = root.child(name.constData());
+    pugi::xml_node element = root.child(name.Name());
     if (!element && create)
-        element = root.append_child(name.constData());
+        element = root.append_child(name.Name());
     return element;
+}
+
+pugi::xml_node FindKeyNode(const TXmlDocument& document, QStringView key)
+{
+    const pugi::xml_node root = document.Root();
+    if (!root)
+        return pugi::xml_node();
+    const TKeyName name(key);
+    return name.IsEmpty() ? pugi::xml_node() : root.child(name.Name());
+}
+
+bool HoldsElements(pugi::xml_node element)
+{
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            return true;
+    return false;
 }
 
 QString ElementText(pugi::xml_node element)
@@ -115,9 +178,8 @@ QString ElementText(pugi::xml_node element)
 
 void SetElementText(pugi::xml_node element, const QByteArray& utf8Value)
 {
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element)
-            throw TXmlError(std::string("the element <") + element.name() + "> holds elements, not text");
+    if (HoldsElements(element))
+        throw TXmlError(std::string("the element <") + element.name() + "> holds elements, not text");
     while (element.first_child())
         element.remove_child(element.first_child());
     if (!utf8Value.isEmpty())

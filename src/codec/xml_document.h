@@ -1,6 +1,6 @@
 #pragma once
 // Internal to the codec: the parsed form of a record text, shared by the record functions and
-// the one-parse reader.
+// the parsed message record.
 #include <QByteArray>
 #include <QString>
 #include <pugixml.hpp>
@@ -18,6 +18,10 @@ struct TXmlDocument {
 // "Request") when createIfEmpty is set. False when there is no document with a root element.
 bool OpenXmlText(TXmlDocument& document, QStringView text, bool createIfEmpty);
 
+// Parses UTF-8 bytes in place (trimmed of blanks first); false when there is no document
+// with a root element.
+bool OpenXmlUtf8(TXmlDocument& document, QByteArray utf8);
+
 // Parses bytes in any encoding the parser recognises (byte-order mark, declaration); false
 // when there is no document with a root element.
 bool OpenXmlBytes(TXmlDocument& document, const QByteArray& bytes);
@@ -25,8 +29,28 @@ bool OpenXmlBytes(TXmlDocument& document, const QByteArray& bytes);
 // Trimmed, A-Z lowered; empty when the key cannot be an element or attribute name.
 QByteArray NormalizeXmlName(QStringView key);
 
+// A key as an element name, without allocating for the short ASCII keys the protocol uses;
+// empty when the key cannot be an element name.
+class TKeyName {
+public:
+    explicit TKeyName(QStringView key);
+    TKeyName(const TKeyName&) = delete;
+    TKeyName& operator=(const TKeyName&) = delete;
+    bool IsEmpty() const { return name_ == nullptr; }
+    const char* Name() const { return name_; }
+
+private:
+    char small_[64];
+    QByteArray large_;
+    const char* name_ = nullptr;
+};
+
 // The root's first child element of the key's name (appended when create is set), or null.
 pugi::xml_node FindKeyNode(TXmlDocument& document, QStringView key, bool create);
+pugi::xml_node FindKeyNode(const TXmlDocument& document, QStringView key);
+
+// True when the element has a child element (its text cannot be read or written).
+bool HoldsElements(pugi::xml_node element);
 
 // The element's text; TXmlError when it holds child elements.
 QString ElementText(pugi::xml_node element);

@@ -2,12 +2,12 @@
 
 #include "base64.h"
 #include "share.h"
-#include "xml_reader.h"
 #include "xml_document.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <cstring>
+#include <utility>
 
 using xmlrecord::TXmlDocument;
 
@@ -63,12 +63,17 @@ void SetXmlUnsigned(QString& text, QStringView key, quint64 value)
 
 QString GetXmlValue(const QString& text, QStringView key)
 {
-    return TXmlReader(text).Value(key);
+    TXmlDocument document;
+    if (!xmlrecord::OpenXmlText(document, text, false))
+        return QString();
+    const pugi::xml_node element = xmlrecord::FindKeyNode(std::as_const(document), key);
+    return element ? xmlrecord::ElementText(element) : QString();
 }
 
 bool XmlKeyExists(const QString& text, QStringView key)
 {
-    return TXmlReader(text).Exists(key);
+    TXmlDocument document;
+    return xmlrecord::OpenXmlText(document, text, false) && xmlrecord::FindKeyNode(std::as_const(document), key);
 }
 
 void SetXmlAttribute(QString& text, QStringView key, QStringView name, const QString& value)
@@ -91,7 +96,14 @@ void SetXmlAttribute(QString& text, QStringView key, QStringView name, const QSt
 
 QString GetXmlAttribute(const QString& text, QStringView key, QStringView name)
 {
-    return TXmlReader(text).Attribute(key, name);
+    TXmlDocument document;
+    if (!xmlrecord::OpenXmlText(document, text, false))
+        return QString();
+    const pugi::xml_node element = xmlrecord::FindKeyNode(std::as_const(document), key);
+    const QByteArray attributeName = xmlrecord::NormalizeXmlName(name);
+    if (!element || attributeName.isEmpty())
+        return QString();
+    return QString::fromUtf8(element.attribute(attributeName.constData()).value());
 }
 
 void SetXmlStream(QString& text, QStringView key, const QByteArray& bytes)

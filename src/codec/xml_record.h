@@ -11,7 +11,8 @@
 // thing and, when it changes something, writes the text back. Text that does not parse reads
 // as an empty record and is left unchanged by writes; blank text starts a new record. A key
 // that cannot be an XML name (blanks inside, markup) names no element.
-// To read several keys of one record, TXmlReader (xml_reader.h) parses only once.
+// Records that travel on the core port are read through telmir::MessageRecord and built with
+// telmir::MessageBuilder (message_record.h), which parse or write the text only once.
 
 // Raised when a key's element holds child elements instead of plain text.
 class TXmlError : public std::runtime_error {

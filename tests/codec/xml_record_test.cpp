@@ -1,5 +1,5 @@
 #include "codec/wire_text.h"
-#include "codec/xml_reader.h"
+#include "codec/message_record.h"
 #include "codec/xml_record.h"
 
 #include <QFile>
@@ -278,14 +278,19 @@ TEST(XmlRecord, DamagedRecordsStayConsistent)
             }
         }
         const QString text = DecodeWireText(damaged);
-        const bool valid = TXmlReader(text).IsValid();
+        // The parsed record reads what the record functions read, from the same bytes.
+        const telmir::MessageRecord record = telmir::MessageRecord::fromWire(damaged);
+        const bool valid = record.isValid();
         parsed += valid;
         for (const QStringView key : {u"function", u"usersign", u"msgtext", u"font"}) {
             try {
-                GetXmlValue(text, key);
+                EXPECT_EQ(record.text(key), GetXmlValue(text, key)) << damaged.toStdString();
+                EXPECT_FALSE(record.holdsElements(key)) << damaged.toStdString();
             } catch (const TXmlError&) {
+                EXPECT_TRUE(record.holdsElements(key)) << damaged.toStdString();
+                EXPECT_TRUE(record.text(key).isEmpty());
             }
-            XmlKeyExists(text, key);
+            EXPECT_EQ(record.exists(key), XmlKeyExists(text, key)) << damaged.toStdString();
             GetXmlAttribute(text, key, u"size");
         }
         QString written = text;
