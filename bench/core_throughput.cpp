@@ -3,8 +3,7 @@
 // receive thread, the queue and the analyzer sustain, not the rate the kernel drops at.
 #include "codec/share.h"
 #include "codec/wire_text.h"
-#include "codec/xml_reader.h"
-#include "codec/xml_record.h"
+#include "codec/message_record.h"
 #include "core/analyzer.h"
 #include "transport/udp_base.h"
 
@@ -22,10 +21,9 @@ public:
     std::atomic<long> handled{0};
 
 protected:
-    bool AnalyzeOperation(int, const QString& record) override
+    bool AnalyzeOperation(int, const telmir::MessageRecord& record) override
     {
-        const TXmlReader reader(record);
-        if (!reader.Value(u"UserSign").isEmpty() && !reader.Value(u"Status").isEmpty())
+        if (!record.text(u"UserSign").isEmpty() && !record.text(u"Status").isEmpty())
             ++handled;
         return true;
     }
@@ -44,7 +42,7 @@ int main(int argc, char** argv)
     TanalyzerThread analyzer;
     auto model = std::make_unique<CountingModel>();
     CountingModel& counter = *model;
-    analyzer.RegisterModel(1001, std::move(model));
+    analyzer.RegisterModel(telmir::Function::Presence, std::move(model));
     analyzer.SetStatus(true);
 
     TUDPBase receiver, sender;
@@ -56,13 +54,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QString record;
-    SetXmlValue(record, u"function", 1001);
-    SetXmlValue(record, u"operation", 20005);
-    SetXmlValue(record, u"UserSign", "0123456789abcdef0123456789abcdef");
-    SetXmlValue(record, u"Status", 1);
-    SetXmlValue(record, u"Lastdt", "2024-01-02 03:04:05");
-    const QByteArray datagram = EncodeWireText(record);
+    const QByteArray datagram
+        = EncodeWireText(telmir::MessageBuilder(telmir::Function::Presence, telmir::Operation::StatusChange)
+                             .set(u"UserSign", "0123456789abcdef0123456789abcdef")
+                             .set(u"Status", 1)
+                             .set(u"Lastdt", "2024-01-02 03:04:05")
+                             .text());
 
     QElapsedTimer clock;
     clock.start();

@@ -1,7 +1,6 @@
 // Store costs that a user can feel: adding a message (appended to MsgDb.dat at once), loading
 // a long history at start, looking contacts up, and filling the image cache at start.
 #include "codec/share.h"
-#include "codec/xml_record.h"
 #include "store/chat_store.h"
 #include "store/contact_store.h"
 #include "store/image_cache.h"
@@ -15,13 +14,10 @@ namespace {
 
 QString Sign(int n) { return QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0')); }
 
-QString Message(int n)
+telmir::HistoryMessage Message(int n, bool read)
 {
-    QString record;
-    SetXmlValue(record, u"UserSign", Sign(n % 50));
-    SetXmlValue(record, u"MsgText", QStringLiteral("第%1条消息, a typical short chat line").arg(n));
-    SetXmlValue(record, u"dt", QStringLiteral("2024-03-05 14:07:09"));
-    return record;
+    return telmir::HistoryMessage{Sign(n % 50), QStringLiteral("第%1条消息, a typical short chat line").arg(n),
+                                  QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), false, read};
 }
 
 // A private home folder for one benchmark.
@@ -41,9 +37,9 @@ void AddMessageToDisk(benchmark::State& state)
     THome home;
     Tchat chats;
     chats.Load();
-    const QString message = Message(1);
+    const telmir::HistoryMessage message = Message(1, false);
     for (auto _ : state)
-        chats.AddMessage(Sign(1), message, false, false);
+        chats.AddMessage(message);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(AddMessageToDisk);
@@ -54,7 +50,7 @@ void LoadHistory(benchmark::State& state)
     {
         Tchat chats;
         for (int n = 0; n < state.range(0); ++n)
-            chats.AddMessage(Sign(n % 50), Message(n), false, true);
+            chats.AddMessage(Message(n, true));
         chats.Save();
     }
     for (auto _ : state) {
@@ -71,7 +67,7 @@ void RecentSignsOfLongHistory(benchmark::State& state)
     THome home;
     Tchat chats;
     for (int n = 0; n < 10000; ++n)
-        chats.AddMessage(Sign(n % 50), Message(n), false, true);
+        chats.AddMessage(Message(n, true));
     for (auto _ : state)
         benchmark::DoNotOptimize(chats.RecentSigns());
 }

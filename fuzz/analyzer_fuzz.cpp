@@ -42,10 +42,10 @@ struct World {
         values.Publish();
         admission.SubnetSwept(QStringLiteral("127.0.0")); // probe answers may add contacts
         const TModelContext context{users, chats, events, sender, values, admission};
-        analyzer.RegisterModel(fnPresence, std::make_unique<TSystemModel>(context));
-        analyzer.RegisterModel(fnFriend, std::make_unique<TFirendModel>(context));
-        analyzer.RegisterModel(fnMessage, std::make_unique<TMessageModel>(context));
-        analyzer.RegisterModel(fnAssist, std::make_unique<TAssistModel>(context));
+        analyzer.RegisterModel(telmir::Function::Presence, std::make_unique<TSystemModel>(context));
+        analyzer.RegisterModel(telmir::Function::FriendInfo, std::make_unique<TFirendModel>(context));
+        analyzer.RegisterModel(telmir::Function::Message, std::make_unique<TMessageModel>(context));
+        analyzer.RegisterModel(telmir::Function::Assist, std::make_unique<TAssistModel>(context));
         analyzer.SetStatus(true);
         events.SetStatus(true);
     }

@@ -1,7 +1,8 @@
-// Datagram bytes as the analyzer gets them: decode, read, write, decode binary values.
+// Datagram bytes as the analyzer gets them: parse once, read, tag, decode binary values; the
+// parsed record must read what the record functions read from the decoded text.
 #include "codec/base64.h"
+#include "codec/message_record.h"
 #include "codec/wire_text.h"
-#include "codec/xml_reader.h"
 #include "codec/xml_record.h"
 
 #include <cstddef>
@@ -9,26 +10,39 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString text = DecodeWireText(reinterpret_cast<const char*>(data), qsizetype(size));
-    const TXmlReader reader(text);
+    const char* bytes = reinterpret_cast<const char*>(data);
+    const QString text = DecodeWireText(bytes, qsizetype(size));
+    telmir::MessageRecord record = telmir::MessageRecord::fromWire(bytes, qsizetype(size));
     for (const char16_t* key : {u"function", u"operation", u"usersign", u"firendinfor"}) {
+        QString value;
+        bool elements = false;
         try {
-            reader.Value(key);
-            GetXmlValue(text, key);
+            value = GetXmlValue(text, key);
         } catch (const TXmlError&) {
+            elements = true;
         }
-        reader.Attribute(key, u"size");
+        if (record.holdsElements(key) != elements || record.text(key) != value
+            || record.exists(key) != XmlKeyExists(text, key))
+            __builtin_trap();
+        record.integer(key);
+        GetXmlAttribute(text, key, u"size");
     }
-    char record[1052];
-    GetXmlBuffer(text, u"firendinfor", record, sizeof record);
+    (void)record.stream(u"firendinfor");
+    char buffer[1052];
+    GetXmlBuffer(text, u"firendinfor", buffer, sizeof buffer);
+    const bool tagged = record.setText(u"lanip", QStringLiteral("127.0.0.1"));
+    if (tagged && record.text(u"LANIP") != QStringLiteral("127.0.0.1"))
+        __builtin_trap();
+    if (tagged && telmir::MessageRecord::fromText(record.toText()).text(u"lanip") != QStringLiteral("127.0.0.1"))
+        __builtin_trap();
     QString written = text;
     try {
         SetXmlValue(written, u"lanip", QStringLiteral("127.0.0.1"));
-        if (reader.IsValid() && GetXmlValue(written, u"lanip") != QStringLiteral("127.0.0.1"))
+        if (record.isValid() && GetXmlValue(written, u"lanip") != QStringLiteral("127.0.0.1"))
             __builtin_trap();
     } catch (const TXmlError&) {
     }
-    QByteArray bytes;
-    DecodeBase64(text, bytes);
+    QByteArray decoded;
+    DecodeBase64(text, decoded);
     return 0;
 }

@@ -2,7 +2,7 @@
 #include "console_frontend.h"
 
 #include "codec/share.h"
-#include "codec/xml_reader.h"
+#include "codec/message_record.h"
 #include "core/chat_commands.h"
 #include "core/contact_commands.h"
 #include "core/event_codes.h"
@@ -182,7 +182,7 @@ void TConsoleFrontEnd::AddChatCommands()
             Print(QStringLiteral("The message could not be sent."));
             return;
         }
-        PrintMessage(contact, TXmlReader(sent).Value(u"MsgText"), QDateTime::currentDateTime(), true);
+        PrintMessage(contact, telmir::MessageRecord::fromText(sent).text(u"MsgText"), QDateTime::currentDateTime(), true);
     });
     AddCommand("/open", "<contact>", "open the chat with a contact and read what waits",
                [this](const QStringList&, const QString& rest) {

@@ -22,7 +22,7 @@ bool TEngineLifetime::Start(const TCommandLine& line, QString& error)
         return false;
     }
     started_ = true;
-    core_.AnnounceStatus(opOnline);
+    core_.AnnounceStatus(telmir::Operation::Online);
     return true;
 }
 
@@ -32,7 +32,7 @@ void TEngineLifetime::Finish()
         return;
     finished_ = true;
     if (started_)
-        core_.AnnounceStatus(opOffline);
+        core_.AnnounceStatus(telmir::Operation::Offline);
     core_.Shutdown();
     // The whole run's log, beside the user data (log.txt in UserData keeps it too).
     SaveTextList(HomeFolder + QStringLiteral("/system.log"), LogSnapshot());

@@ -1,7 +1,6 @@
 #include "analyzer.h"
 
-#include "codec/wire_text.h"
-#include "codec/xml_record.h"
+#include "codec/message_record.h"
 
 #include <exception>
 
@@ -25,10 +24,10 @@ void TanalyzerThread::SetStatus(bool on)
     worker_->Wake();
 }
 
-void TanalyzerThread::RegisterModel(int function, std::unique_ptr<Tmodel> model)
+void TanalyzerThread::RegisterModel(telmir::Function function, std::unique_ptr<Tmodel> model)
 {
     model->OnError = [this](int, const QString& message) { WriteLog(message); };
-    models_[function] = std::move(model);
+    models_[telmir::number(function)] = std::move(model);
 }
 
 Tmodel* TanalyzerThread::Model(int function) const
@@ -115,15 +114,21 @@ void TanalyzerThread::AnalyzeItem(const TDatagramItem& item)
     if (!status_)
         return;
     try {
-        QString record = DecodeWireText(item.Data.data(), item.Length);
-        if (record.trimmed().isEmpty())
+        telmir::MessageRecord record = telmir::MessageRecord::fromWire(item.Data.data(), item.Length);
+        if (!record.isValid())
             return;
         // The address as this machine saw it; whatever the peer wrote there is replaced.
-        SetXmlValue(record, u"Lanip", QString::fromLatin1(item.SenderIP));
-        if (!XmlKeyExists(record, u"Function"))
+        if (!record.setText(u"Lanip", QString::fromLatin1(item.SenderIP))) {
+            WriteLog(telmir::MessageRecord::holdsElementsMessage(u"Lanip"));
             return;
-        const int function = RecordInteger(record, QStringLiteral("Function"));
-        if (Tmodel* model = Model(function))
+        }
+        if (!record.exists(u"Function"))
+            return;
+        if (record.holdsElements(u"Function")) {
+            WriteLog(telmir::MessageRecord::holdsElementsMessage(u"Function"));
+            return;
+        }
+        if (Tmodel* model = Model(record.function()))
             model->Analyze(record);
         else
             WriteLog(QStringLiteral("错误"));

@@ -12,17 +12,6 @@
 #include <mutex>
 #include <vector>
 
-// Function numbers of the core port.
-enum TFunction : int {
-    fnPresence = 1001,
-    fnFriend = 1002,
-    fnMessage = 1004,
-    fnFile = 1006,
-    fnMedia = 1007,
-    fnRemote = 1008,
-    fnAssist = 1009,
-};
-
 // One received datagram, recycled through the free list.
 struct TDatagramItem {
     std::uint16_t Length = 0;
@@ -51,7 +40,7 @@ public:
     TLogEvent WriteLogEvent;
 
     // Handlers are owned by the analyzer; register before switching it on.
-    void RegisterModel(int function, std::unique_ptr<Tmodel> model);
+    void RegisterModel(telmir::Function function, std::unique_ptr<Tmodel> model);
     Tmodel* Model(int function) const;
 
     std::unique_ptr<TDatagramItem> GetFreeItem();
@@ -60,7 +49,7 @@ public:
     // Copies one datagram into an item and queues it (the core port's receive path).
     void PostDatagram(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
 
-    // Decodes, tags with "Lanip" and dispatches one datagram. Runs on the analyzer thread;
+    // Parses one datagram into a record, tags it with "Lanip" and dispatches it. Runs on the analyzer thread;
     // exposed so tests can drive it directly.
     void AnalyzeItem(const TDatagramItem& item);
 

@@ -1,8 +1,6 @@
 #include "chat_commands.h"
 
-#include "codec/xml_reader.h"
-#include "codec/xml_record.h"
-#include "core/analyzer.h"
+#include "codec/message_record.h"
 #include "core/core_sender.h"
 #include "core/handler_values.h"
 #include "core/message_model.h"
@@ -10,48 +8,45 @@
 #include "store/chat_store.h"
 #include "store/contact_store.h"
 
-std::optional<TChatMessage> ReadChatMessage(const QString& record, const QDateTime& arrival)
+using telmir::Function;
+using telmir::HistoryMessage;
+using telmir::MessageBuilder;
+using telmir::MessageRecord;
+using telmir::Operation;
+
+std::optional<TChatMessage> ReadChatMessage(const QString& text, const QDateTime& arrival)
 {
-    try {
-        const TXmlReader reader(record);
-        if (!reader.IsValid())
-            return std::nullopt;
-        TChatMessage message;
-        message.Font.Name = reader.Value(u"fontname");
-        bool number = false;
-        const int size = reader.Value(u"fontsize").trimmed().toInt(&number);
-        message.Font.Size = number ? qBound(SmallestChatFontSize, size, LargestChatFontSize) : DefaultChatFontSize;
-        message.Font.Color = reader.Value(u"fontcolor");
-        message.Font.Style = reader.Value(u"fontstyle");
-        message.Time = ParseDateTimeText(reader.Value(u"dt"));
-        if (!message.Time.isValid())
-            message.Time = arrival;
-        message.Text = reader.Value(u"msgtext");
-        return message;
-    } catch (const TXmlError& error) {
-        // A field that holds elements instead of text.
-        WriteLog(QStringLiteral("A chat message cannot be shown: %1").arg(QString::fromUtf8(error.what())));
+    const MessageRecord record = MessageRecord::fromText(text);
+    if (!record.isValid())
         return std::nullopt;
+    for (const QStringView key : {u"fontname", u"fontsize", u"fontcolor", u"fontstyle", u"dt", u"msgtext"}) {
+        if (record.holdsElements(key)) {
+            WriteLog(QStringLiteral("A chat message cannot be shown: %1").arg(MessageRecord::holdsElementsMessage(key)));
+            return std::nullopt;
+        }
     }
+    TChatMessage message;
+    message.Font.Name = record.text(u"fontname");
+    bool number = false;
+    const int size = record.text(u"fontsize").trimmed().toInt(&number);
+    message.Font.Size = number ? qBound(SmallestChatFontSize, size, LargestChatFontSize) : DefaultChatFontSize;
+    message.Font.Color = record.text(u"fontcolor");
+    message.Font.Style = record.text(u"fontstyle");
+    message.Time = ParseDateTimeText(record.text(u"dt"));
+    if (!message.Time.isValid())
+        message.Time = arrival;
+    message.Text = record.text(u"msgtext");
+    return message;
 }
 
-bool TypingNoticeActive(const QString& record)
+bool TypingNoticeActive(const QString& text)
 {
-    try {
-        return TXmlReader(record).Value(u"bActive").trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-    } catch (const TXmlError&) {
-        return false;
-    }
+    return MessageRecord::fromText(text).text(u"bActive").trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
 }
 
 QString TypingNoticeRecord(bool active)
 {
-    QString record;
-    SetXmlValue(record, u"function", int(fnMessage));
-    SetXmlValue(record, u"operation", int(opTyping));
-    SetXmlValue(record, u"UserSign", OwnSign);
-    SetXmlValue(record, u"bActive", active);
-    return record;
+    return MessageBuilder(Function::Message, Operation::Typing).set(u"UserSign", OwnSign).set(u"bActive", active).text();
 }
 
 void SendTypingNotice(TCoreSender& sender, const QString& sign, bool active)
@@ -68,8 +63,9 @@ bool SendInstantMessage(const TModelContext& context, const QString& sign, const
     const QString body = MessageTextForSending(text);
     if (body.isEmpty())
         return false;
-    const QString record = ChatMessageRecord(opInstantMessage, body, *values);
-    context.Chats.AddMessage(contact.UserSign(), record, true, true);
+    const QDateTime time = MessageTimeNow();
+    const QString record = ChatMessageRecord(Operation::InstantMessage, body, *values, time);
+    context.Chats.AddMessage(HistoryMessage{contact.UserSign(), body, time, true, true});
     context.Sender.SendToContact(record, contact.UserSign());
     if (sent)
         *sent = record;

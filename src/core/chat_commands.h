@@ -25,7 +25,8 @@ struct TChatMessage {
     QString Text;
 };
 
-// Reads a received 20021 or 20023; nothing when the record is no readable document.
+// Reads a received instant message or automatic reply; nothing when the record is no
+// readable document or a shown field holds elements.
 std::optional<TChatMessage> ReadChatMessage(const QString& record, const QDateTime& arrival);
 // "bActive" of a typing notice; false when it is missing or unreadable.
 bool TypingNoticeActive(const QString& record);

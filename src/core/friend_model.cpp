@@ -1,12 +1,13 @@
 #include "friend_model.h"
 
-#include "codec/xml_record.h"
-#include "core/analyzer.h"
 #include "core/contact_admission.h"
 #include "core/core_sender.h"
 #include "core/event_bus.h"
 #include "core/event_codes.h"
 #include "store/contact_store.h"
+
+using telmir::MessageRecord;
+using telmir::Operation;
 
 namespace {
 
@@ -15,22 +16,22 @@ QString StoredSign(const QString& sign) { return QString::fromLatin1(TContactRec
 
 } // namespace
 
-bool TFirendModel::AnalyzeOperation(int operation, const QString& record)
+bool TFirendModel::AnalyzeOperation(int operation, const MessageRecord& record)
 {
-    switch (operation) {
-    case opInfoRequest:
+    switch (Operation(operation)) {
+    case Operation::InfoRequest:
         ReceiveInfoRequest(record);
         return true;
-    case opInfoAnswer:
+    case Operation::InfoAnswer:
         ReceiveInfoAnswer(record);
         return true;
-    case opProbe:
+    case Operation::Probe:
         ReceiveProbe(record);
         return true;
-    case opProbeAnswer:
+    case Operation::ProbeAnswer:
         ReceiveProbeAnswer(record);
         return true;
-    case opIntroduction:
+    case Operation::Introduction:
         ReceiveIntroduction(record);
         return true;
     default:
@@ -38,10 +39,22 @@ bool TFirendModel::AnalyzeOperation(int operation, const QString& record)
     }
 }
 
-bool TFirendModel::FriendInfo(const QString& record, const QString& sign, QByteArray& info)
+bool TFirendModel::SenderSign(const MessageRecord& record, QString& sign)
 {
-    if (!GetXmlStream(record, u"FirendInfor", info))
+    if (!record.exists(u"UserSign") || !TextFields(record, {u"UserSign"}))
         return false;
+    sign = record.text(u"UserSign");
+    return true;
+}
+
+bool TFirendModel::FriendInfo(const MessageRecord& record, const QString& sign, QByteArray& info)
+{
+    if (!TextFields(record, {u"FirendInfor"}))
+        return false;
+    std::optional<QByteArray> received = record.stream(u"FirendInfor");
+    if (!received)
+        return false;
+    info = std::move(*received);
     info.truncate(TContactRecord::FriendInfoSize);
     TContactRecord probe;
     probe.ApplyFriendInfo(info);
@@ -53,40 +66,40 @@ bool TFirendModel::FriendInfo(const QString& record, const QString& sign, QByteA
     return true;
 }
 
-void TFirendModel::ReceiveProbe(const QString& record)
+void TFirendModel::ReceiveProbe(const MessageRecord& record)
 {
-    const QString address = GetXmlValue(record, u"Lanip");
+    const QString address = record.text(u"Lanip");
     if (!context_.Admission.AnswerProbe(address))
         return;
-    const QString answer = OwnInfoRecord(fnFriend, opProbeAnswer);
+    const QString answer = OwnInfoRecord(Operation::ProbeAnswer);
     if (!answer.isEmpty())
         context_.Sender.SendToAddress(answer, address);
 }
 
-void TFirendModel::ReceiveProbeAnswer(const QString& record)
+void TFirendModel::ReceiveProbeAnswer(const MessageRecord& record)
 {
-    if (!ReceiveFriendInfo(record, context_.Admission.ProbeAnswerSolicited(GetXmlValue(record, u"Lanip"))))
+    if (!ReceiveFriendInfo(record, context_.Admission.ProbeAnswerSolicited(record.text(u"Lanip"))))
         return;
-    const QString sign = GetXmlValue(record, u"UserSign");
-    const QString introduction = OwnInfoRecord(fnFriend, opIntroduction);
+    const QString sign = record.text(u"UserSign");
+    const QString introduction = OwnInfoRecord(Operation::Introduction);
     if (!introduction.isEmpty())
         context_.Sender.SendToContact(introduction, sign);
 }
 
-void TFirendModel::ReceiveIntroduction(const QString& record)
+void TFirendModel::ReceiveIntroduction(const MessageRecord& record)
 {
-    ReceiveFriendInfo(record, context_.Admission.IntroductionSolicited(GetXmlValue(record, u"Lanip")));
+    ReceiveFriendInfo(record, context_.Admission.IntroductionSolicited(record.text(u"Lanip")));
 }
 
-bool TFirendModel::ReceiveFriendInfo(const QString& record, bool solicited)
+bool TFirendModel::ReceiveFriendInfo(const MessageRecord& record, bool solicited)
 {
-    if (!XmlKeyExists(record, u"UserSign"))
+    QString sign;
+    if (!SenderSign(record, sign))
         return false;
-    const QString sign = GetXmlValue(record, u"UserSign");
     QByteArray info;
     if (IsOwnSign(sign) || !FriendInfo(record, sign, info))
         return false;
-    const QString address = GetXmlValue(record, u"Lanip");
+    const QString address = record.text(u"Lanip");
     if (!context_.Users.Exists(sign)) {
         // Known contacts may always refresh themselves; strangers only when we asked.
         if (!solicited) {
@@ -108,23 +121,21 @@ bool TFirendModel::ReceiveFriendInfo(const QString& record, bool solicited)
     return true;
 }
 
-void TFirendModel::ReceiveInfoRequest(const QString& record)
+void TFirendModel::ReceiveInfoRequest(const MessageRecord& record)
 {
-    if (!XmlKeyExists(record, u"UserSign"))
+    QString sign;
+    if (!SenderSign(record, sign) || IsOwnSign(sign))
         return;
-    const QString sign = GetXmlValue(record, u"UserSign");
-    if (IsOwnSign(sign))
-        return;
-    const QString answer = OwnInfoRecord(fnFriend, opInfoAnswer);
+    const QString answer = OwnInfoRecord(Operation::InfoAnswer);
     if (!answer.isEmpty())
         context_.Sender.SendToContact(answer, sign); // unknown requesters get nothing
 }
 
-void TFirendModel::ReceiveInfoAnswer(const QString& record)
+void TFirendModel::ReceiveInfoAnswer(const MessageRecord& record)
 {
-    if (!XmlKeyExists(record, u"UserSign"))
+    QString sign;
+    if (!SenderSign(record, sign))
         return;
-    const QString sign = GetXmlValue(record, u"UserSign");
     QByteArray info;
     if (IsOwnSign(sign) || !context_.Users.Exists(sign) || !FriendInfo(record, sign, info))
         return; // answers never create contacts

@@ -1,33 +1,27 @@
 #pragma once
 #include "core/presence_model.h"
 
-enum TFriendOperation : int {
-    opInfoRequest = 20011,
-    opInfoAnswer = 20012,
-    opProbe = 20032,
-    opProbeAnswer = 20033,
-    opIntroduction = 20034,
-};
-
-// Function 1002: the subnet sweep's probe and answers, and the exchange of friend
+// Friend information: the subnet sweep's probe and answers, and the exchange of friend
 // information, which is the only way contacts enter the contact store.
 class TFirendModel : public TSystemModel {
 public:
     using TSystemModel::TSystemModel;
 
 protected:
-    bool AnalyzeOperation(int operation, const QString& record) override;
+    bool AnalyzeOperation(int operation, const telmir::MessageRecord& record) override;
 
 private:
-    void ReceiveInfoRequest(const QString& record);
-    void ReceiveInfoAnswer(const QString& record);
-    void ReceiveProbe(const QString& record);
-    void ReceiveProbeAnswer(const QString& record);
-    void ReceiveIntroduction(const QString& record);
+    void ReceiveInfoRequest(const telmir::MessageRecord& record);
+    void ReceiveInfoAnswer(const telmir::MessageRecord& record);
+    void ReceiveProbe(const telmir::MessageRecord& record);
+    void ReceiveProbeAnswer(const telmir::MessageRecord& record);
+    void ReceiveIntroduction(const telmir::MessageRecord& record);
     // Adds or refreshes the peer from its friend information; an unknown peer only when the
     // record was solicited and admitted. True when the peer was added or refreshed.
-    bool ReceiveFriendInfo(const QString& record, bool solicited);
+    bool ReceiveFriendInfo(const telmir::MessageRecord& record, bool solicited);
     // The received "FirendInfor" (at most 1052 bytes), or nothing when it is missing or names
     // another user than the message's "UserSign" (such a message is refused).
-    bool FriendInfo(const QString& record, const QString& sign, QByteArray& info);
+    bool FriendInfo(const telmir::MessageRecord& record, const QString& sign, QByteArray& info);
+    // The record's "UserSign"; false when it is missing or holds elements (reported).
+    bool SenderSign(const telmir::MessageRecord& record, QString& sign);
 };

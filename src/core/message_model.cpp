@@ -1,14 +1,18 @@
 #include "message_model.h"
 
 #include "codec/share.h"
-#include "codec/xml_record.h"
-#include "core/analyzer.h"
 #include "core/core_sender.h"
 #include "core/event_bus.h"
 #include "core/event_codes.h"
 #include "core/handler_values.h"
 #include "store/chat_store.h"
 #include "store/contact_store.h"
+
+using telmir::Function;
+using telmir::HistoryMessage;
+using telmir::MessageBuilder;
+using telmir::MessageRecord;
+using telmir::Operation;
 
 QString MessageTextForSending(const QString& text)
 {
@@ -18,37 +22,42 @@ QString MessageTextForSending(const QString& text)
     return body;
 }
 
-QString ChatMessageRecord(int operation, const QString& text, const THandlerValues& values)
+QDateTime MessageTimeNow()
 {
-    QString record;
-    SetXmlValue(record, u"function", int(fnMessage));
-    SetXmlValue(record, u"operation", operation);
-    SetXmlValue(record, u"UserSign", values.OwnSign);
-    SetXmlValue(record, u"MsgText", text);
-    SetXmlValue(record, u"fontname", values.Font.Name);
-    SetXmlValue(record, u"fontsize", values.Font.Size);
-    SetXmlValue(record, u"fontcolor", values.Font.Color);
-    SetXmlValue(record, u"fontstyle", values.Font.Style);
-    SetXmlValue(record, u"dt", DateTimeText(QDateTime::currentDateTime()));
-    return record;
+    QDateTime now = QDateTime::currentDateTime();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    return now;
 }
 
-bool TMessageModel::AnalyzeOperation(int operation, const QString& record)
+QString ChatMessageRecord(Operation operation, const QString& text, const THandlerValues& values, const QDateTime& sent)
 {
-    switch (operation) {
-    case opInstantMessage:
+    return MessageBuilder(Function::Message, operation)
+        .set(u"UserSign", values.OwnSign)
+        .set(u"MsgText", text)
+        .set(u"fontname", values.Font.Name)
+        .set(u"fontsize", values.Font.Size)
+        .set(u"fontcolor", values.Font.Color)
+        .set(u"fontstyle", values.Font.Style)
+        .set(u"dt", DateTimeText(sent))
+        .text();
+}
+
+bool TMessageModel::AnalyzeOperation(int operation, const MessageRecord& record)
+{
+    switch (Operation(operation)) {
+    case Operation::InstantMessage:
         ReceiveMessage(record, false);
         return true;
-    case opAutoReply:
+    case Operation::AutoReply:
         ReceiveMessage(record, true);
         return true;
-    case opTyping:
+    case Operation::Typing:
         ReceiveTyping(record);
         return true;
-    case opPictureRequest:
+    case Operation::PictureRequest:
         ReceivePictureRequest(record);
         return true;
-    case opNoticeText:
+    case Operation::NoticeText:
         ReceiveNotice(record);
         return true;
     default:
@@ -64,25 +73,26 @@ bool TMessageModel::AcceptedSender(const QString& sign, TContactRecord& sender) 
 namespace {
 
 // Stores a received message. One whose time cannot be read is kept with the time it arrived.
-std::uint32_t StoreReceived(Tchat& chats, const QString& sign, const QString& record, bool read)
+std::uint32_t StoreReceived(Tchat& chats, const QString& sign, const MessageRecord& record, bool read)
 {
-    if (const std::uint32_t handle = chats.Append(sign, record, false, read))
-        return handle;
-    QString repaired = record;
-    const QString sent = GetXmlValue(record, u"dt");
-    SetXmlValue(repaired, u"dt", DateTimeText(QDateTime::currentDateTime()));
-    WriteLog(QStringLiteral("A message from %1 carried the unreadable time \"%2\"; it was stored with the time it arrived.")
-                 .arg(sign, sent));
-    return chats.Append(sign, repaired, false, read);
+    HistoryMessage message{sign, record.text(u"msgtext"), ParseDateTimeText(record.text(u"dt")), false, read};
+    if (!message.time.isValid()) {
+        message.time = MessageTimeNow();
+        WriteLog(QStringLiteral("A message from %1 carried the unreadable time \"%2\"; it was stored with the time it arrived.")
+                     .arg(sign, record.text(u"dt")));
+    }
+    return chats.Append(message);
 }
 
 } // namespace
 
-void TMessageModel::ReceiveMessage(const QString& record, bool autoReply)
+void TMessageModel::ReceiveMessage(const MessageRecord& record, bool autoReply)
 {
-    const QString from = GetXmlValue(record, u"UserSign");
+    if (!TextFields(record, {u"UserSign"}))
+        return;
+    const QString from = record.text(u"UserSign");
     TContactRecord sender;
-    if (IsOwnSign(from) || !AcceptedSender(from, sender))
+    if (IsOwnSign(from) || !AcceptedSender(from, sender) || !TextFields(record, {u"dt", u"msgtext"}))
         return;
     const QString sign = sender.UserSign();
     // Stored now, so nothing is lost however long the event takes to be shown: read when its
@@ -91,7 +101,7 @@ void TMessageModel::ReceiveMessage(const QString& record, bool autoReply)
     shown.Code = evChatMessage;
     shown.TargetClass = tcCore;
     shown.Key = sign;
-    shown.Text = record;
+    shown.Text = record.toText();
     shown.MessageRead = sender.ChatWindow() != 0;
     shown.MessageHandle = StoreReceived(context_.Chats, sign, record, shown.MessageRead);
     context_.Events.Post(std::move(shown));
@@ -103,38 +113,46 @@ void TMessageModel::ReceiveMessage(const QString& record, bool autoReply)
     TContactRecord own;
     if (!OwnRecord(own) || own.Status() != StatusAway || values->AutoReply.isEmpty())
         return;
-    const QString reply = ChatMessageRecord(opAutoReply, MessageTextForSending(values->AutoReply), *values);
-    context_.Chats.AddMessage(sign, reply, true, true);
+    const QString text = MessageTextForSending(values->AutoReply);
+    const QDateTime sent = MessageTimeNow();
+    const QString reply = ChatMessageRecord(Operation::AutoReply, text, *values, sent);
+    context_.Chats.AddMessage(HistoryMessage{sign, text, sent, true, true});
     context_.Sender.SendToContact(reply, sign);
 }
 
-void TMessageModel::ReceiveTyping(const QString& record)
+void TMessageModel::ReceiveTyping(const MessageRecord& record)
 {
-    const QString sign = GetXmlValue(record, u"UserSign");
+    if (!TextFields(record, {u"UserSign"}))
+        return;
+    const QString sign = record.text(u"UserSign");
     TContactRecord sender;
     if (IsOwnSign(sign) || !AcceptedSender(sign, sender))
         return;
-    context_.Events.PostToChat(evTyping, sender.UserSign(), record);
+    context_.Events.PostToChat(evTyping, sender.UserSign(), record.toText());
 }
 
-void TMessageModel::ReceivePictureRequest(const QString& record)
+void TMessageModel::ReceivePictureRequest(const MessageRecord& record)
 {
-    context_.Events.PostToChat(evPictureRequest, GetXmlValue(record, u"UserSign"), record);
+    if (TextFields(record, {u"UserSign"}))
+        context_.Events.PostToChat(evPictureRequest, record.text(u"UserSign"), record.toText());
 }
 
-void TMessageModel::ReceiveNotice(const QString& record)
+void TMessageModel::ReceiveNotice(const MessageRecord& record)
 {
-    context_.Events.PostToCore(evNotice, {}, GetXmlValue(record, u"msgtext"));
+    if (TextFields(record, {u"msgtext"}))
+        context_.Events.PostToCore(evNotice, {}, record.text(u"msgtext"));
 }
 
-bool TAssistModel::AnalyzeOperation(int operation, const QString& record)
+bool TAssistModel::AnalyzeOperation(int operation, const MessageRecord& record)
 {
-    if (operation != 20071)
+    if (Operation(operation) != Operation::Assist)
         return false;
-    const QString sign = GetXmlValue(record, u"UserSign");
+    if (!TextFields(record, {u"UserSign"}))
+        return true;
+    const QString sign = record.text(u"UserSign");
     TContactRecord sender;
     if (IsOwnSign(sign) || !context_.Users.Get(sign, sender) || IsBlacklisted(sender))
         return true;
-    context_.Events.PostToCore(evAssist, sender.UserSign(), record);
+    context_.Events.PostToCore(evAssist, sender.UserSign(), record.toText());
     return true;
 }

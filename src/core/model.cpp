@@ -1,38 +1,23 @@
 #include "model.h"
 
-#include "codec/xml_record.h"
-
 #include <exception>
 
-int RecordInteger(const QString& record, const QString& key, int fallback)
+using telmir::MessageRecord;
+
+QString Tmodel::Origin(const MessageRecord& record, int operation)
 {
-    bool ok = false;
-    const int value = GetXmlValue(record, key).trimmed().toInt(&ok);
-    return ok ? value : fallback;
+    return QStringLiteral("operation %1 from %2").arg(operation).arg(record.text(u"Lanip"));
 }
 
-namespace {
-
-// Where a failing record came from, for the log: "operation 20021 from 192.168.1.5".
-QString Origin(const QString& record, int operation)
-{
-    QString sender;
-    try {
-        sender = GetXmlValue(record, u"Lanip");
-    } catch (...) {
-    }
-    return QStringLiteral("operation %1 from %2").arg(operation).arg(sender);
-}
-
-} // namespace
-
-void Tmodel::Analyze(const QString& record)
+void Tmodel::Analyze(const MessageRecord& record)
 {
     int operation = 0;
     try {
-        if (!XmlKeyExists(record, u"Operation"))
+        if (!record.exists(u"Operation"))
             return;
-        operation = RecordInteger(record, QStringLiteral("Operation"));
+        if (!TextFields(record, {u"Operation"}))
+            return;
+        operation = record.operation();
         if (!AnalyzeOperation(operation, record))
             ReportError(QStringLiteral("未知的操作动词"));
     } catch (const std::exception& error) {
@@ -40,6 +25,19 @@ void Tmodel::Analyze(const QString& record)
     } catch (...) {
         ReportError(QStringLiteral("%1: 错误").arg(Origin(record, operation)));
     }
+}
+
+bool Tmodel::TextFields(const MessageRecord& record, std::initializer_list<QStringView> keys)
+{
+    for (const QStringView key : keys) {
+        if (record.holdsElements(key)) {
+            // The operation as dispatched; 0 while the operation itself is what cannot be read.
+            const int operation = record.holdsElements(u"Operation") ? 0 : record.operation();
+            ReportError(QStringLiteral("%1: %2").arg(Origin(record, operation), MessageRecord::holdsElementsMessage(key)));
+            return false;
+        }
+    }
+    return true;
 }
 
 void Tmodel::ReportError(const QString& message)

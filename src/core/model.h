@@ -1,6 +1,9 @@
 #pragma once
+#include "codec/message_record.h"
+
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 // Base of every protocol handler: one per function number, run on the analyzer thread, one
 // record at a time. A handler reads the operation, updates the stores and posts events; it
@@ -13,15 +16,19 @@ public:
 
     // Reads "Operation" and runs its handler. A record without an operation is ignored; an
     // unknown operation and any error inside a handler are reported, never raised.
-    void Analyze(const QString& record);
+    void Analyze(const telmir::MessageRecord& record);
 
     ErrorCallback OnError;
 
 protected:
     // Runs one operation; false when the operation is not one of this handler's.
-    virtual bool AnalyzeOperation(int operation, const QString& record) = 0;
+    virtual bool AnalyzeOperation(int operation, const telmir::MessageRecord& record) = 0;
     void ReportError(const QString& message);
-};
+    // True when none of the fields holds elements; otherwise reports the first that does,
+    // with the operation and the sender, and the handler gives the record up.
+    bool TextFields(const telmir::MessageRecord& record, std::initializer_list<QStringView> keys);
 
-// A record field as an integer; text that is not an integer gives `fallback`.
-int RecordInteger(const QString& record, const QString& key, int fallback = 9999);
+private:
+    // Where a failing record came from, for the log: "operation <number> from <sender address>".
+    static QString Origin(const telmir::MessageRecord& record, int operation);
+};

@@ -1,24 +1,24 @@
 #include "presence_model.h"
 
 #include "codec/share.h"
-#include "codec/xml_reader.h"
-#include "codec/xml_record.h"
-#include "core/analyzer.h"
 #include "core/core_sender.h"
 #include "core/event_bus.h"
 #include "core/event_codes.h"
 #include "core/handler_values.h"
 #include "store/contact_store.h"
 
-QString PresenceRecord(int operation, const TContactRecord& own)
+using telmir::Function;
+using telmir::MessageBuilder;
+using telmir::MessageRecord;
+using telmir::Operation;
+
+QString PresenceRecord(Operation operation, const TContactRecord& own)
 {
-    QString record;
-    SetXmlValue(record, u"function", int(fnPresence));
-    SetXmlValue(record, u"operation", operation);
-    SetXmlValue(record, u"UserSign", own.UserSign());
-    SetXmlValue(record, u"Status", own.Status());
-    SetXmlValue(record, u"Lastdt", DateTimeText(own.LastDt()));
-    return record;
+    return MessageBuilder(Function::Presence, operation)
+        .set(u"UserSign", own.UserSign())
+        .set(u"Status", own.Status())
+        .set(u"Lastdt", DateTimeText(own.LastDt()))
+        .text();
 }
 
 QString TSystemModel::OwnSign() const { return context_.Values.Get()->OwnSign; }
@@ -40,90 +40,93 @@ bool TSystemModel::IsBlacklisted(const TContactRecord& contact)
     return contact.GroupName().left(TContactRecord::GroupNameUnits).compare(BlacklistGroupName, Qt::CaseInsensitive) == 0;
 }
 
-QString TSystemModel::OwnInfoRecord(int function, int operation) const
+QString TSystemModel::OwnInfoRecord(Operation operation) const
 {
     TContactRecord own;
     if (!OwnRecord(own))
         return {};
-    QString record;
-    SetXmlValue(record, u"function", function);
-    SetXmlValue(record, u"operation", operation);
-    SetXmlValue(record, u"UserSign", own.UserSign());
-    SetXmlStream(record, u"FirendInfor", own.FriendInfoBytes());
-    return record;
+    return MessageBuilder(Function::FriendInfo, operation)
+        .set(u"UserSign", own.UserSign())
+        .setStream(u"FirendInfor", own.FriendInfoBytes())
+        .text();
 }
 
-bool TSystemModel::AnalyzeOperation(int operation, const QString& record)
+bool TSystemModel::AnalyzeOperation(int operation, const MessageRecord& record)
 {
-    switch (operation) {
-    case opOnline:
-    case opOnlineAnswer:
-    case opOffline:
-    case opStatusChange:
-        ReceivePresence(operation, record);
+    switch (Operation(operation)) {
+    case Operation::Online:
+    case Operation::OnlineAnswer:
+    case Operation::Offline:
+    case Operation::StatusChange:
+        ReceivePresence(Operation(operation), record);
         return true;
     default:
         return false;
     }
 }
 
-void TSystemModel::ReceivePresence(int operation, const QString& record)
+void TSystemModel::ReceivePresence(Operation operation, const MessageRecord& record)
 {
-    const TXmlReader message(record);
-    const QString sign = message.Value(u"UserSign");
+    if (!TextFields(record, {u"UserSign"}))
+        return;
+    const QString sign = record.text(u"UserSign");
     if (IsOwnSign(sign))
         return;
     TContactRecord before;
     if (!context_.Users.Get(sign, before))
         return; // presence never creates contacts
 
-    if (operation == opOffline) {
+    if (operation == Operation::Offline) {
         context_.Users.Modify(sign, [](TContactRecord& contact) { contact.SetStatus(StatusOffline); });
     } else {
+        if (!TextFields(record, {u"Status"}))
+            return;
         bool ok = false;
-        const int status = message.Value(u"Status").trimmed().toInt(&ok);
+        const int status = record.text(u"Status").trimmed().toInt(&ok);
         if (!ok) {
-            ReportError(QStringLiteral("'%1' is not a valid status").arg(message.Value(u"Status")));
+            ReportError(QStringLiteral("'%1' is not a valid status").arg(record.text(u"Status")));
             return;
         }
-        const QString address = message.Value(u"Lanip");
+        const QString address = record.text(u"Lanip");
         context_.Users.Modify(sign, [&](TContactRecord& contact) {
             contact.SetStatus(status & 0xFF);
             contact.SetLanIp(address);
         });
     }
 
-    if (operation == opOnline) {
+    const bool online = operation == Operation::Online || operation == Operation::OnlineAnswer;
+    if (operation == Operation::Online) {
         TContactRecord own;
         if (OwnRecord(own))
-            context_.Sender.SendToContact(PresenceRecord(opOnlineAnswer, own), sign);
+            context_.Sender.SendToContact(PresenceRecord(Operation::OnlineAnswer, own), sign);
     }
-    if (operation == opOnline || operation == opOnlineAnswer)
-        RequestInfoIfOutdated(before, record);
+    if (online && !RequestInfoIfOutdated(before, record))
+        return;
 
     context_.Events.PostToAll(evContactChanged, before.UserSign());
-    if (operation == opOnline || operation == opOnlineAnswer)
+    if (online)
         PostHint(before, "用户 %1(%2) 上线了!");
-    else if (operation == opOffline)
+    else if (operation == Operation::Offline)
         PostHint(before, "用户 %1(%2) 下线了!");
 }
 
-void TSystemModel::RequestInfoIfOutdated(const TContactRecord& before, const QString& record)
+bool TSystemModel::RequestInfoIfOutdated(const TContactRecord& before, const MessageRecord& record)
 {
-    const QString text = GetXmlValue(record, u"Lastdt");
+    if (!TextFields(record, {u"Lastdt"}))
+        return false;
+    const QString text = record.text(u"Lastdt");
     const QDateTime announced = ParseDateTimeText(text);
     if (!announced.isValid()) {
         // The contact is still refreshed on screen; only the information request is skipped.
         ReportError(QStringLiteral("'%1' is not a valid date and time").arg(text));
-        return;
+        return true;
     }
     if (before.LastDtDays() < DateTimeToDays(announced)) {
-        QString request;
-        SetXmlValue(request, u"function", int(fnFriend));
-        SetXmlValue(request, u"operation", 20011);
-        SetXmlValue(request, u"UserSign", OwnSign());
+        const QString request
+            = MessageBuilder(Function::FriendInfo, Operation::InfoRequest).set(u"UserSign", OwnSign()).text();
         context_.Sender.SendToContact(request, before.UserSign());
     }
+    return true;
 }
 
 void TSystemModel::PostHint(const TContactRecord& contact, const char* format)

@@ -2,7 +2,7 @@
 
 #include "codec/share.h"
 #include "codec/wire_text.h"
-#include "codec/xml_record.h"
+#include "codec/message_record.h"
 #include "core/event_codes.h"
 #include "core/friend_model.h"
 #include "core/front_end.h"
@@ -25,10 +25,7 @@ namespace {
 
 QString SweepProbe()
 {
-    QString probe;
-    SetXmlValue(probe, u"function", int(fnFriend));
-    SetXmlValue(probe, u"operation", 20032);
-    return probe;
+    return telmir::MessageBuilder(telmir::Function::FriendInfo, telmir::Operation::Probe).text();
 }
 
 } // namespace
@@ -79,10 +76,10 @@ void Tudpcore::StartAnalyzer()
     analyzer_ = std::make_unique<TanalyzerThread>();
     analyzer_->WriteLogEvent = [](const QString& text) { WriteLog(text); };
     const TModelContext context = Context();
-    analyzer_->RegisterModel(fnPresence, std::make_unique<TSystemModel>(context));
-    analyzer_->RegisterModel(fnFriend, std::make_unique<TFirendModel>(context));
-    analyzer_->RegisterModel(fnMessage, std::make_unique<TMessageModel>(context));
-    analyzer_->RegisterModel(fnAssist, std::make_unique<TAssistModel>(context));
+    analyzer_->RegisterModel(telmir::Function::Presence, std::make_unique<TSystemModel>(context));
+    analyzer_->RegisterModel(telmir::Function::FriendInfo, std::make_unique<TFirendModel>(context));
+    analyzer_->RegisterModel(telmir::Function::Message, std::make_unique<TMessageModel>(context));
+    analyzer_->RegisterModel(telmir::Function::Assist, std::make_unique<TAssistModel>(context));
     analyzer_->SetStatus(true);
 }
 
@@ -189,7 +186,7 @@ void Tudpcore::SendToAllContacts(const QString& record)
         QueueDatagram(record, contact.LanIp(), std::chrono::milliseconds(0), false);
 }
 
-void Tudpcore::AnnounceStatus(int operation)
+void Tudpcore::AnnounceStatus(telmir::Operation operation)
 {
     TContactRecord own;
     if (users_ && users_->Get(values_.Get()->OwnSign, own))

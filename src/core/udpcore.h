@@ -51,7 +51,8 @@ public:
     void SendToContact(const QString& record, const QString& sign) override;
     // Queued and paced off the calling thread, in store order.
     void SendToAllContacts(const QString& record);
-    void AnnounceStatus(int operation);
+    // A presence message (online, offline or status change) to every contact.
+    void AnnounceStatus(telmir::Operation operation);
     // Probes every prefix of the subnet list, last entry first, 100 ms between subnets.
     void SweepSubnets();
     void SweepSubnet(const QString& prefix);
@@ -69,7 +70,7 @@ public:
     TModelContext Context() { return TModelContext{*users_, *chats_, *events_, *this, values_, admission_}; }
 
     // ---- commands shared by the front ends (user-interface thread) ----
-    // Writes the own record's status and announces it (20005).
+    // Writes the own record's status and announces it as a status change.
     void ChangeOwnStatus(int status);
     // Builds the instant message with the user's font, stores it as read and outgoing and
     // sends it. The text is trimmed, cut to 1968 characters and loses one trailing line feed;

@@ -2,8 +2,6 @@
 #include "udpcore.h"
 
 #include "codec/share.h"
-#include "codec/xml_reader.h"
-#include "codec/xml_record.h"
 #include "core/chat_commands.h"
 #include "core/event_codes.h"
 #include "core/model_context.h"
@@ -57,7 +55,7 @@ void Tudpcore::SaveUserData()
 void Tudpcore::ChangeOwnStatus(int status)
 {
     if (users_->Modify(values_.Get()->OwnSign, [status](TContactRecord& own) { own.SetStatus(status); }))
-        AnnounceStatus(opStatusChange);
+        AnnounceStatus(telmir::Operation::StatusChange);
 }
 
 bool Tudpcore::SendChatMessage(const QString& sign, const QString& text, QString* sent)

@@ -1,7 +1,6 @@
 #include "store/chat_store.h"
 
 #include "codec/share.h"
-#include "codec/xml_record.h"
 #include "store/contact_record.h"
 #include "store/store_file.h"
 
@@ -21,17 +20,16 @@ int Tchat::IndexOfHandle(std::uint32_t handle) const
     return int(found - records_.begin());
 }
 
-std::uint32_t Tchat::Append(const QString& sign, const QString& message, bool outgoing, bool read)
+std::uint32_t Tchat::Append(const telmir::HistoryMessage& message)
 {
-    const QDateTime time = ParseDateTimeText(GetXmlValue(message, u"dt"));
-    if (!time.isValid())
+    if (!message.time.isValid())
         return 0;
     TChatRecord record;
-    record.SetUserSign(sign);
-    record.SetText(GetXmlValue(message, u"msgtext"));
-    record.SetTime(time);
-    record.SetOutgoing(outgoing);
-    record.SetRead(read);
+    record.SetUserSign(message.sign);
+    record.SetText(message.text);
+    record.SetTime(message.time);
+    record.SetOutgoing(message.outgoing);
+    record.SetRead(message.read);
 
     std::lock_guard fileLock(fileMutex_);
     qint64 index;
@@ -43,11 +41,6 @@ std::uint32_t Tchat::Append(const QString& sign, const QString& message, bool ou
     }
     PersistRecord(index, index, record);
     return record.Handle();
-}
-
-bool Tchat::AddReceived(const QString& message, bool outgoing, bool read)
-{
-    return AddMessage(GetXmlValue(message, u"UserSign"), message, outgoing, read);
 }
 
 QStringList Tchat::RecentSigns() const

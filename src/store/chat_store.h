@@ -2,12 +2,26 @@
 #include "store/chat_record.h"
 #include "store/record_list.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <mutex>
 #include <vector>
+
+namespace telmir {
+
+// One message as the history takes it, read from a received record or from what was sent.
+struct HistoryMessage {
+    QString sign; // the other party
+    QString text;
+    QDateTime time;
+    bool outgoing = false;
+    bool read = false;
+};
+
+} // namespace telmir
 
 // The message history: every message sent or received, all contacts, in the order added,
 // kept in UserFolder()/MsgDb.dat. Every operation holds the lock for its duration and hands
@@ -22,16 +36,11 @@ public:
 
     Tchat() = default;
 
-    // Stores a message record's "msgtext" and "dt" under the sign; false, and nothing
-    // stored, when "dt" is not a date and time.
-    bool AddMessage(const QString& sign, const QString& message, bool outgoing, bool read)
-    {
-        return Append(sign, message, outgoing, read) != 0;
-    }
+    // Stores a message (its text cut to the record's width); false, and nothing stored, when
+    // its time is not valid.
+    bool AddMessage(const telmir::HistoryMessage& message) { return Append(message) != 0; }
     // The same, returning the stored record's handle (0 when nothing was stored).
-    std::uint32_t Append(const QString& sign, const QString& message, bool outgoing, bool read);
-    // The same with the sign read from the record's "UserSign".
-    bool AddReceived(const QString& message, bool outgoing, bool read);
+    std::uint32_t Append(const telmir::HistoryMessage& message);
 
     // Up to 20 distinct signs, most recently used first.
     QStringList RecentSigns() const;

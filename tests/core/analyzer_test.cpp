@@ -1,4 +1,4 @@
-#include "codec/wire_text.h"
+#include "codec/message_record.h"
 #include "codec/xml_record.h"
 #include "core/analyzer.h"
 #include "support/test_support.h"
@@ -28,14 +28,14 @@ public:
     }
 
 protected:
-    bool AnalyzeOperation(int operation, const QString& record) override
+    bool AnalyzeOperation(int operation, const telmir::MessageRecord& record) override
     {
         if (operation == 666)
             throw TXmlError("broken handler");
         if (operation != 1 && operation != 20032)
             return false;
         std::lock_guard lock(mutex);
-        calls.push_back({operation, record});
+        calls.push_back({operation, record.toText()});
         return true;
     }
 };
@@ -50,7 +50,7 @@ struct AnalyzerFixture : ::testing::Test {
     {
         auto owned = std::make_unique<RecordingModel>();
         model = owned.get();
-        analyzer.RegisterModel(1002, std::move(owned));
+        analyzer.RegisterModel(telmir::Function::FriendInfo, std::move(owned));
         analyzer.WriteLogEvent = [this](const QString& text) {
             std::lock_guard lock(logMutex);
             log.push_back(text);
@@ -103,6 +103,13 @@ TEST_F(AnalyzerFixture, ErrorTextsGoToTheLogSink)
         {"<Request><function>1002</function><operation>20099</operation></Request>", {"未知的操作动词"}},
         {"<Request><function>1002</function><operation>x</operation></Request>", {"未知的操作动词"}},
         {"<Request><function>1002</function><operation>666</operation></Request>", {"operation 666 from 127.0.0.9: broken handler"}},
+        // Fields that hold elements are reported, never thrown through the handlers.
+        {"<Request><function><x/></function><operation>1</operation></Request>",
+         {"the element <function> holds elements, not text"}},
+        {"<Request><function>1002</function><operation>1<x/></operation></Request>",
+         {"operation 0 from 127.0.0.9: the element <operation> holds elements, not text"}},
+        {"<Request><function>1002</function><operation>1</operation><lanip><x/></lanip></Request>",
+         {"the element <lanip> holds elements, not text"}},
         {"<Request><operation>1</operation></Request>", {}},
         {"not xml at all", {}},
         {QByteArray("<Request><function>1002\xC3\x28</function></Request>"), {}},

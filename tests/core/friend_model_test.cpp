@@ -30,9 +30,9 @@ protected:
         model.OnError = [this](int, const QString& text) { errors.push_back(text); };
     }
 
-    QString Info(int operation, const QString& sign, const QByteArray& info, const QString& lanip = "127.0.0.8")
+    QString Info(Operation operation, const QString& sign, const QByteArray& info, const QString& lanip = "127.0.0.8")
     {
-        QString record = Message(1002, operation, sign, lanip);
+        QString record = Message(Function::FriendInfo, operation, sign, lanip);
         SetXmlStream(record, u"FirendInfor", info);
         return record;
     }
@@ -42,10 +42,10 @@ protected:
 
 TEST_F(FriendTest, ProbeIsAnsweredWithOwnInformationToTheProber)
 {
-    model.Analyze(Message(1002, opProbe, QString(), "127.0.0.44"));
+    model.Analyze(Parsed(Message(Function::FriendInfo, Operation::Probe, QString(), "127.0.0.44")));
     ASSERT_EQ(sender.sent.size(), 1u);
     EXPECT_EQ(sender.sent[0].address, "127.0.0.44");
-    EXPECT_EQ(sender.Operation(0), opProbeAnswer);
+    EXPECT_EQ(sender.Operation(0), Operation::ProbeAnswer);
     QByteArray info;
     ASSERT_TRUE(GetXmlStream(sender.sent[0].record, u"FirendInfor", info));
     EXPECT_EQ(info, Record(OwnTestSign).FriendInfoBytes());
@@ -54,14 +54,14 @@ TEST_F(FriendTest, ProbeIsAnsweredWithOwnInformationToTheProber)
 TEST_F(FriendTest, ProbeAnswerAddsThePeerAndIntroducesUs)
 {
     admission.SubnetSwept("127.0.0");
-    model.Analyze(Info(opProbeAnswer, NewSign, PeerOwnRecord(NewSign, "127.0.0.8").FriendInfoBytes()));
+    model.Analyze(Parsed(Info(Operation::ProbeAnswer, NewSign, PeerOwnRecord(NewSign, "127.0.0.8").FriendInfoBytes())));
     const TContactRecord added = Record(NewSign);
     EXPECT_EQ(added.NickName(), "NEWPC");
     EXPECT_EQ(added.GroupName(), DefaultGroupName);
     EXPECT_EQ(added.Status(), StatusOnline);
     EXPECT_EQ(added.LanIp(), "127.0.0.8");
     ASSERT_EQ(sender.sent.size(), 1u);
-    EXPECT_EQ(sender.Operation(0), opIntroduction);
+    EXPECT_EQ(sender.Operation(0), Operation::Introduction);
     EXPECT_EQ(sender.sent[0].address, "127.0.0.8");
     EXPECT_EQ((Posted()), (std::vector<std::pair<int, int>>{{1, 10003}, {0, 10001}}));
 }
@@ -69,7 +69,7 @@ TEST_F(FriendTest, ProbeAnswerAddsThePeerAndIntroducesUs)
 TEST_F(FriendTest, OwnAnswerAddsNothingAndIntroducesNobody)
 {
     const int before = users.Count();
-    model.Analyze(Info(opProbeAnswer, OwnTestSign, Record(OwnTestSign).FriendInfoBytes(), "127.0.0.1"));
+    model.Analyze(Parsed(Info(Operation::ProbeAnswer, OwnTestSign, Record(OwnTestSign).FriendInfoBytes(), "127.0.0.1")));
     EXPECT_EQ(users.Count(), before);
     EXPECT_TRUE(sender.sent.empty());
 }
@@ -84,12 +84,12 @@ TEST_F(FriendTest, BadFriendInformationIsRefused)
         bool added;
     };
     const std::vector<Case> cases = {
-        {"oversized: cut to 1052 bytes and applied", Info(opIntroduction, NewSign, oversized), true},
-        {"undersized: the sign is incomplete", Info(opIntroduction, NewSign, undersized), false},
-        {"another user's information", Info(opIntroduction, NewSign, PeerOwnRecord(PeerSign, "127.0.0.8").FriendInfoBytes()), false},
-        {"no friend information", Message(1002, opIntroduction, NewSign), false},
+        {"oversized: cut to 1052 bytes and applied", Info(Operation::Introduction, NewSign, oversized), true},
+        {"undersized: the sign is incomplete", Info(Operation::Introduction, NewSign, undersized), false},
+        {"another user's information", Info(Operation::Introduction, NewSign, PeerOwnRecord(PeerSign, "127.0.0.8").FriendInfoBytes()), false},
+        {"no friend information", Message(Function::FriendInfo, Operation::Introduction, NewSign), false},
         {"not base64 at all", [] {
-             QString record = Message(1002, opIntroduction, NewSign);
+             QString record = Message(Function::FriendInfo, Operation::Introduction, NewSign);
              SetXmlValue(record, u"FirendInfor", "!!!!");
              return record;
          }(), false},
@@ -98,7 +98,7 @@ TEST_F(FriendTest, BadFriendInformationIsRefused)
     for (const Case& c : cases) {
         users.Delete(NewSign);
         const TContactRecord peerBefore = Record(PeerSign);
-        model.Analyze(c.record);
+        model.Analyze(Parsed(c.record));
         EXPECT_EQ(users.Exists(NewSign), c.added) << c.name;
         EXPECT_EQ(Record(PeerSign), peerBefore) << c.name;
         if (c.added) {
@@ -112,42 +112,42 @@ TEST_F(FriendTest, InformationAnswerRefreshesKnownContactsAndKeepsTheirGroup)
     users.Modify(PeerSign, [](TContactRecord& peer) { peer.SetGroupName(BlacklistGroupName); });
     TContactRecord peerOwn = PeerOwnRecord(PeerSign, "127.0.0.9");
     peerOwn.SetNickName("RENAMED");
-    model.Analyze(Info(opInfoAnswer, PeerSign, peerOwn.FriendInfoBytes()));
+    model.Analyze(Parsed(Info(Operation::InfoAnswer, PeerSign, peerOwn.FriendInfoBytes())));
     EXPECT_EQ(Record(PeerSign).NickName(), "RENAMED");
     EXPECT_EQ(Record(PeerSign).GroupName(), BlacklistGroupName) << "a blocked contact stays blocked";
     EXPECT_EQ((Posted()), (std::vector<std::pair<int, int>>{{0, 10001}}));
 
-    model.Analyze(Info(opInfoAnswer, NewSign, PeerOwnRecord(NewSign, "127.0.0.8").FriendInfoBytes()));
+    model.Analyze(Parsed(Info(Operation::InfoAnswer, NewSign, PeerOwnRecord(NewSign, "127.0.0.8").FriendInfoBytes())));
     EXPECT_FALSE(users.Exists(NewSign)) << "answers never create contacts";
 }
 
 TEST_F(FriendTest, InformationRequestIsAnsweredOnlyForKnownContacts)
 {
-    model.Analyze(Message(1002, opInfoRequest, NewSign));
+    model.Analyze(Parsed(Message(Function::FriendInfo, Operation::InfoRequest, NewSign)));
     EXPECT_TRUE(sender.sent.empty());
-    model.Analyze(Message(1002, opInfoRequest, PeerSign));
+    model.Analyze(Parsed(Message(Function::FriendInfo, Operation::InfoRequest, PeerSign)));
     ASSERT_EQ(sender.sent.size(), 1u);
-    EXPECT_EQ(sender.Operation(0), opInfoAnswer);
+    EXPECT_EQ(sender.Operation(0), Operation::InfoAnswer);
     EXPECT_EQ(sender.sent[0].address, "127.0.0.5");
 }
 
 TEST_F(FriendTest, StrangersBecomeContactsOnlyWhenAsked)
 {
     const QByteArray info = PeerOwnRecord(NewSign, "127.0.0.8").FriendInfoBytes();
-    model.Analyze(Info(opIntroduction, NewSign, info));
-    model.Analyze(Info(opProbeAnswer, NewSign, info));
+    model.Analyze(Parsed(Info(Operation::Introduction, NewSign, info)));
+    model.Analyze(Parsed(Info(Operation::ProbeAnswer, NewSign, info)));
     EXPECT_FALSE(users.Exists(NewSign)) << "nobody probed it and it answered no probe of ours";
     EXPECT_TRUE(sender.sent.empty());
 
     TContactRecord peerOwn = PeerOwnRecord(PeerSign, "127.0.0.9");
     peerOwn.SetNickName("RENAMED");
-    model.Analyze(Info(opIntroduction, PeerSign, peerOwn.FriendInfoBytes(), "127.0.0.9"));
+    model.Analyze(Parsed(Info(Operation::Introduction, PeerSign, peerOwn.FriendInfoBytes(), "127.0.0.9")));
     EXPECT_EQ(Record(PeerSign).NickName(), "RENAMED") << "a known contact may always refresh itself";
 
-    model.Analyze(Message(1002, opProbe, QString(), "127.0.0.8"));
-    model.Analyze(Info(opIntroduction, NewSign, info, "127.0.0.7"));
+    model.Analyze(Parsed(Message(Function::FriendInfo, Operation::Probe, QString(), "127.0.0.8")));
+    model.Analyze(Parsed(Info(Operation::Introduction, NewSign, info, "127.0.0.7")));
     EXPECT_FALSE(users.Exists(NewSign)) << "we answered the probe of another address";
-    model.Analyze(Info(opIntroduction, NewSign, info));
+    model.Analyze(Parsed(Info(Operation::Introduction, NewSign, info)));
     EXPECT_TRUE(users.Exists(NewSign)) << "its probe was answered";
 }
 

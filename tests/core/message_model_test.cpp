@@ -7,9 +7,9 @@ class MessageTest : public ProtocolFixture {
 protected:
     TMessageModel model{context};
 
-    QString Chat(int operation, const QString& sign, const QString& text = "hello")
+    QString Chat(Operation operation, const QString& sign, const QString& text = "hello")
     {
-        QString record = Message(1004, operation, sign);
+        QString record = Message(Function::Message, operation, sign);
         SetXmlValue(record, u"MsgText", text);
         SetXmlValue(record, u"dt", "2024-03-04 05:06:07");
         return record;
@@ -31,7 +31,7 @@ TEST_F(MessageTest, MessageIsStoredAtOnceThenPassedToTheEngineAndTheRecentList)
         chats.Clear();
         posted.clear();
         users.Modify(PeerSign, [&](TContactRecord& peer) { peer.SetChatWindow(c.chatWindow); });
-        model.Analyze(Chat(opInstantMessage, PeerSign));
+        model.Analyze(Parsed(Chat(Operation::InstantMessage, PeerSign)));
         const QList<TChatRecord> stored = chats.AllRecords();
         ASSERT_EQ(stored.size(), 1) << c.name << ": stored before any event is delivered";
         EXPECT_EQ(stored[0].Text(), "hello") << c.name;
@@ -50,10 +50,10 @@ TEST_F(MessageTest, MessageWithElementsForTextIsReportedNotSilentlyLost)
 {
     std::vector<QString> errors;
     model.OnError = [&](int, const QString& text) { errors.push_back(text); };
-    QString record = Chat(opInstantMessage, PeerSign);
+    QString record = Chat(Operation::InstantMessage, PeerSign);
     record.replace("<msgtext>hello</msgtext>", "<msgtext><b>hello</b></msgtext>");
     ASSERT_TRUE(record.contains("<b>"));
-    model.Analyze(record);
+    model.Analyze(Parsed(record));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].contains("20021 from 127.0.0.5")) << errors[0].toStdString();
 }
@@ -63,9 +63,9 @@ TEST_F(MessageTest, AwayAnswersOnceWithTheAutomaticReply)
     GoAway();
     Settings.revertmsg = "工作中，请勿打扰";
     values.Publish();
-    model.Analyze(Chat(opInstantMessage, PeerSign));
+    model.Analyze(Parsed(Chat(Operation::InstantMessage, PeerSign)));
     ASSERT_EQ(sender.sent.size(), 1u);
-    EXPECT_EQ(sender.Operation(0), opAutoReply);
+    EXPECT_EQ(sender.Operation(0), Operation::AutoReply);
     EXPECT_EQ(GetXmlValue(sender.sent[0].record, u"MsgText"), "工作中，请勿打扰");
     EXPECT_EQ(sender.sent[0].address, "127.0.0.5");
     const QList<TChatRecord> stored = chats.AllRecords();
@@ -74,7 +74,7 @@ TEST_F(MessageTest, AwayAnswersOnceWithTheAutomaticReply)
     EXPECT_TRUE(stored[1].Outgoing());
     EXPECT_TRUE(stored[1].Read());
 
-    model.Analyze(Chat(opAutoReply, PeerSign, "their reply"));
+    model.Analyze(Parsed(Chat(Operation::AutoReply, PeerSign, "their reply")));
     EXPECT_EQ(sender.sent.size(), 1u) << "an automatic reply is never answered";
 }
 
@@ -82,24 +82,24 @@ TEST_F(MessageTest, NoAutomaticReplyUnlessAwayWithAText)
 {
     for (int status : {0, 2, 3}) {
         users.Modify(OwnTestSign, [status](TContactRecord& own) { own.SetStatus(status); });
-        model.Analyze(Chat(opInstantMessage, PeerSign));
+        model.Analyze(Parsed(Chat(Operation::InstantMessage, PeerSign)));
     }
     GoAway();
     Settings.revertmsg.clear();
     values.Publish();
-    model.Analyze(Chat(opInstantMessage, PeerSign));
+    model.Analyze(Parsed(Chat(Operation::InstantMessage, PeerSign)));
     EXPECT_TRUE(sender.sent.empty());
 }
 
 TEST_F(MessageTest, BlacklistedAndUnknownSendersAreDropped)
 {
     GoAway();
-    model.Analyze(Chat(opInstantMessage, "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"));
+    model.Analyze(Parsed(Chat(Operation::InstantMessage, "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb")));
     Block();
-    model.Analyze(Chat(opInstantMessage, PeerSign));
-    QString typing = Message(1004, opTyping, PeerSign);
+    model.Analyze(Parsed(Chat(Operation::InstantMessage, PeerSign)));
+    QString typing = Message(Function::Message, Operation::Typing, PeerSign);
     SetXmlValue(typing, u"bActive", true);
-    model.Analyze(typing);
+    model.Analyze(Parsed(typing));
     EXPECT_TRUE(Posted().empty());
     EXPECT_TRUE(sender.sent.empty());
     EXPECT_EQ(chats.Count(), 0);
@@ -107,11 +107,11 @@ TEST_F(MessageTest, BlacklistedAndUnknownSendersAreDropped)
 
 TEST_F(MessageTest, TypingAndPictureRequestsGoToTheChatWindow)
 {
-    QString typing = Message(1004, opTyping, PeerSign);
+    QString typing = Message(Function::Message, Operation::Typing, PeerSign);
     SetXmlValue(typing, u"bActive", true);
-    model.Analyze(typing);
-    model.Analyze(Message(1004, opTyping, OwnTestSign));
-    model.Analyze(Message(1004, opPictureRequest, PeerSign));
+    model.Analyze(Parsed(typing));
+    model.Analyze(Parsed(Message(Function::Message, Operation::Typing, OwnTestSign)));
+    model.Analyze(Parsed(Message(Function::Message, Operation::PictureRequest, PeerSign)));
     EXPECT_EQ((Posted()), (std::vector<std::pair<int, int>>{{3, 10032}, {3, 10033}}));
 }
 

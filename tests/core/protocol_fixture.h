@@ -1,4 +1,5 @@
 #pragma once
+#include "codec/message_record.h"
 #include "codec/share.h"
 #include "codec/xml_record.h"
 #include "core/core_sender.h"
@@ -11,6 +12,9 @@
 
 #include <gtest/gtest.h>
 #include <vector>
+
+using telmir::Function;
+using telmir::Operation;
 
 // Stores, a bus and a recording send path for one protocol handler, with the own record and
 // one known contact ("peer") in the contact store.
@@ -31,7 +35,10 @@ public:
         if (users->Get(sign, contact))
             sent.push_back({record, contact.LanIp(), sign});
     }
-    int Operation(std::size_t index) const { return GetXmlValue(sent.at(index).record, u"operation").toInt(); }
+    telmir::Operation Operation(std::size_t index) const
+    {
+        return telmir::Operation(telmir::MessageRecord::fromText(sent.at(index).record).operation());
+    }
 };
 
 class ProtocolFixture : public ::testing::Test {
@@ -103,14 +110,17 @@ protected:
         return record;
     }
 
-    static QString Message(int function, int operation, const QString& sign, const QString& lanip = "127.0.0.5")
+    static QString Message(Function function, Operation operation, const QString& sign, const QString& lanip = "127.0.0.5")
     {
         QString record;
-        SetXmlValue(record, u"function", function);
-        SetXmlValue(record, u"operation", operation);
+        SetXmlValue(record, u"function", telmir::number(function));
+        SetXmlValue(record, u"operation", telmir::number(operation));
         if (!sign.isNull())
             SetXmlValue(record, u"UserSign", sign);
         SetXmlValue(record, u"Lanip", lanip);
         return record;
     }
+
+    // A record as the analyzer hands it to a handler.
+    static telmir::MessageRecord Parsed(const QString& text) { return telmir::MessageRecord::fromText(text); }
 };

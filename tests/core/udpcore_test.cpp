@@ -219,7 +219,8 @@ TEST_F(CoreFixture, ChatOpenedOrClosedMeanwhileNeitherLosesNorRepeatsAMessage)
         int inChat = 0, waiting = 0;
         auto main = Events().Subscribe(tcMain, {}, [&](const TEventData& data) { waiting += data.Code == evMessageWaiting; });
         auto chat = Events().Subscribe(tcChat, sign, [&](const TEventData& data) { inChat += data.Code == evChatMessage; });
-        const std::uint32_t handle = Chats().Append(sign, ChatMessage(sign), false, c.storedRead);
+        const std::uint32_t handle = Chats().Append(
+            telmir::HistoryMessage{sign, "hello", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), false, c.storedRead});
         ASSERT_NE(handle, 0u);
         if (c.shownMeanwhile)
             Chats().SetRead(handle, true);

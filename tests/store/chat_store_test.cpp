@@ -51,7 +51,7 @@ public:
         UserFolderName = QStringLiteral("127.0.0.1");
         Tchat chats;
         chats.Load();
-        chats.AddMessage(SignOf(1), ChatMessage(SignOf(1), QStringLiteral("在吗？")), false, false);
+        chats.AddMessage(Entry(SignOf(1), QStringLiteral("在吗？"), false, false));
         std::raise(SIGKILL);
     }
 };
@@ -65,15 +65,15 @@ TEST_F(ChatStoreTest, MessagesAreOnDiskAsSoonAsTheyAreAdded)
 {
     Tchat chats;
     ASSERT_TRUE(chats.Load());
-    ASSERT_TRUE(chats.AddMessage(SignOf(1), ChatMessage(SignOf(9), QStringLiteral("你好")), true, true));
-    ASSERT_TRUE(chats.AddReceived(ChatMessage(SignOf(2), QStringLiteral("hello <b>&amp;</b>")), false, false));
+    ASSERT_TRUE(chats.AddMessage(Entry(SignOf(1), QStringLiteral("你好"), true, true)));
+    ASSERT_TRUE(chats.AddMessage(Entry(SignOf(2), QStringLiteral("hello <b>&amp;</b>"), false, false)));
     const QByteArray appended = ReadAll(Tchat::FileName());
     ASSERT_EQ(appended.size(), 23 + 2 * 3983);
     ASSERT_TRUE(chats.Save());
     EXPECT_EQ(ReadAll(Tchat::FileName()), appended); // appending wrote what a full save writes
 
     const QList<TChatRecord> records = chats.AllRecords();
-    EXPECT_EQ(records[0].UserSign(), SignOf(1)); // the sign argument, not the record's
+    EXPECT_EQ(records[0].UserSign(), SignOf(1));
     EXPECT_EQ(records[0].Text(), QStringLiteral("你好"));
     EXPECT_TRUE(records[0].Outgoing());
     EXPECT_TRUE(records[0].Read());
@@ -96,29 +96,32 @@ TEST_F(ChatStoreTest, LongMessageIsStoredWithItsFirst1968Characters)
         text.append(QChar(u'a' + i % 26));
     Tchat chats;
     ASSERT_TRUE(chats.Load());
-    ASSERT_TRUE(chats.AddReceived(ChatMessage(SignOf(1), text), false, true));
+    ASSERT_TRUE(chats.AddMessage(Entry(SignOf(1), text, false, true)));
     Tchat again;
     ASSERT_TRUE(again.Load());
     ASSERT_EQ(again.Count(), 1);
     EXPECT_EQ(again.AllRecords()[0].Text(), text.left(1968));
 }
 
-TEST_F(ChatStoreTest, UnreadableDateStoresNothing)
+TEST_F(ChatStoreTest, MessageWithoutAValidTimeStoresNothing)
 {
     Tchat chats;
     ASSERT_TRUE(chats.Load());
-    EXPECT_FALSE(chats.AddReceived(ChatMessage(SignOf(1), QStringLiteral("x"), QStringLiteral("yesterday")), false, false));
-    EXPECT_FALSE(chats.AddReceived(ChatMessage(SignOf(1), QStringLiteral("x"), QString()), false, false));
+    telmir::HistoryMessage timeless = Entry(SignOf(1), QStringLiteral("x"), false, false);
+    timeless.time = QDateTime();
+    EXPECT_FALSE(chats.AddMessage(timeless));
+    EXPECT_EQ(chats.Append(timeless), 0u);
     EXPECT_EQ(chats.Count(), 0);
+    EXPECT_EQ(ReadAll(Tchat::FileName()).size(), 0) << "nothing reached the file either";
 }
 
 TEST_F(ChatStoreTest, RecentSignsAreTheTwentyMostRecentOnceEach)
 {
     Tchat chats;
     for (int n = 0; n < 25; ++n)
-        ASSERT_TRUE(chats.AddReceived(ChatMessage(SignOf(n), QStringLiteral("m")), false, true));
-    ASSERT_TRUE(chats.AddMessage(SignOf(24).toUpper(), ChatMessage(SignOf(0), QStringLiteral("m")), true, true));
-    ASSERT_TRUE(chats.AddReceived(ChatMessage(SignOf(3), QStringLiteral("m")), false, true));
+        ASSERT_TRUE(chats.AddMessage(Entry(SignOf(n), QStringLiteral("m"), false, true)));
+    ASSERT_TRUE(chats.AddMessage(Entry(SignOf(24).toUpper(), QStringLiteral("m"), true, true)));
+    ASSERT_TRUE(chats.AddMessage(Entry(SignOf(3), QStringLiteral("m"), false, true)));
 
     QStringList expected{SignOf(3), SignOf(24).toUpper()};
     for (int n = 23; expected.size() < 20; --n)
@@ -132,8 +135,8 @@ TEST_F(ChatStoreTest, MarkingReadRewritesTheRecordInPlace)
     Tchat chats;
     ASSERT_TRUE(chats.Load());
     for (const char* text : {"one", "two", "three"})
-        ASSERT_TRUE(chats.AddReceived(ChatMessage(SignOf(1), QString::fromLatin1(text)), false, false));
-    ASSERT_TRUE(chats.AddReceived(ChatMessage(SignOf(2), QStringLiteral("other")), false, false));
+        ASSERT_TRUE(chats.AddMessage(Entry(SignOf(1), QString::fromLatin1(text), false, false)));
+    ASSERT_TRUE(chats.AddMessage(Entry(SignOf(2), QStringLiteral("other"), false, false)));
 
     TChatRecord second = chats.AllRecords()[1];
     ASSERT_TRUE(chats.Contains(second.Handle()));
@@ -161,9 +164,9 @@ TEST_F(ChatStoreTest, DeleteContactRemovesBothDirectionsAndNothingElse)
 {
     Tchat chats;
     ASSERT_TRUE(chats.Load());
-    chats.AddMessage(SignOf(1), ChatMessage(SignOf(1), QStringLiteral("in")), false, true);
-    chats.AddMessage(SignOf(2), ChatMessage(SignOf(2), QStringLiteral("keep")), false, true);
-    chats.AddMessage(SignOf(1).toUpper(), ChatMessage(OwnSign, QStringLiteral("out")), true, true);
+    chats.AddMessage(Entry(SignOf(1), QStringLiteral("in"), false, true));
+    chats.AddMessage(Entry(SignOf(2), QStringLiteral("keep"), false, true));
+    chats.AddMessage(Entry(SignOf(1).toUpper(), QStringLiteral("out"), true, true));
     EXPECT_TRUE(chats.DeleteContact(SignOf(1)));
     ASSERT_EQ(chats.Count(), 1);
     EXPECT_EQ(chats.AllRecords()[0].Text(), QStringLiteral("keep"));
@@ -185,7 +188,7 @@ TEST_F(ChatStoreTest, AContactStoreIsNotLoadedAsAHistoryAndIsKeptAside)
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(ReadAll(QFileInfo(Tchat::FileName()).dir().filePath(aside[0])), contacts);
 
-    ASSERT_TRUE(chats.AddReceived(ChatMessage(SignOf(2), QStringLiteral("new")), false, false));
+    ASSERT_TRUE(chats.AddMessage(Entry(SignOf(2), QStringLiteral("new"), false, false)));
     EXPECT_EQ(ReadAll(Tchat::FileName()).size(), 23 + 3983);
 }
 
@@ -196,7 +199,7 @@ TEST_F(ChatStoreTest, PartialTrailingRecordIsSkippedAndTheNextAppendStaysAligned
     Tchat chats;
     ASSERT_TRUE(chats.Load());
     ASSERT_EQ(chats.Count(), 2);
-    ASSERT_TRUE(chats.AddReceived(ChatMessage(SignOf(3), QStringLiteral("c")), false, false));
+    ASSERT_TRUE(chats.AddMessage(Entry(SignOf(3), QStringLiteral("c"), false, false)));
     EXPECT_EQ(ReadAll(Tchat::FileName()).size(), 23 + 3 * 3983);
 
     Tchat again;
@@ -211,8 +214,8 @@ TEST_F(ChatStoreTest, SaveRewritesAFileThatNoLongerMatches)
 {
     Tchat chats;
     ASSERT_TRUE(chats.Load());
-    chats.AddReceived(ChatMessage(SignOf(1), QStringLiteral("a")), false, false);
-    chats.AddReceived(ChatMessage(SignOf(1), QStringLiteral("b")), false, false);
+    chats.AddMessage(Entry(SignOf(1), QStringLiteral("a"), false, false));
+    chats.AddMessage(Entry(SignOf(1), QStringLiteral("b"), false, false));
     const QByteArray full = ReadAll(Tchat::FileName());
     ASSERT_TRUE(WriteAll(Tchat::FileName(), full.left(23 + 3983)));
     ASSERT_TRUE(chats.Save());
@@ -223,10 +226,10 @@ TEST_F(ChatStoreTest, ClearedHistoryNeverWritesOverTheFile)
 {
     Tchat chats;
     ASSERT_TRUE(chats.Load());
-    chats.AddReceived(ChatMessage(SignOf(1), QStringLiteral("kept")), false, false);
+    chats.AddMessage(Entry(SignOf(1), QStringLiteral("kept"), false, false));
     const QByteArray before = ReadAll(Tchat::FileName());
     chats.Clear();
-    chats.AddReceived(ChatMessage(SignOf(2), QStringLiteral("memory only")), false, false);
+    chats.AddMessage(Entry(SignOf(2), QStringLiteral("memory only"), false, false));
     EXPECT_EQ(ReadAll(Tchat::FileName()), before);
     ASSERT_TRUE(chats.Save());
     ASSERT_EQ(KeptAside(Tchat::FileName()).size(), 1);
@@ -238,7 +241,7 @@ TEST_F(ChatStoreTest, MessagesAddedFromTwoThreadsAllReachTheFile)
     ASSERT_TRUE(chats.Load());
     auto addMany = [&chats](int sign) {
         for (int n = 0; n < 150; ++n)
-            chats.AddMessage(SignOf(sign), ChatMessage(SignOf(sign), QString::number(n)), false, n % 2 == 0);
+            chats.AddMessage(Entry(SignOf(sign), QString::number(n), false, n % 2 == 0));
     };
     std::thread analyzer(addMany, 1);
     addMany(2);

@@ -1,3 +1,4 @@
+#include "codec/xml_record.h"
 #include "store/autostart_entry.h"
 #include "store/program_settings.h"
 #include "store/text_list_file.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "codec/share.h"
-#include "codec/xml_record.h"
+#include "store/chat_store.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -8,16 +8,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-// A chat message record as the message protocol delivers it.
-inline QString ChatMessage(const QString& sign, const QString& text,
-                           const QString& dt = QStringLiteral("2024-03-05 14:07:09"))
+// A message as the history takes it, at 2024-03-05 14:07:09.
+inline telmir::HistoryMessage Entry(const QString& sign, const QString& text, bool outgoing, bool read)
 {
-    QString record;
-    SetXmlValue(record, u"function", 1004);
-    SetXmlValue(record, u"UserSign", sign);
-    SetXmlValue(record, u"MsgText", text);
-    SetXmlValue(record, u"dt", dt);
-    return record;
+    return telmir::HistoryMessage{sign, text, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), outgoing, read};
 }
 
 // A private home folder and a fixed identity for each test; the process-wide values it

@@ -6,7 +6,7 @@
 #include "chat/message_form.h"
 #include "chat/rich_edit_ole.h"
 #include "codec/share.h"
-#include "codec/xml_reader.h"
+#include "codec/message_record.h"
 #include "codec/xml_record.h"
 #include "core/core_sender.h"
 #include "core/event_bus.h"
@@ -179,9 +179,9 @@ TEST_F(ChatWindowTest, TypingNoticeGoesOutOncePerPeriodAfterTheThirdCharacter)
 
     Type(form, QStringLiteral("c"));
     ASSERT_EQ(sender.Records(20022).size(), 1);
-    const TXmlReader started(sender.Records(20022).first());
-    EXPECT_EQ(started.Value(u"bActive"), QStringLiteral("True"));
-    EXPECT_EQ(started.Value(u"UserSign"), Own);
+    const auto started = telmir::MessageRecord::fromText(sender.Records(20022).first());
+    EXPECT_EQ(started.text(u"bActive"), QStringLiteral("True"));
+    EXPECT_EQ(started.text(u"UserSign"), Own);
     EXPECT_TRUE(form->TypingSent());
     EXPECT_TRUE(form->CheckInputTimer->isActive());
     EXPECT_TRUE(form->CheckInputTimer->isSingleShot());
@@ -192,7 +192,7 @@ TEST_F(ChatWindowTest, TypingNoticeGoesOutOncePerPeriodAfterTheThirdCharacter)
 
     form->CheckInputTimer->start(10); // let the period end now
     ASSERT_TRUE(testsupport::WaitFor([&] { return sender.Records(20022).size() == 2; }));
-    EXPECT_EQ(TXmlReader(sender.Records(20022).last()).Value(u"bActive"), QStringLiteral("False"));
+    EXPECT_EQ(telmir::MessageRecord::fromText(sender.Records(20022).last()).text(u"bActive"), QStringLiteral("False"));
     EXPECT_FALSE(form->TypingSent());
 
     Type(form, QStringLiteral("i"));
@@ -243,14 +243,14 @@ TEST_F(ChatWindowTest, SendRulesShapeWhatIsSentStoredAndShown)
         }
         ASSERT_EQ(sender.Records(20021).size(), 1);
         EXPECT_EQ(sender.sent.first().second, Peer);
-        const TXmlReader record(sender.Records(20021).first());
-        EXPECT_EQ(record.Value(u"MsgText"), test.sent);
-        EXPECT_EQ(record.Value(u"UserSign"), Own);
-        EXPECT_EQ(record.Value(u"fontname"), QStringLiteral("Arial"));
-        EXPECT_EQ(record.Value(u"fontsize"), QStringLiteral("12"));
-        EXPECT_EQ(record.Value(u"fontcolor"), QStringLiteral("clRed"));
-        EXPECT_EQ(record.Value(u"fontstyle"), QStringLiteral("1000"));
-        EXPECT_TRUE(ParseDateTimeText(record.Value(u"dt")).isValid());
+        const auto record = telmir::MessageRecord::fromText(sender.Records(20021).first());
+        EXPECT_EQ(record.text(u"MsgText"), test.sent);
+        EXPECT_EQ(record.text(u"UserSign"), Own);
+        EXPECT_EQ(record.text(u"fontname"), QStringLiteral("Arial"));
+        EXPECT_EQ(record.text(u"fontsize"), QStringLiteral("12"));
+        EXPECT_EQ(record.text(u"fontcolor"), QStringLiteral("clRed"));
+        EXPECT_EQ(record.text(u"fontstyle"), QStringLiteral("1000"));
+        EXPECT_TRUE(ParseDateTimeText(record.text(u"dt")).isValid());
 
         ASSERT_EQ(chats.Count(), storedBefore + 1);
         const TChatRecord stored = chats.AllRecords().last();
@@ -358,10 +358,8 @@ TEST_F(ChatWindowTest, ALongBacklogIsShownInOrderAndMessagesArrivingMeanwhileCom
 TEST_F(ChatWindowTest, OpeningShowsTheUnreadMessagesOnceInStoredOrder)
 {
     const auto store = [&](const QString& sign, const QString& text, bool outgoing, bool read) {
-        QString record;
-        SetXmlValue(record, u"MsgText", text);
-        SetXmlValue(record, u"dt", QStringLiteral("2024-03-05 09:00:01"));
-        ASSERT_TRUE(chats.AddMessage(sign, record, outgoing, read));
+        ASSERT_TRUE(chats.AddMessage(
+            telmir::HistoryMessage{sign, text, QDateTime(QDate(2024, 3, 5), QTime(9, 0, 1)), outgoing, read}));
     };
     store(Peer, QStringLiteral("first"), false, false);
     store(Peer, QStringLiteral("already read"), false, true);

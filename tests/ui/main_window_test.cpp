@@ -96,6 +96,11 @@ protected:
                 more(contact);
         });
     }
+    // A message with the sign as the history holds it.
+    static telmir::HistoryMessage Stored(const QString& sign, bool outgoing, bool read)
+    {
+        return telmir::HistoryMessage{sign, "hi", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), outgoing, read};
+    }
     static QString Message(const QString& sign)
     {
         return QStringLiteral("<Request><function>1004</function><operation>20021</operation><usersign>%1</usersign>"
@@ -109,9 +114,9 @@ protected:
         AddContact(SignA, "Alice", "Work", [](TContactRecord& c) { c.SetMemo("likes Tea"); });
         AddContact(SignB, "Bob", "work", [](TContactRecord& c) { c.SetSex(QStringLiteral("女")); });
         AddContact(SignC, "Carl", Home, [](TContactRecord& c) { c.SetPhone("555-0199"); });
-        Chats().AddMessage(SignC, Message(SignC), false, true);
-        Chats().AddMessage(SignA, Message(SignA), false, true);
-        Chats().AddMessage(OwnSign, Message(OwnSign), true, true);
+        Chats().AddMessage(Stored(SignC, false, true));
+        Chats().AddMessage(Stored(SignA, false, true));
+        Chats().AddMessage(Stored(OwnSign, true, true));
         ASSERT_TRUE(Users().Save());
         ASSERT_TRUE(Chats().Save());
         Open();
@@ -502,7 +507,7 @@ TEST_F(MainWindowTest, AnIncomingMessageWaitsInTheTrayOrOpensItsChat)
         event.TargetClass = tcCore;
         event.Key = sign;
         event.Text = Message(sign);
-        event.MessageHandle = Chats().Append(sign, event.Text, false, false);
+        event.MessageHandle = Chats().Append(Stored(sign, false, false));
         Events().Post(event);
     };
     // No chat open and no pop-up: the message waits, the tray signals it, a click opens it.
