@@ -2,8 +2,8 @@
 // decoding and reading one, as the sender and the analyzer do for every datagram.
 #include "codec/base64.h"
 #include "codec/md5.h"
+#include "codec/message_record.h"
 #include "codec/wire_text.h"
-#include "codec/xml_reader.h"
 #include "codec/xml_record.h"
 
 #include <benchmark/benchmark.h>
@@ -36,6 +36,24 @@ void RecordBuildEncode(benchmark::State& state)
 }
 BENCHMARK(RecordBuildEncode)->Name("record build+encode");
 
+void RecordBuilderEncode(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const QString text = telmir::MessageBuilder(telmir::Function::Message, telmir::Operation::InstantMessage)
+                                 .set(u"UserSign", QStringLiteral("70350f6027bce3713f6b76473084309b"))
+                                 .set(u"MsgText", MessageText)
+                                 .set(u"fontname", QStringLiteral("宋体"))
+                                 .set(u"fontsize", 9)
+                                 .set(u"fontcolor", QStringLiteral("clBlack"))
+                                 .set(u"fontstyle", QStringLiteral("0000"))
+                                 .set(u"dt", QStringLiteral("2024-03-05 07:08:09"))
+                                 .text();
+        const QByteArray wire = EncodeWireText(text);
+        benchmark::DoNotOptimize(wire.constData());
+    }
+}
+BENCHMARK(RecordBuilderEncode)->Name("record build+encode (MessageBuilder)");
+
 void DecodeParse(benchmark::State& state)
 {
     const QByteArray wire = EncodeWireText(BuildChatMessage());
@@ -51,22 +69,6 @@ void DecodeParse(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * wire.size());
 }
 BENCHMARK(DecodeParse)->Name("decode+parse");
-
-void DecodeParseOnce(benchmark::State& state)
-{
-    const QByteArray wire = EncodeWireText(BuildChatMessage());
-    const char16_t* keys[] = {u"function", u"operation", u"UserSign", u"MsgText",
-                              u"fontname", u"fontsize", u"fontcolor", u"fontstyle"};
-    for (auto _ : state) {
-        const TXmlReader reader(DecodeWireText(wire));
-        for (const char16_t* key : keys) {
-            const QString value = reader.Value(key);
-            benchmark::DoNotOptimize(value.constData());
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * wire.size());
-}
-BENCHMARK(DecodeParseOnce)->Name("decode+parse, one parse (TXmlReader)");
 
 // A received chat message as the analyzer and the message handler take it: wire bytes to a
 // record tagged with the sender's address, then every field read.
@@ -91,24 +93,23 @@ void ChatMessageReadAllPerCall(benchmark::State& state)
 }
 BENCHMARK(ChatMessageReadAllPerCall)->Name("chat message: decode + read all fields (text record, a parse per call)");
 
-void ChatMessageReadAllReader(benchmark::State& state)
+void ChatMessageReadAllRecord(benchmark::State& state)
 {
     const QByteArray wire = EncodeWireText(BuildChatMessage());
     for (auto _ : state) {
-        QString text = DecodeWireText(wire);
-        SetXmlValue(text, u"Lanip", QStringLiteral("127.0.0.9"));
-        const TXmlReader reader(text);
-        benchmark::DoNotOptimize(reader.Value(u"function").toInt());
-        benchmark::DoNotOptimize(reader.Value(u"operation").toInt());
-        benchmark::DoNotOptimize(reader.Value(u"fontsize").toInt());
+        telmir::MessageRecord record = telmir::MessageRecord::fromWire(wire);
+        record.setText(u"Lanip", QStringLiteral("127.0.0.9"));
+        benchmark::DoNotOptimize(record.function());
+        benchmark::DoNotOptimize(record.operation());
+        benchmark::DoNotOptimize(record.integer(u"fontsize"));
         for (const char16_t* key : ChatMessageTextKeys) {
-            const QString value = reader.Value(key);
+            const QString value = record.text(key);
             benchmark::DoNotOptimize(value.constData());
         }
     }
     state.SetBytesProcessed(state.iterations() * wire.size());
 }
-BENCHMARK(ChatMessageReadAllReader)->Name("chat message: decode + read all fields (text record, TXmlReader)");
+BENCHMARK(ChatMessageReadAllRecord)->Name("chat message: decode + read all fields (MessageRecord)");
 
 void WireDecode(benchmark::State& state)
 {
