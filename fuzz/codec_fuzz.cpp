@@ -29,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)record.stream(u"firendinfor");
     char buffer[1052];
-    GetXmlBuffer(text, u"firendinfor", buffer, sizeof buffer);
+    try {
+        GetXmlBuffer(text, u"firendinfor", buffer, sizeof buffer);
+    } catch (const TXmlError&) {
+        // a value that holds elements is raised, like every read of such a field
+    }
     const bool tagged = record.setText(u"lanip", QStringLiteral("127.0.0.1"));
     if (tagged && record.text(u"LANIP") != QStringLiteral("127.0.0.1"))
         __builtin_trap();
