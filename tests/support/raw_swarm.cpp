@@ -2,7 +2,7 @@
 
 #include "codec/share.h"
 #include "codec/wire_text.h"
-#include "codec/xml_reader.h"
+#include "codec/message_record.h"
 #include "codec/xml_record.h"
 #include "store/contact_record.h"
 
@@ -246,7 +246,7 @@ void TRawSwarm::Handle(int index, const QByteArray& datagram, const QString& fro
 {
     int operation = 0;
     try {
-        operation = TXmlReader(DecodeWireText(datagram)).Value(u"operation").toInt();
+        operation = telmir::MessageRecord::fromWire(datagram).operation();
     } catch (...) {
         return; // not a record the swarm understands
     }

@@ -334,12 +334,9 @@ TEST_F(ChatWindowTest, TypingMarkFollowsTheNoticesAndExpiresWhenTheStopIsLost)
 TEST_F(ChatWindowTest, ALongBacklogIsShownInOrderAndMessagesArrivingMeanwhileComeAfterIt)
 {
     constexpr int Backlog = 3000;
-    for (int i = 0; i < Backlog; ++i) {
-        QString record;
-        SetXmlValue(record, u"MsgText", QStringLiteral("old %1").arg(i));
-        SetXmlValue(record, u"dt", QStringLiteral("2024-03-05 09:00:01"));
-        ASSERT_TRUE(chats.AddMessage(Peer, record, false, false));
-    }
+    for (int i = 0; i < Backlog; ++i)
+        ASSERT_TRUE(chats.AddMessage(telmir::HistoryMessage{Peer, QStringLiteral("old %1").arg(i),
+                                                            QDateTime(QDate(2024, 3, 5), QTime(9, 0, 1)), false, false}));
     TfrmMessage* form = Open();
     events.PostToChat(evChatMessage, Peer, Received(QStringLiteral("newest")));
     DeliverAll();
