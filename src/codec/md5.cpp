@@ -147,7 +147,7 @@ TDigest FileDigest(const QString& path)
     for (;;) {
         const qint64 got = file.read(block.data(), block.size());
         if (got < 0)
-            return TMd5().Final(); // a read error must not give the digest of a part
+            return TMd5().Final(); // a read error must not give the digest of a piece of the file
         if (got == 0)
             break;
         md5.Update(block.constData(), std::size_t(got));

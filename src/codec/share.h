@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <cstdint>
 
-// Process-wide values and small helpers that many parts need and none owns. The values are
+// Process-wide values and small helpers that many modules need and none owns. The values are
 // set on the user-interface thread during start-up and read everywhere afterwards.
 
 // ---- identity (set once at start-up) ----

@@ -6,7 +6,7 @@
 
 TanalyzerThread::TanalyzerThread()
 {
-    worker_ = std::make_unique<TCustomThread>([this] { AnalyzeStep(); }, false, [this] {
+    worker_ = std::make_unique<TCustomThread>([this] { AnalyzeStep(); }, [this] {
         std::lock_guard lock(queueLock_);
         return status_ && !queue_.empty();
     });

@@ -7,7 +7,7 @@
 
 TPacedSender::TPacedSender(TUDPBase& endpoint) : endpoint_(endpoint)
 {
-    worker_ = std::make_unique<TCustomThread>([this] { SendStep(); }, false, [this] {
+    worker_ = std::make_unique<TCustomThread>([this] { SendStep(); }, [this] {
         std::lock_guard lock(lock_);
         return !queue_.empty();
     });

@@ -158,7 +158,6 @@ bool Tchat::DeleteContact(const QString& sign)
         const auto removed = std::erase_if(records_, [&](const TChatRecord& r) { return r.HasSignKey(key); });
         if (removed == 0)
             return true;
-        cursor_ = std::min(cursor_, int(records_.size()) + 1);
     }
     return attachedFile_.isEmpty() || RewriteFile();
 }
@@ -193,7 +192,6 @@ bool Tchat::Load()
     for (TChatRecord& record : loaded)
         record.SetHandle(nextHandle_++);
     records_ = std::move(loaded);
-    cursor_ = 0;
     attachedFile_ = path;
     fileMirrorsHistory_ = read.state == TStoreFileState::Loaded && read.partialBytes == 0;
     return usable;
@@ -225,7 +223,6 @@ void Tchat::Detach()
 {
     std::lock_guard lock(mutex_);
     records_.clear();
-    cursor_ = 0;
     attachedFile_.clear();
     fileMirrorsHistory_ = false;
 }

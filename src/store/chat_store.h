@@ -58,7 +58,7 @@ public:
     // not be rewritten.
     bool DeleteContact(const QString& sign);
 
-    // Count, AllRecords (oldest first) and the cursor walk come from TRecordList.
+    // Count and AllRecords (oldest first) come from TRecordList.
     QList<TChatRecord> MessagesWith(const QString& sign) const; // snapshot, oldest first
 
     // Reads MsgDb.dat (a trailing partial record is skipped). A missing file gives an empty

@@ -171,7 +171,6 @@ bool Tuser::Load()
     {
         std::lock_guard lock(mutex_);
         records_ = std::move(loaded);
-        cursor_ = 0;
     }
     attachedFile_ = path;
     saver_.Cancel();
@@ -211,7 +210,6 @@ void Tuser::Detach()
     {
         std::lock_guard lock(mutex_);
         records_.clear();
-        cursor_ = 0;
     }
     attachedFile_.clear();
     saver_.Cancel();

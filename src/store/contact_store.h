@@ -40,7 +40,7 @@ public:
     // Every record in group oldName (letter case ignored, at most 32 units) moves to newName.
     void RenameGroup(const QString& oldName, const QString& newName);
 
-    // Count, AllRecords and the cursor walk come from TRecordList.
+    // Count and AllRecords come from TRecordList.
 
     // Reads UserDB.dat: the own record gets this run's sign (also put in OwnSign), address,
     // hardware address and status online; every other record is offline. A missing file

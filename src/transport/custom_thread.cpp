@@ -1,8 +1,5 @@
 #include "custom_thread.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -16,20 +13,10 @@ void LowerThreadPriority()
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 2);
 }
 
-// The state of one step handed to the user-interface thread; shared so that a step that was
-// given up (stop requested before it started) can still be run or skipped safely later.
-struct SyncCall {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool started = false;
-    bool done = false;
-    bool cancelled = false;
-};
-
 } // namespace
 
-TCustomThread::TCustomThread(Step onExecute, bool synchronized, Readiness ready)
-    : onExecute_(std::move(onExecute)), ready_(std::move(ready)), synchronized_(synchronized)
+TCustomThread::TCustomThread(Step onExecute, Readiness ready)
+    : onExecute_(std::move(onExecute)), ready_(std::move(ready))
 {
     thread_ = std::thread([this] { Run(); });
 }
@@ -53,17 +40,6 @@ void TCustomThread::SetOnExecute(Step onExecute)
     }
     wake_.notify_all();
 }
-
-void TCustomThread::SetReadiness(Readiness ready)
-{
-    {
-        std::lock_guard lock(mutex_);
-        ready_ = std::move(ready);
-    }
-    wake_.notify_all();
-}
-
-void TCustomThread::SetSynchronized(bool synchronized) { synchronized_ = synchronized; }
 
 void TCustomThread::Wake()
 {
@@ -110,55 +86,13 @@ void TCustomThread::Run()
                 break;
             step = onExecute_;
         }
-        if (synchronized_ && QCoreApplication::instance()) {
-            RunSynchronizedStep(step);
-            if (stop_)
-                break;
-            SleepFor(std::chrono::milliseconds(100));
-        } else {
-            try {
-                step();
-            } catch (...) {
-                // a worker never dies of an error in its step
-            }
+        try {
+            step();
+        } catch (...) {
+            // a worker never dies of an error in its step
         }
     }
     std::lock_guard lock(mutex_);
     onExecute_ = nullptr;
     ready_ = nullptr;
-}
-
-void TCustomThread::RunSynchronizedStep(const Step& step)
-{
-    auto call = std::make_shared<SyncCall>();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [call, step] {
-            {
-                std::lock_guard lock(call->mutex);
-                if (call->cancelled)
-                    return;
-                call->started = true;
-            }
-            try {
-                step();
-            } catch (...) {
-            }
-            {
-                std::lock_guard lock(call->mutex);
-                call->done = true;
-            }
-            call->changed.notify_all();
-        },
-        Qt::QueuedConnection);
-
-    std::unique_lock lock(call->mutex);
-    while (!call->done) {
-        if (stop_ && !call->started) {
-            call->cancelled = true; // it will never run
-            return;
-        }
-        // Stop() notifies wake_, not this variable, so look at the stop flag now and then.
-        call->changed.wait_for(lock, std::chrono::milliseconds(20));
-    }
 }

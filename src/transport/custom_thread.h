@@ -10,25 +10,22 @@
 
 // A worker that repeats one step until it is stopped. It never spins: before each step it
 // sleeps until its readiness test holds (re-checked on every Wake), so an idle worker costs
-// nothing. A synchronized worker runs each step on the user-interface thread (the thread of
-// the Qt application) and waits for it, then pauses about 100 ms; a stop request ends that
-// wait, so destroying a synchronized worker from the user-interface thread never deadlocks.
+// nothing. Work for the user-interface thread is handed there with a queued invocation,
+// never by a worker waiting on it.
 class TCustomThread {
 public:
     using Step = std::function<void()>;
     using Readiness = std::function<bool()>;
 
-    explicit TCustomThread(Step onExecute = {}, bool synchronized = false, Readiness ready = {});
+    explicit TCustomThread(Step onExecute = {}, Readiness ready = {});
     ~TCustomThread(); // stops and joins; the current step is allowed to end
     TCustomThread(const TCustomThread&) = delete;
     TCustomThread& operator=(const TCustomThread&) = delete;
 
     void SetOnExecute(Step onExecute);
-    // The worker waits until this returns true before each step. Without one it steps whenever
-    // it has a step callback. The test runs on the worker thread under the worker's own lock.
-    void SetReadiness(Readiness ready);
-    void SetSynchronized(bool synchronized);
-    bool Synchronized() const { return synchronized_; }
+    // The readiness test (constructor): the worker waits until it returns true before each
+    // step; without one it steps whenever it has a step. It runs on the worker under the
+    // worker's own lock.
 
     // Re-evaluates the readiness test and ends a Nap; call after changing what either looks at.
     void Wake();
@@ -49,13 +46,11 @@ public:
 
 private:
     void Run();
-    void RunSynchronizedStep(const Step& step);
 
     std::mutex mutex_;
     std::condition_variable wake_;
     Step onExecute_;
     Readiness ready_;
-    std::atomic<bool> synchronized_;
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> wakeGeneration_{0};
     std::thread thread_;

@@ -29,7 +29,7 @@ bool ParseIPv4(const QString& text, std::uint32_t& address)
 
 TUDPBase::TUDPBase()
 {
-    worker_ = std::make_unique<TCustomThread>([this] { ReceiveStep(); }, false,
+    worker_ = std::make_unique<TCustomThread>([this] { ReceiveStep(); },
                                               [this] { return active_.load(); });
 }
 

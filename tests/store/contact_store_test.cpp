@@ -237,15 +237,10 @@ TEST_F(ContactStoreTest, RecordOperations)
     EXPECT_FALSE(users.Delete(QStringLiteral("dddddddddddddddddddddddddddddddd")));
     EXPECT_EQ(users.Count(), 3);
 
-    QStringList walked;
-    for (users.First(); !users.Eof(); users.Next()) {
-        TContactRecord current;
-        ASSERT_TRUE(users.Current(current));
-        walked.append(current.UserSign());
-    }
-    EXPECT_EQ(walked, QStringList({ComputeUserSign(), SignA, newSign}));
-    TContactRecord beyond;
-    EXPECT_FALSE(users.Current(beyond));
+    QStringList inOrder;
+    for (const TContactRecord& record : users.AllRecords())
+        inOrder.append(record.UserSign());
+    EXPECT_EQ(inOrder, QStringList({ComputeUserSign(), SignA, newSign}));
 }
 
 TEST_F(ContactStoreTest, RenameGroupMovesOnlyThatGroup)

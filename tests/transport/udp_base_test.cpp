@@ -167,7 +167,7 @@ TEST(CustomThread, IdleWorkerWaitsForReadinessAndStepsWhenWoken)
 {
     std::atomic<bool> ready{false};
     std::atomic<int> steps{0};
-    TCustomThread worker([&] { ++steps; ready = false; }, false, [&] { return ready.load(); });
+    TCustomThread worker([&] { ++steps; ready = false; }, [&] { return ready.load(); });
     QThread::msleep(100);
     EXPECT_EQ(steps, 0);
     ready = true;
@@ -189,23 +189,3 @@ TEST(CustomThread, WorkerWithoutStepDoesNothingUntilOneIsSet)
     ASSERT_TRUE(WaitFor([&] { return steps >= 3; })) << "an error in a step does not end the worker";
 }
 
-TEST(CustomThread, SynchronizedStepsRunOnTheUserInterfaceThread)
-{
-    std::atomic<int> steps{0};
-    std::atomic<bool> onUiThread{true};
-    {
-        TCustomThread worker(
-            [&] {
-                ++steps;
-                if (QThread::currentThread() != qApp->thread())
-                    onUiThread = false;
-            },
-            true);
-        ASSERT_TRUE(WaitFor([&] { return steps >= 3; }));
-        // destroyed here, on the user-interface thread, while the worker may be waiting for it
-    }
-    EXPECT_TRUE(onUiThread);
-    const int after = steps;
-    WaitFor([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_EQ(steps, after) << "no step runs after destruction";
-}
