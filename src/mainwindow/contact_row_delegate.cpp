@@ -2,8 +2,35 @@
 
 #include "mainwindow/contact_list_view.h"
 
+#include <QGlyphRun>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QtMath>
+
+namespace {
+
+// Latin capitals and descenders and CJK glyphs: what contact names and signatures hold.
+const QString ProbeText = QStringLiteral("Agjpqy|汉字签名");
+
+} // namespace
+
+TTextExtent MeasureTextExtent(const QFont& font, const QString& text)
+{
+    const QFontMetricsF primary(font);
+    TTextExtent extent{primary.ascent(), primary.descent()};
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont used = run.rawFont();
+        extent.Ascent = qMax(extent.Ascent, used.ascent());
+        extent.Descent = qMax(extent.Descent, used.descent());
+    }
+    return extent;
+}
 
 TContactRowDelegate::TContactRowDelegate(TContactListView* view) : QStyledItemDelegate(view), view_(view)
 {
@@ -13,9 +40,14 @@ TContactRowDelegate::TContactRowDelegate(TContactListView* view) : QStyledItemDe
     });
 }
 
+int TContactRowDelegate::RowHeight(const QFont& font, int itemHeight)
+{
+    return qMax(itemHeight, qCeil(MeasureTextExtent(font, ProbeText).Height()) + 2);
+}
+
 QSize TContactRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return {option.rect.width(), view_->ItemHeigth()};
+    return {option.rect.width(), RowHeight(option.font, view_->ItemHeigth())};
 }
 
 void TContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -28,7 +60,7 @@ void TContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QRect r = option.rect;
     const int level = TContactListView::LevelOf(item);
     const int indent = r.left() + level * view_->LevelIndent;
-    const int height = view_->ItemHeigth();
+    const int height = r.height();
     const bool selected = option.state & QStyle::State_Selected;
 
     painter->save();
@@ -43,28 +75,33 @@ void TContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     auto drawIcon = [&] {
         const int picture = view_->ImageIndexOf(item);
         if (picture >= 0 && picture < view_->ImageList.size())
-            painter->drawPixmap(indent + 2 - qAbs(flashOffset), r.top() + height - 19 - flashOffset, 16, 16,
-                                view_->ImageList.at(picture));
+            painter->drawPixmap(indent + 2 - qAbs(flashOffset), r.top() + (height - 16 + 1) / 2 - flashOffset, 16,
+                                16, view_->ImageList.at(picture));
     };
     auto drawTexts = [&] {
         const QFontMetrics metrics(option.font);
         painter->setFont(option.font);
         const int captionX = indent + 24;
-        const int textTop = r.top() + height - 17;
         const bool blinkedOut = group && group->Flashing && group->BlinkPhase == 1;
         const QString caption = item->text(0);
+        const bool signs = user && !user->Signing.trimmed().isEmpty();
+        const QString signing = signs ? QStringLiteral("(%1)").arg(user->Signing) : QString();
+        // The line sits in the middle of the row, measured over the fonts that really draw
+        // it, so neither descenders nor glyphs of a taller fallback font are cut.
+        const TTextExtent extent = MeasureTextExtent(option.font, caption + signing);
+        const int baseline = r.top() + qRound((height - extent.Height()) / 2 + extent.Ascent);
         if (!blinkedOut) {
             painter->setPen(Qt::black);
-            painter->drawText(QRect(captionX, textTop, r.right() - captionX, metrics.height()),
-                              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
+            painter->drawText(QPoint(captionX, baseline),
+                              metrics.elidedText(caption, Qt::ElideRight, qMax(0, r.right() - captionX)));
         }
-        if (user && !user->Signing.trimmed().isEmpty()) {
+        if (signs) {
             const int signingX = captionX + metrics.horizontalAdvance(caption) + 4;
-            painter->setPen(QColor(128, 128, 128));
-            const QString signing = metrics.elidedText(QStringLiteral("(%1)").arg(user->Signing), Qt::ElideRight,
-                                                       qMax(0, r.right() - signingX));
-            painter->drawText(QRect(signingX, textTop, r.right() - signingX, metrics.height()),
-                              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, signing);
+            if (signingX < r.right()) {
+                painter->setPen(QColor(128, 128, 128));
+                painter->drawText(QPoint(signingX, baseline),
+                                  metrics.elidedText(signing, Qt::ElideRight, r.right() - signingX));
+            }
         }
     };
 

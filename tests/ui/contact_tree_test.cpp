@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -321,6 +322,52 @@ TEST_F(ContactTreeTest, DroppedFilesArriveOnceJoinedByCarriageReturns)
 
     EXPECT_EQ(drops, QStringList({QStringLiteral("/tmp/one.txt\r/tmp/two words.txt\r/tmp/three")}));
     EXPECT_EQ(tree.currentItem(), tree.FindUserNode("a")); // offered to the contact under the drop
+}
+
+// The ink of a picture: the rows and columns holding pixels darker than the background.
+QRect InkBounds(const QImage& image, const QRect& area)
+{
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 200)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+TEST_F(ContactTreeTest, RowTextKeepsItsDescendersAndCjkGlyphsWhole)
+{
+    // Latin descenders and CJK glyphs, which come from a fallback font with a taller line.
+    const QString caption = QStringLiteral("gjpqy 汉字");
+    const QString signing = QStringLiteral("签名 jgy");
+    TUserInfo values = Contact("a", S_ONLINE, caption);
+    values.Signing = signing;
+    tree.SetItemHeigth(22);
+    tree.resize(400, 200);
+    tree.show();
+    tree.AddOrUpdateUser(QStringLiteral("我的联系人"), values);
+    tree.expandAll();
+    const QRect row = tree.visualItemRect(tree.FindUserNode("a"));
+    ASSERT_GE(row.height(), 22);
+    const QImage shown = tree.viewport()->grab().toImage();
+    // Only the texts: to the right of the icon.
+    const QRect texts(row.left() + tree.LevelIndent + 24, row.top(), row.width() - tree.LevelIndent - 24, row.height());
+    const QRect drawn = InkBounds(shown, texts);
+
+    // The same texts drawn freely, with nothing around them to cut them.
+    QImage free(800, 200, QImage::Format_RGB32);
+    free.fill(Qt::white);
+    {
+        QPainter painter(&free);
+        painter.setFont(tree.font());
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(10, 100), caption + QStringLiteral("  (") + signing + QLatin1Char(')'));
+    }
+    const QRect whole = InkBounds(free, free.rect());
+    ASSERT_FALSE(whole.isEmpty());
+    EXPECT_GE(drawn.height(), whole.height()) << "the row cuts off part of its text";
+    EXPECT_GT(drawn.top(), row.top());
+    EXPECT_LT(drawn.bottom(), row.bottom());
 }
 
 } // namespace
