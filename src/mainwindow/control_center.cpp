@@ -52,7 +52,9 @@ TFrame_ControlCenter::TFrame_ControlCenter(QWidget* parent) : QWidget(parent)
     Image_UserImg->setScaledContents(true);
     Lab_UserNickNameAndState = HotLabel(Image_InfoCenter, QString());
     Lab_UserNickNameAndState->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    Lab_Idiograph = HotLabel(Image_InfoCenter, QStringLiteral("双击修改个性签名"));
+    Lab_Idiograph = new telmir::ElidingLabel(Image_InfoCenter);
+    Lab_Idiograph->setToolTip(QStringLiteral("双击修改个性签名"));
+    Lab_Idiograph->setCursor(Qt::PointingHandCursor);
     Lab_Idiograph->setStyleSheet(QStringLiteral("color: #3a5f83;"));
     Image_EditBorder = new TSkinImage(Image_InfoCenter, TSkinImage::TFill::Stretch);
     Ed_Key = new TSignatureEdit(Image_InfoCenter);
@@ -110,7 +112,7 @@ TFrame_ControlCenter::TFrame_ControlCenter(QWidget* parent) : QWidget(parent)
     connect(Ed_Key, &TSignatureEdit::Accepted, this, [this](const QString& text) {
         CloseSignatureEditor();
         if (!text.isEmpty()) {
-            Lab_Idiograph->setText(text);
+            Lab_Idiograph->setFullText(text);
             emit SignatureAccepted(text);
         }
     });
@@ -156,7 +158,7 @@ void TFrame_ControlCenter::HoverPage(int hovered)
 void TFrame_ControlCenter::ShowOwnInfo(const QString& nameAndStatus, const QString& signing, const QString& avatarFile)
 {
     Lab_UserNickNameAndState->setText(nameAndStatus);
-    Lab_Idiograph->setText(signing);
+    Lab_Idiograph->setFullText(signing);
     const QPixmap avatar = QFileInfo::exists(avatarFile) ? QPixmap(avatarFile) : QPixmap();
     if (avatar.isNull())
         Image_UserImg->clear(); // not a picture: the avatar stays empty

@@ -1,6 +1,7 @@
 #pragma once
 #include "mainwindow/click_label.h"
 #include "mainwindow/contact_tree.h"
+#include "mainwindow/eliding_label.h"
 #include "mainwindow/recent_list.h"
 #include "mainwindow/search_edit.h"
 #include "mainwindow/skin_picture.h"
@@ -54,7 +55,7 @@ public:
     TSkinImage* Image_UserImgBorder;
     TClickLabel* Image_UserImg;
     TClickLabel* Lab_UserNickNameAndState;
-    TClickLabel* Lab_Idiograph;
+    telmir::ElidingLabel* Lab_Idiograph; // a long signature ends in an ellipsis
     TSkinImage* Image_EditBorder;
     TSignatureEdit* Ed_Key;
     QWidget* Panel_Search;

@@ -1,0 +1,34 @@
+// The main window's content frame: the own information strip.
+#include "mainwindow/control_center.h"
+#include "qstring_printer.h"
+
+#include <QFontMetrics>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ControlCenterTest, ALongSignatureEndsInAnEllipsisAndGrowsBackWithTheWindow)
+{
+    TFrame_ControlCenter center;
+    center.resize(280, 600);
+    center.show();
+    const QString signing = QStringLiteral("今天的天气很好 and a long signature that never fits in one line 签名");
+    center.ShowOwnInfo(QStringLiteral("Me [在线]"), signing, QString());
+    telmir::ElidingLabel* label = center.Lab_Idiograph;
+    const QString shown = label->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(signing.startsWith(shown.chopped(1))) << "cut between whole characters";
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+    EXPECT_EQ(label->fullText(), signing);
+
+    center.resize(1000, 600);
+    EXPECT_EQ(label->text(), signing) << "room enough: the whole signature";
+    center.resize(280, 600);
+    EXPECT_EQ(label->text(), shown);
+
+    center.ShowOwnInfo(QStringLiteral("Me [在线]"), QStringLiteral("short"), QString());
+    EXPECT_EQ(label->text(), QStringLiteral("short"));
+    EXPECT_FALSE(label->isElided());
+}
+
+} // namespace
