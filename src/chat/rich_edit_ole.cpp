@@ -258,6 +258,15 @@ QString TRichEditOle::SelectedPictureFile() const
     return QUrl(format.toImageFormat().name()).toLocalFile();
 }
 
+void TRichEditOle::resizeEvent(QResizeEvent* event)
+{
+    const QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = role_ == TRole::HistoryView && bar->value() == bar->maximum();
+    QTextEdit::resizeEvent(event);
+    if (atEnd)
+        ScrollToEnd();
+}
+
 void TRichEditOle::mousePressEvent(QMouseEvent* event)
 {
     pressedAnchor_ = event->button() == Qt::LeftButton ? anchorAt(event->position().toPoint()) : QString();

@@ -57,6 +57,9 @@ signals:
     void URLClick(const QString& url);
 
 protected:
+    // The history view keeps showing its end across a change of width when it showed it
+    // before: the text wraps anew, and the new lines would push the end out of sight.
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

@@ -22,7 +22,9 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QUrl>
@@ -583,6 +585,41 @@ TEST_F(ChatWindowTest, EndedSessionPanesLeaveTheWorkArea)
     DeliverAll();
     EXPECT_FALSE(watched);
     EXPECT_FALSE(form->WorkArea->HasTransferPanes());
+}
+
+TEST_F(ChatWindowTest, TheHistoryStaysAtItsEndWhenTheSideAreaIsToggled)
+{
+    TfrmMessage* form = Open();
+    form->resize(640, 540);
+    for (int line = 0; line < 60; ++line)
+        form->AppendMessage(false, QStringLiteral("小红"), DefaultFontFormat(),
+                            QStringLiteral("line %1: ").arg(line) + QStringLiteral("words enough to wrap at one width and not at another ").repeated(3),
+                            QDateTime::currentDateTime());
+    QScrollBar* bar = form->main_memo->verticalScrollBar();
+    auto atEnd = [bar] { return bar->maximum() > 0 && bar->value() == bar->maximum(); };
+    ASSERT_TRUE(testsupport::WaitFor(atEnd));
+    auto toggle = [form] {
+        const QPointF inside(2, 2);
+        QMouseEvent press(QEvent::MouseButtonPress, inside, inside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, inside, inside, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form->Image_HidePanel, &press);
+        QApplication::sendEvent(form->Image_HidePanel, &release);
+    };
+    for (const bool visible : {false, true, false, true}) {
+        SCOPED_TRACE(visible);
+        const int widthBefore = form->main_memo->width();
+        toggle();
+        ASSERT_EQ(form->WorkAreaVisible(), visible);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return form->main_memo->width() != widthBefore; }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(atEnd()) << bar->value() << " of " << bar->maximum();
+    }
+
+    // Scrolled back to read: the toggle leaves the place alone.
+    bar->setValue(0);
+    toggle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(ChatWindowTest, TheChosenFontBecomesTheSettingAndTheInputBoxFont)
