@@ -34,9 +34,15 @@ TTextExtent MeasureTextExtent(const QFont& font, const QString& text)
 
 TContactRowDelegate::TContactRowDelegate(TContactListView* view) : QStyledItemDelegate(view), view_(view)
 {
+    // The edit ends once the view has let go of the editor: ending it may show a modal box,
+    // and a box inside closeEditor takes the focus from the editor, which closes it a second
+    // time from within the first.
     connect(this, &QAbstractItemDelegate::closeEditor, view, [view](QWidget*, QAbstractItemDelegate::EndEditHint) {
-        if (view->editing_)
-            view->FinishEdit(view->editing_, view->acceptedText_);
+        if (!view->editing_)
+            return;
+        QMetaObject::invokeMethod(view, [view, item = view->editing_, text = view->acceptedText_] {
+            view->FinishEdit(item, text);
+        }, Qt::QueuedConnection);
     });
 }
 

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QTimer>
 #include <QPainter>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -159,6 +161,53 @@ TEST_F(ContactTreeTest, TheInPlaceEditorRenamesAContactWhenEnterIsPressed)
     EXPECT_EQ(tree.FindUser("a")->NickName, QStringLiteral("Alicia"));
     EXPECT_EQ(tree.FindUserNode("a")->text(0), QStringLiteral("Alicia"));
     EXPECT_FALSE(tree.FindUserNode("a")->flags() & Qt::ItemIsEditable);
+}
+
+TEST_F(ContactTreeTest, ARefusedRenameShowsItsBoxOnlyAfterTheEditorClosed)
+{
+    // The real modal box: it runs its own event loop and takes the focus from the editor.
+    MessageBoxHooks.Error = nullptr;
+    QStringList boxes;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes.append(box->text());
+            for (const QLineEdit* editor : tree.findChildren<QLineEdit*>())
+                EXPECT_FALSE(editor->isVisible()) << "the box came while the editor was open";
+            box->done(QMessageBox::Ok);
+        }
+    });
+    closer.start();
+    tree.AddGroup(QStringLiteral("Work"), false);
+    tree.AddGroup(QStringLiteral("Home"), false);
+    tree.resize(250, 300);
+    tree.show();
+    tree.activateWindow();
+    tree.setCurrentItem(tree.FindNode(QStringLiteral("Work")));
+    tree.EditGroupName();
+    auto* editor = tree.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    editor->setText(QStringLiteral("home"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !boxes.isEmpty(); }));
+    EXPECT_EQ(boxes, QStringList({QStringLiteral("组 home 已经存在，请重新输入新的名称。")}));
+    EXPECT_EQ(tree.FindNode(QStringLiteral("Work"))->text(0), QStringLiteral("Work [0/0]"));
+
+    // The tree goes on working: the next rename is accepted.
+    tree.setCurrentItem(tree.FindNode(QStringLiteral("Work")));
+    tree.EditGroupName();
+    editor = nullptr;
+    for (QLineEdit* open : tree.findChildren<QLineEdit*>())
+        if (open->isVisible())
+            editor = open;
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Office"));
+    QApplication::sendEvent(editor, &enter);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return tree.GroupExists(QStringLiteral("Office")); }));
+    EXPECT_EQ(boxes.size(), 1);
 }
 
 TEST_F(ContactTreeTest, DeletingAGroupMovesItsMembersToTheTarget)
