@@ -277,6 +277,7 @@ void TConsoleFrontEnd::OnMainEvent(const TEventData& data)
         return;
     switch (data.Code) {
     case evContactFound:
+        sweep_.contactFound(data.Key);
         Print(QStringLiteral("* Found %1 (%2) at %3 in %4.")
                   .arg(DisplayName(data.Key), contact.UserId(), contact.LanIp(), contact.GroupName()));
         break;

@@ -17,8 +17,12 @@
 #include <string>
 #include <thread>
 
-TConsoleFrontEnd::TConsoleFrontEnd(Tudpcore& core, QObject* parent) : QObject(parent), core_(core)
+TConsoleFrontEnd::TConsoleFrontEnd(Tudpcore& core, QObject* parent)
+    : QObject(parent), core_(core),
+      sweep_([&core] { core.SweepSubnets(); }, [&core] { return core.FlushOutgoing(std::chrono::milliseconds(0)); })
 {
+    connect(&sweep_, &telmir::SweepProgress::finished, this,
+            [](int found) { Print(QStringLiteral("Sweep finished: %1 contact(s) answered.").arg(found)); });
     AddCommands();
     AddContactCommands();
     AddChatCommands();
@@ -61,8 +65,12 @@ void TConsoleFrontEnd::AddCommands()
     });
     AddCommand("/sweep", "", "look for peers on every subnet of the subnet list",
                [this](const QStringList&, const QString&) {
+                   if (sweep_.running()) {
+                       Print(QStringLiteral("A sweep is running already."));
+                       return;
+                   }
                    Print(QStringLiteral("Sweeping %1 ...").arg(SubnetList.join(QStringLiteral(", "))));
-                   core_.SweepSubnets();
+                   sweep_.start();
                });
     AddCommand("/wait", "<milliseconds>", "hold the following commands back for a while",
                [this](const QStringList& arguments, const QString&) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/event_bus.h"
 #include "core/front_end.h"
+#include "core/sweep_progress.h"
 
 #include <QObject>
 #include <QString>
@@ -64,6 +65,7 @@ private:
     void OnChatEvent(const TEventData& data);
 
     Tudpcore& core_;
+    telmir::SweepProgress sweep_;
     std::map<QString, TCommand> commands_;
     QStringList pending_; // commands waiting (a /wait holds the rest back)
     bool waiting_ = false;

@@ -94,6 +94,15 @@ TFrame_ControlCenter::TFrame_ControlCenter(QWidget* parent) : QWidget(parent)
     Image_Search = HotLabel(Image_ControlBkg, QStringLiteral("点击刷新联系人"));
     Image_MySpace = new TClickLabel(Image_ControlBkg);
     Image_MySpace->setToolTip(QStringLiteral("功能未开发"));
+    sweepStatus_ = new QLabel(Image_ControlBkg);
+    sweepStatus_->setWordWrap(true);
+    sweepStatus_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    sweepStatus_->setStyleSheet(QStringLiteral("color: #3a5f83;"));
+    sweepBusy_ = new QProgressBar(Image_ControlBkg);
+    sweepBusy_->setRange(0, 0); // no end known: the bar only shows that work goes on
+    sweepBusy_->setTextVisible(false);
+    sweepStatus_->hide();
+    sweepBusy_->hide();
 
     // Hover pictures.
     connect(Lab_Search, &TClickLabel::Entered, this, [this] { Image_Search2->LoadSkin(QStringLiteral("SearchHot.BMP")); });
@@ -154,6 +163,18 @@ void TFrame_ControlCenter::HoverPage(int hovered)
     }
     Image_Page->LoadSkin(QStringLiteral("Page%1%2Hot.bmp").arg(CurrentPage).arg(hovered));
 }
+
+void TFrame_ControlCenter::ShowSweepStatus(const QString& text, bool busy)
+{
+    sweepStatus_->setText(text);
+    sweepStatus_->setToolTip(text);
+    sweepStatus_->setVisible(!text.isEmpty());
+    sweepBusy_->setVisible(busy);
+}
+
+QString TFrame_ControlCenter::SweepStatusText() const { return sweepStatus_->isHidden() ? QString() : sweepStatus_->text(); }
+
+bool TFrame_ControlCenter::SweepBusy() const { return !sweepBusy_->isHidden(); }
 
 void TFrame_ControlCenter::ShowOwnInfo(const QString& nameAndStatus, const QString& signing, const QString& avatarFile)
 {
@@ -228,4 +249,7 @@ void TFrame_ControlCenter::Arrange()
     Lab_MainMenu->setGeometry(6, 6, Image_MainMenu->width(), 37);
     Image_Search->setGeometry(56, 6, 34, 37);
     Image_MySpace->setGeometry(96, 6, 34, 37);
+    const int statusLeft = 136;
+    sweepStatus_->setGeometry(statusLeft, 4, qMax(0, w - statusLeft - 4), 32);
+    sweepBusy_->setGeometry(statusLeft, 38, qMax(0, w - statusLeft - 8), 6);
 }

@@ -7,6 +7,7 @@
 #include "mainwindow/skin_picture.h"
 
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QWidget>
 
@@ -43,6 +44,12 @@ public:
 
     void LoadSkin();
     void ShowPage(int page);
+
+    // How a sweep for contacts goes, in the bottom bar: a text (empty hides it) and, while
+    // the sweep runs, a busy bar.
+    void ShowSweepStatus(const QString& text, bool busy);
+    QString SweepStatusText() const;
+    bool SweepBusy() const;
 
     // The own name-and-status text, signature and avatar.
     void ShowOwnInfo(const QString& nameAndStatus, const QString& signing, const QString& avatarFile);
@@ -86,5 +93,7 @@ protected:
 
 private:
     void Arrange();
+    QLabel* sweepStatus_ = nullptr;
+    QProgressBar* sweepBusy_ = nullptr;
     void HoverPage(int hovered);
 };

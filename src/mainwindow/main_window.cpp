@@ -39,7 +39,9 @@ QRect WorkArea(const QWidget* window)
 
 TMainForm::TMainForm(Tudpcore& core, TSysHotKey& hotKeys, std::function<void(const QString&)> openChat,
                      QWidget* parent)
-    : TFrmMain(TTrayIcon::Available(), parent), core_(core), hotKeys_(hotKeys), openChat_(std::move(openChat))
+    : TFrmMain(TTrayIcon::Available(), parent),
+      Sweep([&core] { core.SweepSubnets(); }, [&core] { return core.FlushOutgoing(std::chrono::milliseconds(0)); }),
+      core_(core), hotKeys_(hotKeys), openChat_(std::move(openChat))
 {
     setWindowTitle(QStringLiteral("Telmir 2012"));
     Lab_Caption->setText(QStringLiteral("Telmir 2012"));
@@ -186,6 +188,8 @@ void TMainForm::WireControlCenter()
         SetOwnSigning(text);
         RefreshContact(OwnSign);
     });
+    connect(&Sweep, &telmir::SweepProgress::changed, this,
+            [this] { ControlCenter->ShowSweepStatus(Sweep.statusText(), Sweep.running()); });
     connect(center->Ed_SearchKey, &TSearchEdit::SearchRequested, this, &TMainForm::SearchContacts);
     connect(center->Lab_Search, &TClickLabel::Clicked, this, &TMainForm::SearchContacts);
 }
@@ -271,6 +275,7 @@ void TMainForm::DoMainEvent(const TEventData& data)
         RefreshContact(data.Key);
         break;
     case evContactFound:
+        Sweep.contactFound(data.Key);
         RefreshContact(data.Key);
         break;
     case evRecentContact:

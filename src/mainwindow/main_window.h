@@ -1,6 +1,7 @@
 #pragma once
 #include "core/auto_away.h"
 #include "core/event_bus.h"
+#include "core/sweep_progress.h"
 #include "mainwindow/contact_menu_rules.h"
 #include "mainwindow/control_center.h"
 #include "mainwindow/main_frame.h"
@@ -97,6 +98,7 @@ public:
     QMenu* UserListPopup = nullptr;
     QTimer FlashStatusTime;
     TAutoAway AutoAway;
+    telmir::SweepProgress Sweep; // the sweep started from the window, shown in the bottom bar
 
     QAction *ITEM_MySpace, *ITEM_SearchUser, *ITEM_MsgManage, *ITEM_Config, *ITEM_About, *ITEM_Help, *ITEM_Exit;
     QAction *ITEM_Online, *ITEM_Hideline, *ITEM_Downline, *ITEM_ShortCustom;

@@ -192,7 +192,7 @@ void TMainForm::DeleteGroupCommand(const QString& group)
     ControlCenter->Ts_UserList->DeleteGroup(group, DefaultGroupName);
 }
 
-void TMainForm::ITEM_SearchUserClick() { core_.SweepSubnets(); }
+void TMainForm::ITEM_SearchUserClick() { Sweep.start(); }
 
 void TMainForm::ITEM_OnDownHintClick()
 {

@@ -11,6 +11,7 @@ TEST_F(EndToEnd, SweepFindsTheOthersAndPresenceFollows)
     a.Send("/sweep");
     ASSERT_TRUE(WaitForContacts(a, [](const QList<TContactRecord>& records) { return records.size() == 3; }))
         << a.Output().toStdString();
+    EXPECT_GE(a.WaitForOutput(QStringLiteral("Sweep finished: 2 contact(s) answered.")), 0) << a.Output().toStdString();
     for (Peer* other : {&b, &c}) {
         ASSERT_TRUE(WaitForContacts(*other, [](const QList<TContactRecord>& records) { return records.size() == 2; }));
         const auto mine = ReadContacts(a.UserFolder());

@@ -3,7 +3,7 @@
 #include "mainwindow/contact_tree.h"
 #include "mainwindow/message_boxes.h"
 #include "mainwindow/recent_list.h"
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
 #include "support/test_support.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The main window's content frame: the own information strip.
 #include "mainwindow/control_center.h"
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
 
 #include <QFontMetrics>
 #include <gtest/gtest.h>

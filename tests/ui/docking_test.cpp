@@ -4,7 +4,7 @@
 #include "mainwindow/auto_shrink_form.h"
 #include "mainwindow/control_center.h"
 #include "mainwindow/main_frame.h"
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
 #include "support/test_support.h"
 
 #include <QApplication>

@@ -14,7 +14,7 @@
 #include "store/chat_record.h"
 #include "store/chat_store.h"
 #include "store/contact_store.h"
-#include "qstring_printer.h"
+#include "support/qstring_printer.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -335,6 +335,30 @@ TEST_F(MainWindowTest, DeletingAContactAsksThenRemovesItFromStoreTreeAndResults)
     EXPECT_EQ(Tree()->FindUserNode(SignC), nullptr);
     EXPECT_FALSE(Members(SearchResultsGroupName).contains("Carl"));
     EXPECT_EQ(Recent()->topLevelItemCount(), 1);
+}
+
+TEST_F(MainWindowTest, ASweepShowsThatItRunsAndThenHowManyContactsAnswered)
+{
+    SeedAndOpen();
+    SubnetList = {QStringLiteral("127.0.0")}; // the probes stay on this machine
+    window->Sweep.setAnswerWait(300);
+    TFrame_ControlCenter* center = window->ControlCenter;
+    EXPECT_TRUE(center->SweepStatusText().isEmpty());
+    EXPECT_FALSE(center->SweepBusy());
+
+    // The refresh picture of the bottom bar starts it.
+    const QPointF inside(3, 3);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, inside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, inside, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(center->Image_Search, &press);
+    QApplication::sendEvent(center->Image_Search, &release);
+    EXPECT_TRUE(center->SweepBusy());
+    EXPECT_EQ(center->SweepStatusText(), QStringLiteral("正在搜索联系人..."));
+
+    Events().PostToMain(evContactFound, SignA); // an answer arrives
+    ASSERT_TRUE(WaitFor([&] { return center->SweepStatusText() == QStringLiteral("正在搜索联系人... 已找到 1 个"); }));
+    ASSERT_TRUE(WaitFor([&] { return !center->SweepBusy(); }));
+    EXPECT_EQ(center->SweepStatusText(), QStringLiteral("搜索完毕，找到 1 个联系人"));
 }
 
 TEST_F(MainWindowTest, WaitingMessagesAnimateTheTrayOneContactAtATime)
