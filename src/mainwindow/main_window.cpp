@@ -56,7 +56,7 @@ TMainForm::TMainForm(Tudpcore& core, TSysHotKey& hotKeys, std::function<void(con
     BuildMenus();
     connect(MainTrayIcon, &TTrayIcon::Clicked, this, &TMainForm::MainTrayIconClick);
     connect(MainTrayIcon, &TTrayIcon::DoubleClicked, this, &TMainForm::MainTrayIconDblClick);
-    connect(MainTrayIcon, &TTrayIcon::SingleClickSettled, this, [this] { StatusPopup->popup(QCursor::pos()); });
+    connect(MainTrayIcon, &TTrayIcon::SingleClickSettled, this, &TMainForm::PopupStatusMenu);
     connect(MainTrayIcon, &TTrayIcon::RightPressed, this, [this] { MainPopup->popup(QCursor::pos()); });
     // Every clipboard change is news for the remote-assistance panes.
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
@@ -170,7 +170,7 @@ void TMainForm::WireControlCenter()
 {
     TFrame_ControlCenter* center = ControlCenter;
     connect(center->Ts_UserList, &TContactListView::ListPressed, this, &TMainForm::TreeClicked);
-    connect(center->Lab_UserNickNameAndState, &TClickLabel::Clicked, this, [this] { StatusPopupPopup(); StatusPopup->popup(QCursor::pos()); });
+    connect(center->Lab_UserNickNameAndState, &TClickLabel::Clicked, this, &TMainForm::PopupStatusMenu);
     connect(center->Lab_MainMenu, &TClickLabel::Clicked, this, [this] { MainPopup->popup(QCursor::pos()); });
     connect(center->Image_Search, &TClickLabel::Clicked, this, &TMainForm::ITEM_SearchUserClick);
     connect(center->Image_UserImg, &TClickLabel::Clicked, this, [this] { ITEM_Config->trigger(); });
@@ -192,6 +192,15 @@ void TMainForm::WireControlCenter()
             [this] { ControlCenter->ShowSweepStatus(Sweep.statusText(), Sweep.running()); });
     connect(center->Ed_SearchKey, &TSearchEdit::SearchRequested, this, &TMainForm::SearchContacts);
     connect(center->Lab_Search, &TClickLabel::Clicked, this, &TMainForm::SearchContacts);
+}
+
+void TMainForm::PopupStatusMenu()
+{
+    // Right-aligned: the menu hangs to the left of the pointer, towards the screen, as the
+    // window and the tray sit at the right edge.
+    StatusPopupPopup();
+    const QPoint at = QCursor::pos();
+    StatusPopup->popup(QPoint(at.x() - StatusPopup->sizeHint().width(), at.y()));
 }
 
 // ---- own information and the lists ----

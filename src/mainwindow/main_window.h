@@ -90,6 +90,8 @@ public:
     // ---- menus (built at creation; rebuilt parts on opening) ----
     void UserListPopupPopup();
     void StatusPopupPopup();
+    // The status menu at the pointer, right-aligned.
+    void PopupStatusMenu();
 
     TFrame_ControlCenter* ControlCenter = nullptr;
     TTrayIcon* MainTrayIcon = nullptr;

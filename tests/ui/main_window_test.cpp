@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -460,6 +461,27 @@ TEST_F(MainWindowTest, TheStatusMenuOffersTheRepliesAndKeepsTheFirstWhileAway)
     EXPECT_TRUE(window->ITEM_Downline->isChecked());
     EXPECT_EQ(window->MainTrayIcon->Hint(), QStringLiteral("Telmir 2012 - 127.0.0.1(下线)"));
     AutoReplyList.clear();
+}
+
+TEST_F(MainWindowTest, TheStatusMenuOpensRightAlignedAtThePointer)
+{
+    SeedAndOpen();
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    const QRect screen = window->screen()->availableGeometry();
+    const QPoint pointer(screen.left() + screen.width() * 3 / 4, screen.top() + screen.height() / 4);
+    QCursor::setPos(pointer);
+    ASSERT_EQ(QCursor::pos(), pointer);
+    TClickLabel* label = window->ControlCenter->Lab_UserNickNameAndState;
+    const QPointF inside(3, 3);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, inside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, inside, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(label, &press);
+    QApplication::sendEvent(label, &release);
+    ASSERT_TRUE(WaitFor([&] { return window->StatusPopup->isVisible(); }));
+    const QRect menu = window->StatusPopup->geometry();
+    EXPECT_EQ(menu.top(), pointer.y());
+    EXPECT_EQ(menu.left() + menu.width(), pointer.x()) << "the menu's right edge at the pointer";
+    window->StatusPopup->hide();
 }
 
 TEST_F(MainWindowTest, ClosingHidesToTheTrayOrEndsAfterSaving)
