@@ -4,6 +4,7 @@
 #include "chat/rich_edit_ole.h"
 #include "codec/share.h"
 #include "codec/xml_record.h"
+#include "core/chat_session.h"
 #include "core/core_sender.h"
 #include "core/contact_admission.h"
 #include "core/event_bus.h"
@@ -49,8 +50,7 @@ struct TChatUnderTest {
         values.Publish();
         users.Add(Own);
         users.Add(Peer);
-        form = std::make_unique<TfrmMessage>(context);
-        form->BindContact(Peer);
+        form = std::make_unique<TfrmMessage>(*sessions.open(Peer));
         form->show();
         form->FormShow();
     }
@@ -69,6 +69,7 @@ struct TChatUnderTest {
     TSharedHandlerValues values;
     TContactAdmission admission;
     TModelContext context{users, chats, events, sender, values, admission};
+    telmir::ChatSessions sessions{context};
     std::unique_ptr<TfrmMessage> form;
 };
 

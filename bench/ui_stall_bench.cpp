@@ -10,6 +10,7 @@
 #include "codec/share.h"
 #include "codec/wire_text.h"
 #include "codec/xml_record.h"
+#include "core/chat_session.h"
 #include "core/services.h"
 #include "core/udpcore.h"
 #include "mainwindow/main_window.h"
@@ -256,9 +257,11 @@ int main(int argc, char** argv)
     }
     SubnetList = {QStringLiteral("127.0.0")}; // the sweep stays on loopback
     TSysHotKey hotKeys(std::make_unique<TNoHotKeys>());
-    TDesktopFrontEnd frontEnd;
+    telmir::ChatSessions sessions(core.Context());
+    TDesktopFrontEnd frontEnd(sessions);
     Services.FrontEnd = &frontEnd;
-    auto window = std::make_unique<TMainForm>(core, hotKeys, [&](const QString& sign) { frontEnd.ShowChatWindow(sign); });
+    auto window = std::make_unique<TMainForm>(core, hotKeys, sessions,
+                                              [&](const QString& sign) { frontEnd.ShowChatWindow(sign); });
     frontEnd.SetMainWindow(window.get());
     Settings.newmsgpopup = withChats;
 
@@ -331,7 +334,7 @@ int main(int argc, char** argv)
                                  .toUtf8();
     heartbeat.Report(phase.constData());
     std::printf("  messages stored %d of %d, waiting contacts %lld, chat windows %s, queue drained: %s\n",
-                Chats().Count(), MessageCount, static_cast<long long>(window->PendingSigns.size()),
+                Chats().Count(), MessageCount, static_cast<long long>(sessions.waiting().size()),
                 withChats ? "opened" : "closed", delivered ? "yes" : "no");
     if (Chats().Count() < MessageCount) {
         const long long kernel = dropsBefore < 0 ? -1 : KernelReceiveDrops() - dropsBefore;
@@ -345,6 +348,7 @@ int main(int argc, char** argv)
     frontEnd.SetMainWindow(nullptr);
     window.reset();
     Services.FrontEnd = nullptr;
+    sessions.closeAll(); // before the stores go
     core.Shutdown();
     return found && delivered ? 0 : 1;
 }

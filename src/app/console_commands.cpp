@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int HistoryPageSize = 20;
-constexpr std::uint32_t ConsoleChatWindow = 1; // marks the contact's chat as open
 
 QString Clock(const QDateTime& time) { return time.toString(QStringLiteral("HH:mm:ss")); }
 
@@ -184,9 +183,17 @@ void TConsoleFrontEnd::AddChatCommands()
         }
         PrintMessage(contact, telmir::MessageRecord::fromText(sent).text(u"MsgText"), QDateTime::currentDateTime(), true);
     });
-    AddCommand("/open", "<contact>", "open the chat with a contact and read what waits",
+    AddCommand("/open", "[contact]", "open the chat with a contact (alone: whose message waits longest)",
                [this](const QStringList&, const QString& rest) {
                    TContactRecord contact;
+                   if (rest.isEmpty()) {
+                       sessions_.dropVanished();
+                       if (sessions_.waiting().isEmpty())
+                           Print(QStringLiteral("No message waits."));
+                       else if (Users().Get(sessions_.waiting().first(), contact))
+                           OpenChat(contact);
+                       return;
+                   }
                    if (FindContact(rest, contact))
                        OpenChat(contact);
                });
@@ -218,12 +225,20 @@ void TConsoleFrontEnd::AddChatCommands()
 
 void TConsoleFrontEnd::OpenChat(const TContactRecord& contact)
 {
-    CloseChat();
-    openSign_ = contact.UserSign();
-    Users().Modify(openSign_, [](TContactRecord& record) { record.SetChatWindow(ConsoleChatWindow); });
-    chatSubscription_ = core_.Events().Subscribe(tcChat, openSign_, [this](const TEventData& data) { OnChatEvent(data); });
+    if (openSign_.compare(contact.UserSign(), Qt::CaseInsensitive) != 0)
+        CloseChat(); // one chat at a time
+    telmir::ChatSession* chat = sessions_.open(contact.UserSign());
+    if (!chat) {
+        Print(QStringLiteral("That is you."));
+        return;
+    }
+    if (openSign_.isEmpty()) {
+        openSign_ = chat->sign();
+        connect(chat, &telmir::ChatSession::eventArrived, this, &TConsoleFrontEnd::OnChatEvent);
+        connect(chat, &telmir::ChatSession::peerTypingChanged, this, &TConsoleFrontEnd::OnPeerTyping);
+    }
     Print(QStringLiteral("Chat with %1 (%2) is open.").arg(DisplayName(openSign_), ShownStatus(contact.Status())));
-    for (const TChatRecord& message : core_.TakeUnread(openSign_))
+    for (const TChatRecord& message : chat->takeUnread())
         PrintStoredMessage(message);
 }
 
@@ -231,11 +246,7 @@ void TConsoleFrontEnd::CloseChat()
 {
     if (openSign_.isEmpty())
         return;
-    if (Services.Users)
-        Users().Modify(openSign_, [](TContactRecord& record) { record.SetChatWindow(0); });
-    if (Services.Events)
-        Services.Events->Unsubscribe(chatSubscription_);
-    chatSubscription_.reset();
+    sessions_.close(openSign_);
     Print(QStringLiteral("Chat with %1 closed.").arg(DisplayName(openSign_)));
     openSign_.clear();
 }
@@ -282,6 +293,7 @@ void TConsoleFrontEnd::OnMainEvent(const TEventData& data)
                   .arg(DisplayName(data.Key), contact.UserId(), contact.LanIp(), contact.GroupName()));
         break;
     case evMessageWaiting:
+        sessions_.addWaiting(contact.UserSign());
         // Each waiting message is printed once, as it arrives.
         if (const auto message = ReadChatMessage(data.Text, QDateTime::currentDateTime()))
             PrintMessage(contact, message->Text, message->Time, false,
@@ -301,6 +313,12 @@ void TConsoleFrontEnd::OnAllEvent(const TEventData& data)
         Print(QStringLiteral("* %1 is %2 at %3.").arg(DisplayName(data.Key), ShownStatus(contact.Status()), contact.LanIp()));
 }
 
+void TConsoleFrontEnd::OnPeerTyping(bool typing)
+{
+    Print(typing ? QStringLiteral("* %1 正在输入...").arg(DisplayName(openSign_))
+                 : QStringLiteral("* %1 stopped typing.").arg(DisplayName(openSign_)));
+}
+
 void TConsoleFrontEnd::OnChatEvent(const TEventData& data)
 {
     TContactRecord contact;
@@ -312,9 +330,7 @@ void TConsoleFrontEnd::OnChatEvent(const TEventData& data)
             PrintMessage(contact, message->Text, message->Time, false);
         break;
     case evTyping:
-        Print(TypingNoticeActive(data.Text) ? QStringLiteral("* %1 正在输入...").arg(DisplayName(data.Key))
-                  : QStringLiteral("* %1 stopped typing.").arg(DisplayName(data.Key)));
-        break;
+        break; // the session tells when the typing starts and ends
     case evChatNotice:
         Print(QStringLiteral("* %1").arg(data.Text));
         break;

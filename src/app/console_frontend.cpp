@@ -19,7 +19,8 @@
 
 TConsoleFrontEnd::TConsoleFrontEnd(Tudpcore& core, QObject* parent)
     : QObject(parent), core_(core),
-      sweep_([&core] { core.SweepSubnets(); }, [&core] { return core.FlushOutgoing(std::chrono::milliseconds(0)); })
+      sweep_([&core] { core.SweepSubnets(); }, [&core] { return core.FlushOutgoing(std::chrono::milliseconds(0)); }),
+      sessions_(core.Context())
 {
     connect(&sweep_, &telmir::SweepProgress::finished, this,
             [](int found) { Print(QStringLiteral("Sweep finished: %1 contact(s) answered.").arg(found)); });

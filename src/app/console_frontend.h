@@ -1,5 +1,6 @@
 #pragma once
 #include "core/event_bus.h"
+#include "core/chat_session.h"
 #include "core/front_end.h"
 #include "core/sweep_progress.h"
 
@@ -16,6 +17,8 @@ class TChatRecord;
 // The line-oriented front end: reads commands from a script and from standard input, runs
 // them on the user-interface thread against the engine, and prints what the engine reports.
 // It plays the main window (class 1) and, for the contact opened with /open, the chat window.
+// Messages that arrive for a contact whose chat is not open wait; /open alone opens the
+// chat of the contact that waits longest.
 class TConsoleFrontEnd : public QObject, public TFrontEnd {
     Q_OBJECT
 public:
@@ -63,9 +66,11 @@ private:
     void OnMainEvent(const TEventData& data);
     void OnAllEvent(const TEventData& data);
     void OnChatEvent(const TEventData& data);
+    void OnPeerTyping(bool typing);
 
     Tudpcore& core_;
     telmir::SweepProgress sweep_;
+    telmir::ChatSessions sessions_; // the chat opened with /open, and the contacts waiting
     std::map<QString, TCommand> commands_;
     QStringList pending_; // commands waiting (a /wait holds the rest back)
     bool waiting_ = false;
@@ -74,5 +79,4 @@ private:
     QString openSign_; // the contact whose chat is open
     TSubscriptionHandle mainSubscription_;
     TSubscriptionHandle allSubscription_;
-    TSubscriptionHandle chatSubscription_;
 };

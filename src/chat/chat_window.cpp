@@ -2,8 +2,7 @@
 
 #include "chat/message_form.h"
 #include "codec/share.h"
-#include "core/services.h"
-#include "core/udpcore.h"
+#include "core/chat_session.h"
 #include "store/contact_store.h"
 
 #include <QGuiApplication>
@@ -50,25 +49,22 @@ void BringUp(TfrmMessage* form)
 
 } // namespace
 
-TTalkForm* OpenTalkForm(const QString& sign)
+TfrmMessage* OpenTalkForm(const QString& sign, telmir::ChatSessions& sessions)
 {
-    const TModelContext context = Core().Context();
-    return OpenTalkForm(sign, context);
-}
-
-TfrmMessage* OpenTalkForm(const QString& sign, const TModelContext& context)
-{
-    if (sign.isEmpty() || sign.compare(OwnSign, Qt::CaseInsensitive) == 0 || !context.Users.Exists(sign))
-        return nullptr;
+    telmir::ChatSession* session = sessions.open(sign);
+    if (!session)
+        return nullptr; // the own sign, or not a contact
     if (auto* open = static_cast<TfrmMessage*>(FindTalkForm(sign))) {
         BringUp(open);
         return open;
     }
-    auto* form = new TfrmMessage(context);
-    form->BindContact(sign);
+    auto* form = new TfrmMessage(*session);
     PlaceNewForm(form);
     OpenForms().insert(FormKey(sign), form);
-    QObject::connect(form, &TfrmMessage::Unbound, [](const QString& closed) { OpenForms().remove(FormKey(closed)); });
+    QObject::connect(form, &TfrmMessage::Unbound, &sessions, [&sessions](const QString& closed) {
+        OpenForms().remove(FormKey(closed));
+        sessions.close(closed);
+    });
     BringUp(form);
     form->FormShow();
     return form;

@@ -4,16 +4,17 @@
 
 class TTalkForm;
 class TfrmMessage;
-struct TModelContext;
+namespace telmir {
+class ChatSessions;
+}
 
-// The chat windows of the program: at most one per contact.
+// The chat windows of the program: at most one per contact, each showing a chat of the
+// given sessions.
 
 // Opens the chat with the contact, or brings its window up; a new window shows (and marks
 // read) the contact's unread messages. Nothing (null) for the own sign or a sign that is not
-// in the contact store. Works on the engine's stores, event bus and send path.
-TTalkForm* OpenTalkForm(const QString& sign);
-// The same on the given stores, event bus and send path.
-TfrmMessage* OpenTalkForm(const QString& sign, const TModelContext& context);
+// in the contact store. Closing the window ends the chat.
+TfrmMessage* OpenTalkForm(const QString& sign, telmir::ChatSessions& sessions);
 // The open chat with the contact, or null.
 TTalkForm* FindTalkForm(const QString& sign);
 // Closes every chat window without questions: the program is ending (call it before the

@@ -58,7 +58,8 @@ bool IsWebLink(const QUrl& url)
 
 } // namespace
 
-TfrmMessage::TfrmMessage(const TModelContext& context, QWidget* parent) : TTalkForm(parent), context_(context)
+TfrmMessage::TfrmMessage(telmir::ChatSession& session, QWidget* parent)
+    : TTalkForm(parent), context_(session.context()), session_(&session), sign_(session.sign()), bound_(true)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     Image_InfoArea->ShowInfo(QStringLiteral("欢迎使用KestrinIM系统！"), TInfoArea::iiInformation, true);
@@ -66,14 +67,14 @@ TfrmMessage::TfrmMessage(const TModelContext& context, QWidget* parent) : TTalkF
     Send_Memo->Prepare();
     main_memo->PictureFile = [](const QString& name) { return Services.Images ? Images().PictureFile(name) : QString(); };
 
-    CheckInputTimer = new QTimer(this);
-    CheckInputTimer->setSingleShot(true);
-    CheckInputTimer->setInterval(TypingPeriodMs);
-    connect(CheckInputTimer, &QTimer::timeout, this, &TfrmMessage::CheckInputTimerTimer);
-    TypingShownTimer = new QTimer(this);
-    TypingShownTimer->setSingleShot(true);
-    TypingShownTimer->setInterval(TypingShownMs);
-    connect(TypingShownTimer, &QTimer::timeout, this, [this] { ShowTyping(false); });
+    connect(&session, &telmir::ChatSession::eventArrived, this, &TfrmMessage::DoChatEvent);
+    connect(&session, &telmir::ChatSession::peerTypingChanged, this, &TfrmMessage::ShowCaption);
+    connect(&session, &QObject::destroyed, this, [this] {
+        if (!bound_)
+            return;
+        Unbind();
+        CloseWithoutAsking();
+    });
 
     BindCommands();
 }
@@ -135,24 +136,12 @@ void TfrmMessage::BindCommands()
     main_memo->viewport()->installEventFilter(this);
 }
 
-void TfrmMessage::BindContact(const QString& sign)
-{
-    static std::uint32_t lastWindowMark = 0;
-    sign_ = sign;
-    subscription_ = context_.Events.Subscribe(tcChat, sign, [this](const TEventData& data) { DoChatEvent(data); });
-    const std::uint32_t mark = ++lastWindowMark == 0 ? ++lastWindowMark : lastWindowMark;
-    context_.Users.Modify(sign, [mark](TContactRecord& contact) { contact.SetChatWindow(mark); });
-    bound_ = true;
-}
-
 void TfrmMessage::Unbind()
 {
     if (!bound_)
         return;
     bound_ = false;
-    context_.Events.Unsubscribe(subscription_);
-    context_.Users.Modify(sign_, [](TContactRecord& contact) { contact.SetChatWindow(0); });
-    CheckInputTimer->stop();
+    session_ = nullptr;
     emit Unbound(sign_);
 }
 
@@ -176,7 +165,9 @@ void TfrmMessage::ShowUnreadMessages()
     if (!context_.Users.Get(sign_, contact))
         return;
     const QString ownName = OwnNickName();
-    for (const TChatRecord& message : context_.Chats.MarkReadFrom(sign_))
+    if (!session_)
+        return;
+    for (const TChatRecord& message : session_->takeUnread())
         backlog_.push_back({message.Outgoing(), message.Outgoing() ? ownName : contact.NickName(), DefaultFontFormat(),
                             message.Text(), message.Time()});
     ShowBacklog();
@@ -232,7 +223,8 @@ void TfrmMessage::RefreshHeader(bool firstShow)
         break;
     default:
         Image_InfoArea->ShowInfo(QStringLiteral("对方不在线,可能无法立即回复"), TInfoArea::iiWarning, false);
-        ShowTyping(false); // nobody types there any more
+        if (session_)
+            session_->setPeerTyping(false); // nobody types there any more
         break;
     }
 
@@ -247,18 +239,9 @@ void TfrmMessage::RefreshHeader(bool firstShow)
 
 void TfrmMessage::ShowCaption()
 {
-    Lab_FormCaption->setText(typingShown_ ? contactCaption_ + TypingMark : contactCaption_);
+    const bool typing = session_ && session_->peerTyping();
+    Lab_FormCaption->setText(typing ? contactCaption_ + TypingMark : contactCaption_);
     Lab_FormCaption->setToolTip(Lab_FormCaption->text());
-}
-
-void TfrmMessage::ShowTyping(bool active)
-{
-    typingShown_ = active;
-    if (active)
-        TypingShownTimer->start();
-    else
-        TypingShownTimer->stop();
-    ShowCaption();
 }
 
 // ---- events ----
@@ -274,8 +257,7 @@ void TfrmMessage::DoChatEvent(const TEventData& data)
         ReceiveMessage(data.Text);
         break;
     case evTyping:
-        ShowTyping(TypingNoticeActive(data.Text));
-        break;
+        break; // the session keeps the mark; the caption follows it
     case evChatNotice:
         AppendNotice(data.Text);
         FlashWindow();
@@ -299,7 +281,6 @@ void TfrmMessage::DoChatEvent(const TEventData& data)
 
 void TfrmMessage::ReceiveMessage(const QString& record)
 {
-    ShowTyping(false);
     const std::optional<TChatMessage> message = ReadChatMessage(record, QDateTime::currentDateTime());
     if (!message)
         return;
@@ -353,13 +334,11 @@ void TfrmMessage::AppendNotice(const QString& text)
 
 void TfrmMessage::SendChatMessage()
 {
-    typingSent_ = false;
-    CheckInputTimer->stop();
     TContactRecord contact, own;
-    if (!context_.Users.Get(sign_, contact) || !context_.Users.Get(OwnSign, own))
+    if (!session_ || !context_.Users.Get(sign_, contact) || !context_.Users.Get(OwnSign, own))
         return; // the text stays in the input box
     QString sent;
-    if (!SendInstantMessage(context_, sign_, Send_Memo->GetMessageText(), &sent))
+    if (!session_->send(Send_Memo->GetMessageText(), &sent))
         return;
     const std::optional<TChatMessage> message = ReadChatMessage(sent, QDateTime::currentDateTime());
     if (message)
@@ -385,18 +364,8 @@ void TfrmMessage::SendMemoChanged()
         return;
     if (!Send_Memo->textCursor().hasSelection()) // with a selection the merge would change the text again
         Send_Memo->mergeCurrentCharFormat(CharFormatOf(Settings.Font));
-    if (typingSent_ || Send_Memo->document()->characterCount() - 1 <= 2)
-        return;
-    typingSent_ = true;
-    CheckInputTimer->start();
-    SendTypingNotice(context_.Sender, sign_, true);
-}
-
-void TfrmMessage::CheckInputTimerTimer()
-{
-    typingSent_ = false;
-    CheckInputTimer->stop();
-    SendTypingNotice(context_.Sender, sign_, false);
+    if (session_)
+        session_->inputChanged(Send_Memo->document()->characterCount() - 1);
 }
 
 bool TfrmMessage::SendKeyPressed(const QKeyEvent& key) const

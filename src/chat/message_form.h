@@ -2,6 +2,7 @@
 #include <deque>
 #include "chat/talk_form.h"
 #include "codec/share.h"
+#include "core/chat_session.h"
 #include "core/event_bus.h"
 #include "core/model_context.h"
 
@@ -14,23 +15,22 @@ class QMenu;
 
 class TRichEditOle;
 
-// The chat with one contact: sending and showing messages and notices, the typing notice
-// both ways, the header with the contact's state, the send-key, quick-reply and text menus,
-// and the close rule. Created by OpenTalkForm (chat_window.h).
+// The window of a chat with one contact: showing messages and notices, the typing mark, the
+// header with the contact's state, the send-key, quick-reply and text menus, and the close
+// rule. What the chat is (its mark, its events, the typing notices, sending) is its
+// session's; the window shows it. Created by OpenTalkForm (chat_window.h).
 class TfrmMessage : public TTalkForm {
     Q_OBJECT
 public:
-    static constexpr int TypingPeriodMs = 3000;
-    // A typing mark whose "stopped" notice was lost goes away on its own after this long.
-    static constexpr int TypingShownMs = 10000;
     static constexpr int QuickReplyCaptionLength = 16;
 
-    explicit TfrmMessage(const TModelContext& context, QWidget* parent = nullptr);
+    // The window ends when the session ends.
+    explicit TfrmMessage(telmir::ChatSession& session, QWidget* parent = nullptr);
     ~TfrmMessage() override;
 
-    // Binds the window to the contact: event subscription and the record's ChatWindow mark.
-    void BindContact(const QString& sign);
     const QString& UserSign() const { return sign_; }
+    // The chat shown; null once the window let go of it (it is closing).
+    telmir::ChatSession* Session() const { return session_; }
     // First showing: the user's font, the header, the unread messages (marked read).
     void FormShow();
 
@@ -42,12 +42,6 @@ public:
     void AppendMessage(bool outgoing, const QString& name, const TFontFormat& font, const QString& text,
                        const QDateTime& time);
     void AppendNotice(const QString& text);
-
-    bool TypingSent() const { return typingSent_; }
-    bool TypingShown() const { return typingShown_; }
-    QTimer* CheckInputTimer = nullptr;
-    QTimer* TypingShownTimer = nullptr;
-    void CheckInputTimerTimer();
 
     // The close rule: at once when nothing is typed and no session pane is open.
     bool CanCloseAtOnce() const;
@@ -64,7 +58,7 @@ public:
     static QString QuickReplyCaption(const QString& text);
 
 signals:
-    // The window no longer stands for its contact (it is closing).
+    // The window no longer stands for its contact (it is closing): its chat ends.
     void Unbound(const QString& sign);
 
 protected:
@@ -75,11 +69,11 @@ private:
     void BindCommands();
     void DoChatEvent(const TEventData& data);
     void ReceiveMessage(const QString& record);
-    void ShowTyping(bool active);
     void SendMemoChanged();
     void ShowCaption();
     void ShowUnreadMessages();
     void AskToClose();
+    // The window stands for its contact no more.
     void Unbind();
     void FlashWindow();
     void OpenFontDialog();
@@ -89,12 +83,10 @@ private:
     QString OwnNickName() const;
 
     TModelContext context_;
+    QPointer<telmir::ChatSession> session_;
     QString sign_;
     QString contactCaption_;
-    TSubscriptionHandle subscription_;
     bool bound_ = false;
-    bool typingSent_ = false;
-    bool typingShown_ = false;
     bool suppressTyping_ = false;
     bool closeConfirmed_ = false;
     QPointer<QMessageBox> closeQuestion_;

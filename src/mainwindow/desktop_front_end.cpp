@@ -1,20 +1,16 @@
 #include "desktop_front_end.h"
 
 #include "chat/chat_window.h"
+#include "core/chat_session.h"
 #include "core/services.h"
+#include "core/udpcore.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/sys_hot_key.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-void TDesktopFrontEnd::ShowChatWindow(const QString& sign)
-{
-    if (!OpenTalkForm(sign))
-        return; // the own sign, or a contact no longer stored
-    if (main_)
-        main_->ChatOpened(sign);
-}
+void TDesktopFrontEnd::ShowChatWindow(const QString& sign) { OpenTalkForm(sign, sessions_); }
 
 void TDesktopFrontEnd::ShowHint(const QString& sign, const QString& text)
 {
@@ -26,11 +22,12 @@ int RunDesktop(Tudpcore& core)
 {
     QApplication::setQuitOnLastWindowClosed(false);
     TSysHotKey hotKeys;
-    TDesktopFrontEnd frontEnd;
+    telmir::ChatSessions sessions(core.Context());
+    TDesktopFrontEnd frontEnd(sessions);
     Services.FrontEnd = &frontEnd;
     int result = 0;
     {
-        TMainForm mainForm(core, hotKeys, [&frontEnd](const QString& sign) { frontEnd.ShowChatWindow(sign); });
+        TMainForm mainForm(core, hotKeys, sessions, [&frontEnd](const QString& sign) { frontEnd.ShowChatWindow(sign); });
         frontEnd.SetMainWindow(&mainForm);
         result = QApplication::exec();
         CloseAllTalkForms();

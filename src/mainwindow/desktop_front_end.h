@@ -3,16 +3,21 @@
 
 class TMainForm;
 class Tudpcore;
+namespace telmir {
+class ChatSessions;
+}
 
 // The desktop windows as the engine's front end: chats open in chat windows, hints show at
 // the tray icon.
 class TDesktopFrontEnd : public TFrontEnd {
 public:
+    explicit TDesktopFrontEnd(telmir::ChatSessions& sessions) : sessions_(sessions) {}
     void ShowChatWindow(const QString& sign) override;
     void ShowHint(const QString& sign, const QString& text) override;
     void SetMainWindow(TMainForm* window) { main_ = window; }
 
 private:
+    telmir::ChatSessions& sessions_;
     TMainForm* main_ = nullptr;
 };
 

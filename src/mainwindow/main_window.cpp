@@ -37,11 +37,11 @@ QRect WorkArea(const QWidget* window)
 
 } // namespace
 
-TMainForm::TMainForm(Tudpcore& core, TSysHotKey& hotKeys, std::function<void(const QString&)> openChat,
-                     QWidget* parent)
+TMainForm::TMainForm(Tudpcore& core, TSysHotKey& hotKeys, telmir::ChatSessions& sessions,
+                     std::function<void(const QString&)> openChat, QWidget* parent)
     : TFrmMain(TTrayIcon::Available(), parent),
       Sweep([&core] { core.SweepSubnets(); }, [&core] { return core.FlushOutgoing(std::chrono::milliseconds(0)); }),
-      core_(core), hotKeys_(hotKeys), openChat_(std::move(openChat))
+      core_(core), hotKeys_(hotKeys), sessions_(sessions), openChat_(std::move(openChat))
 {
     setWindowTitle(QStringLiteral("Telmir 2012"));
     Lab_Caption->setText(QStringLiteral("Telmir 2012"));
@@ -84,6 +84,9 @@ TMainForm::TMainForm(Tudpcore& core, TSysHotKey& hotKeys, std::function<void(con
         first->setExpanded(true);
     setUpdatesEnabled(true);
 
+    // A chat that opens shows the contact's messages: they wait no longer.
+    connect(&sessions_, &telmir::ChatSessions::opened, this, &TMainForm::StopSignalling);
+    connect(&sessions_, &telmir::ChatSessions::waitingChanged, this, &TMainForm::UpdateFlashStatusTimer);
     FlashStatusTime.setInterval(FlashStatusInterval);
     connect(&FlashStatusTime, &QTimer::timeout, this, &TMainForm::FlashStatusTimeTimer);
     UpdateFlashStatusTimer();
@@ -304,15 +307,9 @@ void TMainForm::DoMainEvent(const TEventData& data)
             ShowMainWindow();
         }
         break;
-    case evMessageWaiting: {
-        const bool known = std::any_of(PendingSigns.begin(), PendingSigns.end(), [&](const QString& sign) {
-            return sign.compare(data.Key, Qt::CaseInsensitive) == 0;
-        });
-        if (!known)
-            PendingSigns.append(data.Key);
-        UpdateFlashStatusTimer();
+    case evMessageWaiting:
+        sessions_.addWaiting(data.Key);
         break;
-    }
     default:
         break;
     }
@@ -330,7 +327,7 @@ void TMainForm::ShowHint(const QString& sign, const QString& text)
 void TMainForm::UpdateFlashStatusTimer()
 {
     // The tick is needed only while something can change: idle time or waiting messages.
-    const bool needed = Settings.allow_auto_status || AutoAway.Active() || !PendingSigns.isEmpty();
+    const bool needed = Settings.allow_auto_status || AutoAway.Active() || !sessions_.waiting().isEmpty();
     if (needed && !FlashStatusTime.isActive())
         FlashStatusTime.start();
     else if (!needed)
@@ -340,11 +337,9 @@ void TMainForm::UpdateFlashStatusTimer()
 void TMainForm::FlashStatusTimeTimer()
 {
     CheckAutoAway();
-    // Contacts deleted meanwhile wait no longer.
-    while (!PendingSigns.isEmpty() && !Users().Exists(PendingSigns.first()))
-        PendingSigns.removeFirst();
-    if (!MainTrayIcon->CycleIcons() && !PendingSigns.isEmpty())
-        FlashContact(PendingSigns.first(), true);
+    sessions_.dropVanished();
+    if (!MainTrayIcon->CycleIcons() && !sessions_.waiting().isEmpty())
+        FlashContact(sessions_.waiting().first(), true);
     UpdateFlashStatusTimer();
 }
 
@@ -384,19 +379,19 @@ void TMainForm::OpenPendingMessage()
         return;
     const QString sign = MainTrayIcon->md5name;
     FlashContact(sign, false);
-    openChat_(sign); // ChatOpened() takes it off the list
-    PendingSigns.removeIf([&](const QString& pending) { return pending.compare(sign, Qt::CaseInsensitive) == 0; });
-    UpdateFlashStatusTimer();
+    openChat_(sign); // the opened chat takes it off the list
+    sessions_.removeWaiting(sign);
 }
 
-void TMainForm::ChatOpened(const QString& sign)
+void TMainForm::StopSignalling(const QString& sign)
 {
     if (MainTrayIcon->CycleIcons() && MainTrayIcon->md5name.compare(sign, Qt::CaseInsensitive) == 0) {
         MainTrayIcon->SetCycleIcons(false);
+        MainTrayIcon->ShowIcon(0);
         MainTrayIcon->md5name.clear();
     }
     ControlCenter->Ts_UserList->SetUserFlashing(sign, false);
-    PendingSigns.removeIf([&](const QString& pending) { return pending.compare(sign, Qt::CaseInsensitive) == 0; });
+    sessions_.removeWaiting(sign);
 }
 
 // ---- the tray icon and showing the window ----

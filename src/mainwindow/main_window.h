@@ -1,5 +1,6 @@
 #pragma once
 #include "core/auto_away.h"
+#include "core/chat_session.h"
 #include "core/event_bus.h"
 #include "core/sweep_progress.h"
 #include "mainwindow/contact_menu_rules.h"
@@ -32,9 +33,9 @@ public:
     static constexpr QSize DefaultSize{280, 620};
     static constexpr int FlashStatusInterval = 500; // ms
 
-    // `openChat` opens (or brings up) the chat with a contact.
-    TMainForm(Tudpcore& core, TSysHotKey& hotKeys, std::function<void(const QString& sign)> openChat,
-              QWidget* parent = nullptr);
+    // `openChat` opens (or brings up) the chat with a contact, as one of `sessions`.
+    TMainForm(Tudpcore& core, TSysHotKey& hotKeys, telmir::ChatSessions& sessions,
+              std::function<void(const QString& sign)> openChat, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // The start-up position from the saved one, kept on the screen.
@@ -53,14 +54,11 @@ public:
     QString SelectedSign() const;
     TContactMenuInput MenuInput() const;
 
-    // ---- waiting messages ----
-    QStringList PendingSigns;
+    // ---- waiting messages (the contacts waiting are the sessions') ----
     void FlashStatusTimeTimer(); // one tick: automatic away, then signalling
     void CheckAutoAway();
     void FlashContact(const QString& sign, bool on);
     void OpenPendingMessage();
-    // A chat with the contact opened: its messages are read, so it waits no longer.
-    void ChatOpened(const QString& sign);
     std::function<long long()> IdleMilliseconds; // keyboard and mouse idle time; -1 unknown
 
     // ---- commands ----
@@ -125,6 +123,8 @@ private:
     void LoadIcons();
     void DoMainEvent(const TEventData& data);
     void RefreshContact(const QString& sign);
+    // A chat with the contact opened, or the contact is gone: nothing of it is signalled.
+    void StopSignalling(const QString& sign);
     void HideToTray();
     void UpdateStatusChecks(int status);
     void UpdateFlashStatusTimer();
@@ -138,6 +138,7 @@ private:
 
     Tudpcore& core_;
     TSysHotKey& hotKeys_;
+    telmir::ChatSessions& sessions_;
     std::function<void(const QString&)> openChat_;
     TSubscriptionHandle subscription_;
     QActionGroup* statusGroup_ = nullptr;

@@ -90,7 +90,7 @@ void TMainForm::ITEM_DelUserClick()
     if (!AskOkCancel(this, QStringLiteral("您确认要将联系人 %1(%2) 删除吗？").arg(DisplayName(user), sign),
                      QStringLiteral("删除联系人")))
         return;
-    ChatOpened(sign); // nothing waits for a contact that is gone
+    StopSignalling(sign); // nothing waits for a contact that is gone
     tree->DeleteUser(node);
     DeleteContact(sign);
     if (tree->GroupExists(SearchResultsGroupName))

@@ -31,11 +31,17 @@ TEST_F(EndToEnd, MessagesAreShownAndStoredOnBothSides)
     EXPECT_TRUE(sent.Outgoing());
     EXPECT_TRUE(sent.Read());
 
-    // Opening the chat shows it once and marks it read.
+    // Opening the chat of the contact that waits shows the message once and marks it read.
     qsizetype from = b.Output().size();
-    b.Send("/open " + a.Address());
+    b.Send("/open");
     ASSERT_GE(b.WaitForOutput("hello <b> & you", from), 0);
     EXPECT_TRUE(WaitForMessages(b, [](const auto& messages) { return messages.front().Read(); }));
+    from = b.Output().size();
+    b.Send("/open");
+    ASSERT_GE(b.WaitForOutput("No message waits.", from), 0);
+    b.Send("/open " + a.Address()); // by name: the same chat, nothing new to show
+    ASSERT_GE(b.WaitForOutput("is open.", from), 0);
+    EXPECT_FALSE(b.Contains("hello <b> & you", from));
 
     // To an open chat: shown at once, stored read.
     from = b.Output().size();

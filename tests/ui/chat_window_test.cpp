@@ -10,6 +10,7 @@
 #include "codec/xml_record.h"
 #include "core/core_sender.h"
 #include "core/event_bus.h"
+#include "core/chat_session.h"
 #include "core/contact_admission.h"
 #include "core/event_codes.h"
 #include "core/handler_values.h"
@@ -125,7 +126,7 @@ protected:
         });
     }
 
-    TfrmMessage* Open() { return OpenTalkForm(Peer, context); }
+    TfrmMessage* Open() { return OpenTalkForm(Peer, sessions); }
 
     // Delivers every pending event now, as the bus would over the next steps.
     void DeliverAll() { events.DeliverAll(); }
@@ -163,6 +164,7 @@ protected:
     TSharedHandlerValues values;
     TContactAdmission admission;
     TModelContext context{users, chats, events, sender, values, admission};
+    telmir::ChatSessions sessions{context};
 
 private:
     TServices savedServices;
@@ -172,10 +174,13 @@ private:
     QString savedHome;
 };
 
-TEST_F(ChatWindowTest, TypingNoticeGoesOutOncePerPeriodAfterTheThirdCharacter)
+TEST_F(ChatWindowTest, TypingInTheInputBoxAnnouncesItOncePerPeriodAndSendingEndsIt)
 {
     TfrmMessage* form = Open();
     ASSERT_NE(form, nullptr);
+    telmir::ChatSession* chat = form->Session();
+    ASSERT_NE(chat, nullptr);
+    chat->setTypingPeriod(100);
     Type(form, QStringLiteral("ab"));
     EXPECT_TRUE(sender.Records(20022).isEmpty()) << "two characters are no typing yet";
 
@@ -184,32 +189,18 @@ TEST_F(ChatWindowTest, TypingNoticeGoesOutOncePerPeriodAfterTheThirdCharacter)
     const auto started = telmir::MessageRecord::fromText(sender.Records(20022).first());
     EXPECT_EQ(started.text(u"bActive"), QStringLiteral("True"));
     EXPECT_EQ(started.text(u"UserSign"), Own);
-    EXPECT_TRUE(form->TypingSent());
-    EXPECT_TRUE(form->CheckInputTimer->isActive());
-    EXPECT_TRUE(form->CheckInputTimer->isSingleShot());
-    EXPECT_EQ(form->CheckInputTimer->interval(), 3000);
-
     Type(form, QStringLiteral("defgh"));
     EXPECT_EQ(sender.Records(20022).size(), 1) << "nothing more while the period runs";
-
-    form->CheckInputTimer->start(10); // let the period end now
     ASSERT_TRUE(testsupport::WaitFor([&] { return sender.Records(20022).size() == 2; }));
     EXPECT_EQ(telmir::MessageRecord::fromText(sender.Records(20022).last()).text(u"bActive"), QStringLiteral("False"));
-    EXPECT_FALSE(form->TypingSent());
 
+    // A new period, ended by sending: no "stopped" notice.
+    chat->setTypingPeriod(3000);
     Type(form, QStringLiteral("i"));
-    EXPECT_EQ(sender.Records(20022).size(), 3) << "typing after the period starts a new one";
-}
-
-TEST_F(ChatWindowTest, SendingEndsTheTypingPeriodWithoutAStopNotice)
-{
-    TfrmMessage* form = Open();
-    Type(form, QStringLiteral("hello"));
-    ASSERT_EQ(sender.Records(20022).size(), 1);
+    ASSERT_EQ(sender.Records(20022).size(), 3);
     form->SendChatMessage();
-    EXPECT_FALSE(form->TypingSent());
-    EXPECT_FALSE(form->CheckInputTimer->isActive());
-    EXPECT_EQ(sender.Records(20022).size(), 1);
+    EXPECT_FALSE(chat->typingSent());
+    EXPECT_EQ(sender.Records(20022).size(), 3);
     EXPECT_EQ(sender.Records(20021).size(), 1);
 }
 
@@ -321,15 +312,23 @@ TEST_F(ChatWindowTest, TypingMarkFollowsTheNoticesAndExpiresWhenTheStopIsLost)
     TfrmMessage* form = Open();
     events.PostToChat(evTyping, Peer, TypingRecord(true));
     DeliverAll();
-    EXPECT_TRUE(form->TypingShown());
+    EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong) 正在输入..."));
     events.PostToChat(evTyping, Peer, TypingRecord(false));
     DeliverAll();
     EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong)"));
 
+    form->Session()->setPeerTypingTimeout(10);
     events.PostToChat(evTyping, Peer, TypingRecord(true));
     DeliverAll();
-    form->TypingShownTimer->start(10);
-    EXPECT_TRUE(testsupport::WaitFor([&] { return !form->TypingShown(); }));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return form->Lab_FormCaption->text() == QStringLiteral("小红(xiaohong)"); }));
+
+    // A contact that goes offline types no more.
+    form->Session()->setPeerTypingTimeout(10000);
+    events.PostToChat(evTyping, Peer, TypingRecord(true));
+    DeliverAll();
+    SetPeer(StatusOffline);
+    events.PostToAll(evContactChanged, Peer);
+    DeliverAll();
     EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong)"));
 }
 
@@ -381,13 +380,13 @@ TEST_F(ChatWindowTest, OpeningShowsTheUnreadMessagesOnceInStoredOrder)
 
 TEST_F(ChatWindowTest, OneWindowPerContactMarkedInTheContactRecordWhileOpen)
 {
-    EXPECT_EQ(OpenTalkForm(Own, context), nullptr);
-    EXPECT_EQ(OpenTalkForm(Other, context), nullptr) << "not in the contact store";
+    EXPECT_EQ(OpenTalkForm(Own, sessions), nullptr);
+    EXPECT_EQ(OpenTalkForm(Other, sessions), nullptr) << "not in the contact store";
     EXPECT_EQ(ChatWindowMark(Peer), 0u);
 
     TfrmMessage* form = Open();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(OpenTalkForm(Peer.toUpper(), context), form);
+    EXPECT_EQ(OpenTalkForm(Peer.toUpper(), sessions), form);
     EXPECT_EQ(FindTalkForm(Peer), form);
     EXPECT_NE(ChatWindowMark(Peer), 0u);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("与 小红 交谈中"));

@@ -2,6 +2,7 @@
 // that change the contact store, search, waiting messages, automatic away, the status menu
 // and closing.
 #include "codec/share.h"
+#include "core/chat_session.h"
 #include "core/contact_commands.h"
 #include "core/event_codes.h"
 #include "core/services.h"
@@ -45,6 +46,7 @@ protected:
     Tudpcore core;
     TDesktopLog hotKeyLog;
     TSysHotKey hotKeys{std::make_unique<TFakeBackend>(hotKeyLog)};
+    std::unique_ptr<telmir::ChatSessions> sessions;
     std::unique_ptr<TMainForm> window;
     QStringList opened;   // chats the window opened
     QStringList asked;    // confirmation texts
@@ -61,6 +63,7 @@ protected:
         options.BindAddress = "127.0.0.1";
         options.PortOverride = testsupport::FreeUdpPort();
         ASSERT_TRUE(core.Start(options));
+        sessions = std::make_unique<telmir::ChatSessions>(core.Context());
         MessageBoxHooks.OkCancel = [this](const QString& text, const QString& caption) {
             asked.append(caption + "|" + text);
             return answer;
@@ -75,6 +78,7 @@ protected:
         CloseAllTalkForms();
         Services.FrontEnd = nullptr;
         window.reset();
+        sessions.reset();
         core.Shutdown();
         MessageBoxHooks = {};
         MainFormExiting = false;
@@ -124,9 +128,9 @@ protected:
     }
     void Open()
     {
-        window = std::make_unique<TMainForm>(core, hotKeys, [this](const QString& sign) {
+        window = std::make_unique<TMainForm>(core, hotKeys, *sessions, [this](const QString& sign) {
             opened.append(sign);
-            window->ChatOpened(sign); // as the desktop front end does
+            sessions->open(sign); // a chat without its window
         });
     }
 
@@ -368,8 +372,8 @@ TEST_F(MainWindowTest, WaitingMessagesAnimateTheTrayOneContactAtATime)
     Events().PostToMain(evMessageWaiting, SignA);
     Events().PostToMain(evMessageWaiting, SignA);
     Events().PostToMain(evMessageWaiting, SignB);
-    ASSERT_TRUE(WaitFor([&] { return window->PendingSigns.size() == 2; }));
-    EXPECT_EQ(window->PendingSigns, QStringList({SignA, SignB}));
+    ASSERT_TRUE(WaitFor([&] { return sessions->waiting().size() == 2; }));
+    EXPECT_EQ(sessions->waiting(), QStringList({SignA, SignB}));
 
     window->FlashStatusTimeTimer();
     EXPECT_TRUE(window->MainTrayIcon->CycleIcons());
@@ -388,14 +392,14 @@ TEST_F(MainWindowTest, WaitingMessagesAnimateTheTrayOneContactAtATime)
     EXPECT_EQ(opened, QStringList({SignC, SignA}));
     EXPECT_FALSE(window->MainTrayIcon->CycleIcons());
     EXPECT_FALSE(Tree()->FindUser(SignA)->Flashing);
-    EXPECT_EQ(window->PendingSigns, QStringList({SignB}));
+    EXPECT_EQ(sessions->waiting(), QStringList({SignB}));
 
     // The next one starts on the next tick and opens from the tray.
     window->FlashStatusTimeTimer();
     EXPECT_EQ(window->MainTrayIcon->md5name, SignB);
     window->MainTrayIconClick();
     EXPECT_EQ(opened.last(), SignB);
-    EXPECT_TRUE(window->PendingSigns.isEmpty());
+    EXPECT_TRUE(sessions->waiting().isEmpty());
     EXPECT_FALSE(window->MainTrayIcon->CycleIcons());
     EXPECT_EQ(window->MainTrayIcon->ShownIcon(), 0);
 }
@@ -405,7 +409,7 @@ TEST_F(MainWindowTest, AWaitingContactThatIsDeletedWaitsNoLonger)
     SeedAndOpen();
     Events().PostToMain(evMessageWaiting, SignC);
     Events().PostToMain(evMessageWaiting, SignA);
-    ASSERT_TRUE(WaitFor([&] { return window->PendingSigns.size() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return sessions->waiting().size() == 2; }));
     Select(SignC);
     window->ITEM_DelUserClick();
     window->FlashStatusTimeTimer();
@@ -535,9 +539,9 @@ TEST_F(MainWindowTest, AnIncomingMessageWaitsInTheTrayOrOpensItsChat)
     AddContact(SignA, "Alice", Home);
     AddContact(SignB, "Bob", Home);
     ASSERT_TRUE(Users().Save());
-    TDesktopFrontEnd frontEnd;
+    TDesktopFrontEnd frontEnd(*sessions);
     Services.FrontEnd = &frontEnd;
-    window = std::make_unique<TMainForm>(core, hotKeys, [&](const QString& sign) { frontEnd.ShowChatWindow(sign); });
+    window = std::make_unique<TMainForm>(core, hotKeys, *sessions, [&](const QString& sign) { frontEnd.ShowChatWindow(sign); });
     frontEnd.SetMainWindow(window.get());
     auto unread = [](const QString& sign) {
         int count = 0;
@@ -558,7 +562,7 @@ TEST_F(MainWindowTest, AnIncomingMessageWaitsInTheTrayOrOpensItsChat)
     };
     // No chat open and no pop-up: the message waits, the tray signals it, a click opens it.
     receive(SignA);
-    ASSERT_TRUE(WaitFor([&] { return window->PendingSigns == QStringList({SignA}); }));
+    ASSERT_TRUE(WaitFor([&] { return sessions->waiting() == QStringList({SignA}); }));
     EXPECT_EQ(unread(SignA), 1);
     EXPECT_EQ(FindTalkForm(SignA), nullptr);
     window->FlashStatusTimeTimer();
@@ -572,7 +576,7 @@ TEST_F(MainWindowTest, AnIncomingMessageWaitsInTheTrayOrOpensItsChat)
     receive(SignB);
     ASSERT_TRUE(WaitFor([&] { return FindTalkForm(SignB) != nullptr; }));
     EXPECT_EQ(unread(SignB), 0);
-    EXPECT_TRUE(window->PendingSigns.isEmpty());
+    EXPECT_TRUE(sessions->waiting().isEmpty());
 
     CloseAllTalkForms();
     frontEnd.SetMainWindow(nullptr);

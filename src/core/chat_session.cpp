@@ -1,0 +1,171 @@
+#include "chat_session.h"
+
+#include "codec/share.h"
+#include "core/chat_commands.h"
+#include "core/event_codes.h"
+#include "core/handler_values.h"
+#include "store/chat_store.h"
+#include "store/contact_store.h"
+
+namespace telmir {
+
+namespace {
+
+QString Key(const QString& sign) { return sign.toLower(); }
+
+bool SameSign(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+// ---- one chat ----
+
+ChatSession::ChatSession(const TModelContext& context, const QString& sign, std::uint32_t mark)
+    : context_(context), sign_(sign), mark_(mark)
+{
+    typingTimer_.setSingleShot(true);
+    typingTimer_.setInterval(TypingPeriodMs);
+    connect(&typingTimer_, &QTimer::timeout, this, &ChatSession::endTypingPeriod);
+    peerTypingTimer_.setSingleShot(true);
+    peerTypingTimer_.setInterval(TypingShownMs);
+    connect(&peerTypingTimer_, &QTimer::timeout, this, [this] { setPeerTyping(false); });
+
+    context_.Users.Modify(sign_, [mark](TContactRecord& contact) { contact.SetChatWindow(mark); });
+    subscription_ = context_.Events.Subscribe(tcChat, sign_, [this](const TEventData& data) { onEvent(data); });
+}
+
+ChatSession::~ChatSession()
+{
+    typingTimer_.stop();
+    context_.Events.Unsubscribe(subscription_);
+    // Only this chat's own mark goes: another chat may have marked the record since.
+    const std::uint32_t mark = mark_;
+    context_.Users.Modify(sign_, [mark](TContactRecord& contact) {
+        if (contact.ChatWindow() == mark)
+            contact.SetChatWindow(0);
+    });
+}
+
+void ChatSession::onEvent(const TEventData& data)
+{
+    if (data.Code == evTyping)
+        setPeerTyping(TypingNoticeActive(data.Text));
+    else if (data.Code == evChatMessage)
+        setPeerTyping(false);
+    emit eventArrived(data);
+}
+
+void ChatSession::inputChanged(int characters)
+{
+    if (typingSent_ || characters <= TypingThreshold)
+        return;
+    typingSent_ = true;
+    typingTimer_.start();
+    SendTypingNotice(context_.Sender, sign_, true);
+}
+
+void ChatSession::endTypingPeriod()
+{
+    typingSent_ = false;
+    typingTimer_.stop();
+    SendTypingNotice(context_.Sender, sign_, false);
+}
+
+bool ChatSession::send(const QString& text, QString* sent)
+{
+    typingSent_ = false;
+    typingTimer_.stop();
+    return SendInstantMessage(context_, sign_, text, sent);
+}
+
+QList<TChatRecord> ChatSession::takeUnread() { return context_.Chats.MarkReadFrom(sign_); }
+
+void ChatSession::setPeerTyping(bool typing)
+{
+    if (typing)
+        peerTypingTimer_.start();
+    else
+        peerTypingTimer_.stop();
+    if (typing == peerTyping_)
+        return;
+    peerTyping_ = typing;
+    emit peerTypingChanged(typing);
+}
+
+// ---- the open chats ----
+
+ChatSessions::ChatSessions(const TModelContext& context, QObject* parent) : QObject(parent), context_(context) {}
+
+ChatSessions::~ChatSessions() { closeAll(); }
+
+std::uint32_t ChatSessions::nextMark()
+{
+    auto inUse = [this](std::uint32_t mark) {
+        for (const ChatSession* session : std::as_const(sessions_))
+            if (session->mark() == mark)
+                return true;
+        return false;
+    };
+    do
+        ++lastMark_;
+    while (lastMark_ == 0 || inUse(lastMark_));
+    return lastMark_;
+}
+
+ChatSession* ChatSessions::open(const QString& sign)
+{
+    const QString own = context_.Values.Get()->OwnSign;
+    if (sign.trimmed().isEmpty() || SameSign(sign, own) || !context_.Users.Exists(sign))
+        return nullptr;
+    ChatSession* session = find(sign);
+    if (!session) {
+        TContactRecord contact;
+        context_.Users.Get(sign, contact);
+        session = new ChatSession(context_, contact.UserSign(), nextMark());
+        sessions_.insert(Key(sign), session);
+    }
+    removeWaiting(sign); // its messages show in the chat now
+    emit opened(session->sign());
+    return session;
+}
+
+ChatSession* ChatSessions::find(const QString& sign) const { return sessions_.value(Key(sign), nullptr); }
+
+void ChatSessions::close(const QString& sign)
+{
+    ChatSession* session = sessions_.take(Key(sign));
+    if (!session)
+        return;
+    const QString closedSign = session->sign();
+    delete session;
+    emit closed(closedSign);
+}
+
+void ChatSessions::closeAll()
+{
+    const QStringList keys = sessions_.keys();
+    for (const QString& key : keys)
+        close(key);
+}
+
+void ChatSessions::addWaiting(const QString& sign)
+{
+    for (const QString& waiting : std::as_const(waiting_))
+        if (SameSign(waiting, sign))
+            return;
+    waiting_.append(sign);
+    emit waitingChanged();
+}
+
+void ChatSessions::removeWaiting(const QString& sign)
+{
+    if (waiting_.removeIf([&](const QString& waiting) { return SameSign(waiting, sign); }) > 0)
+        emit waitingChanged();
+}
+
+void ChatSessions::dropVanished()
+{
+    if (waiting_.removeIf([this](const QString& waiting) { return !context_.Users.Exists(waiting); }) > 0)
+        emit waitingChanged();
+}
+
+} // namespace telmir

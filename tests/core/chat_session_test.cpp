@@ -1,0 +1,182 @@
+// The chat with one contact without any window: the chat's mark in the contact's record,
+// the typing notice both ways, sending, and the contacts whose messages wait.
+#include "core/chat_session.h"
+#include "core/event_codes.h"
+#include "protocol_fixture.h"
+#include "support/qstring_printer.h"
+#include "support/test_support.h"
+
+#include <QCoreApplication>
+
+using telmir::ChatSession;
+using telmir::ChatSessions;
+
+namespace {
+
+const QString SecondSign = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
+
+class ChatSessionTest : public ProtocolFixture {
+protected:
+    ChatSessionTest()
+    {
+        users.Add(SecondSign);
+        users.Modify(SecondSign, [](TContactRecord& contact) { contact.SetLanIp("127.0.0.6"); });
+    }
+
+    // The typing notices sent so far: their bActive values.
+    QStringList TypingNotices() const
+    {
+        QStringList notices;
+        for (const RecordingSender::Sent& sent : sender.sent)
+            if (GetXmlValue(sent.record, u"operation").toInt() == 20022)
+                notices.append(GetXmlValue(sent.record, u"bActive"));
+        return notices;
+    }
+
+    static QString TypingRecord(bool active)
+    {
+        QString record = Message(1004, 20022, PeerSign);
+        SetXmlValue(record, u"bActive", active);
+        return record;
+    }
+
+    ChatSessions sessions{context};
+};
+
+TEST_F(ChatSessionTest, EachOpenChatMarksItsContactWithAMarkOfItsOwn)
+{
+    EXPECT_EQ(sessions.open(OwnTestSign), nullptr);
+    EXPECT_EQ(sessions.open(QStringLiteral("cccccccccccccccccccccccccccccccc")), nullptr) << "not a contact";
+    QStringList opened;
+    QObject::connect(&sessions, &ChatSessions::opened, [&](const QString& sign) { opened.append(sign); });
+
+    ChatSession* peer = sessions.open(PeerSign.toUpper());
+    ChatSession* second = sessions.open(SecondSign);
+    ASSERT_NE(peer, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(peer->sign(), PeerSign) << "the stored spelling";
+    EXPECT_EQ(sessions.open(PeerSign), peer) << "one chat per contact";
+    EXPECT_EQ(opened, QStringList({PeerSign, SecondSign, PeerSign}));
+    EXPECT_NE(peer->mark(), 0u);
+    EXPECT_NE(peer->mark(), second->mark());
+    EXPECT_EQ(Record(PeerSign).ChatWindow(), peer->mark());
+    EXPECT_EQ(Record(SecondSign).ChatWindow(), second->mark());
+
+    sessions.close(PeerSign);
+    EXPECT_EQ(Record(PeerSign).ChatWindow(), 0u);
+    EXPECT_EQ(sessions.find(PeerSign), nullptr);
+    ChatSession* again = sessions.open(PeerSign);
+    EXPECT_NE(again->mark(), second->mark()) << "a mark in use is never handed out twice";
+
+    // A chat never clears a mark that is not its own.
+    users.Modify(PeerSign, [](TContactRecord& contact) { contact.SetChatWindow(4242); });
+    sessions.close(PeerSign);
+    EXPECT_EQ(Record(PeerSign).ChatWindow(), 4242u);
+    sessions.closeAll();
+    EXPECT_EQ(Record(SecondSign).ChatWindow(), 0u);
+    EXPECT_EQ(sessions.count(), 0);
+}
+
+TEST_F(ChatSessionTest, TypingIsAnnouncedOncePerPeriodAfterTheThirdCharacter)
+{
+    ChatSession* chat = sessions.open(PeerSign);
+    EXPECT_EQ(chat->typingPeriod(), 3000);
+    chat->setTypingPeriod(50);
+    chat->inputChanged(2);
+    EXPECT_TRUE(TypingNotices().isEmpty()) << "two characters are no typing yet";
+    chat->inputChanged(3);
+    EXPECT_EQ(TypingNotices(), QStringList({"True"}));
+    EXPECT_EQ(sender.sent.back().sign, PeerSign);
+    EXPECT_EQ(GetXmlValue(sender.sent.back().record, u"UserSign"), OwnTestSign);
+    chat->inputChanged(8);
+    EXPECT_EQ(TypingNotices().size(), 1) << "nothing more while the period runs";
+
+    ASSERT_TRUE(testsupport::WaitFor([&] { return TypingNotices().size() == 2; }));
+    EXPECT_EQ(TypingNotices().last(), QStringLiteral("False"));
+    EXPECT_FALSE(chat->typingSent());
+    chat->inputChanged(9);
+    EXPECT_EQ(TypingNotices().size(), 3) << "typing after the period starts a new one";
+
+    // Sending ends the period without a "stopped" notice.
+    chat->setTypingPeriod(3000);
+    ASSERT_TRUE(chat->send(QStringLiteral("hello")));
+    EXPECT_FALSE(chat->typingSent());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TypingNotices().size(), 3);
+    EXPECT_EQ(GetXmlValue(sender.sent.back().record, u"MsgText"), QStringLiteral("hello"));
+    EXPECT_FALSE(chat->send(QStringLiteral("  \n ")));
+}
+
+TEST_F(ChatSessionTest, TheContactTypesUntilItSaysOtherwiseSendsAMessageOrGoesQuiet)
+{
+    ChatSession* chat = sessions.open(PeerSign);
+    QList<bool> changes;
+    QList<int> codes;
+    QObject::connect(chat, &ChatSession::peerTypingChanged, [&](bool typing) { changes.append(typing); });
+    QObject::connect(chat, &ChatSession::eventArrived, [&](const TEventData& data) { codes.append(data.Code); });
+
+    events.PostToChat(evTyping, PeerSign, TypingRecord(true));
+    events.DeliverAll();
+    EXPECT_TRUE(chat->peerTyping());
+    events.PostToChat(evTyping, PeerSign, TypingRecord(false));
+    events.DeliverAll();
+    EXPECT_FALSE(chat->peerTyping());
+
+    events.PostToChat(evTyping, PeerSign, TypingRecord(true));
+    events.PostToChat(evChatMessage, PeerSign, Message(1004, 20021, PeerSign));
+    events.PostToChat(evChatMessage, SecondSign, Message(1004, 20021, SecondSign)); // another chat's
+    events.DeliverAll();
+    EXPECT_FALSE(chat->peerTyping()) << "a message ends the typing";
+    EXPECT_EQ(codes, QList<int>({evTyping, evTyping, evTyping, evChatMessage}));
+
+    // A lost "stopped" notice: the mark goes by itself.
+    chat->setPeerTypingTimeout(50);
+    events.PostToChat(evTyping, PeerSign, TypingRecord(true));
+    events.DeliverAll();
+    EXPECT_TRUE(chat->peerTyping());
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !chat->peerTyping(); }));
+    EXPECT_EQ(changes, QList<bool>({true, false, true, false, true, false}));
+
+    sessions.close(PeerSign);
+    events.PostToChat(evTyping, PeerSign, TypingRecord(true));
+    events.DeliverAll(); // nobody listens any more
+    EXPECT_EQ(codes.size(), 5);
+}
+
+TEST_F(ChatSessionTest, WaitingContactsQueueOnceAndLeaveWhenTheirChatOpensOrTheyAreDeleted)
+{
+    int changes = 0;
+    QObject::connect(&sessions, &ChatSessions::waitingChanged, [&] { ++changes; });
+    sessions.addWaiting(PeerSign);
+    sessions.addWaiting(PeerSign.toUpper());
+    sessions.addWaiting(SecondSign);
+    EXPECT_EQ(sessions.waiting(), QStringList({PeerSign, SecondSign}));
+    EXPECT_EQ(changes, 2);
+
+    sessions.open(PeerSign);
+    EXPECT_EQ(sessions.waiting(), QStringList({SecondSign}));
+    sessions.addWaiting(PeerSign); // as the engine never does while the chat is open, but harmless
+    users.Delete(SecondSign);
+    sessions.dropVanished();
+    EXPECT_EQ(sessions.waiting(), QStringList({PeerSign}));
+    sessions.removeWaiting(PeerSign);
+    EXPECT_TRUE(sessions.waiting().isEmpty());
+}
+
+TEST_F(ChatSessionTest, OpeningTakesTheUnreadMessagesOnce)
+{
+    auto store = [this](const QString& sign) {
+        QString record = Message(1004, 20021, sign);
+        SetXmlValue(record, u"MsgText", QStringLiteral("hi"));
+        SetXmlValue(record, u"dt", QStringLiteral("2024-03-05 09:00:01"));
+        ASSERT_TRUE(chats.AddMessage(sign, record, false, false));
+    };
+    store(PeerSign);
+    store(SecondSign);
+    ChatSession* chat = sessions.open(PeerSign);
+    EXPECT_EQ(chat->takeUnread().size(), 1);
+    EXPECT_TRUE(chat->takeUnread().isEmpty());
+    EXPECT_FALSE(chats.MessagesWith(SecondSign).first().Read());
+}
+
+} // namespace
