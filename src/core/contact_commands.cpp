@@ -58,14 +58,18 @@ bool SetOwnSigning(const QString& signing)
     return Users().Modify(OwnSign, [&](TContactRecord& record) { record.SetSigning(signing); });
 }
 
+QStringList SearchFields(const TContactRecord& record)
+{
+    return {record.UserId(),        record.NickName(), record.Sex(),     record.Age(),
+            record.Constellation(), record.Signing(),  record.Memo(),    record.Address(),
+            record.Phone(),         record.Communication(), record.QqMsn(), record.Email()};
+}
+
 namespace {
 
 bool MatchesSearch(const TContactRecord& record, const QString& key)
 {
-    const QString fields[] = {record.UserId(),  record.NickName(),      record.Sex(),    record.Age(),
-                              record.Constellation(), record.Signing(), record.Memo(),   record.Address(),
-                              record.Phone(),   record.Communication(), record.QqMsn(),  record.Email()};
-    for (const QString& field : fields)
+    for (const QString& field : SearchFields(record))
         if (field.contains(key, Qt::CaseSensitive))
             return true;
     return false;

@@ -30,6 +30,12 @@ bool SetVisibleWhenInvisible(const QString& sign, bool visible);
 // The own personal signature; peers receive it with the friend information.
 bool SetOwnSigning(const QString& signing);
 
+class TContactRecord;
+
+// The texts of a record that a search looks in: user id, name, sex, age, constellation,
+// signature, memo, address, telephone, mobile, messenger account, mail.
+QStringList SearchFields(const TContactRecord& record);
+
 // The signs of the contacts, other than the user, of which a text field (user id, name, sex,
 // age, constellation, signature, memo, address, telephone, mobile, messenger account, mail)
 // holds the key, letter case kept, in store order. An empty key finds nothing.
