@@ -11,6 +11,7 @@
 #include "codec/wire_text.h"
 #include "codec/xml_record.h"
 #include "core/chat_session.h"
+#include "core/contact_list_model.h"
 #include "core/services.h"
 #include "core/udpcore.h"
 #include "mainwindow/main_window.h"
@@ -298,8 +299,7 @@ int main(int argc, char** argv)
     auto drained = [&] { return core.Events().PendingCount() == 0; };
     TIMTreeList* tree = window->ControlCenter->Ts_UserList;
     auto shownOnline = [&] {
-        const TGroupData* group = tree->FindGroup(DefaultGroupName);
-        return group ? group->Online : 0;
+        return tree->GroupRow(DefaultGroupName).data(telmir::ContactListModel::OnlineCountRole).toInt();
     };
 
     runUntil([] { return false; }, 1); // start-up settles

@@ -1,5 +1,6 @@
 #include "contact_list_view.h"
 
+#include "core/contact_list_model.h"
 #include "mainwindow/contact_row_delegate.h"
 
 #include <QDragEnterEvent>
@@ -8,10 +9,9 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-namespace {
+using telmir::ContactListModel;
 
-enum TNodeRole { NodeKindRole = Qt::UserRole + 1, NodePointerRole };
-enum TNodeKind { GroupNode = 1, ContactNode = 2 };
+namespace {
 
 QStringList LocalFiles(const QMimeData* mime)
 {
@@ -26,10 +26,16 @@ QStringList LocalFiles(const QMimeData* mime)
 
 } // namespace
 
-TContactListView::TContactListView(QWidget* parent) : QTreeWidget(parent)
+int TTreeImages::ForContact(int status, int sex) const
+{
+    if (sex == 1)
+        return status == StatusOnline ? WomenOnline : status == StatusAway ? WomenLeave : WomenOffline;
+    return status == StatusOnline ? ManOnline : status == StatusAway ? ManLeave : ManOffline;
+}
+
+TContactListView::TContactListView(QWidget* parent) : QTreeView(parent)
 {
     setHeaderHidden(true);
-    setColumnCount(1);
     setIndentation(0);
     setRootIsDecorated(false);
     setItemsExpandable(true);
@@ -45,6 +51,10 @@ TContactListView::TContactListView(QWidget* parent) : QTreeWidget(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
     setItemDelegate(new TContactRowDelegate(this));
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (IsContactRow(index))
+            emit ContactActivated(SignOf(index));
+    });
 }
 
 void TContactListView::SetItemHeigth(int pixels)
@@ -53,72 +63,75 @@ void TContactListView::SetItemHeigth(int pixels)
     doItemsLayout();
 }
 
-TUserInfo* TContactListView::UserOfItem(const QTreeWidgetItem* item)
+void TContactListView::changeEvent(QEvent* event)
 {
-    if (!item || item->data(0, NodeKindRole).toInt() != ContactNode)
-        return nullptr;
-    return reinterpret_cast<TUserInfo*>(item->data(0, NodePointerRole).value<quintptr>());
+    QTreeView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        doItemsLayout(); // the rows' height follows the font
 }
 
-TGroupData* TContactListView::GroupOfItem(const QTreeWidgetItem* item)
+bool TContactListView::IsGroupRow(const QModelIndex& index)
 {
-    if (!item || item->data(0, NodeKindRole).toInt() != GroupNode)
-        return nullptr;
-    return reinterpret_cast<TGroupData*>(item->data(0, NodePointerRole).value<quintptr>());
+    return index.isValid() && index.data(ContactListModel::KindRole).toInt() == ContactListModel::GroupKind;
 }
 
-void TContactListView::SetItemData(QTreeWidgetItem* item, TUserInfo* user)
+bool TContactListView::IsContactRow(const QModelIndex& index)
 {
-    item->setData(0, NodeKindRole, int(ContactNode));
-    item->setData(0, NodePointerRole, QVariant::fromValue(reinterpret_cast<quintptr>(user)));
+    return index.isValid() && index.data(ContactListModel::KindRole).toInt() == ContactListModel::ContactKind;
 }
 
-void TContactListView::SetItemData(QTreeWidgetItem* item, TGroupData* group)
+QString TContactListView::SignOf(const QModelIndex& index)
 {
-    item->setData(0, NodeKindRole, int(GroupNode));
-    item->setData(0, NodePointerRole, QVariant::fromValue(reinterpret_cast<quintptr>(group)));
+    return IsContactRow(index) ? index.data(ContactListModel::SignRole).toString() : QString();
 }
 
-int TContactListView::LevelOf(const QTreeWidgetItem* item)
+int TContactListView::LevelOf(const QModelIndex& index)
 {
     int level = 0;
-    for (const QTreeWidgetItem* parent = item ? item->parent() : nullptr; parent; parent = parent->parent())
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
         ++level;
     return level;
 }
 
-int TContactListView::ImageIndexOf(const QTreeWidgetItem* item) const
+int TContactListView::ImageIndexOf(const QModelIndex& index) const
 {
-    if (const TUserInfo* user = UserOfItem(item))
-        return user->ImageIndex;
-    if (GroupOfItem(item))
-        return item->isExpanded() ? Images.GroupExpanded : Images.GroupCollapsed;
+    if (IsContactRow(index))
+        return Images.ForContact(index.data(ContactListModel::StatusRole).toInt(),
+                                 index.data(ContactListModel::SexRole).toInt());
+    if (IsGroupRow(index))
+        return isExpanded(index) ? Images.GroupExpanded : Images.GroupCollapsed;
     return -1;
 }
 
-void TContactListView::StartEdit(QTreeWidgetItem* item)
+QModelIndex TContactListView::SelectedRow() const
 {
-    if (!item)
-        return;
-    editing_ = item;
-    acceptedText_.reset();
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    setCurrentItem(item);
-    scrollToItem(item);
-    if (isVisible())
-        editItem(item, 0);
+    const QModelIndexList selected = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+    return selected.isEmpty() ? QModelIndex() : selected.first();
 }
 
-void TContactListView::FinishEdit(QTreeWidgetItem* item, const std::optional<QString>& acceptedText)
+QString TContactListView::SelectedSign() const { return SignOf(SelectedRow()); }
+
+void TContactListView::StartEdit(const QModelIndex& row)
 {
-    if (!item || item != editing_)
+    if (!row.isValid())
         return;
-    editing_ = nullptr;
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    editing_ = row;
+    acceptedText_.reset();
+    setCurrentIndex(row);
+    scrollTo(row);
+    if (isVisible())
+        edit(row);
+}
+
+void TContactListView::FinishEdit(const QModelIndex& row, const std::optional<QString>& acceptedText)
+{
+    if (!row.isValid() || row != editing_)
+        return;
+    editing_ = QPersistentModelIndex();
     if (acceptedText)
-        EditAccepted(item, *acceptedText);
+        EditAccepted(row, *acceptedText);
     else
-        EditCancelled(item);
+        EditCancelled(row);
     viewport()->update();
 }
 
@@ -126,50 +139,61 @@ void TContactListView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
         // Right click selects the row under the cursor, or nothing.
-        QTreeWidgetItem* item = itemAt(event->position().toPoint());
-        if (item) {
-            setCurrentItem(item);
+        const QModelIndex row = indexAt(event->position().toPoint());
+        if (row.isValid()) {
+            setCurrentIndex(row);
         } else {
             clearSelection();
-            setCurrentItem(nullptr);
+            setCurrentIndex(QModelIndex());
         }
         event->accept();
         return;
     }
     if (event->button() == Qt::LeftButton)
         emit ListPressed();
-    QTreeWidget::mousePressEvent(event);
+    QTreeView::mousePressEvent(event);
+}
+
+bool TContactListView::AcceptsDrop(const QDropEvent* event) const
+{
+    if (!LocalFiles(event->mimeData()).isEmpty())
+        return true;
+    return !ContactListModel::draggedSign(event->mimeData()).isEmpty() &&
+           AcceptsContactDrop(event->position().toPoint());
 }
 
 void TContactListView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (LocalFiles(event->mimeData()).isEmpty()) {
+    if (!LocalFiles(event->mimeData()).isEmpty() || !ContactListModel::draggedSign(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
         event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
 }
 
 void TContactListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (LocalFiles(event->mimeData()).isEmpty()) {
+    if (AcceptsDrop(event))
+        event->acceptProposedAction();
+    else
         event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
 }
 
 void TContactListView::dropEvent(QDropEvent* event)
 {
-    const QStringList files = LocalFiles(event->mimeData());
-    if (files.isEmpty()) {
+    if (!AcceptsDrop(event)) {
         event->ignore();
         return;
     }
+    const QPoint at = event->position().toPoint();
+    const QString dragged = ContactListModel::draggedSign(event->mimeData());
     event->acceptProposedAction();
+    if (!dragged.isEmpty()) {
+        DropContact(dragged, at);
+        return;
+    }
     // The files go to the contact they were dropped on, not to one selected earlier.
-    if (QTreeWidgetItem* target = itemAt(event->position().toPoint()))
-        setCurrentItem(target);
+    if (const QModelIndex target = indexAt(at); target.isValid())
+        setCurrentIndex(target);
     if (OnDropFile)
-        OnDropFile(files.join(QChar(13)));
+        OnDropFile(LocalFiles(event->mimeData()).join(QChar(13)));
 }

@@ -1,17 +1,31 @@
 #pragma once
-#include "mainwindow/user_info.h"
-
 #include <QColor>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QPixmap>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <functional>
 #include <optional>
 
+// Picture indices of the lists' image list, set by the owner.
+struct TTreeImages {
+    int GroupExpanded = 1;
+    int GroupCollapsed = 0;
+    int ManOnline = 2;
+    int ManOffline = 3;
+    int ManLeave = 4;
+    int WomenOnline = 5;
+    int WomenOffline = 6;
+    int WomenLeave = 7;
+
+    // An invisible contact looks offline.
+    int ForContact(int status, int sex) const;
+};
+
 // What the contact tree and the recent list share: owner-drawn rows of contacts (and
-// groups), the look properties, right click selecting the row, files dropped from the
-// desktop, and in-place editing of a caption.
-class TContactListView : public QTreeWidget {
+// groups) of a contact list model, the look properties, right click selecting the row, files
+// dropped from the desktop, and in-place editing of a caption.
+class TContactListView : public QTreeView {
     Q_OBJECT
 public:
     explicit TContactListView(QWidget* parent = nullptr);
@@ -28,38 +42,46 @@ public:
     // Dropped files: their full names joined by carriage returns, in the order dropped.
     std::function<void(const QString& fileNames)> OnDropFile;
 
-    // Node data: a group (top level of the contact tree) or a contact.
-    static TUserInfo* UserOfItem(const QTreeWidgetItem* item);
-    static TGroupData* GroupOfItem(const QTreeWidgetItem* item);
-    static void SetItemData(QTreeWidgetItem* item, TUserInfo* user);
-    static void SetItemData(QTreeWidgetItem* item, TGroupData* group);
-    static int LevelOf(const QTreeWidgetItem* item);
+    static bool IsGroupRow(const QModelIndex& index);
+    static bool IsContactRow(const QModelIndex& index);
+    static QString SignOf(const QModelIndex& index); // empty for a group row
+    static int LevelOf(const QModelIndex& index);
+    // The picture of a row as the rows draw it.
+    int ImageIndexOf(const QModelIndex& index) const;
 
-    // The picture of a node as the rows draw it.
-    int ImageIndexOf(const QTreeWidgetItem* item) const;
+    // The selected row, and its contact's sign (empty for none or a group).
+    QModelIndex SelectedRow() const;
+    QString SelectedSign() const;
 
     // The in-place editor ended: accepted with a text, or cancelled. Called by the editing
-    // machinery; tests may call it to end an edit.
-    void FinishEdit(QTreeWidgetItem* item, const std::optional<QString>& acceptedText);
+    // machinery once the view let go of the editor; tests may call it to end an edit.
+    void FinishEdit(const QModelIndex& row, const std::optional<QString>& acceptedText);
 
 signals:
     // A left-button press anywhere in the list, on a row or not.
     void ListPressed();
+    // A double click on a contact's row.
+    void ContactActivated(const QString& sign);
 
 protected:
-    // Starts editing the caption of the item (made editable for the edit only).
-    void StartEdit(QTreeWidgetItem* item);
-    virtual void EditAccepted(QTreeWidgetItem* item, const QString& text) = 0;
-    virtual void EditCancelled(QTreeWidgetItem* item) = 0;
+    // Starts editing the caption of the row.
+    void StartEdit(const QModelIndex& row);
+    virtual void EditAccepted(const QModelIndex& row, const QString& text) = 0;
+    virtual void EditCancelled(const QModelIndex&) {}
+    // Where a contact dragged from the list is dropped; the tree takes them.
+    virtual bool AcceptsContactDrop(const QPoint&) const { return false; }
+    virtual void DropContact(const QString&, const QPoint&) {}
 
     void mousePressEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class TContactRowDelegate;
+    bool AcceptsDrop(const QDropEvent* event) const;
     int itemHeight_ = 24;
-    QTreeWidgetItem* editing_ = nullptr;
+    QPersistentModelIndex editing_;
     std::optional<QString> acceptedText_;
 };

@@ -1,5 +1,6 @@
 #include "contact_row_delegate.h"
 
+#include "core/contact_list_model.h"
 #include "mainwindow/contact_list_view.h"
 
 #include <QGlyphRun>
@@ -38,10 +39,10 @@ TContactRowDelegate::TContactRowDelegate(TContactListView* view) : QStyledItemDe
     // and a box inside closeEditor takes the focus from the editor, which closes it a second
     // time from within the first.
     connect(this, &QAbstractItemDelegate::closeEditor, view, [view](QWidget*, QAbstractItemDelegate::EndEditHint) {
-        if (!view->editing_)
+        if (!view->editing_.isValid())
             return;
-        QMetaObject::invokeMethod(view, [view, item = view->editing_, text = view->acceptedText_] {
-            view->FinishEdit(item, text);
+        QMetaObject::invokeMethod(view, [view, row = view->editing_, text = view->acceptedText_] {
+            view->FinishEdit(row, text);
         }, Qt::QueuedConnection);
     });
 }
@@ -58,13 +59,12 @@ QSize TContactRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
 
 void TContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QTreeWidgetItem* item = view_->itemFromIndex(index);
-    if (!item)
+    using telmir::ContactListModel;
+    if (!index.isValid())
         return;
-    const TUserInfo* user = TContactListView::UserOfItem(item);
-    const TGroupData* group = TContactListView::GroupOfItem(item);
+    const bool contact = TContactListView::IsContactRow(index);
     const QRect r = option.rect;
-    const int level = TContactListView::LevelOf(item);
+    const int level = TContactListView::LevelOf(index);
     const int indent = r.left() + level * view_->LevelIndent;
     const int height = r.height();
     const bool selected = option.state & QStyle::State_Selected;
@@ -77,9 +77,9 @@ void TContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (selected)
         painter->fillRect(row, view_->SelectedColor);
 
-    const int flashOffset = user ? user->FlashOffset : 0;
+    const int flashOffset = contact ? index.data(ContactListModel::FlashOffsetRole).toInt() : 0;
     auto drawIcon = [&] {
-        const int picture = view_->ImageIndexOf(item);
+        const int picture = view_->ImageIndexOf(index);
         if (picture >= 0 && picture < view_->ImageList.size())
             painter->drawPixmap(indent + 2 - qAbs(flashOffset), r.top() + (height - 16 + 1) / 2 - flashOffset, 16,
                                 16, view_->ImageList.at(picture));
@@ -88,10 +88,11 @@ void TContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const QFontMetrics metrics(option.font);
         painter->setFont(option.font);
         const int captionX = indent + 24;
-        const bool blinkedOut = group && group->Flashing && group->BlinkPhase == 1;
-        const QString caption = item->text(0);
-        const bool signs = user && !user->Signing.trimmed().isEmpty();
-        const QString signing = signs ? QStringLiteral("(%1)").arg(user->Signing) : QString();
+        const bool blinkedOut = !contact && index.data(ContactListModel::BlinkedOutRole).toBool();
+        const QString caption = index.data(Qt::DisplayRole).toString();
+        const QString signingText = contact ? index.data(ContactListModel::SigningRole).toString() : QString();
+        const bool signs = !signingText.trimmed().isEmpty();
+        const QString signing = signs ? QStringLiteral("(%1)").arg(signingText) : QString();
         // The line sits in the middle of the row, measured over the fonts that really draw
         // it, so neither descenders nor glyphs of a taller fallback font are cut.
         const TTextExtent extent = MeasureTextExtent(option.font, caption + signing);
@@ -133,8 +134,7 @@ QWidget* TContactRowDelegate::createEditor(QWidget* parent, const QStyleOptionVi
 void TContactRowDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-        if (const QTreeWidgetItem* item = view_->itemFromIndex(index))
-            line->setText(item->text(0));
+        line->setText(index.data(Qt::EditRole).toString()); // a group's bare name, a contact's name
         line->selectAll();
     }
 }
@@ -148,8 +148,7 @@ void TContactRowDelegate::setModelData(QWidget* editor, QAbstractItemModel*, con
 void TContactRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                                const QModelIndex& index) const
 {
-    const QTreeWidgetItem* item = view_->itemFromIndex(index);
-    const int left = option.rect.left() + TContactListView::LevelOf(item) * view_->LevelIndent + 22;
+    const int left = option.rect.left() + TContactListView::LevelOf(index) * view_->LevelIndent + 22;
     editor->setGeometry(left, option.rect.top() + 1, qMax(40, option.rect.right() - left - 4),
                         option.rect.height() - 2);
 }

@@ -1,87 +1,77 @@
 #pragma once
+#include "core/contact_filter_model.h"
 #include "mainwindow/contact_list_view.h"
 
 #include <QStringList>
 #include <QTimer>
 #include <functional>
-#include <memory>
-#include <vector>
 
-// The contact tree: groups at the top level captioned "name [online/total]", contacts below
-// them with present contacts first, flashing contacts, and in-place renaming of groups and
-// contacts. A pure view: the owner writes the contact store and then calls the tree; the
-// tree reports renames and deletions through its notifications.
+namespace telmir {
+class ContactListModel;
+}
+
+// The contact tree: a view of a contact list (groups captioned "name [online/total]",
+// contacts below them) through a filter for the online-only setting and the search results;
+// clicking a group's caption folds or unfolds it; waiting contacts are animated; groups and
+// contacts are renamed in place and contacts dragged onto other groups. A pure view: the
+// owner writes the contact store and the model, told by the notifications below.
 class TIMTreeList : public TContactListView {
     Q_OBJECT
 public:
     static constexpr int FlashInterval = 300; // ms
 
-    explicit TIMTreeList(QWidget* parent = nullptr);
+    explicit TIMTreeList(telmir::ContactListModel& contacts, QWidget* parent = nullptr);
     ~TIMTreeList() override;
 
+    telmir::ContactListModel& Contacts() const { return contacts_; }
+    telmir::ContactFilterModel& Filter() { return filter_; }
+
     // Notifications to the owner.
-    std::function<void(const QString& group, bool canDelete)> OnDeletingGroup;
-    std::function<void(const QString& sign, const QString& name, bool canDelete)> OnDeletingUser;
     std::function<void(const QString& oldName, const QString& newName, bool& canRename)> OnRenameGroup;
     std::function<void(const QString& sign, const QString& newName, const QString& oldCaption)> OnRenameUser;
+    // A contact dragged onto another group (or onto a contact in it).
+    std::function<void(const QString& sign, const QString& group)> OnDropContact;
 
-    bool AddGroup(const QString& name, bool system, QTreeWidgetItem* before = nullptr);
-    void NewGroup(QTreeWidgetItem* before = nullptr);
+    // A new group with a free default name, before the group `before`, its name in the editor.
+    void NewGroup(const QString& before = {});
+    // In-place editing of the selected group's name or contact's display name.
     void EditGroupName();
     void EditUserName();
 
-    bool GroupExists(const QString& name) const;
-    QStringList GroupNames() const;
-    QString GroupOfNode(const QTreeWidgetItem* node) const;
-    TUserInfo* UserOfNode(const QTreeWidgetItem* node) const;
-    QTreeWidgetItem* FindNode(const QString& text) const;
-    QTreeWidgetItem* FindUserNode(const QString& sign) const;
-    bool IsGroupExpanded(const QString& name) const;
-    TGroupData* FindGroup(const QString& name) const; // case-insensitive
-    TUserInfo* FindUser(const QString& sign) const;   // case-insensitive
+    // Rows of the view (through the filter).
+    QModelIndex GroupRow(const QString& name) const;
+    QModelIndex ContactRow(const QString& sign) const; // the contact's row in its own group
+    QString GroupOfRow(const QModelIndex& row) const;   // the name of a group row, else empty
+    QString SelectedGroup() const;
+    void SelectGroup(const QString& name);
+    void SelectContact(const QString& sign);
+    // The signs shown under a group, in order.
+    QStringList ShownMembers(const QString& group) const;
 
-    // Adds a contact to the group or refreshes it where it is. `values` carries ID, Status,
-    // NickName, Sex, Signing and Flashing.
-    bool AddOrUpdateUser(const QString& group, const TUserInfo& values);
-    // A second node of an existing contact under another group (search results).
-    bool AddUserToGroup(const QString& group, const QString& sign);
-    void MoveUser(const QString& sign, const QString& group);
-    bool DeleteUser(QTreeWidgetItem* node);
-    bool DeleteGroup(const QString& group, const QString& target);
-    void RemoveGroup(const QString& group);
-    void ExpandOnly(const QString& group);
-    void SetUserFlashing(const QString& sign, bool on);
-    void Clear();
+    // True when no such group exists.
+    bool IsGroupExpanded(const QString& name) const;
+    void SetGroupExpanded(const QString& name, bool expanded);
+    // Folds every group, then unfolds this one.
+    void ExpandOnly(const QString& name);
 
     // "仅显示在线好友": absent contacts are hidden while set.
     void SetOnlyOnline(bool on);
-    bool OnlyOnline() const { return onlyOnline_; }
+    bool OnlyOnline() const { return filter_.onlyOnline(); }
 
-    // One step of the flashing animation (the timer's step).
+    // One step of the waiting animation (the timer's step).
     void FlashStep();
     bool Animating() const { return flashTimer_.isActive(); }
 
-    static QString GroupCaption(const TGroupData& group);
-
-signals:
-    // Some contact started flashing (true) or none flashes any more (false).
-    void FlashingChanged(bool anyFlashing);
-
 protected:
-    void EditAccepted(QTreeWidgetItem* item, const QString& text) override;
-    void EditCancelled(QTreeWidgetItem* item) override;
+    void EditAccepted(const QModelIndex& row, const QString& text) override;
+    bool AcceptsContactDrop(const QPoint& at) const override;
+    void DropContact(const QString& sign, const QPoint& at) override;
 
 private:
-    TGroupData* GroupByNode(const QTreeWidgetItem* node) const;
-    void Recount(TGroupData* group);
-    void PlaceInGroup(TUserInfo* user, TGroupData* group, QTreeWidgetItem* node);
-    void RemoveFromMembers(TUserInfo* user, TGroupData* group);
-    void UpdateFlashTimer();
-    void ApplyVisibility(QTreeWidgetItem* node);
-    void ToggleGroup(QTreeWidgetItem* item);
+    QString DropGroupAt(const QPoint& at) const;
+    void ToggleGroup(const QModelIndex& row);
 
-    std::vector<std::unique_ptr<TGroupData>> groups_; // in display order
-    std::vector<std::unique_ptr<TUserInfo>> users_;
+    telmir::ContactListModel& contacts_;
+    telmir::ContactFilterModel filter_;
     QTimer flashTimer_;
-    bool onlyOnline_ = false;
 };

@@ -39,7 +39,9 @@ TClickLabel* HotLabel(QWidget* parent, const QString& hint)
 
 } // namespace
 
-TFrame_ControlCenter::TFrame_ControlCenter(QWidget* parent) : QWidget(parent)
+TFrame_ControlCenter::TFrame_ControlCenter(telmir::ContactListModel& contacts, telmir::RecentContactsModel& recent,
+                                           QWidget* parent)
+    : QWidget(parent)
 {
     setAutoFillBackground(true);
     QPalette white = palette();
@@ -80,8 +82,8 @@ TFrame_ControlCenter::TFrame_ControlCenter(QWidget* parent) : QWidget(parent)
     Lab_Page2Button = HotLabel(Panel_PageHearder, QStringLiteral("最近联系人"));
 
     Page_Control = new QStackedWidget(this);
-    Ts_UserList = new TIMTreeList;
-    Ts_NewlyUserList = new TIMNewlyList;
+    Ts_UserList = new TIMTreeList(contacts);
+    Ts_NewlyUserList = new TIMNewlyList(recent);
     Ts_MySafeSpace = new QWidget;
     Page_Control->addWidget(Ts_UserList);
     Page_Control->addWidget(Ts_NewlyUserList);

@@ -40,7 +40,9 @@ public:
     static constexpr int PageHeaderHeight = 33;
     static constexpr int BottomBarHeight = 49;
 
-    explicit TFrame_ControlCenter(QWidget* parent = nullptr);
+    // The contact tree and the recent list show these.
+    TFrame_ControlCenter(telmir::ContactListModel& contacts, telmir::RecentContactsModel& recent,
+                         QWidget* parent = nullptr);
 
     void LoadSkin();
     void ShowPage(int page);

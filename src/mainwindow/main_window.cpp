@@ -80,8 +80,7 @@ TMainForm::TMainForm(Tudpcore& core, TSysHotKey& hotKeys, telmir::ChatSessions& 
     LoadRecentList();
     if (!Settings.runmini)
         core_.Events().PostToMain(evShowMain);
-    if (QTreeWidgetItem* first = ControlCenter->Ts_UserList->topLevelItem(0))
-        first->setExpanded(true);
+    ControlCenter->Ts_UserList->SetGroupExpanded(contacts_.groupNames().value(0), true);
     setUpdatesEnabled(true);
 
     // A chat that opens shows the contact's messages: they wait no longer.
@@ -133,7 +132,7 @@ void TMainForm::LoadIcons()
 
 void TMainForm::BuildControlCenter()
 {
-    ControlCenter = new TFrame_ControlCenter(Panel_Frame);
+    ControlCenter = new TFrame_ControlCenter(contacts_, recent_, Panel_Frame);
     auto* layout = new QVBoxLayout(Panel_Frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ControlCenter);
@@ -151,20 +150,15 @@ void TMainForm::BuildControlCenter()
             UserListPopupPopup();
             UserListPopup->popup(list->viewport()->mapToGlobal(at));
         });
-        connect(list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-            if (TContactListView::UserOfItem(item))
-                ITEM_SendMsgClick();
-        });
+        connect(list, &TContactListView::ContactActivated, this, &TMainForm::ITEM_SendMsgClick);
         list->OnDropFile = [this](const QString& files) { DropFiles(files); };
     }
     TIMTreeList* tree = ControlCenter->Ts_UserList;
-    tree->OnDeletingGroup = [](const QString&, bool) {};
-    tree->OnDeletingUser = [](const QString&, const QString&, bool) {};
     tree->OnRenameGroup = [this](const QString& from, const QString& to, bool& can) { RenameGroupNotify(from, to, can); };
     tree->OnRenameUser = [this](const QString& sign, const QString& name, const QString&) { RenameUserNotify(sign, name); };
-    connect(tree, &TIMTreeList::FlashingChanged, ControlCenter->Ts_NewlyUserList, &TIMNewlyList::SetAnimating);
-    tree->AddGroup(DefaultGroupName, true);
-    tree->AddGroup(BlacklistGroupName, true);
+    tree->OnDropContact = [this](const QString& sign, const QString& group) { MoveContactCommand(sign, group); };
+    contacts_.addGroup(DefaultGroupName, true);
+    contacts_.addGroup(BlacklistGroupName, true);
     tree->SetOnlyOnline(Settings.showonline);
     WireControlCenter();
 }
@@ -227,30 +221,27 @@ void TMainForm::ShowOwnInfo()
 
 void TMainForm::EnsureGroup(const QString& group)
 {
-    TIMTreeList* tree = ControlCenter->Ts_UserList;
-    if (!group.isEmpty() && !tree->GroupExists(group))
-        tree->AddGroup(group, false, tree->FindNode(BlacklistGroupName));
+    if (!group.isEmpty() && !contacts_.groupExists(group))
+        contacts_.addGroup(group, false, BlacklistGroupName);
 }
 
 void TMainForm::RefreshContactNode(const TContactRecord& record)
 {
-    TIMTreeList* tree = ControlCenter->Ts_UserList;
-    TUserInfo values;
-    values.ID = record.UserSign();
-    values.NickName = record.NickName();
-    if (values.NickName.isEmpty()) // found by a sweep, its information not yet arrived
-        values.NickName = record.UserId().isEmpty() ? record.LanIp() : record.UserId();
-    values.Status = record.Status() == StatusInvisible && record.VisibleWhenInvisible() ? StatusOnline : record.Status();
-    values.Sex = record.Sex() == QStringLiteral("女") ? 1 : 0;
-    values.Signing = record.Signing();
+    telmir::ContactValues values;
+    values.sign = record.UserSign();
+    values.nickName = record.NickName();
+    if (values.nickName.isEmpty()) // found by a sweep, its information not yet arrived
+        values.nickName = record.UserId().isEmpty() ? record.LanIp() : record.UserId();
+    values.status = record.Status() == StatusInvisible && record.VisibleWhenInvisible() ? StatusOnline : record.Status();
+    values.sex = record.Sex() == QStringLiteral("女") ? 1 : 0;
+    values.signing = record.Signing();
+    values.searchFields = SearchFields(record);
     // A refresh must not stop the signalling of a waiting message.
-    const TUserInfo* shown = tree->FindUser(values.ID);
-    values.Flashing = shown && shown->Flashing;
-    QString group = record.GroupName().isEmpty() ? DefaultGroupName : record.GroupName();
+    const telmir::ContactListModel::Contact* shown = contacts_.contact(values.sign);
+    values.flashing = shown && shown->values.flashing;
+    const QString group = record.GroupName().isEmpty() ? DefaultGroupName : record.GroupName();
     EnsureGroup(group);
-    group = tree->FindGroup(group)->Name; // groups match without regard to letter case
-    tree->AddOrUpdateUser(group, values);
-    tree->viewport()->update();
+    contacts_.addOrUpdateContact(contacts_.groupName(group), values); // groups match in any letter case
 }
 
 void TMainForm::LoadContactTree()
@@ -261,12 +252,9 @@ void TMainForm::LoadContactTree()
 
 void TMainForm::LoadRecentList()
 {
-    for (const QString& sign : Chats().RecentSigns()) {
-        if (sign.compare(OwnSign, Qt::CaseInsensitive) == 0)
-            continue;
-        if (QTreeWidgetItem* node = ControlCenter->Ts_UserList->FindUserNode(sign))
-            ControlCenter->Ts_NewlyUserList->AddUser(node);
-    }
+    for (const QString& sign : Chats().RecentSigns())
+        if (sign.compare(OwnSign, Qt::CaseInsensitive) != 0)
+            recent_.addContact(sign);
 }
 
 void TMainForm::RefreshContact(const QString& sign)
@@ -291,8 +279,7 @@ void TMainForm::DoMainEvent(const TEventData& data)
         RefreshContact(data.Key);
         break;
     case evRecentContact:
-        if (QTreeWidgetItem* node = ControlCenter->Ts_UserList->FindUserNode(data.Key))
-            ControlCenter->Ts_NewlyUserList->AddUser(node);
+        recent_.addContact(data.Key);
         break;
     case evShowMain:
         MainTrayIcon->SetVisible(true);
@@ -364,7 +351,7 @@ void TMainForm::FlashContact(const QString& sign, bool on)
     if (!Users().Exists(sign))
         return;
     MainTrayIcon->SetCycleIcons(on);
-    ControlCenter->Ts_UserList->SetUserFlashing(sign, on);
+    contacts_.setFlashing(sign, on);
     if (on) {
         MainTrayIcon->md5name = sign;
     } else {
@@ -390,7 +377,7 @@ void TMainForm::StopSignalling(const QString& sign)
         MainTrayIcon->ShowIcon(0);
         MainTrayIcon->md5name.clear();
     }
-    ControlCenter->Ts_UserList->SetUserFlashing(sign, false);
+    contacts_.setFlashing(sign, false);
     sessions_.removeWaiting(sign);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include "core/auto_away.h"
 #include "core/chat_session.h"
+#include "core/contact_list_model.h"
+#include "core/recent_contacts_model.h"
 #include "core/event_bus.h"
 #include "core/sweep_progress.h"
 #include "mainwindow/contact_menu_rules.h"
@@ -129,16 +131,20 @@ private:
     void UpdateStatusChecks(int status);
     void UpdateFlashStatusTimer();
     void DeleteGroupCommand(const QString& group);
+    // Moves the contact to the group, in the store and in the lists.
+    void MoveContactCommand(const QString& sign, const QString& group);
     void RenameGroupNotify(const QString& oldName, const QString& newName, bool& canRename);
     void RenameUserNotify(const QString& sign, const QString& newName);
     void DropFiles(const QString& files);
     void TreeClicked();
     void RunContactCommand(const std::function<void(const QString&)>& hook, const QString& sign);
-    QTreeWidgetItem* SelectedNode() const;
+    QString DisplayName(const QString& sign) const;
 
     Tudpcore& core_;
     TSysHotKey& hotKeys_;
     telmir::ChatSessions& sessions_;
+    telmir::ContactListModel contacts_;
+    telmir::RecentContactsModel recent_{contacts_};
     std::function<void(const QString&)> openChat_;
     TSubscriptionHandle subscription_;
     QActionGroup* statusGroup_ = nullptr;

@@ -18,27 +18,21 @@ namespace {
 
 const QString MakerWebSite = QStringLiteral("https://www.orvane.example/");
 
-QString DisplayName(const TUserInfo* user) { return user ? user->NickName : QString(); }
-
 } // namespace
 
-QTreeWidgetItem* TMainForm::SelectedNode() const
+QString TMainForm::DisplayName(const QString& sign) const
 {
-    const TContactListView* list = CurrentPage == 1 ? static_cast<TContactListView*>(ControlCenter->Ts_NewlyUserList)
-                                                    : static_cast<TContactListView*>(ControlCenter->Ts_UserList);
-    if (CurrentPage > 1)
-        return nullptr;
-    const QList<QTreeWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
+    const telmir::ContactListModel::Contact* contact = contacts_.contact(sign);
+    return contact ? contact->values.nickName : QString();
 }
 
 QString TMainForm::SelectedSign() const
 {
-    const QTreeWidgetItem* node = SelectedNode();
-    if (CurrentPage == 0 && TContactListView::LevelOf(node) != 1)
-        return {};
-    const TUserInfo* user = TContactListView::UserOfItem(node);
-    return user ? user->ID : QString();
+    if (CurrentPage == 0)
+        return ControlCenter->Ts_UserList->SelectedSign();
+    if (CurrentPage == 1)
+        return ControlCenter->Ts_NewlyUserList->SelectedSign();
+    return {};
 }
 
 TContactMenuInput TMainForm::MenuInput() const
@@ -48,13 +42,13 @@ TContactMenuInput TMainForm::MenuInput() const
     const QString sign = SelectedSign();
     input.ContactSelected = !sign.isEmpty();
     if (CurrentPage == 0 && !input.ContactSelected)
-        input.SelectedGroup = ControlCenter->Ts_UserList->GroupOfNode(SelectedNode());
+        input.SelectedGroup = ControlCenter->Ts_UserList->SelectedGroup();
     TContactRecord record;
     if (input.ContactSelected && Users().Get(sign, record)) {
         input.ContactGroup = record.GroupName();
         input.VisibleWhenInvisible = record.VisibleWhenInvisible();
     }
-    input.Groups = ControlCenter->Ts_UserList->GroupNames();
+    input.Groups = contacts_.groupNames();
     input.ShowUpDownHint = Settings.showupdownhint;
     input.ShowOnlyOnline = Settings.showonline;
     return input;
@@ -81,41 +75,38 @@ void TMainForm::ITEM_SendMsgClick()
 
 void TMainForm::ITEM_DelUserClick()
 {
-    TIMTreeList* tree = ControlCenter->Ts_UserList;
-    QTreeWidgetItem* node = CurrentPage == 0 ? SelectedNode() : nullptr;
-    const TUserInfo* user = tree->UserOfNode(node);
-    if (!user)
+    const QString sign = CurrentPage == 0 ? ControlCenter->Ts_UserList->SelectedSign() : QString();
+    if (sign.isEmpty() || !contacts_.contact(sign))
         return;
-    const QString sign = user->ID;
-    if (!AskOkCancel(this, QStringLiteral("您确认要将联系人 %1(%2) 删除吗？").arg(DisplayName(user), sign),
+    if (!AskOkCancel(this, QStringLiteral("您确认要将联系人 %1(%2) 删除吗？").arg(DisplayName(sign), sign),
                      QStringLiteral("删除联系人")))
         return;
     StopSignalling(sign); // nothing waits for a contact that is gone
-    tree->DeleteUser(node);
+    contacts_.deleteContact(sign);
     DeleteContact(sign);
-    if (tree->GroupExists(SearchResultsGroupName))
+    if (contacts_.groupExists(SearchResultsGroupName))
         SearchContacts();
 }
 
 void TMainForm::ITEM_MoveNewlyClick()
 {
-    QTreeWidgetItem* node = CurrentPage == 1 ? SelectedNode() : nullptr;
-    const TUserInfo* user = TContactListView::UserOfItem(node);
-    if (!user)
+    const QString sign = CurrentPage == 1 ? ControlCenter->Ts_NewlyUserList->SelectedSign() : QString();
+    if (sign.isEmpty())
         return;
-    if (!AskOkCancel(this, QStringLiteral("您确认要将最近联系人 %1(%2) 删除吗？").arg(DisplayName(user), user->ID),
+    if (!AskOkCancel(this, QStringLiteral("您确认要将最近联系人 %1(%2) 删除吗？").arg(DisplayName(sign), sign),
                      QStringLiteral("删除最近联系人")))
         return;
-    ControlCenter->Ts_NewlyUserList->RemoveUser(node);
+    recent_.removeContact(sign);
 }
 
-void TMainForm::ContactChangeGroup(const QString& group)
+void TMainForm::ContactChangeGroup(const QString& group) { MoveContactCommand(SelectedSign(), group); }
+
+void TMainForm::MoveContactCommand(const QString& sign, const QString& group)
 {
-    const QString sign = SelectedSign();
     if (sign.isEmpty() || !MoveContactToGroup(sign, group))
         return;
     EnsureGroup(group);
-    ControlCenter->Ts_UserList->MoveUser(sign, group);
+    contacts_.moveContact(sign, group);
 }
 
 void TMainForm::ITEM_MoveBlackListClick()
@@ -124,8 +115,10 @@ void TMainForm::ITEM_MoveBlackListClick()
     if (sign.isEmpty())
         return;
     const QString group = ToggleBlacklist(sign);
-    if (!group.isEmpty())
-        ControlCenter->Ts_UserList->MoveUser(sign, group);
+    if (!group.isEmpty()) {
+        EnsureGroup(group);
+        contacts_.moveContact(sign, group);
+    }
 }
 
 void TMainForm::ITEM_ShowHideClick()
@@ -154,15 +147,13 @@ void TMainForm::RenameUserNotify(const QString& sign, const QString& newName)
 
 void TMainForm::ITEM_AddGroupClick()
 {
-    if (CurrentPage != 0)
-        return;
-    TIMTreeList* tree = ControlCenter->Ts_UserList;
-    tree->NewGroup(tree->FindNode(BlacklistGroupName));
+    if (CurrentPage == 0)
+        ControlCenter->Ts_UserList->NewGroup(BlacklistGroupName);
 }
 
 void TMainForm::ITEM_ReNameGroupClick()
 {
-    if (CurrentPage == 0 && IsEditableGroup(ControlCenter->Ts_UserList->GroupOfNode(SelectedNode())))
+    if (CurrentPage == 0 && IsEditableGroup(ControlCenter->Ts_UserList->SelectedGroup()))
         ControlCenter->Ts_UserList->EditGroupName();
 }
 
@@ -178,7 +169,7 @@ void TMainForm::ITEM_DelGroupClick()
 {
     if (CurrentPage != 0)
         return;
-    const QString group = ControlCenter->Ts_UserList->GroupOfNode(SelectedNode());
+    const QString group = ControlCenter->Ts_UserList->SelectedGroup();
     if (!IsEditableGroup(group))
         return;
     if (!AskOkCancel(this, QStringLiteral("您确认要将组 %1 删除吗？").arg(group), QStringLiteral("删除组")))
@@ -189,7 +180,7 @@ void TMainForm::ITEM_DelGroupClick()
 void TMainForm::DeleteGroupCommand(const QString& group)
 {
     DeleteContactGroup(group);
-    ControlCenter->Ts_UserList->DeleteGroup(group, DefaultGroupName);
+    contacts_.deleteGroup(group, DefaultGroupName);
 }
 
 void TMainForm::ITEM_SearchUserClick() { Sweep.start(); }
@@ -219,21 +210,20 @@ void TMainForm::DropFiles(const QString& files)
 void TMainForm::SearchContacts()
 {
     TIMTreeList* tree = ControlCenter->Ts_UserList;
-    tree->RemoveGroup(SearchResultsGroupName);
+    contacts_.removeGroup(SearchResultsGroupName);
     const QString key = ControlCenter->Ed_SearchKey->SearchKey();
+    tree->Filter().setSearchKey(key);
     if (key.isEmpty())
         return;
-    tree->AddGroup(SearchResultsGroupName, true);
+    contacts_.showSearchGroup(OwnSign);
     tree->ExpandOnly(SearchResultsGroupName);
-    for (const QString& sign : ::SearchContacts(key))
-        tree->AddUserToGroup(SearchResultsGroupName, sign);
 }
 
 void TMainForm::TreeClicked()
 {
     TIMTreeList* tree = ControlCenter->Ts_UserList;
-    if (tree->GroupExists(SearchResultsGroupName) && !tree->IsGroupExpanded(SearchResultsGroupName)) {
-        tree->RemoveGroup(SearchResultsGroupName);
+    if (contacts_.groupExists(SearchResultsGroupName) && !tree->IsGroupExpanded(SearchResultsGroupName)) {
+        contacts_.removeGroup(SearchResultsGroupName);
         ControlCenter->Ed_SearchKey->ResetToPlaceholder();
     }
 }

@@ -1,57 +1,17 @@
 #include "recent_list.h"
 
-#include "mainwindow/contact_tree.h"
+#include "core/recent_contacts_model.h"
 
-TIMNewlyList::TIMNewlyList(QWidget* parent) : TContactListView(parent)
+TIMNewlyList::TIMNewlyList(telmir::RecentContactsModel& recent, QWidget* parent)
+    : TContactListView(parent), recent_(recent)
 {
-    repaintTimer_.setInterval(TIMTreeList::FlashInterval);
-    connect(&repaintTimer_, &QTimer::timeout, this, [this] { viewport()->update(); });
+    setModel(&recent_);
 }
 
-TIMNewlyList::~TIMNewlyList()
-{
-    for (int index = 0; index < topLevelItemCount(); ++index)
-        if (TUserInfo* user = UserOfItem(topLevelItem(index)); user && user->RecentNode == topLevelItem(index))
-            user->RecentNode = nullptr;
-}
+QString TIMNewlyList::SignOfRow(int row) const { return recent_.signAt(row); }
 
-bool TIMNewlyList::AddUser(QTreeWidgetItem* treeNode)
+void TIMNewlyList::SelectContact(const QString& sign)
 {
-    TUserInfo* user = UserOfItem(treeNode);
-    if (!user || user->RecentNode)
-        return false;
-    auto* node = new QTreeWidgetItem;
-    SetItemData(node, user);
-    node->setText(0, user->NickName);
-    if (IsPresent(user->Status))
-        insertTopLevelItem(0, node);
-    else
-        addTopLevelItem(node);
-    user->RecentNode = node;
-    return true;
-}
-
-bool TIMNewlyList::RemoveUser(QTreeWidgetItem* node)
-{
-    if (!node || node->treeWidget() != this)
-        return false;
-    if (TUserInfo* user = UserOfItem(node); user && user->RecentNode == node)
-        user->RecentNode = nullptr;
-    delete node;
-    return true;
-}
-
-QString TIMNewlyList::SignOfNode(const QTreeWidgetItem* node) const
-{
-    const TUserInfo* user = UserOfItem(node);
-    return user ? user->ID : QString();
-}
-
-void TIMNewlyList::SetAnimating(bool on)
-{
-    if (on)
-        repaintTimer_.start();
-    else
-        repaintTimer_.stop();
-    viewport()->update();
+    const int row = recent_.rowOf(sign);
+    setCurrentIndex(row < 0 ? QModelIndex() : recent_.index(row));
 }

@@ -1,30 +1,24 @@
 #pragma once
 #include "mainwindow/contact_list_view.h"
 
-#include <QTimer>
+namespace telmir {
+class RecentContactsModel;
+}
 
-// The flat list of recent contacts. Its entries share the contact tree's records, so a
-// change shown in the tree shows here too.
+// The flat list of recent contacts: a view of the recent contacts, whose rows show what the
+// contact list holds, so a change shown in the tree shows here too.
 class TIMNewlyList : public TContactListView {
     Q_OBJECT
 public:
-    explicit TIMNewlyList(QWidget* parent = nullptr);
-    ~TIMNewlyList() override; // the shared records forget their nodes here
+    explicit TIMNewlyList(telmir::RecentContactsModel& recent, QWidget* parent = nullptr);
 
-    // Adds the contact of a contact-tree node: first when present, last otherwise. False for
-    // no node, a node without a contact, or a contact already listed.
-    bool AddUser(QTreeWidgetItem* treeNode);
-    bool RemoveUser(QTreeWidgetItem* node);
-    QString SignOfNode(const QTreeWidgetItem* node) const;
-
-    // Repaints every 300 ms while a listed contact flashes (the tree moves the icons).
-    void SetAnimating(bool on);
-    bool Animating() const { return repaintTimer_.isActive(); }
+    telmir::RecentContactsModel& Recent() const { return recent_; }
+    QString SignOfRow(int row) const;
+    void SelectContact(const QString& sign);
 
 protected:
-    void EditAccepted(QTreeWidgetItem*, const QString&) override {}
-    void EditCancelled(QTreeWidgetItem*) override {}
+    void EditAccepted(const QModelIndex&, const QString&) override {}
 
 private:
-    QTimer repaintTimer_;
+    telmir::RecentContactsModel& recent_;
 };

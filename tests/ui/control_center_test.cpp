@@ -1,4 +1,6 @@
 // The main window's content frame: the own information strip.
+#include "core/contact_list_model.h"
+#include "core/recent_contacts_model.h"
 #include "mainwindow/control_center.h"
 #include "support/qstring_printer.h"
 
@@ -9,7 +11,9 @@ namespace {
 
 TEST(ControlCenterTest, ALongSignatureEndsInAnEllipsisAndGrowsBackWithTheWindow)
 {
-    TFrame_ControlCenter center;
+    telmir::ContactListModel contacts;
+    telmir::RecentContactsModel recent(contacts);
+    TFrame_ControlCenter center(contacts, recent);
     center.resize(280, 600);
     center.show();
     const QString signing = QStringLiteral("今天的天气很好 and a long signature that never fits in one line 签名");

@@ -1,6 +1,8 @@
 // Skinned frames and docking: snapping while dragging, hiding at the edge, the grip rules,
 // the title buttons, the search box placeholder and the control centre's page pictures.
 #include "codec/share.h"
+#include "core/contact_list_model.h"
+#include "core/recent_contacts_model.h"
 #include "mainwindow/auto_shrink_form.h"
 #include "mainwindow/control_center.h"
 #include "mainwindow/main_frame.h"
@@ -216,7 +218,9 @@ protected:
 
 TEST_F(SkinFolderTest, PageButtonsSwapTheHeaderPictureAndSetTheCurrentPage)
 {
-    TFrame_ControlCenter center;
+    telmir::ContactListModel contacts;
+    telmir::RecentContactsModel recent(contacts);
+    TFrame_ControlCenter center(contacts, recent);
     EXPECT_EQ(CurrentPage, 0);
     EXPECT_EQ(center.Image_Page->SkinName(), QStringLiteral("Page0.bmp"));
     emit center.Lab_Page2Button->Entered();

@@ -4,6 +4,8 @@
 #include "codec/share.h"
 #include "core/chat_session.h"
 #include "core/contact_commands.h"
+#include "core/contact_list_model.h"
+#include "core/recent_contacts_model.h"
 #include "core/event_codes.h"
 #include "core/services.h"
 #include "core/udpcore.h"
@@ -135,13 +137,14 @@ protected:
     }
 
     TIMTreeList* Tree() const { return window->ControlCenter->Ts_UserList; }
-    TIMNewlyList* Recent() const { return window->ControlCenter->Ts_NewlyUserList; }
+    telmir::ContactListModel& Contacts() const { return Tree()->Contacts(); }
+    telmir::RecentContactsModel& Recent() const { return window->ControlCenter->Ts_NewlyUserList->Recent(); }
+    QString Caption(const QString& group) const { return Tree()->GroupRow(group).data().toString(); }
     QStringList Members(const QString& group) const
     {
         QStringList names;
-        const QTreeWidgetItem* node = Tree()->FindNode(group);
-        for (int i = 0; node && i < node->childCount(); ++i)
-            names.append(TContactListView::UserOfItem(node->child(i))->NickName);
+        for (const QString& sign : Tree()->ShownMembers(group))
+            names.append(Contacts().contact(sign)->values.nickName);
         return names;
     }
     QString StoredGroup(const QString& sign) const
@@ -153,12 +156,12 @@ protected:
     void Select(const QString& sign)
     {
         window->ControlCenter->ShowPage(0);
-        Tree()->setCurrentItem(Tree()->FindUserNode(sign));
+        Tree()->SelectContact(sign);
     }
     void SelectGroup(const QString& group)
     {
         window->ControlCenter->ShowPage(0);
-        Tree()->setCurrentItem(Tree()->FindNode(group));
+        Tree()->SelectGroup(group);
     }
     int OwnStatus() const
     {
@@ -171,14 +174,12 @@ protected:
 TEST_F(MainWindowTest, StartUpShowsTheStoreInTheTreeAndTheHistoryInTheRecentList)
 {
     SeedAndOpen();
-    EXPECT_EQ(Tree()->GroupNames(), QStringList({Home, "Work", BlacklistGroupName}));
+    EXPECT_EQ(Contacts().groupNames(), QStringList({Home, "Work", BlacklistGroupName}));
     EXPECT_EQ(Members("Work"), QStringList({"Alice", "Bob"}));
-    EXPECT_NE(Tree()->FindUserNode(OwnSign), nullptr); // the user is listed too
-    EXPECT_EQ(Tree()->FindUser(SignB)->ImageIndex, Tree()->Images.WomenOffline);
+    EXPECT_TRUE(Tree()->ContactRow(OwnSign).isValid()); // the user is listed too
+    EXPECT_EQ(Tree()->ImageIndexOf(Tree()->ContactRow(SignB)), Tree()->Images.WomenOffline);
     EXPECT_TRUE(Tree()->IsGroupExpanded(Home));
-    ASSERT_EQ(Recent()->topLevelItemCount(), 2); // most recent first, never the user
-    EXPECT_EQ(Recent()->SignOfNode(Recent()->topLevelItem(0)), SignA);
-    EXPECT_EQ(Recent()->SignOfNode(Recent()->topLevelItem(1)), SignC);
+    EXPECT_EQ(Recent().signs(), QStringList({SignA, SignC})); // most recent first, never the user
     EXPECT_EQ(hotKeyLog.calls.size(), 0u) << "no hot keys configured: nothing is grabbed";
     ASSERT_TRUE(WaitFor([&] { return window->isVisible(); })); // 10011 after start-up
 }
@@ -191,15 +192,15 @@ TEST_F(MainWindowTest, ContactEventsRefreshTheTreeAndTheRecentList)
         c.SetVisibleWhenInvisible(true);
     });
     Events().PostToAll(evContactChanged, SignB.toUpper());
-    ASSERT_TRUE(WaitFor([&] { return Tree()->FindNode("Work")->text(0) == "Work [1/2]"; }));
+    ASSERT_TRUE(WaitFor([&] { return Caption("Work") == "Work [1/2]"; }));
     EXPECT_EQ(Members("Work"), QStringList({"Bob", "Alice"}));
 
     // A contact found by a sweep arrives with its group; a message puts it in the recent list.
     AddContact("dddddddddddddddddddddddddddddddd", "Dora", "Friends");
     Events().PostToMain(evContactFound, "dddddddddddddddddddddddddddddddd");
     Events().PostToMain(evRecentContact, "dddddddddddddddddddddddddddddddd");
-    ASSERT_TRUE(WaitFor([&] { return Recent()->topLevelItemCount() == 3; }));
-    EXPECT_EQ(Tree()->GroupNames(), QStringList({Home, "Work", "Friends", BlacklistGroupName}));
+    ASSERT_TRUE(WaitFor([&] { return Recent().rowCount() == 3; }));
+    EXPECT_EQ(Contacts().groupNames(), QStringList({Home, "Work", "Friends", BlacklistGroupName}));
 
     Users().Modify(OwnSign, [](TContactRecord& own) { own.SetNickName("Me Myself"); });
     Events().PostToAll(evContactChanged, OwnSign);
@@ -216,13 +217,13 @@ TEST_F(MainWindowTest, DeletingAGroupAsksAndMovesItsMembersHomeInStoreAndTree)
     window->ITEM_DelGroupClick();
     EXPECT_EQ(asked, QStringList({QStringLiteral("删除组|您确认要将组 Work 删除吗？")}));
     EXPECT_EQ(StoredGroup(SignA), QStringLiteral("Work"));
-    EXPECT_TRUE(Tree()->GroupExists("Work"));
+    EXPECT_TRUE(Contacts().groupExists("Work"));
 
     answer = true;
     window->ITEM_DelGroupClick();
     EXPECT_EQ(StoredGroup(SignA), Home);
     EXPECT_EQ(StoredGroup(SignB), Home); // "work": the same group in other letters
-    EXPECT_FALSE(Tree()->GroupExists("Work"));
+    EXPECT_FALSE(Contacts().groupExists("Work"));
     EXPECT_EQ(Members(Home).size(), 4);
 
     // System groups are not deleted.
@@ -230,7 +231,7 @@ TEST_F(MainWindowTest, DeletingAGroupAsksAndMovesItsMembersHomeInStoreAndTree)
     SelectGroup(BlacklistGroupName);
     window->ITEM_DelGroupClick();
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_TRUE(Tree()->GroupExists(BlacklistGroupName));
+    EXPECT_TRUE(Contacts().groupExists(BlacklistGroupName));
 }
 
 TEST_F(MainWindowTest, RenamingAGroupRenamesItInTheStoreButNeverToTheSearchResults)
@@ -238,17 +239,17 @@ TEST_F(MainWindowTest, RenamingAGroupRenamesItInTheStoreButNeverToTheSearchResul
     SeedAndOpen();
     SelectGroup("Work");
     window->ITEM_ReNameGroupClick();
-    Tree()->FinishEdit(Tree()->currentItem(), SearchResultsGroupName);
+    Tree()->FinishEdit(Tree()->currentIndex(), SearchResultsGroupName);
     EXPECT_EQ(errors, QStringList({QStringLiteral("错误|组 搜索结果 是系统默认组，请重新输入新的名称。")}));
-    EXPECT_TRUE(Tree()->GroupExists("Work"));
+    EXPECT_TRUE(Contacts().groupExists("Work"));
     EXPECT_EQ(StoredGroup(SignA), QStringLiteral("Work"));
 
     window->ITEM_ReNameGroupClick();
-    Tree()->FinishEdit(Tree()->currentItem(), QStringLiteral("Office"));
+    Tree()->FinishEdit(Tree()->currentIndex(), QStringLiteral("Office"));
     EXPECT_EQ(StoredGroup(SignA), QStringLiteral("Office"));
     EXPECT_EQ(StoredGroup(SignB), QStringLiteral("Office"));
-    EXPECT_EQ(Tree()->FindNode("Office")->text(0), QStringLiteral("Office [0/2]"));
-    EXPECT_EQ(Tree()->FindUser(SignA)->Group, QStringLiteral("Office"));
+    EXPECT_EQ(Caption("Office"), QStringLiteral("Office [0/2]"));
+    EXPECT_EQ(Contacts().contact(SignA)->group, QStringLiteral("Office"));
 }
 
 TEST_F(MainWindowTest, MovingBlacklistingAndRenamingAContactWriteTheStore)
@@ -278,7 +279,7 @@ TEST_F(MainWindowTest, MovingBlacklistingAndRenamingAContactWriteTheStore)
 
     Select(SignC);
     window->ITEM_ReNameUserClick();
-    Tree()->FinishEdit(Tree()->currentItem(), QStringLiteral("Carlos"));
+    Tree()->FinishEdit(Tree()->currentIndex(), QStringLiteral("Carlos"));
     Users().Get(SignC, carl);
     EXPECT_EQ(carl.NickName(), QStringLiteral("Carlos"));
 }
@@ -293,13 +294,13 @@ TEST_F(MainWindowTest, SearchFindsCaseSensitiveSubstringsButNeverTheUser)
         window->SearchContacts();
     };
     search(QString());
-    EXPECT_FALSE(Tree()->GroupExists(SearchResultsGroupName));
+    EXPECT_FALSE(Contacts().groupExists(SearchResultsGroupName));
 
     search(QStringLiteral("Tea"));
     EXPECT_EQ(Members(SearchResultsGroupName), QStringList({"Alice"}));
     EXPECT_TRUE(Tree()->IsGroupExpanded(SearchResultsGroupName));
     EXPECT_FALSE(Tree()->IsGroupExpanded(Home));
-    EXPECT_EQ(Tree()->GroupNames().last(), SearchResultsGroupName);
+    EXPECT_EQ(Contacts().groupNames().last(), SearchResultsGroupName);
 
     search(QStringLiteral("tea")); // letter case counts
     EXPECT_TRUE(Members(SearchResultsGroupName).isEmpty());
@@ -308,15 +309,15 @@ TEST_F(MainWindowTest, SearchFindsCaseSensitiveSubstringsButNeverTheUser)
 
     Users().Modify(OwnSign, [](TContactRecord& own) { own.SetSigning("only mine"); });
     search(QStringLiteral("only mine"));
-    EXPECT_TRUE(Tree()->GroupExists(SearchResultsGroupName));
+    EXPECT_TRUE(Contacts().groupExists(SearchResultsGroupName));
     EXPECT_TRUE(Members(SearchResultsGroupName).isEmpty());
 
     // A click into the tree while the results are folded away ends the search.
-    Tree()->FindNode(SearchResultsGroupName)->setExpanded(false);
+    Tree()->SetGroupExpanded(SearchResultsGroupName, false);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 400), QPointF(5, 400), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(Tree()->viewport(), &press); // below the last row
-    EXPECT_FALSE(Tree()->GroupExists(SearchResultsGroupName));
+    EXPECT_FALSE(Contacts().groupExists(SearchResultsGroupName));
     EXPECT_TRUE(box->ShowsPlaceholder());
 }
 
@@ -337,9 +338,9 @@ TEST_F(MainWindowTest, DeletingAContactAsksThenRemovesItFromStoreTreeAndResults)
     window->ITEM_DelUserClick();
     EXPECT_EQ(asked.last(), QStringLiteral("删除联系人|您确认要将联系人 Carl(%1) 删除吗？").arg(SignC));
     EXPECT_FALSE(Users().Exists(SignC));
-    EXPECT_EQ(Tree()->FindUserNode(SignC), nullptr);
+    EXPECT_EQ(Contacts().contact(SignC), nullptr);
     EXPECT_FALSE(Members(SearchResultsGroupName).contains("Carl"));
-    EXPECT_EQ(Recent()->topLevelItemCount(), 1);
+    EXPECT_EQ(Recent().signs(), QStringList({SignA}));
 }
 
 TEST_F(MainWindowTest, ASweepShowsThatItRunsAndThenHowManyContactsAnswered)
@@ -378,7 +379,7 @@ TEST_F(MainWindowTest, WaitingMessagesAnimateTheTrayOneContactAtATime)
     window->FlashStatusTimeTimer();
     EXPECT_TRUE(window->MainTrayIcon->CycleIcons());
     EXPECT_EQ(window->MainTrayIcon->md5name, SignA);
-    EXPECT_TRUE(Tree()->FindUser(SignA)->Flashing);
+    EXPECT_TRUE(Contacts().contact(SignA)->values.flashing);
 
     // Another contact's chat opens; the signalling goes on.
     Select(SignC);
@@ -391,7 +392,7 @@ TEST_F(MainWindowTest, WaitingMessagesAnimateTheTrayOneContactAtATime)
     window->ITEM_SendMsgClick();
     EXPECT_EQ(opened, QStringList({SignC, SignA}));
     EXPECT_FALSE(window->MainTrayIcon->CycleIcons());
-    EXPECT_FALSE(Tree()->FindUser(SignA)->Flashing);
+    EXPECT_FALSE(Contacts().contact(SignA)->values.flashing);
     EXPECT_EQ(sessions->waiting(), QStringList({SignB}));
 
     // The next one starts on the next tick and opens from the tray.
