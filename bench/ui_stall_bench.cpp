@@ -297,7 +297,7 @@ int main(int argc, char** argv)
         return done();
     };
     auto drained = [&] { return core.Events().PendingCount() == 0; };
-    TIMTreeList* tree = window->ControlCenter->Ts_UserList;
+    TIMTreeList* tree = window->ControlCenter().Ts_UserList;
     auto shownOnline = [&] {
         return tree->GroupRow(DefaultGroupName).data(telmir::ContactListModel::OnlineCountRole).toInt();
     };
@@ -305,7 +305,7 @@ int main(int argc, char** argv)
     runUntil([] { return false; }, 1); // start-up settles
     heartbeat.gaps.clear();
 
-    window->ITEM_SearchUserClick();
+    window->Operations().startSweep();
     const bool found = runUntil([&] { return peers.Answered() == PeerCount && shownOnline() > PeerCount && drained(); }, 120);
     heartbeat.Report("sweep + 50 peers online");
     std::printf("  peers answered %d, shown online %d (the user included), queue drained: %s\n", peers.Answered(),

@@ -3,8 +3,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 
-int CurrentPage = 0;
-
 void TSignatureEdit::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -154,16 +152,16 @@ void TFrame_ControlCenter::ShowPage(int page)
         return;
     Image_Page->LoadSkin(QStringLiteral("Page%1.bmp").arg(page));
     Page_Control->setCurrentIndex(page);
-    CurrentPage = page;
+    currentPage_ = page;
 }
 
 void TFrame_ControlCenter::HoverPage(int hovered)
 {
-    if (hovered < 0 || hovered == CurrentPage) {
-        Image_Page->LoadSkin(QStringLiteral("Page%1.bmp").arg(CurrentPage));
+    if (hovered < 0 || hovered == currentPage_) {
+        Image_Page->LoadSkin(QStringLiteral("Page%1.bmp").arg(currentPage_));
         return;
     }
-    Image_Page->LoadSkin(QStringLiteral("Page%1%2Hot.bmp").arg(CurrentPage).arg(hovered));
+    Image_Page->LoadSkin(QStringLiteral("Page%1%2Hot.bmp").arg(currentPage_).arg(hovered));
 }
 
 void TFrame_ControlCenter::ShowSweepStatus(const QString& text, bool busy)

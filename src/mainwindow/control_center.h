@@ -11,10 +11,6 @@
 #include <QStackedWidget>
 #include <QWidget>
 
-// Which page of the control centre is in front: 0 contact tree, 1 recent list, 2 the empty
-// sheet. Every contact command reads it.
-extern int CurrentPage;
-
 // The signature editor: Enter accepts, Escape or leaving it cancels.
 class TSignatureEdit : public QLineEdit {
     Q_OBJECT
@@ -46,6 +42,9 @@ public:
 
     void LoadSkin();
     void ShowPage(int page);
+    // Which page is in front: 0 contact tree, 1 recent list, 2 the empty sheet. Every contact
+    // command reads it.
+    int CurrentPage() const { return currentPage_; }
 
     // How a sweep for contacts goes, in the bottom bar: a text (empty hides it) and, while
     // the sweep runs, a busy bar.
@@ -95,6 +94,7 @@ protected:
 
 private:
     void Arrange();
+    int currentPage_ = 0;
     QLabel* sweepStatus_ = nullptr;
     QProgressBar* sweepBusy_ = nullptr;
     void HoverPage(int hovered);

@@ -1,33 +1,28 @@
 #pragma once
-#include "core/auto_away.h"
-#include "core/chat_session.h"
-#include "core/contact_list_model.h"
-#include "core/recent_contacts_model.h"
 #include "core/event_bus.h"
-#include "core/sweep_progress.h"
-#include "mainwindow/contact_menu_rules.h"
+#include "mainwindow/contact_operations.h"
 #include "mainwindow/control_center.h"
 #include "mainwindow/main_frame.h"
-#include "mainwindow/tray_icon.h"
+#include "mainwindow/main_menus.h"
+#include "mainwindow/main_tray.h"
+#include "mainwindow/own_status.h"
 
-#include <QStringList>
+#include <QIcon>
+#include <QList>
 #include <QTimer>
 #include <functional>
 
-class QAction;
-class QActionGroup;
-class QMenu;
-class TContactRecord;
 class TSysHotKey;
 class Tudpcore;
+namespace telmir {
+class ChatSessions;
+}
 
-// The exiting flag: closing the main window ends the program instead of hiding it.
-extern bool MainFormExiting;
-
-// The application's main window: own information, search, the contact tree and the recent
-// list, the tray icon, the three menus, and every contact and group command. It edits the
-// contact store through the shared contact commands and keeps the tree in step with it;
-// network news arrive as main-window events.
+// The application's main window: the skinned frame with the control centre, its place on the
+// screen, hiding to the tray and closing, the main-window events, the hot keys, and the
+// window's own commands (help, web site, exit). Its parts do the rest: the contact
+// operations keep the lists and run the contact commands, the menus offer them, the tray
+// signals waiting messages, the own status follows the user's choices and idleness.
 class TMainForm : public TFrmMain {
     Q_OBJECT
 public:
@@ -45,109 +40,46 @@ public:
     // A tray double click brings the window back onto the screen.
     static QPoint ClampedToScreen(QPoint position, QSize size, const QRect& screen);
 
-    // ---- the contact lists ----
+    TFrame_ControlCenter& ControlCenter() const { return *controlCenter_; }
+    telmir::ContactOperations& Operations() { return operations_; }
+    telmir::MainMenus& Menus() { return *menus_; }
+    telmir::MainTray& Tray() { return tray_; }
+    telmir::OwnStatus& Status() { return ownStatus_; }
+
+    // One tick of the 500 ms timer: automatic away, then the signalling of waiting messages.
+    void FlashStatusTimeTimer();
+    // The own name, status, signature and avatar, in the window, the menus and the tray.
     void ShowOwnInfo();
-    void LoadContactTree();
-    void LoadRecentList();
-    void EnsureGroup(const QString& group);
-    void RefreshContactNode(const TContactRecord& record);
-    void SearchContacts();
-    // The sign of the contact selected on the current page, or empty.
-    QString SelectedSign() const;
-    TContactMenuInput MenuInput() const;
-
-    // ---- waiting messages (the contacts waiting are the sessions') ----
-    void FlashStatusTimeTimer(); // one tick: automatic away, then signalling
-    void CheckAutoAway();
-    void FlashContact(const QString& sign, bool on);
-    void OpenPendingMessage();
-    std::function<long long()> IdleMilliseconds; // keyboard and mouse idle time; -1 unknown
-
-    // ---- commands ----
-    void ITEM_SendMsgClick();
-    void ITEM_DelUserClick();
-    void ITEM_MoveNewlyClick();
-    void ContactChangeGroup(const QString& group);
-    void ITEM_MoveBlackListClick();
-    void ITEM_ShowHideClick();
-    void ITEM_ReNameUserClick();
-    void ITEM_AddGroupClick();
-    void ITEM_ReNameGroupClick();
-    void ITEM_DelGroupClick();
-    void ITEM_SearchUserClick();
-    void ITEM_OnDownHintClick();
-    void ITEM_OnlyOnlineClick();
-    void ITEM_HelpClick();
-    void ITEM_MySpaceClick();
-    void ITEM_ExitClick();
-    // The status command: 0 online, 1 away with the reply text, 2 invisible, 3 offline.
-    void ChooseStatus(int status, const QString& reply = QString());
-    void MainTrayIconClick();
-    void MainTrayIconDblClick();
     void ShowMainWindow();
+    // A hint that belongs to no chat (the engine's front end passes it on).
     void ShowHint(const QString& sign, const QString& text);
-
-    // ---- menus (built at creation; rebuilt parts on opening) ----
-    void UserListPopupPopup();
-    void StatusPopupPopup();
-    // The status menu at the pointer, right-aligned.
-    void PopupStatusMenu();
-
-    TFrame_ControlCenter* ControlCenter = nullptr;
-    TTrayIcon* MainTrayIcon = nullptr;
-    QMenu* MainPopup = nullptr;
-    QMenu* StatusPopup = nullptr;
-    QMenu* UserListPopup = nullptr;
-    QTimer FlashStatusTime;
-    TAutoAway AutoAway;
-    telmir::SweepProgress Sweep; // the sweep started from the window, shown in the bottom bar
-
-    QAction *ITEM_MySpace, *ITEM_SearchUser, *ITEM_MsgManage, *ITEM_Config, *ITEM_About, *ITEM_Help, *ITEM_Exit;
-    QAction *ITEM_Online, *ITEM_Hideline, *ITEM_Downline, *ITEM_ShortCustom;
-    QMenu* ITEM_Outline;
-    QAction *ITEM_OnDownHint, *ITEM_OnlyOnline, *ITEM_AddGroup, *ITEM_DelGroup, *ITEM_ReNameGroup, *ITEM_FindUser;
-    QAction *ITEM_SendMsg, *ITEM_AVideo, *ITEM_SendMutilfile, *ITEM_RequestRemote, *ITEM_MoveBlackList;
-    QAction *ITEM_DelUser, *ITEM_MoveNewly, *ITEM_ShowHide, *ITEM_ReNameUser, *ITEM_HistoryMsg, *ITEM_UserInfo;
-    QMenu* ITEM_MoveUser;
+    // "退出(&X)": closing ends the program.
+    void Exit();
 
 protected:
     void MinimizeClicked() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildMenus();
-    void BuildMainMenu();
-    void BuildStatusMenu();
-    void BuildUserListMenu();
-    void AddShortcuts();
-    void BuildControlCenter();
-    void WireControlCenter();
     void LoadIcons();
+    void BuildControlCenter();
     void DoMainEvent(const TEventData& data);
-    void RefreshContact(const QString& sign);
-    // A chat with the contact opened, or the contact is gone: nothing of it is signalled.
-    void StopSignalling(const QString& sign);
     void HideToTray();
-    void UpdateStatusChecks(int status);
     void UpdateFlashStatusTimer();
-    void DeleteGroupCommand(const QString& group);
-    // Moves the contact to the group, in the store and in the lists.
-    void MoveContactCommand(const QString& sign, const QString& group);
-    void RenameGroupNotify(const QString& oldName, const QString& newName, bool& canRename);
-    void RenameUserNotify(const QString& sign, const QString& newName);
-    void DropFiles(const QString& files);
-    void TreeClicked();
-    void RunContactCommand(const std::function<void(const QString&)>& hook, const QString& sign);
-    QString DisplayName(const QString& sign) const;
+    void OpenHelp();
+    void OpenWebSite();
 
     Tudpcore& core_;
     TSysHotKey& hotKeys_;
     telmir::ChatSessions& sessions_;
-    telmir::ContactListModel contacts_;
-    telmir::RecentContactsModel recent_{contacts_};
-    std::function<void(const QString&)> openChat_;
-    TSubscriptionHandle subscription_;
-    QActionGroup* statusGroup_ = nullptr;
     QList<QIcon> statusIcons_;
+    telmir::ContactOperations operations_;
+    telmir::OwnStatus ownStatus_;
+    telmir::MainTray tray_;
+    TFrame_ControlCenter* controlCenter_ = nullptr;
+    telmir::MainMenus* menus_ = nullptr;
+    QTimer flashStatusTime_;
+    TSubscriptionHandle subscription_;
+    bool exiting_ = false; // closing ends the program instead of hiding the window
     bool saved_ = false;
 };

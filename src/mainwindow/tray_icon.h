@@ -7,7 +7,7 @@
 
 // The main window's tray icon. Entry 0 of its icon list is the own status; while it cycles it
 // shows entry 0 first and then entries 1 to the last and back to 1, one every 500 ms, to
-// signal a waiting message from the contact in `md5name`.
+// signal a waiting message.
 class TTrayIcon : public QObject {
     Q_OBJECT
 public:
@@ -29,8 +29,6 @@ public:
     void SetVisible(bool visible);
     void ShowMessage(const QString& title, const QString& text);
     static bool Available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
-
-    QString md5name; // the contact being signalled
 
 signals:
     void Clicked();        // left button released

@@ -221,7 +221,7 @@ TEST_F(SkinFolderTest, PageButtonsSwapTheHeaderPictureAndSetTheCurrentPage)
     telmir::ContactListModel contacts;
     telmir::RecentContactsModel recent(contacts);
     TFrame_ControlCenter center(contacts, recent);
-    EXPECT_EQ(CurrentPage, 0);
+    EXPECT_EQ(center.CurrentPage(), 0);
     EXPECT_EQ(center.Image_Page->SkinName(), QStringLiteral("Page0.bmp"));
     emit center.Lab_Page2Button->Entered();
     EXPECT_EQ(center.Image_Page->SkinName(), QStringLiteral("Page01Hot.bmp"));
@@ -229,7 +229,7 @@ TEST_F(SkinFolderTest, PageButtonsSwapTheHeaderPictureAndSetTheCurrentPage)
     EXPECT_EQ(center.Image_Page->SkinName(), QStringLiteral("Page0.bmp"));
 
     emit center.Lab_Page2Button->Clicked();
-    EXPECT_EQ(CurrentPage, 1);
+    EXPECT_EQ(center.CurrentPage(), 1);
     EXPECT_EQ(center.Page_Control->currentWidget(), center.Ts_NewlyUserList);
     emit center.Lab_Page2Button->Entered(); // the page in front has no hover picture
     EXPECT_EQ(center.Image_Page->SkinName(), QStringLiteral("Page1.bmp"));
@@ -238,7 +238,7 @@ TEST_F(SkinFolderTest, PageButtonsSwapTheHeaderPictureAndSetTheCurrentPage)
     emit center.Lab_Page1Button->Entered(); // "Page20Hot.bmp" does not exist: the picture stays
     EXPECT_EQ(center.Image_Page->SkinName(), QStringLiteral("Page2.bmp"));
     emit center.Lab_Page1Button->Clicked();
-    EXPECT_EQ(CurrentPage, 0);
+    EXPECT_EQ(center.CurrentPage(), 0);
 }
 
 TEST(SearchEdit, ThePlaceholderLeavesOnFocusAndComesBackWhenNothingIsLeft)

@@ -24,6 +24,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -83,7 +84,6 @@ protected:
         sessions.reset();
         core.Shutdown();
         MessageBoxHooks = {};
-        MainFormExiting = false;
         Settings = savedSettings;
         SubnetList = savedSubnets;
         HomeFolder = savedHome;
@@ -136,9 +136,9 @@ protected:
         });
     }
 
-    TIMTreeList* Tree() const { return window->ControlCenter->Ts_UserList; }
+    TIMTreeList* Tree() const { return window->ControlCenter().Ts_UserList; }
     telmir::ContactListModel& Contacts() const { return Tree()->Contacts(); }
-    telmir::RecentContactsModel& Recent() const { return window->ControlCenter->Ts_NewlyUserList->Recent(); }
+    telmir::RecentContactsModel& Recent() const { return window->ControlCenter().Ts_NewlyUserList->Recent(); }
     QString Caption(const QString& group) const { return Tree()->GroupRow(group).data().toString(); }
     QStringList Members(const QString& group) const
     {
@@ -155,12 +155,12 @@ protected:
     }
     void Select(const QString& sign)
     {
-        window->ControlCenter->ShowPage(0);
+        window->ControlCenter().ShowPage(0);
         Tree()->SelectContact(sign);
     }
     void SelectGroup(const QString& group)
     {
-        window->ControlCenter->ShowPage(0);
+        window->ControlCenter().ShowPage(0);
         Tree()->SelectGroup(group);
     }
     int OwnStatus() const
@@ -205,7 +205,7 @@ TEST_F(MainWindowTest, ContactEventsRefreshTheTreeAndTheRecentList)
     Users().Modify(OwnSign, [](TContactRecord& own) { own.SetNickName("Me Myself"); });
     Events().PostToAll(evContactChanged, OwnSign);
     ASSERT_TRUE(WaitFor([&] {
-        return window->ControlCenter->Lab_UserNickNameAndState->text() == QStringLiteral("Me Myself [在线]");
+        return window->ControlCenter().Lab_UserNickNameAndState->text() == QStringLiteral("Me Myself [在线]");
     }));
 }
 
@@ -214,13 +214,13 @@ TEST_F(MainWindowTest, DeletingAGroupAsksAndMovesItsMembersHomeInStoreAndTree)
     SeedAndOpen();
     SelectGroup("Work");
     answer = false;
-    window->ITEM_DelGroupClick();
+    window->Operations().deleteSelectedGroup();
     EXPECT_EQ(asked, QStringList({QStringLiteral("删除组|您确认要将组 Work 删除吗？")}));
     EXPECT_EQ(StoredGroup(SignA), QStringLiteral("Work"));
     EXPECT_TRUE(Contacts().groupExists("Work"));
 
     answer = true;
-    window->ITEM_DelGroupClick();
+    window->Operations().deleteSelectedGroup();
     EXPECT_EQ(StoredGroup(SignA), Home);
     EXPECT_EQ(StoredGroup(SignB), Home); // "work": the same group in other letters
     EXPECT_FALSE(Contacts().groupExists("Work"));
@@ -229,7 +229,7 @@ TEST_F(MainWindowTest, DeletingAGroupAsksAndMovesItsMembersHomeInStoreAndTree)
     // System groups are not deleted.
     asked.clear();
     SelectGroup(BlacklistGroupName);
-    window->ITEM_DelGroupClick();
+    window->Operations().deleteSelectedGroup();
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(Contacts().groupExists(BlacklistGroupName));
 }
@@ -238,13 +238,13 @@ TEST_F(MainWindowTest, RenamingAGroupRenamesItInTheStoreButNeverToTheSearchResul
 {
     SeedAndOpen();
     SelectGroup("Work");
-    window->ITEM_ReNameGroupClick();
+    window->Operations().renameSelectedGroup();
     Tree()->FinishEdit(Tree()->currentIndex(), SearchResultsGroupName);
     EXPECT_EQ(errors, QStringList({QStringLiteral("错误|组 搜索结果 是系统默认组，请重新输入新的名称。")}));
     EXPECT_TRUE(Contacts().groupExists("Work"));
     EXPECT_EQ(StoredGroup(SignA), QStringLiteral("Work"));
 
-    window->ITEM_ReNameGroupClick();
+    window->Operations().renameSelectedGroup();
     Tree()->FinishEdit(Tree()->currentIndex(), QStringLiteral("Office"));
     EXPECT_EQ(StoredGroup(SignA), QStringLiteral("Office"));
     EXPECT_EQ(StoredGroup(SignB), QStringLiteral("Office"));
@@ -256,42 +256,58 @@ TEST_F(MainWindowTest, MovingBlacklistingAndRenamingAContactWriteTheStore)
 {
     SeedAndOpen();
     Select(SignC);
-    EXPECT_EQ(ContactMenuRules(window->MenuInput()).MoveTargets, QStringList({"Work"}));
-    window->ContactChangeGroup("Work");
+    EXPECT_EQ(ContactMenuRules(window->Operations().menuInput()).MoveTargets, QStringList({"Work"}));
+    window->Operations().moveSelectedTo("Work");
     EXPECT_EQ(StoredGroup(SignC), QStringLiteral("Work"));
     EXPECT_EQ(Members("Work"), QStringList({"Alice", "Bob", "Carl"}));
 
     Select(SignC);
-    EXPECT_EQ(ContactMenuRules(window->MenuInput()).MoveBlackListCaption, QStringLiteral("移至黑名单"));
-    window->ITEM_MoveBlackListClick();
+    EXPECT_EQ(ContactMenuRules(window->Operations().menuInput()).MoveBlackListCaption, QStringLiteral("移至黑名单"));
+    window->Operations().toggleSelectedBlacklist();
     EXPECT_EQ(StoredGroup(SignC), BlacklistGroupName);
     EXPECT_EQ(Members(BlacklistGroupName), QStringList({"Carl"}));
     Select(SignC);
-    EXPECT_EQ(ContactMenuRules(window->MenuInput()).MoveBlackListCaption, QStringLiteral("移出黑名单"));
-    window->ITEM_MoveBlackListClick();
+    EXPECT_EQ(ContactMenuRules(window->Operations().menuInput()).MoveBlackListCaption, QStringLiteral("移出黑名单"));
+    window->Operations().toggleSelectedBlacklist();
     EXPECT_EQ(StoredGroup(SignC), Home);
 
     Select(SignC);
-    window->ITEM_ShowHideClick();
+    window->Operations().toggleSelectedVisibility();
     TContactRecord carl;
     Users().Get(SignC, carl);
     EXPECT_TRUE(carl.VisibleWhenInvisible());
 
     Select(SignC);
-    window->ITEM_ReNameUserClick();
+    window->Operations().renameSelectedContact();
     Tree()->FinishEdit(Tree()->currentIndex(), QStringLiteral("Carlos"));
     Users().Get(SignC, carl);
     EXPECT_EQ(carl.NickName(), QStringLiteral("Carlos"));
 }
 
+TEST_F(MainWindowTest, AContactDraggedOntoAGroupMovesThereInStoreAndTree)
+{
+    SeedAndOpen();
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    Tree()->SetGroupExpanded(Home, true);
+    std::unique_ptr<QMimeData> mime(Contacts().mimeData({Contacts().contactIndex(SignC)}));
+    ASSERT_NE(mime, nullptr);
+    const QPoint at = Tree()->visualRect(Tree()->GroupRow("Work")).center();
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Tree()->viewport(), &enter);
+    QDropEvent drop(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Tree()->viewport(), &drop);
+    EXPECT_EQ(StoredGroup(SignC), QStringLiteral("Work"));
+    EXPECT_EQ(Members("Work"), QStringList({"Alice", "Bob", "Carl"}));
+}
+
 TEST_F(MainWindowTest, SearchFindsCaseSensitiveSubstringsButNeverTheUser)
 {
     SeedAndOpen();
-    TSearchEdit* box = window->ControlCenter->Ed_SearchKey;
+    TSearchEdit* box = window->ControlCenter().Ed_SearchKey;
     auto search = [&](const QString& key) {
         box->setText(key);
         emit box->textEdited(key);
-        window->SearchContacts();
+        window->Operations().search();
     };
     search(QString());
     EXPECT_FALSE(Contacts().groupExists(SearchResultsGroupName));
@@ -324,18 +340,18 @@ TEST_F(MainWindowTest, SearchFindsCaseSensitiveSubstringsButNeverTheUser)
 TEST_F(MainWindowTest, DeletingAContactAsksThenRemovesItFromStoreTreeAndResults)
 {
     SeedAndOpen();
-    TSearchEdit* box = window->ControlCenter->Ed_SearchKey;
+    TSearchEdit* box = window->ControlCenter().Ed_SearchKey;
     box->setText(QStringLiteral("a"));
     emit box->textEdited(box->text());
-    window->SearchContacts();
+    window->Operations().search();
     ASSERT_TRUE(Members(SearchResultsGroupName).contains("Carl"));
 
     Select(SignC);
     answer = false;
-    window->ITEM_DelUserClick();
+    window->Operations().deleteSelectedContact();
     EXPECT_TRUE(Users().Exists(SignC));
     answer = true;
-    window->ITEM_DelUserClick();
+    window->Operations().deleteSelectedContact();
     EXPECT_EQ(asked.last(), QStringLiteral("删除联系人|您确认要将联系人 Carl(%1) 删除吗？").arg(SignC));
     EXPECT_FALSE(Users().Exists(SignC));
     EXPECT_EQ(Contacts().contact(SignC), nullptr);
@@ -347,8 +363,8 @@ TEST_F(MainWindowTest, ASweepShowsThatItRunsAndThenHowManyContactsAnswered)
 {
     SeedAndOpen();
     SubnetList = {QStringLiteral("127.0.0")}; // the probes stay on this machine
-    window->Sweep.setAnswerWait(300);
-    TFrame_ControlCenter* center = window->ControlCenter;
+    window->Operations().sweep().setAnswerWait(300);
+    TFrame_ControlCenter* center = &window->ControlCenter();
     EXPECT_TRUE(center->SweepStatusText().isEmpty());
     EXPECT_FALSE(center->SweepBusy());
 
@@ -377,32 +393,32 @@ TEST_F(MainWindowTest, WaitingMessagesAnimateTheTrayOneContactAtATime)
     EXPECT_EQ(sessions->waiting(), QStringList({SignA, SignB}));
 
     window->FlashStatusTimeTimer();
-    EXPECT_TRUE(window->MainTrayIcon->CycleIcons());
-    EXPECT_EQ(window->MainTrayIcon->md5name, SignA);
+    EXPECT_TRUE(window->Tray().signalling());
+    EXPECT_EQ(window->Tray().signalledSign(), SignA);
     EXPECT_TRUE(Contacts().contact(SignA)->values.flashing);
 
     // Another contact's chat opens; the signalling goes on.
     Select(SignC);
-    window->ITEM_SendMsgClick();
+    window->Operations().openSelectedChat();
     EXPECT_EQ(opened, QStringList({SignC}));
-    EXPECT_TRUE(window->MainTrayIcon->CycleIcons());
+    EXPECT_TRUE(window->Tray().signalling());
 
     // The signalled contact's chat opens from the tree: the animation stops.
     Select(SignA);
-    window->ITEM_SendMsgClick();
+    window->Operations().openSelectedChat();
     EXPECT_EQ(opened, QStringList({SignC, SignA}));
-    EXPECT_FALSE(window->MainTrayIcon->CycleIcons());
+    EXPECT_FALSE(window->Tray().signalling());
     EXPECT_FALSE(Contacts().contact(SignA)->values.flashing);
     EXPECT_EQ(sessions->waiting(), QStringList({SignB}));
 
     // The next one starts on the next tick and opens from the tray.
     window->FlashStatusTimeTimer();
-    EXPECT_EQ(window->MainTrayIcon->md5name, SignB);
-    window->MainTrayIconClick();
+    EXPECT_EQ(window->Tray().signalledSign(), SignB);
+    window->Tray().openPending();
     EXPECT_EQ(opened.last(), SignB);
     EXPECT_TRUE(sessions->waiting().isEmpty());
-    EXPECT_FALSE(window->MainTrayIcon->CycleIcons());
-    EXPECT_EQ(window->MainTrayIcon->ShownIcon(), 0);
+    EXPECT_FALSE(window->Tray().signalling());
+    EXPECT_EQ(window->Tray().icon().ShownIcon(), 0);
 }
 
 TEST_F(MainWindowTest, AWaitingContactThatIsDeletedWaitsNoLonger)
@@ -412,9 +428,9 @@ TEST_F(MainWindowTest, AWaitingContactThatIsDeletedWaitsNoLonger)
     Events().PostToMain(evMessageWaiting, SignA);
     ASSERT_TRUE(WaitFor([&] { return sessions->waiting().size() == 2; }));
     Select(SignC);
-    window->ITEM_DelUserClick();
+    window->Operations().deleteSelectedContact();
     window->FlashStatusTimeTimer();
-    EXPECT_EQ(window->MainTrayIcon->md5name, SignA);
+    EXPECT_EQ(window->Tray().signalledSign(), SignA);
 }
 
 TEST_F(MainWindowTest, AutomaticAwayFollowsIdlenessOnlyFromOnline)
@@ -424,19 +440,19 @@ TEST_F(MainWindowTest, AutomaticAwayFollowsIdlenessOnlyFromOnline)
     Settings.status_outtime = 1;
     Settings.auto_status = StatusAway;
     long long idle = 0;
-    window->IdleMilliseconds = [&] { return idle; };
+    window->Status().setIdleSource([&] { return idle; });
 
     window->FlashStatusTimeTimer();
     EXPECT_EQ(OwnStatus(), StatusOnline);
     idle = 61 * 1000;
     window->FlashStatusTimeTimer();
     EXPECT_EQ(OwnStatus(), StatusAway);
-    EXPECT_EQ(window->ControlCenter->Lab_UserNickNameAndState->text().right(4), QStringLiteral("[离开]"));
+    EXPECT_EQ(window->ControlCenter().Lab_UserNickNameAndState->text().right(4), QStringLiteral("[离开]"));
     idle = 100;
     window->FlashStatusTimeTimer();
     EXPECT_EQ(OwnStatus(), StatusOnline);
 
-    window->ChooseStatus(StatusInvisible);
+    window->Status().choose(StatusInvisible);
     idle = 61 * 1000;
     window->FlashStatusTimeTimer();
     idle = 0;
@@ -448,23 +464,23 @@ TEST_F(MainWindowTest, TheStatusMenuOffersTheRepliesAndKeepsTheFirstWhileAway)
 {
     AutoReplyList = {QStringLiteral("first reply"), QStringLiteral("second reply")};
     SeedAndOpen();
-    window->StatusPopupPopup();
+    window->Menus().prepareStatusMenu();
     QStringList captions;
-    for (QAction* item : window->ITEM_Outline->actions())
+    for (QAction* item : window->Menus().awayMenu()->actions())
         captions.append(item->text());
     EXPECT_EQ(captions, QStringList({"second reply", "first reply", "无回复消息..."}));
 
-    window->ChooseStatus(StatusAway, QStringLiteral("first reply"));
+    window->Status().choose(StatusAway, QStringLiteral("first reply"));
     EXPECT_EQ(OwnStatus(), StatusAway);
     EXPECT_EQ(Settings.revertmsg, QStringLiteral("first reply"));
-    EXPECT_TRUE(window->ITEM_Outline->menuAction()->isChecked());
-    window->ChooseStatus(StatusAway, QStringLiteral("second reply"));
+    EXPECT_TRUE(window->Menus().awayMenu()->menuAction()->isChecked());
+    window->Status().choose(StatusAway, QStringLiteral("second reply"));
     EXPECT_EQ(Settings.revertmsg, QStringLiteral("first reply"));
 
-    window->ChooseStatus(StatusOffline);
+    window->Status().choose(StatusOffline);
     EXPECT_EQ(OwnStatus(), StatusOffline);
-    EXPECT_TRUE(window->ITEM_Downline->isChecked());
-    EXPECT_EQ(window->MainTrayIcon->Hint(), QStringLiteral("Telmir 2012 - 127.0.0.1(下线)"));
+    EXPECT_TRUE(window->Menus().statusItem(StatusOffline)->isChecked());
+    EXPECT_EQ(window->Tray().icon().Hint(), QStringLiteral("Telmir 2012 - 127.0.0.1(下线)"));
     AutoReplyList.clear();
 }
 
@@ -476,17 +492,17 @@ TEST_F(MainWindowTest, TheStatusMenuOpensRightAlignedAtThePointer)
     const QPoint pointer(screen.left() + screen.width() * 3 / 4, screen.top() + screen.height() / 4);
     QCursor::setPos(pointer);
     ASSERT_EQ(QCursor::pos(), pointer);
-    TClickLabel* label = window->ControlCenter->Lab_UserNickNameAndState;
+    TClickLabel* label = window->ControlCenter().Lab_UserNickNameAndState;
     const QPointF inside(3, 3);
     QMouseEvent press(QEvent::MouseButtonPress, inside, inside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, inside, inside, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(label, &press);
     QApplication::sendEvent(label, &release);
-    ASSERT_TRUE(WaitFor([&] { return window->StatusPopup->isVisible(); }));
-    const QRect menu = window->StatusPopup->geometry();
+    ASSERT_TRUE(WaitFor([&] { return window->Menus().statusMenu()->isVisible(); }));
+    const QRect menu = window->Menus().statusMenu()->geometry();
     EXPECT_EQ(menu.top(), pointer.y());
     EXPECT_EQ(menu.left() + menu.width(), pointer.x()) << "the menu's right edge at the pointer";
-    window->StatusPopup->hide();
+    window->Menus().statusMenu()->hide();
 }
 
 TEST_F(MainWindowTest, ClosingHidesToTheTrayOrEndsAfterSaving)
@@ -503,7 +519,7 @@ TEST_F(MainWindowTest, ClosingHidesToTheTrayOrEndsAfterSaving)
     EXPECT_EQ(Settings.mainfrm_left, 0) << "nothing saved: the program goes on";
 
     window->ShowMainWindow();
-    window->ITEM_ExitClick();
+    window->Exit();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(Settings.mainfrm_left, window->x());
     EXPECT_EQ(Settings.mainfrm_top, window->y());
@@ -567,10 +583,10 @@ TEST_F(MainWindowTest, AnIncomingMessageWaitsInTheTrayOrOpensItsChat)
     EXPECT_EQ(unread(SignA), 1);
     EXPECT_EQ(FindTalkForm(SignA), nullptr);
     window->FlashStatusTimeTimer();
-    window->MainTrayIconClick();
+    window->Tray().openPending();
     EXPECT_NE(FindTalkForm(SignA), nullptr);
     EXPECT_EQ(unread(SignA), 0);
-    EXPECT_FALSE(window->MainTrayIcon->CycleIcons());
+    EXPECT_FALSE(window->Tray().signalling());
 
     // With pop-ups on the chat opens at once and nothing waits.
     Settings.newmsgpopup = true;

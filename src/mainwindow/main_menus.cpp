@@ -1,0 +1,297 @@
+#include "main_menus.h"
+
+#include "chat/chat_window.h"
+#include "codec/share.h"
+#include "mainwindow/contact_operations.h"
+#include "mainwindow/main_window_hooks.h"
+#include "mainwindow/own_status.h"
+
+#include <QActionGroup>
+#include <QMenu>
+#include <QShortcut>
+#include <QWidget>
+
+namespace telmir {
+
+namespace {
+
+QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {})
+{
+    QAction* action = menu->addAction(caption);
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WidgetShortcut); // the window's own shortcuts fire the command
+    }
+    return action;
+}
+
+void Apply(QAction* action, const TMenuItemState& state)
+{
+    action->setVisible(state.Visible);
+    action->setEnabled(state.Enabled);
+    if (action->isCheckable())
+        action->setChecked(state.Checked);
+}
+
+void ShowHistory()
+{
+    if (MainWindowHooks().ShowHistory)
+        MainWindowHooks().ShowHistory();
+}
+
+void ShowSettings(int page)
+{
+    if (ChatWindowHooks().ShowSettings)
+        ChatWindowHooks().ShowSettings(page);
+}
+
+} // namespace
+
+MainMenus::MainMenus(QWidget& window, ContactOperations& operations, OwnStatus& status, MainMenuCommands commands,
+                     const QList<QIcon>& statusIcons)
+    : QObject(&window), window_(window), operations_(operations), status_(status), commands_(std::move(commands))
+{
+    buildMainMenu();
+    buildStatusMenu(statusIcons);
+    buildContactMenu();
+    addShortcuts();
+}
+
+// ---- the main menu ----
+
+void MainMenus::buildMainMenu()
+{
+    mainMenu_ = new QMenu(&window_);
+    QAction* webSite = AddItem(mainMenu_, QStringLiteral("前往Orvane软件网站(&F)"), QKeySequence(Qt::Key_F2));
+    QMenu* friends = mainMenu_->addMenu(QStringLiteral("联系人"));
+    QAction* sweep = AddItem(friends, QStringLiteral("刷新联系人(&F)"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    historyAll_ = AddItem(friends, QStringLiteral("消息管理(&M)"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    mainMenu_->addSeparator();
+    settings_ = AddItem(mainMenu_, QStringLiteral("系统设定(&S)..."), QKeySequence(Qt::CTRL | Qt::Key_S));
+    about_ = AddItem(mainMenu_, QStringLiteral("关于(&A)"));
+    QAction* help = AddItem(mainMenu_, QStringLiteral("帮助(&H)"), QKeySequence(Qt::Key_F1));
+    mainMenu_->addSeparator();
+    QAction* exit = AddItem(mainMenu_, QStringLiteral("退出(&X)"));
+
+    connect(webSite, &QAction::triggered, this, [this] { commands_.openWebSite(); });
+    connect(sweep, &QAction::triggered, &operations_, &ContactOperations::startSweep);
+    connect(historyAll_, &QAction::triggered, this, &ShowHistory);
+    connect(settings_, &QAction::triggered, this, [] { ShowSettings(0); });
+    connect(about_, &QAction::triggered, this, [] {
+        if (MainWindowHooks().ShowAbout)
+            MainWindowHooks().ShowAbout();
+    });
+    connect(help, &QAction::triggered, this, [this] { commands_.openHelp(); });
+    connect(exit, &QAction::triggered, this, [this] { commands_.exit(); });
+    connect(mainMenu_, &QMenu::aboutToShow, this, [this] {
+        historyAll_->setEnabled(bool(MainWindowHooks().ShowHistory));
+        settings_->setEnabled(bool(ChatWindowHooks().ShowSettings));
+        about_->setEnabled(bool(MainWindowHooks().ShowAbout));
+    });
+}
+
+void MainMenus::popupMainMenu(const QPoint& at) { mainMenu_->popup(at); }
+
+// ---- the status menu ----
+
+void MainMenus::buildStatusMenu(const QList<QIcon>& statusIcons)
+{
+    statusMenu_ = new QMenu(&window_);
+    statusGroup_ = new QActionGroup(this);
+    statusGroup_->setExclusive(true);
+    online_ = statusMenu_->addAction(statusIcons.value(0), QStringLiteral("上线"));
+    awayMenu_ = statusMenu_->addMenu(statusIcons.value(1), QStringLiteral("离开"));
+    invisible_ = statusMenu_->addAction(statusIcons.value(2), QStringLiteral("隐身"));
+    statusMenu_->addSeparator();
+    offline_ = statusMenu_->addAction(statusIcons.value(3), QStringLiteral("下线"));
+    statusMenu_->addSeparator();
+    customReply_ = statusMenu_->addAction(QStringLiteral("自定义离线回复信息..."));
+    for (QAction* item : {online_, awayMenu_->menuAction(), invisible_, offline_}) {
+        item->setCheckable(true);
+        statusGroup_->addAction(item);
+    }
+    connect(online_, &QAction::triggered, this, [this] { status_.choose(StatusOnline); });
+    connect(invisible_, &QAction::triggered, this, [this] { status_.choose(StatusInvisible); });
+    connect(offline_, &QAction::triggered, this, [this] { status_.choose(StatusOffline); });
+    connect(customReply_, &QAction::triggered, this, [] { ShowSettings(2); });
+    connect(statusMenu_, &QMenu::aboutToShow, this, &MainMenus::prepareStatusMenu);
+}
+
+QAction* MainMenus::statusItem(int status) const
+{
+    switch (status) {
+    case StatusOnline:
+        return online_;
+    case StatusAway:
+        return awayMenu_->menuAction();
+    case StatusInvisible:
+        return invisible_;
+    case StatusOffline:
+        return offline_;
+    default:
+        return nullptr;
+    }
+}
+
+void MainMenus::showStatus(int status)
+{
+    if (QAction* item = statusItem(status))
+        item->setChecked(true);
+}
+
+void MainMenus::prepareStatusMenu()
+{
+    customReply_->setEnabled(bool(ChatWindowHooks().ShowSettings));
+    awayMenu_->clear();
+    auto* replies = new QActionGroup(awayMenu_);
+    auto addReply = [&](const QString& caption, const QString& reply) {
+        QAction* item = awayMenu_->addAction(caption);
+        item->setToolTip(reply);
+        item->setCheckable(true);
+        item->setChecked(reply == Settings.revertmsg);
+        replies->addAction(item);
+        connect(item, &QAction::triggered, this, [this, reply] { status_.choose(StatusAway, reply); });
+    };
+    for (qsizetype i = AutoReplyList.size() - 1; i >= 0; --i)
+        addReply(AutoReplyList.at(i), AutoReplyList.at(i));
+    addReply(QStringLiteral("无回复消息..."), QString());
+    showStatus(status_.status());
+}
+
+void MainMenus::popupStatusMenu(const QPoint& at)
+{
+    prepareStatusMenu();
+    statusMenu_->popup(QPoint(at.x() - statusMenu_->sizeHint().width(), at.y()));
+}
+
+// ---- the contact-list menu ----
+
+void MainMenus::buildContactMenu()
+{
+    QMenu* menu = contactMenu_ = new QMenu(&window_);
+    ContactItems& i = items_;
+    i.onDownHint = AddItem(menu, QStringLiteral("显示上下线提示"));
+    i.onlyOnline = AddItem(menu, QStringLiteral("仅显示在线好友"));
+    i.onDownHint->setCheckable(true);
+    i.onlyOnline->setCheckable(true);
+    menu->addSeparator();
+    i.addGroup = AddItem(menu, QStringLiteral("添加分组(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    i.delGroup = AddItem(menu, QStringLiteral("删除分组(&G)"), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    i.renameGroup = AddItem(menu, QStringLiteral("重命名分组(&R)"));
+    menu->addSeparator();
+    i.findUser = AddItem(menu, QStringLiteral("添加联系人(&U)"), QKeySequence(Qt::Key_F3));
+    i.sendMessage = AddItem(menu, QStringLiteral("发送即时消息(&S)"));
+    i.media = AddItem(menu, QStringLiteral("语音视频(&V)"));
+    i.sendFiles = AddItem(menu, QStringLiteral("发送文件(&F)"), QKeySequence(Qt::Key_F5));
+    i.remote = AddItem(menu, QStringLiteral("请求远程协助(&T)"), QKeySequence(Qt::Key_F6));
+    menu->addSeparator();
+    moveMenu_ = menu->addMenu(QStringLiteral("移动联系人至"));
+    i.blacklist = AddItem(menu, QStringLiteral("移至黑名单"));
+    i.delUser = AddItem(menu, QStringLiteral("删除该联系人(&D)"), QKeySequence(Qt::Key_Delete));
+    i.removeRecent = AddItem(menu, QStringLiteral("从最近联系人列表中移除(&D)"));
+    i.visibleWhenInvisible = AddItem(menu, QStringLiteral("隐身时对其可见"));
+    i.visibleWhenInvisible->setCheckable(true);
+    i.renameUser = AddItem(menu, QStringLiteral("修改显示名称"));
+    menu->addSeparator();
+    i.history = AddItem(menu, QStringLiteral("交谈历史记录查看(&M)..."));
+    i.userInfo = AddItem(menu, QStringLiteral("查看资料(&C)"));
+
+    ContactOperations* ops = &operations_;
+    connect(i.onDownHint, &QAction::triggered, ops, &ContactOperations::toggleUpDownHint);
+    connect(i.onlyOnline, &QAction::triggered, ops, &ContactOperations::toggleOnlyOnline);
+    connect(i.addGroup, &QAction::triggered, ops, &ContactOperations::addGroup);
+    connect(i.delGroup, &QAction::triggered, ops, &ContactOperations::deleteSelectedGroup);
+    connect(i.renameGroup, &QAction::triggered, ops, &ContactOperations::renameSelectedGroup);
+    connect(i.findUser, &QAction::triggered, ops, &ContactOperations::startSweep);
+    connect(i.sendMessage, &QAction::triggered, ops, &ContactOperations::openSelectedChat);
+    connect(i.media, &QAction::triggered, ops, [ops] { ops->runOnSelected(MainWindowHooks().RequestMediaSession); });
+    connect(i.sendFiles, &QAction::triggered, ops, [ops] { ops->runOnSelected(MainWindowHooks().ChooseAndSendFiles); });
+    connect(i.remote, &QAction::triggered, ops,
+            [ops] { ops->runOnSelected(MainWindowHooks().RequestRemoteAssistance); });
+    connect(i.blacklist, &QAction::triggered, ops, &ContactOperations::toggleSelectedBlacklist);
+    connect(i.delUser, &QAction::triggered, ops, &ContactOperations::deleteSelectedContact);
+    connect(i.removeRecent, &QAction::triggered, ops, &ContactOperations::removeSelectedRecent);
+    connect(i.visibleWhenInvisible, &QAction::triggered, ops, &ContactOperations::toggleSelectedVisibility);
+    connect(i.renameUser, &QAction::triggered, ops, &ContactOperations::renameSelectedContact);
+    connect(i.history, &QAction::triggered, ops, [ops] { ops->runOnSelected(MainWindowHooks().ShowHistoryOf); });
+    connect(i.userInfo, &QAction::triggered, ops, [ops] { ops->runOnSelected(ChatWindowHooks().ShowFriendInfo); });
+}
+
+void MainMenus::prepareContactMenu()
+{
+    const TContactMenuState state = ContactMenuRules(operations_.menuInput());
+    const ContactItems& i = items_;
+    Apply(i.onDownHint, state.OnDownHint);
+    Apply(i.onlyOnline, state.OnlyOnline);
+    Apply(i.addGroup, state.AddGroup);
+    Apply(i.delGroup, state.DelGroup);
+    Apply(i.renameGroup, state.ReNameGroup);
+    Apply(i.findUser, state.FindUser);
+    Apply(i.sendMessage, state.SendMsg);
+    Apply(i.media, state.AVideo);
+    Apply(i.sendFiles, state.SendMutilfile);
+    Apply(i.remote, state.RequestRemote);
+    Apply(moveMenu_->menuAction(), state.MoveUser);
+    Apply(i.blacklist, state.MoveBlackList);
+    Apply(i.delUser, state.DelUser);
+    Apply(i.removeRecent, state.MoveNewly);
+    Apply(i.visibleWhenInvisible, state.ShowHide);
+    Apply(i.renameUser, state.ReNameUser);
+    Apply(i.history, state.HistoryMsg);
+    Apply(i.userInfo, state.UserInfo);
+    i.blacklist->setText(state.MoveBlackListCaption);
+    // Commands of parts not present in this program are shown disabled.
+    i.media->setEnabled(bool(MainWindowHooks().RequestMediaSession));
+    i.sendFiles->setEnabled(bool(MainWindowHooks().ChooseAndSendFiles));
+    i.remote->setEnabled(bool(MainWindowHooks().RequestRemoteAssistance));
+    i.history->setEnabled(bool(MainWindowHooks().ShowHistoryOf));
+    i.userInfo->setEnabled(bool(ChatWindowHooks().ShowFriendInfo));
+
+    moveMenu_->clear();
+    for (const QString& group : state.MoveTargets) {
+        QAction* item = moveMenu_->addAction(group);
+        item->setToolTip(group);
+        connect(item, &QAction::triggered, &operations_, [this, group] { operations_.moveSelectedTo(group); });
+    }
+}
+
+void MainMenus::popupContactMenu(const QPoint& at)
+{
+    prepareContactMenu();
+    contactMenu_->popup(at);
+}
+
+// ---- keyboard shortcuts ----
+
+void MainMenus::addShortcuts()
+{
+    // The menu items' keys work while the main window is active, under the menu's own rules.
+    auto bind = [this](const QKeySequence& keys, std::function<bool(const TContactMenuState&)> allowed,
+                       std::function<void()> command) {
+        auto* shortcut = new QShortcut(keys, &window_);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, allowed, command] {
+            if (!allowed || allowed(ContactMenuRules(operations_.menuInput())))
+                command();
+        });
+    };
+    ContactOperations* ops = &operations_;
+    bind(QKeySequence(Qt::Key_F2), {}, [this] { commands_.openWebSite(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_F), {}, [ops] { ops->startSweep(); });
+    bind(QKeySequence(Qt::Key_F1), {}, [this] { commands_.openHelp(); });
+    bind(QKeySequence(Qt::Key_F3), [](const TContactMenuState& s) { return s.FindUser.Visible; },
+         [ops] { ops->startSweep(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_A), [](const TContactMenuState& s) { return s.AddGroup.Visible; },
+         [ops] { ops->addGroup(); });
+    bind(QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+         [](const TContactMenuState& s) { return s.DelGroup.Visible && s.DelGroup.Enabled; },
+         [ops] { ops->deleteSelectedGroup(); });
+    bind(QKeySequence(Qt::Key_Delete), [](const TContactMenuState& s) { return s.DelUser.Visible; },
+         [ops] { ops->deleteSelectedContact(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_M), {}, [this] { historyAll_->trigger(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_S), {}, [this] { settings_->trigger(); });
+    bind(QKeySequence(Qt::Key_F5), {}, [ops] { ops->runOnSelected(MainWindowHooks().ChooseAndSendFiles); });
+    bind(QKeySequence(Qt::Key_F6), {}, [ops] { ops->runOnSelected(MainWindowHooks().RequestRemoteAssistance); });
+}
+
+} // namespace telmir

@@ -1,0 +1,98 @@
+#include "main_tray.h"
+
+#include "codec/share.h"
+#include "core/chat_session.h"
+#include "core/contact_list_model.h"
+#include "core/services.h"
+#include "store/contact_store.h"
+
+namespace telmir {
+
+MainTray::MainTray(ChatSessions& sessions, ContactListModel& contacts, std::function<void(const QString&)> openChat,
+                   QObject* parent)
+    : QObject(parent), sessions_(sessions), contacts_(contacts), openChat_(std::move(openChat))
+{
+    connect(&icon_, &TTrayIcon::Clicked, this, &MainTray::openPending);
+    connect(&icon_, &TTrayIcon::DoubleClicked, this, [this] {
+        if (signalling())
+            openPending();
+        else
+            emit windowRequested();
+    });
+    connect(&icon_, &TTrayIcon::SingleClickSettled, this, &MainTray::statusMenuRequested);
+    connect(&icon_, &TTrayIcon::RightPressed, this, &MainTray::mainMenuRequested);
+    // A chat that opens shows the contact's messages: they wait no longer.
+    connect(&sessions_, &ChatSessions::opened, this, &MainTray::stopSignalling);
+}
+
+void MainTray::setIcons(const QList<QIcon>& statusIcons, const QIcon& flash1, const QIcon& flash2)
+{
+    statusIcons_ = statusIcons;
+    icon_.SetIcons({statusIcons_.value(0), flash1, flash2});
+}
+
+void MainTray::showOwnStatus(int status, const QString& hint)
+{
+    icon_.SetHint(hint);
+    icon_.SetIcon(0, statusIcons_.value(status));
+    if (!icon_.CycleIcons())
+        icon_.ShowIcon(0);
+}
+
+void MainTray::showHint(const QString& text)
+{
+    if (Settings.showupdownhint && !text.isEmpty())
+        icon_.ShowMessage(QStringLiteral("Telmir 2012"), text);
+}
+
+void MainTray::signal(const QString& sign, bool on)
+{
+    if (!Users().Exists(sign))
+        return;
+    icon_.SetCycleIcons(on);
+    contacts_.setFlashing(sign, on);
+    if (on) {
+        signalled_ = sign;
+    } else {
+        icon_.ShowIcon(0);
+        signalled_.clear();
+    }
+}
+
+void MainTray::signalNext()
+{
+    sessions_.dropVanished(); // contacts deleted meanwhile wait no longer
+    if (!signalling() && !sessions_.waiting().isEmpty())
+        signal(sessions_.waiting().first(), true);
+}
+
+void MainTray::openPending()
+{
+    if (!signalling())
+        return;
+    const QString sign = signalled_;
+    signal(sign, false);
+    openChat_(sign); // the opened chat takes it off the waiting list
+    sessions_.removeWaiting(sign);
+}
+
+void MainTray::openChat(const QString& sign)
+{
+    if (signalling() && signalled_.compare(sign, Qt::CaseInsensitive) == 0)
+        openPending();
+    else
+        openChat_(sign);
+}
+
+void MainTray::stopSignalling(const QString& sign)
+{
+    if (signalling() && signalled_.compare(sign, Qt::CaseInsensitive) == 0) {
+        icon_.SetCycleIcons(false);
+        icon_.ShowIcon(0);
+        signalled_.clear();
+    }
+    contacts_.setFlashing(sign, false);
+    sessions_.removeWaiting(sign);
+}
+
+} // namespace telmir
