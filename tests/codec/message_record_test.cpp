@@ -2,7 +2,7 @@
 #include "codec/message_record.h"
 #include "codec/wire_text.h"
 #include "codec/xml_record.h"
-#include "ui/qstring_printer.h"
+#include "support/qstring_printer.h"
 
 #include <functional>
 #include <gtest/gtest.h>
