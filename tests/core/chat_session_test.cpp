@@ -35,7 +35,7 @@ protected:
 
     static QString TypingRecord(bool active)
     {
-        QString record = Message(1004, 20022, PeerSign);
+        QString record = Message(telmir::Function::Message, telmir::Operation::Typing, PeerSign);
         SetXmlValue(record, u"bActive", active);
         return record;
     }
@@ -123,8 +123,8 @@ TEST_F(ChatSessionTest, TheContactTypesUntilItSaysOtherwiseSendsAMessageOrGoesQu
     EXPECT_FALSE(chat->peerTyping());
 
     events.PostToChat(evTyping, PeerSign, TypingRecord(true));
-    events.PostToChat(evChatMessage, PeerSign, Message(1004, 20021, PeerSign));
-    events.PostToChat(evChatMessage, SecondSign, Message(1004, 20021, SecondSign)); // another chat's
+    events.PostToChat(evChatMessage, PeerSign, Message(telmir::Function::Message, telmir::Operation::InstantMessage, PeerSign));
+    events.PostToChat(evChatMessage, SecondSign, Message(telmir::Function::Message, telmir::Operation::InstantMessage, SecondSign)); // another chat's
     events.DeliverAll();
     EXPECT_FALSE(chat->peerTyping()) << "a message ends the typing";
     EXPECT_EQ(codes, QList<int>({evTyping, evTyping, evTyping, evChatMessage}));
@@ -166,10 +166,8 @@ TEST_F(ChatSessionTest, WaitingContactsQueueOnceAndLeaveWhenTheirChatOpensOrThey
 TEST_F(ChatSessionTest, OpeningTakesTheUnreadMessagesOnce)
 {
     auto store = [this](const QString& sign) {
-        QString record = Message(1004, 20021, sign);
-        SetXmlValue(record, u"MsgText", QStringLiteral("hi"));
-        SetXmlValue(record, u"dt", QStringLiteral("2024-03-05 09:00:01"));
-        ASSERT_TRUE(chats.AddMessage(sign, record, false, false));
+        ASSERT_TRUE(chats.AddMessage(telmir::HistoryMessage{sign, QStringLiteral("hi"),
+                                                            QDateTime(QDate(2024, 3, 5), QTime(9, 0, 1)), false, false}));
     };
     store(PeerSign);
     store(SecondSign);
