@@ -1,7 +1,7 @@
 #include "expand_work_form.h"
 
-#include "mainwindow/click_label.h"
-#include "mainwindow/skin_picture.h"
+#include "widgets/click_label.h"
+#include "widgets/skin_picture.h"
 
 #include <QFileInfo>
 #include <QScrollArea>

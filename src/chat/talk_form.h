@@ -1,5 +1,5 @@
 #pragma once
-#include "mainwindow/skinned_frame.h"
+#include "widgets/skinned_frame.h"
 
 #include <QSize>
 

@@ -1,6 +1,6 @@
 #include "auto_shrink_form.h"
 
-#include "mainwindow/skinned_frame.h"
+#include "widgets/skinned_frame.h"
 #include "mainwindow/window_stacking.h"
 
 #include <QCursor>

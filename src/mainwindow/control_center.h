@@ -1,10 +1,10 @@
 #pragma once
-#include "mainwindow/click_label.h"
+#include "widgets/click_label.h"
 #include "mainwindow/contact_tree.h"
-#include "mainwindow/eliding_label.h"
+#include "widgets/eliding_label.h"
 #include "mainwindow/recent_list.h"
 #include "mainwindow/search_edit.h"
-#include "mainwindow/skin_picture.h"
+#include "widgets/skin_picture.h"
 
 #include <QLineEdit>
 #include <QProgressBar>

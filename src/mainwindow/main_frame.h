@@ -1,6 +1,6 @@
 #pragma once
 #include "mainwindow/auto_shrink_form.h"
-#include "mainwindow/skinned_frame.h"
+#include "widgets/skinned_frame.h"
 
 // The skinned frame of the main window: a tool window (the tray icon stands for it, so it
 // has no taskbar button) whose grip changes the height only, docked at the screen edges for

@@ -1,5 +1,5 @@
 #pragma once
-#include "mainwindow/click_label.h"
+#include "widgets/click_label.h"
 
 namespace telmir {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "mainwindow/click_label.h"
-#include "mainwindow/skin_picture.h"
+#include "widgets/click_label.h"
+#include "widgets/skin_picture.h"
 
 #include <QLabel>
 #include <QPoint>
