@@ -24,42 +24,42 @@ const QString Peer = QStringLiteral("fedcba9876543210fedcba9876543210");
 
 class NullSender : public TCoreSender {
 public:
-    void SendToAddress(const QString&, const QString&) override {}
-    void SendToContact(const QString&, const QString&) override {}
+    void sendToAddress(const QString&, const QString&) override {}
+    void sendToContact(const QString&, const QString&) override {}
 };
 
 QString Message(int number)
 {
     QString record;
-    SetXmlValue(record, u"function", 1004);
-    SetXmlValue(record, u"operation", 20021);
-    SetXmlValue(record, u"UserSign", Peer);
-    SetXmlValue(record, u"MsgText", QStringLiteral("第 %1 条消息: the quick brown fox jumps over the lazy dog").arg(number));
-    SetXmlValue(record, u"fontname", QStringLiteral("宋体"));
-    SetXmlValue(record, u"fontsize", 10);
-    SetXmlValue(record, u"fontcolor", QStringLiteral("clNavy"));
-    SetXmlValue(record, u"fontstyle", QStringLiteral("0000"));
-    SetXmlValue(record, u"dt", QStringLiteral("2024-03-05 14:07:09"));
+    setXmlValue(record, u"function", 1004);
+    setXmlValue(record, u"operation", 20021);
+    setXmlValue(record, u"UserSign", Peer);
+    setXmlValue(record, u"MsgText", QStringLiteral("第 %1 条消息: the quick brown fox jumps over the lazy dog").arg(number));
+    setXmlValue(record, u"fontname", QStringLiteral("宋体"));
+    setXmlValue(record, u"fontsize", 10);
+    setXmlValue(record, u"fontcolor", QStringLiteral("clNavy"));
+    setXmlValue(record, u"fontstyle", QStringLiteral("0000"));
+    setXmlValue(record, u"dt", QStringLiteral("2024-03-05 14:07:09"));
     return record;
 }
 
 struct TChatUnderTest {
     TChatUnderTest()
     {
-        OwnSign = Own;
-        values.Publish();
-        users.Add(Own);
-        users.Add(Peer);
+        ownSign = Own;
+        values.publish();
+        users.add(Own);
+        users.add(Peer);
         form = std::make_unique<TfrmMessage>(*sessions.open(Peer));
         form->show();
-        form->FormShow();
+        form->formShow();
     }
-    ~TChatUnderTest() { form->CloseWithoutAsking(); }
+    ~TChatUnderTest() { form->closeWithoutAsking(); }
 
-    void Receive(int number)
+    void receive(int number)
     {
-        events.PostToChat(evChatMessage, Peer, Message(number));
-        events.DeliverAll();
+        events.postToChat(evChatMessage, Peer, Message(number));
+        events.deliverAll();
     }
 
     Tuser users;
@@ -77,13 +77,13 @@ struct TChatUnderTest {
 void BM_ReceiveIntoConversation(benchmark::State& state)
 {
     TChatUnderTest chat;
-    chat.events.SetStatus(true);
+    chat.events.setStatus(true);
     for (int i = 0; i < state.range(0); ++i)
-        chat.Receive(i);
+        chat.receive(i);
     QApplication::processEvents();
     int number = 0;
     for (auto _ : state) {
-        chat.Receive(number++);
+        chat.receive(number++);
         QApplication::processEvents(); // the repaint the user waits for
     }
     state.counters["blocks"] = chat.form->main_memo->document()->blockCount();
@@ -94,12 +94,12 @@ BENCHMARK(BM_ReceiveIntoConversation)->Arg(0)->Arg(1000)->Arg(5000)->Unit(benchm
 void BM_SendIntoConversation(benchmark::State& state)
 {
     TChatUnderTest chat;
-    chat.events.SetStatus(true);
+    chat.events.setStatus(true);
     for (int i = 0; i < state.range(0); ++i)
-        chat.Receive(i);
+        chat.receive(i);
     for (auto _ : state) {
         chat.form->Send_Memo->setPlainText(QStringLiteral("a reply of ordinary length, with 中文 too"));
-        chat.form->SendChatMessage();
+        chat.form->sendChatMessage();
         QApplication::processEvents();
     }
 }

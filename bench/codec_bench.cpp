@@ -12,31 +12,31 @@ namespace {
 
 const QString MessageText = QStringLiteral("你好，今天下午三点开会吗？ Let's meet at 3 pm <b>&amp;</b> bring the slides.");
 
-QString BuildChatMessage()
+QString buildChatMessage()
 {
     QString text;
-    SetXmlValue(text, u"function", 1004);
-    SetXmlValue(text, u"operation", 20021);
-    SetXmlValue(text, u"UserSign", QStringLiteral("70350f6027bce3713f6b76473084309b"));
-    SetXmlValue(text, u"MsgText", MessageText);
-    SetXmlValue(text, u"fontname", QStringLiteral("宋体"));
-    SetXmlValue(text, u"fontsize", 9);
-    SetXmlValue(text, u"fontcolor", QStringLiteral("clBlack"));
-    SetXmlValue(text, u"fontstyle", QStringLiteral("0000"));
-    SetXmlValue(text, u"dt", QStringLiteral("2024-03-05 07:08:09"));
+    setXmlValue(text, u"function", 1004);
+    setXmlValue(text, u"operation", 20021);
+    setXmlValue(text, u"UserSign", QStringLiteral("70350f6027bce3713f6b76473084309b"));
+    setXmlValue(text, u"MsgText", MessageText);
+    setXmlValue(text, u"fontname", QStringLiteral("宋体"));
+    setXmlValue(text, u"fontsize", 9);
+    setXmlValue(text, u"fontcolor", QStringLiteral("clBlack"));
+    setXmlValue(text, u"fontstyle", QStringLiteral("0000"));
+    setXmlValue(text, u"dt", QStringLiteral("2024-03-05 07:08:09"));
     return text;
 }
 
-void RecordBuildEncode(benchmark::State& state)
+void recordBuildEncode(benchmark::State& state)
 {
     for (auto _ : state) {
-        const QByteArray wire = EncodeWireText(BuildChatMessage());
+        const QByteArray wire = encodeWireText(buildChatMessage());
         benchmark::DoNotOptimize(wire.constData());
     }
 }
-BENCHMARK(RecordBuildEncode)->Name("record build+encode");
+BENCHMARK(recordBuildEncode)->Name("record build+encode");
 
-void RecordBuilderEncode(benchmark::State& state)
+void recordBuilderEncode(benchmark::State& state)
 {
     for (auto _ : state) {
         const QString text = telmir::MessageBuilder(telmir::Function::Message, telmir::Operation::InstantMessage)
@@ -48,54 +48,54 @@ void RecordBuilderEncode(benchmark::State& state)
                                  .set(u"fontstyle", QStringLiteral("0000"))
                                  .set(u"dt", QStringLiteral("2024-03-05 07:08:09"))
                                  .text();
-        const QByteArray wire = EncodeWireText(text);
+        const QByteArray wire = encodeWireText(text);
         benchmark::DoNotOptimize(wire.constData());
     }
 }
-BENCHMARK(RecordBuilderEncode)->Name("record build+encode (MessageBuilder)");
+BENCHMARK(recordBuilderEncode)->Name("record build+encode (MessageBuilder)");
 
-void DecodeParse(benchmark::State& state)
+void decodeParse(benchmark::State& state)
 {
-    const QByteArray wire = EncodeWireText(BuildChatMessage());
+    const QByteArray wire = encodeWireText(buildChatMessage());
     const char16_t* keys[] = {u"function", u"operation", u"UserSign", u"MsgText",
                               u"fontname", u"fontsize", u"fontcolor", u"fontstyle"};
     for (auto _ : state) {
-        const QString text = DecodeWireText(wire);
+        const QString text = decodeWireText(wire);
         for (const char16_t* key : keys) {
-            const QString value = GetXmlValue(text, key);
+            const QString value = getXmlValue(text, key);
             benchmark::DoNotOptimize(value.constData());
         }
     }
     state.SetBytesProcessed(state.iterations() * wire.size());
 }
-BENCHMARK(DecodeParse)->Name("decode+parse");
+BENCHMARK(decodeParse)->Name("decode+parse");
 
 // A received chat message as the analyzer and the message handler take it: wire bytes to a
 // record tagged with the sender's address, then every field read.
 constexpr const char16_t* ChatMessageTextKeys[] = {u"UserSign", u"MsgText", u"fontname", u"fontcolor",
                                                    u"fontstyle", u"dt", u"Lanip"};
 
-void ChatMessageReadAllPerCall(benchmark::State& state)
+void chatMessageReadAllPerCall(benchmark::State& state)
 {
-    const QByteArray wire = EncodeWireText(BuildChatMessage());
+    const QByteArray wire = encodeWireText(buildChatMessage());
     for (auto _ : state) {
-        QString text = DecodeWireText(wire);
-        SetXmlValue(text, u"Lanip", QStringLiteral("127.0.0.9"));
-        benchmark::DoNotOptimize(GetXmlValue(text, u"function").toInt());
-        benchmark::DoNotOptimize(GetXmlValue(text, u"operation").toInt());
-        benchmark::DoNotOptimize(GetXmlValue(text, u"fontsize").toInt());
+        QString text = decodeWireText(wire);
+        setXmlValue(text, u"Lanip", QStringLiteral("127.0.0.9"));
+        benchmark::DoNotOptimize(getXmlValue(text, u"function").toInt());
+        benchmark::DoNotOptimize(getXmlValue(text, u"operation").toInt());
+        benchmark::DoNotOptimize(getXmlValue(text, u"fontsize").toInt());
         for (const char16_t* key : ChatMessageTextKeys) {
-            const QString value = GetXmlValue(text, key);
+            const QString value = getXmlValue(text, key);
             benchmark::DoNotOptimize(value.constData());
         }
     }
     state.SetBytesProcessed(state.iterations() * wire.size());
 }
-BENCHMARK(ChatMessageReadAllPerCall)->Name("chat message: decode + read all fields (text record, a parse per call)");
+BENCHMARK(chatMessageReadAllPerCall)->Name("chat message: decode + read all fields (text record, a parse per call)");
 
-void ChatMessageReadAllRecord(benchmark::State& state)
+void chatMessageReadAllRecord(benchmark::State& state)
 {
-    const QByteArray wire = EncodeWireText(BuildChatMessage());
+    const QByteArray wire = encodeWireText(buildChatMessage());
     for (auto _ : state) {
         telmir::MessageRecord record = telmir::MessageRecord::fromWire(wire);
         record.setText(u"Lanip", QStringLiteral("127.0.0.9"));
@@ -109,38 +109,38 @@ void ChatMessageReadAllRecord(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * wire.size());
 }
-BENCHMARK(ChatMessageReadAllRecord)->Name("chat message: decode + read all fields (MessageRecord)");
+BENCHMARK(chatMessageReadAllRecord)->Name("chat message: decode + read all fields (MessageRecord)");
 
-void WireDecode(benchmark::State& state)
+void wireDecode(benchmark::State& state)
 {
-    const QByteArray wire = EncodeWireText(BuildChatMessage());
+    const QByteArray wire = encodeWireText(buildChatMessage());
     for (auto _ : state) {
-        const QString text = DecodeWireText(wire);
+        const QString text = decodeWireText(wire);
         benchmark::DoNotOptimize(text.constData());
     }
     state.SetBytesProcessed(state.iterations() * wire.size());
 }
-BENCHMARK(WireDecode)->Name("wire decode");
+BENCHMARK(wireDecode)->Name("wire decode");
 
-void Base64Encode(benchmark::State& state)
+void base64Encode(benchmark::State& state)
 {
     const QByteArray bytes(1052, 'x'); // a friend-information record
     for (auto _ : state) {
-        const QString text = EncodeBase64(bytes);
+        const QString text = encodeBase64(bytes);
         benchmark::DoNotOptimize(text.constData());
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(Base64Encode)->Name("base64 encode 1052 bytes");
+BENCHMARK(base64Encode)->Name("base64 encode 1052 bytes");
 
-void Md5Throughput(benchmark::State& state)
+void md5Throughput(benchmark::State& state)
 {
     const QByteArray bytes(1 << 20, 'x');
     for (auto _ : state)
-        benchmark::DoNotOptimize(StreamDigest(bytes));
+        benchmark::DoNotOptimize(streamDigest(bytes));
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(Md5Throughput)->Name("md5 1 MB");
+BENCHMARK(md5Throughput)->Name("md5 1 MB");
 
 } // namespace
 

@@ -21,7 +21,7 @@ public:
     std::atomic<long> handled{0};
 
 protected:
-    bool AnalyzeOperation(int, const telmir::MessageRecord& record) override
+    bool analyzeOperation(int, const telmir::MessageRecord& record) override
     {
         if (!record.text(u"UserSign").isEmpty() && !record.text(u"Status").isEmpty())
             ++handled;
@@ -42,12 +42,12 @@ int main(int argc, char** argv)
     TanalyzerThread analyzer;
     auto model = std::make_unique<CountingModel>();
     CountingModel& counter = *model;
-    analyzer.RegisterModel(telmir::Function::Presence, std::move(model));
-    analyzer.SetStatus(true);
+    analyzer.registerModel(telmir::Function::Presence, std::move(model));
+    analyzer.setStatus(true);
 
     TUDPBase receiver, sender;
-    receiver.OnReceive = [&](const char* buffer, std::uint16_t length, const TPeerAddress& peer) {
-        analyzer.PostDatagram(buffer, length, peer);
+    receiver.onReceive = [&](const char* buffer, std::uint16_t length, const TPeerAddress& peer) {
+        analyzer.postDatagram(buffer, length, peer);
     };
     if (!receiver.Open("127.0.0.1", 0) || !sender.Open("127.0.0.1", 0)) {
         std::fprintf(stderr, "core_throughput: cannot open loopback sockets\n");
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     }
 
     const QByteArray datagram
-        = EncodeWireText(telmir::MessageBuilder(telmir::Function::Presence, telmir::Operation::StatusChange)
+        = encodeWireText(telmir::MessageBuilder(telmir::Function::Presence, telmir::Operation::StatusChange)
                              .set(u"UserSign", "0123456789abcdef0123456789abcdef")
                              .set(u"Status", 1)
                              .set(u"Lastdt", "2024-01-02 03:04:05")
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     long lost = 0;
     while (counter.handled + lost < total) {
         while (sent < total && sent - counter.handled - lost < InFlight) {
-            sender.SendBuf("127.0.0.1", receiver.LocalPort(), datagram.constData(), std::uint16_t(datagram.size()));
+            sender.sendBuf("127.0.0.1", receiver.localPort(), datagram.constData(), std::uint16_t(datagram.size()));
             ++sent;
         }
         if (counter.handled != lastHandled) {

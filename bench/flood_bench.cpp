@@ -6,7 +6,7 @@
 //   strangers /quit after 20 000 introductions that answered no probe
 // The store is watched on a thread of its own: it wakes on every change of the user folder
 // (inotify) and at least every millisecond, and notes when each record count first appeared.
-// Console lines are timestamped as they are read from the program's output.
+// console lines are timestamped as they are read from the program's output.
 //
 // Run: flood_bench [burst] [latency] [sweep] [strangers]   (all four when none is named)
 // Addresses: 127.0.43.x for the floods, 127.0.44.0/24 for the sweep.
@@ -44,9 +44,9 @@ using namespace std::chrono_literals;
 
 constexpr qint64 StoreHeaderBytes = 23;
 
-double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
-double Percentile(std::vector<double> values, double fraction)
+double percentile(std::vector<double> values, double fraction)
 {
     if (values.empty())
         return -1;
@@ -72,9 +72,9 @@ public:
         thread_.join();
         ::close(notify_);
     }
-    int Count() const { return count_; }
+    int count() const { return count_; }
     // When the count first reached `count`; nothing when it has not.
-    std::optional<Clock::time_point> ReachedAt(int count) const
+    std::optional<Clock::time_point> reachedAt(int count) const
     {
         std::lock_guard lock(lock_);
         for (const auto& [at, value] : changes_)
@@ -83,20 +83,20 @@ public:
         return std::nullopt;
     }
     // Waits until `goal` records, or no change for `quiet`, or `limit`; keeps the peer's output read.
-    bool WaitFor(int goal, Peer& peer, std::chrono::seconds quiet, std::chrono::seconds limit) const
+    bool waitFor(int goal, Peer& peer, std::chrono::seconds quiet, std::chrono::seconds limit) const
     {
         const auto start = Clock::now();
         auto lastChange = start;
-        int last = Count();
-        while (Count() < goal && Clock::now() - lastChange < quiet && Clock::now() - start < limit) {
-            peer.Process().waitForReadyRead(20);
-            peer.Output();
-            if (Count() != last) {
-                last = Count();
+        int last = count();
+        while (count() < goal && Clock::now() - lastChange < quiet && Clock::now() - start < limit) {
+            peer.process().waitForReadyRead(20);
+            peer.output();
+            if (count() != last) {
+                last = count();
                 lastChange = Clock::now();
             }
         }
-        return Count() >= goal;
+        return count() >= goal;
     }
 
 private:
@@ -130,11 +130,11 @@ private:
     std::thread thread_;
 };
 
-bool Launch(Peer& peer) { return peer.Start() && peer.WaitForOutput("Type /help") >= 0; }
+bool launch(Peer& peer) { return peer.start() && peer.waitForOutput("Type /help") >= 0; }
 
 // Runs `work` on a thread while the peer's output keeps being read.
 template <class Work>
-auto WhileReading(Peer& peer, Work work) -> decltype(work())
+auto whileReading(Peer& peer, Work work) -> decltype(work())
 {
     std::decay_t<decltype(work())> result{};
     std::atomic<bool> done{false};
@@ -143,118 +143,118 @@ auto WhileReading(Peer& peer, Work work) -> decltype(work())
         done = true;
     });
     while (!done) {
-        peer.Process().waitForReadyRead(10);
-        peer.Output();
+        peer.process().waitForReadyRead(10);
+        peer.output();
     }
     worker.join();
     return result;
 }
 
-bool BecomeContacts(Peer& peer, TRawSwarm& swarm, const std::vector<int>& indexes)
+bool becomeContacts(Peer& peer, TRawSwarm& swarm, const std::vector<int>& indexes)
 {
     for (int index : indexes) {
-        if (!WhileReading(peer, [&] { return swarm.Introduce(index, peer.Address()); }))
+        if (!whileReading(peer, [&] { return swarm.introduce(index, peer.address()); }))
             return false;
-        if (peer.WaitForOutput(QStringLiteral(" at %1 in ").arg(swarm.Address(index)), 0, 60000) < 0)
+        if (peer.waitForOutput(QStringLiteral(" at %1 in ").arg(swarm.address(index)), 0, 60000) < 0)
             return false;
     }
     return true;
 }
 
 // (a) 5 x 1000 messages as fast as the sockets go.
-void Burst(const QString& homes, quint16 port)
+void burst(const QString& homes, quint16 port)
 {
     Peer receiver("127.0.43.2", port, homes + "/burst");
-    TRawSwarm swarm(TRawSwarm::Range("127.0.43", 10, 5), port);
+    TRawSwarm swarm(TRawSwarm::range("127.0.43", 10, 5), port);
     const std::vector<int> senders{0, 1, 2, 3, 4};
-    if (!swarm.Error().isEmpty() || !Launch(receiver) || !BecomeContacts(receiver, swarm, senders)) {
-        std::printf("burst: setup failed %s\n", qPrintable(swarm.Error()));
+    if (!swarm.error().isEmpty() || !launch(receiver) || !becomeContacts(receiver, swarm, senders)) {
+        std::printf("burst: setup failed %s\n", qPrintable(swarm.error()));
         return;
     }
     constexpr int total = 5000;
-    TStoreWatcher store(receiver.UserFolder() + "/MsgDb.dat", TChatRecord::Size);
-    swarm.StartMessages(receiver.Address(), senders, total / int(senders.size()));
-    WhileReading(receiver, [&] { return swarm.WaitSent(60s); });
+    TStoreWatcher store(receiver.userFolder() + "/MsgDb.dat", TChatRecord::Size);
+    swarm.startMessages(receiver.address(), senders, total / int(senders.size()));
+    whileReading(receiver, [&] { return swarm.waitSent(60s); });
     const std::vector<TRawSwarm::TSentMessage> sent = swarm.Sent();
-    const auto first = std::min_element(sent.begin(), sent.end(), [](auto& a, auto& b) { return a.At < b.At; })->At;
-    const auto last = std::max_element(sent.begin(), sent.end(), [](auto& a, auto& b) { return a.At < b.At; })->At;
-    store.WaitFor(total, receiver, 20s, 180s);
+    const auto first = std::min_element(sent.begin(), sent.end(), [](auto& a, auto& b) { return a.at < b.at; })->at;
+    const auto last = std::max_element(sent.begin(), sent.end(), [](auto& a, auto& b) { return a.at < b.at; })->at;
+    store.waitFor(total, receiver, 20s, 180s);
     // Shown: every token on the console (counted after the store is complete or stuck).
     const auto shownBy = Clock::now() + 30s;
-    while (receiver.Output().count(QStringLiteral("flood tk")) < total && Clock::now() < shownBy)
-        receiver.Process().waitForReadyRead(50);
-    const int shown = int(TRawSwarm::CountTokens(receiver.Output()).size());
-    const auto done = store.ReachedAt(total);
-    std::printf("burst_5x1000 sending_ms=%.1f stored=%d/%d", Milliseconds(last - first), store.Count(), total);
+    while (receiver.output().count(QStringLiteral("flood tk")) < total && Clock::now() < shownBy)
+        receiver.process().waitForReadyRead(50);
+    const int shown = int(TRawSwarm::countTokens(receiver.output()).size());
+    const auto done = store.reachedAt(total);
+    std::printf("burst_5x1000 sending_ms=%.1f stored=%d/%d", milliseconds(last - first), store.count(), total);
     if (done)
-        std::printf(" first_send_to_last_stored_ms=%.1f", Milliseconds(*done - first));
+        std::printf(" first_send_to_last_stored_ms=%.1f", milliseconds(*done - first));
     else
         std::printf(" first_send_to_last_stored_ms=never (stopped waiting after 20 s without progress)");
     std::printf(" shown_distinct=%d/%d\n", shown, total);
     std::fflush(stdout);
-    receiver.Quit();
+    receiver.quit();
 }
 
 // (b) send-to-stored delay at 50 messages a second.
-void Latency(const QString& homes, quint16 port)
+void latency(const QString& homes, quint16 port)
 {
     Peer receiver("127.0.43.3", port, homes + "/latency");
     TRawSwarm swarm({QStringLiteral("127.0.43.20")}, port);
-    if (!swarm.Error().isEmpty() || !Launch(receiver) || !BecomeContacts(receiver, swarm, {0})) {
-        std::printf("latency: setup failed %s\n", qPrintable(swarm.Error()));
+    if (!swarm.error().isEmpty() || !launch(receiver) || !becomeContacts(receiver, swarm, {0})) {
+        std::printf("latency: setup failed %s\n", qPrintable(swarm.error()));
         return;
     }
     constexpr int count = 500;
-    TStoreWatcher store(receiver.UserFolder() + "/MsgDb.dat", TChatRecord::Size);
-    swarm.StartMessages(receiver.Address(), {0}, count, 50);
-    WhileReading(receiver, [&] { return swarm.WaitSent(60s); });
-    store.WaitFor(count, receiver, 20s, 240s);
+    TStoreWatcher store(receiver.userFolder() + "/MsgDb.dat", TChatRecord::Size);
+    swarm.startMessages(receiver.address(), {0}, count, 50);
+    whileReading(receiver, [&] { return swarm.waitSent(60s); });
+    store.waitFor(count, receiver, 20s, 240s);
 
-    // Records are appended in arrival order: record k appeared when the count reached k + 1.
+    // records are appended in arrival order: record k appeared when the count reached k + 1.
     // Which message record k holds is read from the file, so loss or reordering cannot
     // shift the pairing.
     std::vector<Clock::time_point> sentAt(count);
     for (const auto& message : swarm.Sent())
-        sentAt[message.Number] = message.At;
+        sentAt[message.number] = message.at;
     std::vector<TChatRecord> records;
-    ReadStoreRecords(receiver.UserFolder() + "/MsgDb.dat", TStoreKind::Messages, records);
+    readStoreRecords(receiver.userFolder() + "/MsgDb.dat", TStoreKind::Messages, records);
     std::vector<double> delays;
     for (std::size_t k = 0; k < records.size(); ++k) {
-        const auto tokens = TRawSwarm::CountTokens(records[k].Text());
-        const auto storedAt = store.ReachedAt(int(k) + 1);
+        const auto tokens = TRawSwarm::countTokens(records[k].text());
+        const auto storedAt = store.reachedAt(int(k) + 1);
         if (tokens.size() != 1 || !storedAt)
             continue;
         const int number = tokens.begin()->first.second;
         if (number >= 0 && number < count)
-            delays.push_back(Milliseconds(*storedAt - sentAt[number]));
+            delays.push_back(milliseconds(*storedAt - sentAt[number]));
     }
     std::printf("latency_50_per_s messages=%d stored=%zu median_ms=%.1f p95_ms=%.1f max_ms=%.1f\n", count,
-                delays.size(), Percentile(delays, 0.5), Percentile(delays, 0.95), Percentile(delays, 1.0));
+                delays.size(), percentile(delays, 0.5), percentile(delays, 0.95), percentile(delays, 1.0));
     std::fflush(stdout);
-    receiver.Quit();
+    receiver.quit();
 }
 
 // (c) a sweep reaching 250 fake peers: from each one's probe answer to its "* Found" line.
-void Sweep(const QString& homes, quint16 port)
+void sweep(const QString& homes, quint16 port)
 {
     Peer sweeper("127.0.44.2", port, homes + "/sweep");
-    TRawSwarm swarm(TRawSwarm::Range("127.0.44", 3, 250), port);
-    if (!swarm.Error().isEmpty() || !Launch(sweeper)) {
-        std::printf("sweep: setup failed %s\n", qPrintable(swarm.Error()));
+    TRawSwarm swarm(TRawSwarm::range("127.0.44", 3, 250), port);
+    if (!swarm.error().isEmpty() || !launch(sweeper)) {
+        std::printf("sweep: setup failed %s\n", qPrintable(swarm.error()));
         return;
     }
     QHash<QString, int> indexOf;
     for (int i = 0; i < swarm.Size(); ++i)
-        indexOf.insert(swarm.Address(i), i);
+        indexOf.insert(swarm.address(i), i);
     std::vector<std::optional<Clock::time_point>> shownAt(swarm.Size());
     int shown = 0;
-    qsizetype read = sweeper.Output().size();
+    qsizetype read = sweeper.output().size();
     const auto start = Clock::now();
-    sweeper.Send("/sweep");
+    sweeper.send("/sweep");
     auto lastShown = start;
     while (shown < swarm.Size() && Clock::now() - lastShown < 30s && Clock::now() - start < 300s) {
-        sweeper.Process().waitForReadyRead(5);
-        const QString output = sweeper.Output();
+        sweeper.process().waitForReadyRead(5);
+        const QString output = sweeper.output();
         const auto now = Clock::now();
         for (qsizetype end; (end = output.indexOf(QLatin1Char('\n'), read)) >= 0; read = end + 1) {
             const QString line = output.mid(read, end - read);
@@ -272,56 +272,56 @@ void Sweep(const QString& homes, quint16 port)
     }
     std::vector<double> delays;
     for (int i = 0; i < swarm.Size(); ++i) {
-        const auto answered = swarm.FirstProbeAnswer(i);
+        const auto answered = swarm.firstProbeAnswer(i);
         if (answered && shownAt[i])
-            delays.push_back(Milliseconds(*shownAt[i] - *answered));
+            delays.push_back(milliseconds(*shownAt[i] - *answered));
     }
     const auto lastAt = std::max_element(shownAt.begin(), shownAt.end());
     std::printf("sweep_250 answered=%d shown=%d answer_to_shown_median_ms=%.1f max_ms=%.1f sweep_to_last_shown_ms=%.1f\n",
-                swarm.ProbesAnswered(), shown, Percentile(delays, 0.5), Percentile(delays, 1.0),
-                *lastAt ? Milliseconds(**lastAt - start) : -1.0);
+                swarm.probesAnswered(), shown, percentile(delays, 0.5), percentile(delays, 1.0),
+                *lastAt ? milliseconds(**lastAt - start) : -1.0);
     std::fflush(stdout);
-    sweeper.Quit();
+    sweeper.quit();
 }
 
 // (d) /quit after 20 000 introductions nobody asked for.
-void Strangers(const QString& homes, quint16 port)
+void strangers(const QString& homes, quint16 port)
 {
     Peer peer("127.0.43.4", port, homes + "/strangers");
-    TRawSwarm strangers(TRawSwarm::Range("127.0.43", 100, 100), port);
+    TRawSwarm strangers(TRawSwarm::range("127.0.43", 100, 100), port);
     TRawSwarm known({QStringLiteral("127.0.43.40")}, port);
-    if (!strangers.Error().isEmpty() || !known.Error().isEmpty() || !Launch(peer)) {
+    if (!strangers.error().isEmpty() || !known.error().isEmpty() || !launch(peer)) {
         std::printf("strangers: setup failed\n");
         return;
     }
     std::vector<int> from(100);
     std::iota(from.begin(), from.end(), 0);
     const auto start = Clock::now();
-    strangers.StartStrangerIntroductions(peer.Address(), 20000, from, 4000);
-    WhileReading(peer, [&] { return strangers.WaitSent(120s); });
+    strangers.startStrangerIntroductions(peer.address(), 20000, from, 4000);
+    whileReading(peer, [&] { return strangers.waitSent(120s); });
     const auto sent = Clock::now();
     // Datagrams are handled in arrival order: the answer to a probe sent now comes after the flood.
-    const bool answered = WhileReading(peer, [&] { return known.Introduce(0, peer.Address(), 300s); });
+    const bool answered = whileReading(peer, [&] { return known.introduce(0, peer.address(), 300s); });
     const auto digested = Clock::now();
     QElapsedTimer quit;
     quit.start();
-    peer.Send("/quit");
-    const bool ended = peer.Process().waitForFinished(300000);
+    peer.send("/quit");
+    const bool ended = peer.process().waitForFinished(300000);
     const double quitMs = quit.nsecsElapsed() / 1e6;
-    peer.Output();
+    peer.output();
     std::vector<TContactRecord> records; // as saved at exit
-    ReadStoreRecords(peer.UserFolder() + "/UserDB.dat", TStoreKind::Contacts, records);
+    readStoreRecords(peer.userFolder() + "/UserDB.dat", TStoreKind::Contacts, records);
     const int contacts = int(records.size());
     const QString exit = !ended ? QStringLiteral("still-running")
-                         : peer.Process().exitStatus() == QProcess::NormalExit
-                             ? QStringLiteral("code-%1").arg(peer.Process().exitCode())
-                             : QStringLiteral("signal-%1").arg(peer.Process().exitCode());
+                         : peer.process().exitStatus() == QProcess::NormalExit
+                             ? QStringLiteral("code-%1").arg(peer.process().exitCode())
+                             : QStringLiteral("signal-%1").arg(peer.process().exitCode());
     std::printf("strangers_20000 sending_ms=%.0f flood_digested_ms=%.0f%s contacts_after_exit=%d quit_ms=%.0f exit=%s\n",
-                Milliseconds(sent - start), Milliseconds(digested - sent), answered ? "" : "(no answer)", contacts,
+                milliseconds(sent - start), milliseconds(digested - sent), answered ? "" : "(no answer)", contacts,
                 quitMs, qPrintable(exit));
     std::fflush(stdout);
     if (!ended)
-        peer.Process().kill();
+        peer.process().kill();
 }
 
 } // namespace
@@ -334,15 +334,15 @@ int main(int argc, char** argv)
         parts = {"burst", "latency", "sweep", "strangers"};
     QTemporaryDir homes;
     for (const QString& part : parts) {
-        const quint16 port = testsupport::FreeUdpPort();
+        const quint16 port = testsupport::freeUdpPort();
         if (part == "burst")
-            Burst(homes.path(), port);
+            burst(homes.path(), port);
         else if (part == "latency")
-            Latency(homes.path(), port);
+            latency(homes.path(), port);
         else if (part == "sweep")
-            Sweep(homes.path(), port);
+            sweep(homes.path(), port);
         else if (part == "strangers")
-            Strangers(homes.path(), port);
+            strangers(homes.path(), port);
         else
             std::printf("unknown part \"%s\" (burst, latency, sweep, strangers)\n", qPrintable(part));
     }

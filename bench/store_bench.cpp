@@ -1,4 +1,4 @@
-// Store costs that a user can feel: adding a message (appended to MsgDb.dat at once), loading
+// store costs that a user can feel: adding a message (appended to MsgDb.dat at once), loading
 // a long history at start, looking contacts up, and filling the image cache at start.
 #include "codec/share.h"
 #include "store/chat_store.h"
@@ -12,11 +12,11 @@
 
 namespace {
 
-QString Sign(int n) { return QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0')); }
+QString signOf(int n) { return QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0')); }
 
 telmir::HistoryMessage Message(int n, bool read)
 {
-    return telmir::HistoryMessage{Sign(n % 50), QStringLiteral("第%1条消息, a typical short chat line").arg(n),
+    return telmir::HistoryMessage{signOf(n % 50), QStringLiteral("第%1条消息, a typical short chat line").arg(n),
                                   QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), false, read};
 }
 
@@ -25,84 +25,84 @@ struct THome {
     QTemporaryDir dir;
     THome()
     {
-        HomeFolder = dir.path();
-        ProgramFolder = dir.filePath(QStringLiteral("program"));
-        UserFolderName = LocalAddress = QStringLiteral("127.0.0.1");
-        QDir().mkpath(UserFolder());
+        homeFolder = dir.path();
+        programFolder = dir.filePath(QStringLiteral("program"));
+        userFolderName = localAddress = QStringLiteral("127.0.0.1");
+        QDir().mkpath(userFolder());
     }
 };
 
-void AddMessageToDisk(benchmark::State& state)
+void addMessageToDisk(benchmark::State& state)
 {
     THome home;
     Tchat chats;
-    chats.Load();
+    chats.load();
     const telmir::HistoryMessage message = Message(1, false);
     for (auto _ : state)
-        chats.AddMessage(message);
+        chats.addMessage(message);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(AddMessageToDisk);
+BENCHMARK(addMessageToDisk);
 
-void LoadHistory(benchmark::State& state)
+void loadHistory(benchmark::State& state)
 {
     THome home;
     {
         Tchat chats;
         for (int n = 0; n < state.range(0); ++n)
-            chats.AddMessage(Message(n, true));
-        chats.Save();
+            chats.addMessage(Message(n, true));
+        chats.save();
     }
     for (auto _ : state) {
         Tchat chats;
-        chats.Load();
-        benchmark::DoNotOptimize(chats.Count());
+        chats.load();
+        benchmark::DoNotOptimize(chats.count());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(LoadHistory)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadHistory)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void RecentSignsOfLongHistory(benchmark::State& state)
+void recentSignsOfLongHistory(benchmark::State& state)
 {
     THome home;
     Tchat chats;
     for (int n = 0; n < 10000; ++n)
-        chats.AddMessage(Message(n, true));
+        chats.addMessage(Message(n, true));
     for (auto _ : state)
-        benchmark::DoNotOptimize(chats.RecentSigns());
+        benchmark::DoNotOptimize(chats.recentSigns());
 }
-BENCHMARK(RecentSignsOfLongHistory);
+BENCHMARK(recentSignsOfLongHistory);
 
-void ContactLookup(benchmark::State& state)
+void contactLookup(benchmark::State& state)
 {
     THome home;
     Tuser users;
     for (int n = 0; n < state.range(0); ++n)
-        users.Add(Sign(n));
+        users.add(signOf(n));
     TContactRecord record;
     int n = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(users.Get(Sign(n++ % state.range(0)), record));
+        benchmark::DoNotOptimize(users.get(signOf(n++ % state.range(0)), record));
 }
-BENCHMARK(ContactLookup)->Arg(250);
+BENCHMARK(contactLookup)->Arg(250);
 
-void FillImageCache(benchmark::State& state)
+void fillImageCache(benchmark::State& state)
 {
     THome home;
     for (int n = 0; n < state.range(0); ++n) {
-        QFile file(QDir(UserImagesFolder()).filePath(QStringLiteral("%1.jpg").arg(n)));
-        QDir().mkpath(UserImagesFolder());
+        QFile file(QDir(userImagesFolder()).filePath(QStringLiteral("%1.jpg").arg(n)));
+        QDir().mkpath(userImagesFolder());
         file.open(QIODevice::WriteOnly);
         file.write(QByteArray(20 * 1024, char(n)) + QByteArray::number(n)); // 20 KB pictures
     }
     for (auto _ : state) {
         TImageOle cache;
-        cache.LoadCache();
-        benchmark::DoNotOptimize(cache.Count());
+        cache.loadCache();
+        benchmark::DoNotOptimize(cache.count());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(FillImageCache)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(fillImageCache)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -48,32 +48,32 @@ struct TResult {
     bool ok = false;
     double seconds = 0;
     double cpuSeconds = 0;
-    double MBps(std::uint64_t bytes) const { return bytes / seconds / 1e6; }
-    double CpuPerGB(std::uint64_t bytes) const { return cpuSeconds / (bytes / 1e9); }
+    double mBps(std::uint64_t bytes) const { return bytes / seconds / 1e6; }
+    double cpuPerGB(std::uint64_t bytes) const { return cpuSeconds / (bytes / 1e9); }
 };
 
-double ProcessCpuSeconds()
+double processCpuSeconds()
 {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Times `run` (wall and process CPU). Pending file writes are flushed first (not timed), so
+// Times `run` (wall and process CPU). pending file writes are flushed first (not timed), so
 // that one copy does not pay for the write-back of the one before.
-template <class Run> TResult Measure(Run&& run)
+template <class Run> TResult measure(Run&& run)
 {
     ::sync();
-    const double cpu = ProcessCpuSeconds();
+    const double cpu = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     TResult result;
     result.ok = run();
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.cpuSeconds = ProcessCpuSeconds() - cpu;
+    result.cpuSeconds = processCpuSeconds() - cpu;
     return result;
 }
 
-bool MakeRandomFile(const QString& path, std::uint64_t size)
+bool makeRandomFile(const QString& path, std::uint64_t size)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -91,7 +91,7 @@ bool MakeRandomFile(const QString& path, std::uint64_t size)
     return true;
 }
 
-bool SameContent(const QString& a, const QString& b)
+bool sameContent(const QString& a, const QString& b)
 {
     QFile first(a), second(b);
     if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) || first.size() != second.size())
@@ -104,7 +104,7 @@ bool SameContent(const QString& a, const QString& b)
 
 // A plain TCP copy: one thread reads the file into a socket, the other writes what it
 // receives into a file, both with 1 MiB buffers and plain system calls.
-bool TcpCopy(const QString& source, const QString& target)
+bool tcpCopy(const QString& source, const QString& target)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -153,26 +153,26 @@ bool TcpCopy(const QString& source, const QString& target)
 
 // Sends one file from one channel to another, directly or through a lossy relay; returns when
 // the receiver has the whole file.
-bool ChannelCopy(const QString& source, const QString& targetFolder, double lossPercent, int socketBuffer,
+bool channelCopy(const QString& source, const QString& targetFolder, double lossPercent, int socketBuffer,
                  std::uint64_t* dropped = nullptr)
 {
     TUDPStream sender, receiver;
     if (socketBuffer > 0)
-        sender.SocketBufferBytes = receiver.SocketBufferBytes = socketBuffer;
+        sender.socketBufferBytes = receiver.socketBufferBytes = socketBuffer;
     std::mutex mutex;
     std::condition_variable changed;
     bool received = false, finished = false;
     QString errors;
-    receiver.OnFileBegin = [&](TUDPStream& channel, QString& path, std::uint64_t) {
-        path = targetFolder + "/" + QString::fromUtf8(channel.Name());
+    receiver.onFileBegin = [&](TUDPStream& channel, QString& path, std::uint64_t) {
+        path = targetFolder + "/" + QString::fromUtf8(channel.name());
         return true;
     };
-    receiver.OnReceiveDone = [&](TUDPStream&, const QByteArray*) {
+    receiver.onReceiveDone = [&](TUDPStream&, const QByteArray*) {
         std::lock_guard lock(mutex);
         received = true;
         changed.notify_all();
     };
-    sender.OnSendDone = [&](TUDPStream&) {
+    sender.onSendDone = [&](TUDPStream&) {
         std::lock_guard lock(mutex);
         finished = true;
         changed.notify_all();
@@ -181,16 +181,16 @@ bool ChannelCopy(const QString& source, const QString& targetFolder, double loss
         std::lock_guard lock(mutex);
         errors += QString("[%1] %2\n").arg(kind).arg(message);
     };
-    sender.OnError = report;
-    receiver.OnError = report;
+    sender.onError = report;
+    receiver.onError = report;
     if (!sender.Open("127.0.0.1", 0) || !receiver.Open("127.0.0.1", 0))
         return false;
 
     std::unique_ptr<TLossyRelay> relay;
-    std::uint16_t port = receiver.LocalPort();
+    std::uint16_t port = receiver.localPort();
     if (lossPercent > 0) {
-        relay = std::make_unique<TLossyRelay>(port, TLossyRelay::TOptions{.LossRate = lossPercent / 100, .Seed = 99});
-        port = relay->Port();
+        relay = std::make_unique<TLossyRelay>(port, TLossyRelay::TOptions{.lossRate = lossPercent / 100, .seed = 99});
+        port = relay->port();
     }
     sender.Connect("127.0.0.1", port);
     for (int i = 0; i < 500 && !(sender.Connected() && receiver.Connected()); ++i)
@@ -198,26 +198,26 @@ bool ChannelCopy(const QString& source, const QString& targetFolder, double loss
     if (!sender.Connected() || !receiver.Connected())
         return false;
     if (relay)
-        relay->SetImpaired(true);
-    if (!sender.SendFile(source, ""))
+        relay->setImpaired(true);
+    if (!sender.sendFile(source, ""))
         return false;
     std::unique_lock lock(mutex);
     const bool done = changed.wait_for(lock, std::chrono::minutes(10), [&] { return received && finished; });
     if (!errors.isEmpty())
         std::fprintf(stderr, "channel errors:\n%s", qPrintable(errors));
     if (relay && dropped)
-        *dropped = relay->Dropped();
-    const auto sent = sender.Statistics();
-    const auto got = receiver.Statistics();
+        *dropped = relay->dropped();
+    const auto sent = sender.statistics();
+    const auto got = receiver.statistics();
     std::printf("  recovery: %llu request time-outs, %llu repeated requests, %llu overtaken resends, "
                 "%llu stall resends, %llu header repeats; final window %u (phase %u)\n",
-                (unsigned long long)got.RequestTimeouts, (unsigned long long)got.RepeatedRequests,
-                (unsigned long long)sent.OvertakenResends, (unsigned long long)sent.StallResends,
-                (unsigned long long)sent.HeaderRepeats, receiver.Window(), receiver.Phase());
+                (unsigned long long)got.requestTimeouts, (unsigned long long)got.repeatedRequests,
+                (unsigned long long)sent.overtakenResends, (unsigned long long)sent.stallResends,
+                (unsigned long long)sent.headerRepeats, receiver.window(), receiver.phase());
     return done;
 }
 
-TOptions ParseOptions(int argc, char** argv)
+TOptions parseOptions(int argc, char** argv)
 {
     TOptions options;
     const QByteArray tmp = qgetenv("TMPDIR");
@@ -246,7 +246,7 @@ TOptions ParseOptions(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const TOptions options = ParseOptions(argc, argv);
+    const TOptions options = parseOptions(argc, argv);
     QDir folder(options.folder);
     const QString work = folder.filePath(QString("stream_throughput.%1").arg(::getpid()));
     if (!QDir().mkpath(work)) {
@@ -262,19 +262,19 @@ int main(int argc, char** argv)
     {
         TUDPStream probe;
         if (options.socketBuffer > 0)
-            probe.SocketBufferBytes = options.socketBuffer;
+            probe.socketBufferBytes = options.socketBuffer;
         probe.Open("127.0.0.1", 0);
-        std::printf("channel socket buffer: %d bytes asked, %d granted\n", probe.SocketBufferBytes,
-                    probe.GrantedReceiveBuffer());
+        std::printf("channel socket buffer: %d bytes asked, %d granted\n", probe.socketBufferBytes,
+                    probe.grantedReceiveBuffer());
     }
-    if (!MakeRandomFile(source, bytes)) {
+    if (!makeRandomFile(source, bytes)) {
         std::fprintf(stderr, "cannot write the source file\n");
         QDir(work).removeRecursively();
         return 1;
     }
     int status = 0;
     const auto check = [&](const char* what, const TResult& result, const QString& copy) {
-        const bool same = result.ok && SameContent(source, copy);
+        const bool same = result.ok && sameContent(source, copy);
         QFile::remove(copy);
         if (!same) {
             std::printf("%s: FAILED (%s)\n", what, result.ok ? "copy differs" : "transfer did not finish");
@@ -285,32 +285,32 @@ int main(int argc, char** argv)
 
     TResult tcp, channel;
     for (int round = 1; round <= options.rounds; ++round) {
-        const TResult tcpRound = Measure([&] { return TcpCopy(source, tcpTarget); });
+        const TResult tcpRound = measure([&] { return tcpCopy(source, tcpTarget); });
         if (check("tcp", tcpRound, tcpTarget) && (!tcp.ok || tcpRound.seconds < tcp.seconds))
             tcp = tcpRound;
-        std::printf("round %d tcp:     %8.1f MB/s  %6.2f s  %5.2f CPU s/GB\n", round, tcpRound.MBps(bytes),
-                    tcpRound.seconds, tcpRound.CpuPerGB(bytes));
-        const TResult channelRound = Measure([&] { return ChannelCopy(source, channelFolder, 0, options.socketBuffer); });
+        std::printf("round %d tcp:     %8.1f MB/s  %6.2f s  %5.2f CPU s/GB\n", round, tcpRound.mBps(bytes),
+                    tcpRound.seconds, tcpRound.cpuPerGB(bytes));
+        const TResult channelRound = measure([&] { return channelCopy(source, channelFolder, 0, options.socketBuffer); });
         if (check("channel", channelRound, channelFolder + "/source.bin") &&
             (!channel.ok || channelRound.seconds < channel.seconds))
             channel = channelRound;
-        std::printf("round %d channel: %8.1f MB/s  %6.2f s  %5.2f CPU s/GB\n", round, channelRound.MBps(bytes),
-                    channelRound.seconds, channelRound.CpuPerGB(bytes));
+        std::printf("round %d channel: %8.1f MB/s  %6.2f s  %5.2f CPU s/GB\n", round, channelRound.mBps(bytes),
+                    channelRound.seconds, channelRound.cpuPerGB(bytes));
     }
-    std::printf("best tcp:     %8.1f MB/s  %5.2f CPU s/GB\n", tcp.MBps(bytes), tcp.CpuPerGB(bytes));
-    std::printf("best channel: %8.1f MB/s  %5.2f CPU s/GB\n", channel.MBps(bytes), channel.CpuPerGB(bytes));
+    std::printf("best tcp:     %8.1f MB/s  %5.2f CPU s/GB\n", tcp.mBps(bytes), tcp.cpuPerGB(bytes));
+    std::printf("best channel: %8.1f MB/s  %5.2f CPU s/GB\n", channel.mBps(bytes), channel.cpuPerGB(bytes));
 
     for (const double loss : options.lossPercents) {
         std::uint64_t dropped = 0;
-        const TResult lossy = Measure([&] { return ChannelCopy(source, channelFolder, loss, options.socketBuffer, &dropped); });
+        const TResult lossy = measure([&] { return channelCopy(source, channelFolder, loss, options.socketBuffer, &dropped); });
         const QString label = QString("channel, %1%% loss").arg(loss);
         check(qPrintable(label), lossy, channelFolder + "/source.bin");
         std::printf("channel %4.1f%% loss: %8.1f MB/s  %6.2f s  %5.2f CPU s/GB (relay included), %llu datagrams dropped\n",
-                    loss, lossy.MBps(bytes), lossy.seconds, lossy.CpuPerGB(bytes), (unsigned long long)dropped);
+                    loss, lossy.mBps(bytes), lossy.seconds, lossy.cpuPerGB(bytes), (unsigned long long)dropped);
     }
 
     QDir(work).removeRecursively();
-    std::printf("stream_throughput channel_MBps=%.1f tcp_MBps=%.1f ratio=%.3f\n", channel.MBps(bytes), tcp.MBps(bytes),
-                channel.MBps(bytes) / tcp.MBps(bytes));
+    std::printf("stream_throughput channel_MBps=%.1f tcp_MBps=%.1f ratio=%.3f\n", channel.mBps(bytes), tcp.mBps(bytes),
+                channel.mBps(bytes) / tcp.mBps(bytes));
     return status;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-double ProcessCpuSeconds()
+double processCpuSeconds()
 {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -28,18 +28,18 @@ int main(int argc, char** argv)
     TUDPStream a, b;
     if (!a.Open("127.0.0.1", 0) || !b.Open("127.0.0.1", 0))
         return 1;
-    a.Connect("127.0.0.1", b.LocalPort());
+    a.Connect("127.0.0.1", b.localPort());
     for (int i = 0; i < 500 && !(a.Connected() && b.Connected()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (!a.Connected() || !b.Connected())
         return 1;
     // One object each way first, so that every path has run once.
-    a.SendStream(QByteArray(100000, 'x'), "warm-up");
+    a.sendStream(QByteArray(100000, 'x'), "warm-up");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    const double before = ProcessCpuSeconds();
+    const double before = processCpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const double used = ProcessCpuSeconds() - before;
+    const double used = processCpuSeconds() - before;
     const bool connected = a.Connected() && b.Connected();
     std::printf("stream_throughput_idle seconds=%d cpu_ms=%.2f cpu_percent=%.4f still_connected=%s\n", seconds,
                 used * 1000, used / seconds * 100, connected ? "yes" : "no");

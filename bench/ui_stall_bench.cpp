@@ -44,12 +44,12 @@ constexpr int PeerCount = 50;
 
 class TNoHotKeys : public THotKeyBackend {
 public:
-    bool Register(int, std::uint8_t, int) override { return false; }
-    void Unregister(int) override {}
+    bool registerKey(int, std::uint8_t, int) override { return false; }
+    void unregister(int) override {}
 };
 
-QString PeerSign(int index) { return QStringLiteral("%1").arg(index + 1, 32, 16, QLatin1Char('0')); }
-QString PeerAddress(int index) { return QStringLiteral("127.0.0.%1").arg(10 + index); }
+QString peerSign(int index) { return QStringLiteral("%1").arg(index + 1, 32, 16, QLatin1Char('0')); }
+QString peerAddress(int index) { return QStringLiteral("127.0.0.%1").arg(10 + index); }
 
 // The fake peers: one socket each on 127.0.0.10.. at the core port. They answer the sweep's
 // probe with their information and, when told to, send their share of the message burst.
@@ -62,7 +62,7 @@ public:
             sockaddr_in address{};
             address.sin_family = AF_INET;
             address.sin_port = htons(port);
-            inet_pton(AF_INET, PeerAddress(i).toLatin1().constData(), &address.sin_addr);
+            inet_pton(AF_INET, peerAddress(i).toLatin1().constData(), &address.sin_addr);
             if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
                 std::perror("bind");
                 std::exit(2);
@@ -78,21 +78,21 @@ public:
         for (int fd : fds_)
             ::close(fd);
     }
-    int Answered() const { return answered_; }
+    int answered() const { return answered_; }
     // Message k comes from peer k % senders; built beforehand so that sending is all the
     // burst costs while it is measured.
-    void PrepareBurst(int senders, int count)
+    void prepareBurst(int senders, int count)
     {
         burst_datagrams_.clear();
         for (int number = 0; number < count; ++number)
-            burst_datagrams_.push_back({number % senders, EncodeWireText(ChatMessage(number % senders, number))});
+            burst_datagrams_.push_back({number % senders, encodeWireText(chatMessage(number % senders, number))});
     }
-    void SendBurst() { burst_ = true; }
-    bool BurstSent() const { return burstSent_; }
+    void sendBurst() { burst_ = true; }
+    bool burstSent() const { return burstSent_; }
 
 private:
-    void SendRecord(int index, const QString& record) { SendDatagram(index, EncodeWireText(record)); }
-    void SendDatagram(int index, const QByteArray& datagram)
+    void sendRecord(int index, const QString& record) { sendDatagram(index, encodeWireText(record)); }
+    void sendDatagram(int index, const QByteArray& datagram)
     {
         sockaddr_in to{};
         to.sin_family = AF_INET;
@@ -103,30 +103,30 @@ private:
     QString ProbeAnswer(int index) const
     {
         TContactRecord info;
-        info.SetUserSign(PeerSign(index));
-        info.SetUserId(PeerAddress(index));
-        info.SetNickName(QStringLiteral("Peer %1").arg(index + 1));
-        info.SetLanIp(PeerAddress(index));
-        info.SetStatus(StatusOnline);
+        info.setUserSign(peerSign(index));
+        info.setUserId(peerAddress(index));
+        info.setNickName(QStringLiteral("Peer %1").arg(index + 1));
+        info.setLanIp(peerAddress(index));
+        info.setStatus(StatusOnline);
         QString record;
-        SetXmlValue(record, u"function", 1002);
-        SetXmlValue(record, u"operation", 20033);
-        SetXmlValue(record, u"UserSign", PeerSign(index));
-        SetXmlStream(record, u"FirendInfor", info.FriendInfoBytes());
+        setXmlValue(record, u"function", 1002);
+        setXmlValue(record, u"operation", 20033);
+        setXmlValue(record, u"UserSign", peerSign(index));
+        setXmlStream(record, u"FirendInfor", info.friendInfoBytes());
         return record;
     }
-    static QString ChatMessage(int index, int number)
+    static QString chatMessage(int index, int number)
     {
         QString record;
-        SetXmlValue(record, u"function", 1004);
-        SetXmlValue(record, u"operation", 20021);
-        SetXmlValue(record, u"UserSign", PeerSign(index));
-        SetXmlValue(record, u"MsgText", QStringLiteral("消息 %1: the quick brown fox jumps over the lazy dog").arg(number));
-        SetXmlValue(record, u"fontname", QStringLiteral("宋体"));
-        SetXmlValue(record, u"fontsize", 9);
-        SetXmlValue(record, u"fontcolor", QStringLiteral("clBlack"));
-        SetXmlValue(record, u"fontstyle", QStringLiteral("0000"));
-        SetXmlValue(record, u"dt", DateTimeText(QDateTime::currentDateTime()));
+        setXmlValue(record, u"function", 1004);
+        setXmlValue(record, u"operation", 20021);
+        setXmlValue(record, u"UserSign", peerSign(index));
+        setXmlValue(record, u"MsgText", QStringLiteral("消息 %1: the quick brown fox jumps over the lazy dog").arg(number));
+        setXmlValue(record, u"fontname", QStringLiteral("宋体"));
+        setXmlValue(record, u"fontsize", 9);
+        setXmlValue(record, u"fontcolor", QStringLiteral("clBlack"));
+        setXmlValue(record, u"fontstyle", QStringLiteral("0000"));
+        setXmlValue(record, u"dt", dateTimeText(QDateTime::currentDateTime()));
         return record;
     }
     void Run()
@@ -139,7 +139,7 @@ private:
         while (!stop_) {
             if (burst_ && !burstSent_) {
                 for (const auto& [sender, datagram] : burst_datagrams_)
-                    SendDatagram(sender, datagram);
+                    sendDatagram(sender, datagram);
                 burstSent_ = true;
             }
             if (::poll(polls.data(), polls.size(), 20) <= 0)
@@ -148,10 +148,10 @@ private:
                 if (!(polls[i].revents & POLLIN))
                     continue;
                 const ssize_t length = ::recv(fds_[i], buffer, sizeof buffer, 0);
-                const QString record = DecodeWireText(buffer, length > 0 ? length : 0);
-                if (GetXmlValue(record, u"operation") == QStringLiteral("20032") && !answeredPeer[i]) {
+                const QString record = decodeWireText(buffer, length > 0 ? length : 0);
+                if (getXmlValue(record, u"operation") == QStringLiteral("20032") && !answeredPeer[i]) {
                     answeredPeer[i] = true;
-                    SendRecord(i, ProbeAnswer(i));
+                    sendRecord(i, ProbeAnswer(i));
                     ++answered_;
                 }
             }
@@ -169,7 +169,7 @@ private:
 };
 
 // Datagrams the kernel dropped for full receive buffers (this network namespace); -1 unknown.
-long long KernelReceiveDrops()
+long long kernelReceiveDrops()
 {
     QFile snmp(QStringLiteral("/proc/net/snmp"));
     if (!snmp.open(QIODevice::ReadOnly))
@@ -186,7 +186,7 @@ long long KernelReceiveDrops()
     return -1;
 }
 
-quint16 FreePort()
+quint16 freePort()
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
@@ -204,14 +204,14 @@ struct THeartbeat {
     QElapsedTimer clock;
     qint64 last = 0;
     std::vector<qint64> gaps;
-    void Tick()
+    void tick()
     {
         const qint64 now = clock.nsecsElapsed();
         if (last)
             gaps.push_back(now - last);
         last = now;
     }
-    void Report(const char* phase)
+    void report(const char* phase)
     {
         if (gaps.empty())
             return;
@@ -242,36 +242,36 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    HomeFolder = home.path();
-    ProgramFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
-    InitShare(QStringLiteral("127.0.0.2"));
+    homeFolder = home.path();
+    programFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
+    initShare(QStringLiteral("127.0.0.2"));
 
-    const quint16 port = FreePort();
+    const quint16 port = freePort();
     TFakePeers peers(port);
     Tudpcore core;
     TCoreOptions options;
-    options.BindAddress = QStringLiteral("127.0.0.2");
-    options.PortOverride = port;
-    if (!core.Start(options)) {
+    options.bindAddress = QStringLiteral("127.0.0.2");
+    options.portOverride = port;
+    if (!core.start(options)) {
         std::fprintf(stderr, "the engine did not start\n");
         return 1;
     }
-    SubnetList = {QStringLiteral("127.0.0")}; // the sweep stays on loopback
+    subnetList = {QStringLiteral("127.0.0")}; // the sweep stays on loopback
     TSysHotKey hotKeys(std::make_unique<TNoHotKeys>());
-    telmir::ChatSessions sessions(core.Context());
+    telmir::ChatSessions sessions(core.handlerContext());
     TDesktopFrontEnd frontEnd(sessions);
-    Services.FrontEnd = &frontEnd;
+    services.frontEnd = &frontEnd;
     auto window = std::make_unique<TMainForm>(core, hotKeys, sessions,
-                                              [&](const QString& sign) { frontEnd.ShowChatWindow(sign); });
-    frontEnd.SetMainWindow(window.get());
-    Settings.newmsgpopup = withChats;
+                                              [&](const QString& sign) { frontEnd.showChatWindow(sign); });
+    frontEnd.setMainWindow(window.get());
+    settings.newmsgpopup = withChats;
 
     THeartbeat heartbeat;
     heartbeat.clock.start();
     QTimer beat;
     beat.setInterval(10);
     beat.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&beat, &QTimer::timeout, [&] { heartbeat.Tick(); });
+    QObject::connect(&beat, &QTimer::timeout, [&] { heartbeat.tick(); });
     beat.start();
 
     // Runs the event loop (sleeping while there is nothing to do) until `done` or the limit.
@@ -287,8 +287,8 @@ int main(int argc, char** argv)
             if (progress.elapsed() >= 10000) {
                 progress.restart();
                 std::printf("  ... %3llds: %zu events pending, %d messages stored\n",
-                            static_cast<long long>(limit.elapsed() / 1000), core.Events().PendingCount(),
-                            Chats().Count());
+                            static_cast<long long>(limit.elapsed() / 1000), core.events().pendingCount(),
+                            chats().count());
                 std::fflush(stdout);
             }
         });
@@ -296,59 +296,59 @@ int main(int argc, char** argv)
         loop.exec();
         return done();
     };
-    auto drained = [&] { return core.Events().PendingCount() == 0; };
-    TIMTreeList* tree = window->ControlCenter().Ts_UserList;
+    auto drained = [&] { return core.events().pendingCount() == 0; };
+    TIMTreeList* tree = window->controlCenter().Ts_UserList;
     auto shownOnline = [&] {
-        return tree->GroupRow(DefaultGroupName).data(telmir::ContactListModel::OnlineCountRole).toInt();
+        return tree->groupRow(defaultGroupName).data(telmir::ContactListModel::OnlineCountRole).toInt();
     };
 
     runUntil([] { return false; }, 1); // start-up settles
     heartbeat.gaps.clear();
 
-    window->Operations().startSweep();
-    const bool found = runUntil([&] { return peers.Answered() == PeerCount && shownOnline() > PeerCount && drained(); }, 120);
-    heartbeat.Report("sweep + 50 peers online");
-    std::printf("  peers answered %d, shown online %d (the user included), queue drained: %s\n", peers.Answered(),
+    window->operations().startSweep();
+    const bool found = runUntil([&] { return peers.answered() == PeerCount && shownOnline() > PeerCount && drained(); }, 120);
+    heartbeat.report("sweep + 50 peers online");
+    std::printf("  peers answered %d, shown online %d (the user included), queue drained: %s\n", peers.answered(),
                 shownOnline(), found ? "yes" : "no");
 
-    peers.PrepareBurst(burstSenders, MessageCount);
+    peers.prepareBurst(burstSenders, MessageCount);
     heartbeat.last = 0; // building the burst is not part of it
     heartbeat.gaps.clear();
-    const long long dropsBefore = KernelReceiveDrops();
-    peers.SendBurst();
+    const long long dropsBefore = kernelReceiveDrops();
+    peers.sendBurst();
     // Done when everything arrived, or when nothing more arrives and the bus is idle.
     int lastStored = -1;
     QElapsedTimer quiet;
     quiet.start();
     const bool delivered = runUntil([&] {
-        if (Chats().Count() != lastStored) {
-            lastStored = Chats().Count();
+        if (chats().count() != lastStored) {
+            lastStored = chats().count();
             quiet.restart();
         }
-        const bool idle = peers.BurstSent() && drained();
+        const bool idle = peers.burstSent() && drained();
         return idle && (lastStored >= MessageCount || quiet.elapsed() > 5000);
     }, 240);
     const QByteArray phase = QStringLiteral("%1 messages (%2)")
                                  .arg(fiveThousand ? QStringLiteral("5 x 1000") : QStringLiteral("200"),
                                       withChats ? QStringLiteral("chats open") : QStringLiteral("waiting"))
                                  .toUtf8();
-    heartbeat.Report(phase.constData());
+    heartbeat.report(phase.constData());
     std::printf("  messages stored %d of %d, waiting contacts %lld, chat windows %s, queue drained: %s\n",
-                Chats().Count(), MessageCount, static_cast<long long>(sessions.waiting().size()),
+                chats().count(), MessageCount, static_cast<long long>(sessions.waiting().size()),
                 withChats ? "opened" : "closed", delivered ? "yes" : "no");
-    if (Chats().Count() < MessageCount) {
-        const long long kernel = dropsBefore < 0 ? -1 : KernelReceiveDrops() - dropsBefore;
+    if (chats().count() < MessageCount) {
+        const long long kernel = dropsBefore < 0 ? -1 : kernelReceiveDrops() - dropsBefore;
         std::printf("  (%d messages lost; the kernel dropped %lld datagrams for full receive buffers meanwhile,\n"
                     "   the rest were lost inside the program)\n",
-                    MessageCount - Chats().Count(), kernel);
+                    MessageCount - chats().count(), kernel);
     }
 
     beat.stop();
-    CloseAllTalkForms();
-    frontEnd.SetMainWindow(nullptr);
+    closeAllTalkForms();
+    frontEnd.setMainWindow(nullptr);
     window.reset();
-    Services.FrontEnd = nullptr;
+    services.frontEnd = nullptr;
     sessions.closeAll(); // before the stores go
-    core.Shutdown();
+    core.shutdown();
     return found && delivered ? 0 : 1;
 }

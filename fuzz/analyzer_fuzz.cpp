@@ -20,8 +20,8 @@ namespace {
 
 class NullSender : public TCoreSender {
 public:
-    void SendToAddress(const QString&, const QString&) override {}
-    void SendToContact(const QString&, const QString&) override {}
+    void sendToAddress(const QString&, const QString&) override {}
+    void sendToContact(const QString&, const QString&) override {}
 };
 
 struct World {
@@ -35,19 +35,19 @@ struct World {
 
     World()
     {
-        OwnSign = QStringLiteral("00000000000000000000000000000001");
-        users.Add(OwnSign);
-        users.Add(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
-        Settings.showupdownhint = true;
-        values.Publish();
-        admission.SubnetSwept(QStringLiteral("127.0.0")); // probe answers may add contacts
+        ownSign = QStringLiteral("00000000000000000000000000000001");
+        users.add(ownSign);
+        users.add(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
+        settings.showupdownhint = true;
+        values.publish();
+        admission.subnetSwept(QStringLiteral("127.0.0")); // probe answers may add contacts
         const TModelContext context{users, chats, events, sender, values, admission};
-        analyzer.RegisterModel(telmir::Function::Presence, std::make_unique<TSystemModel>(context));
-        analyzer.RegisterModel(telmir::Function::FriendInfo, std::make_unique<TFirendModel>(context));
-        analyzer.RegisterModel(telmir::Function::Message, std::make_unique<TMessageModel>(context));
-        analyzer.RegisterModel(telmir::Function::Assist, std::make_unique<TAssistModel>(context));
-        analyzer.SetStatus(true);
-        events.SetStatus(true);
+        analyzer.registerModel(telmir::Function::Presence, std::make_unique<TSystemModel>(context));
+        analyzer.registerModel(telmir::Function::FriendInfo, std::make_unique<TFirendModel>(context));
+        analyzer.registerModel(telmir::Function::Message, std::make_unique<TMessageModel>(context));
+        analyzer.registerModel(telmir::Function::Assist, std::make_unique<TAssistModel>(context));
+        analyzer.setStatus(true);
+        events.setStatus(true);
     }
 };
 
@@ -60,16 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     TDatagramItem item;
     item.Data.assign(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
-    item.Length = static_cast<std::uint16_t>(size);
-    std::strcpy(item.SenderIP, "127.0.0.9");
-    world.analyzer.AnalyzeItem(item);
-    world.events.DeliverAll(); // nobody listens; only keeps the queue from growing
+    item.length = static_cast<std::uint16_t>(size);
+    std::strcpy(item.senderIP, "127.0.0.9");
+    world.analyzer.analyzeItem(item);
+    world.events.deliverAll(); // nobody listens; only keeps the queue from growing
     // Keep the stores from growing without bound across inputs.
-    if (world.users.Count() > 64)
-        for (const TContactRecord& record : world.users.AllRecords())
-            if (!record.HasSign(OwnSign))
-                world.users.Delete(record.UserSign());
-    if (world.chats.Count() > 256)
-        world.chats.Clear();
+    if (world.users.count() > 64)
+        for (const TContactRecord& record : world.users.allRecords())
+            if (!record.hasSign(ownSign))
+                world.users.remove(record.userSign());
+    if (world.chats.count() > 256)
+        world.chats.clear();
     return 0;
 }

@@ -11,26 +11,26 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const char* bytes = reinterpret_cast<const char*>(data);
-    const QString text = DecodeWireText(bytes, qsizetype(size));
+    const QString text = decodeWireText(bytes, qsizetype(size));
     telmir::MessageRecord record = telmir::MessageRecord::fromWire(bytes, qsizetype(size));
     for (const char16_t* key : {u"function", u"operation", u"usersign", u"firendinfor"}) {
         QString value;
         bool elements = false;
         try {
-            value = GetXmlValue(text, key);
+            value = getXmlValue(text, key);
         } catch (const TXmlError&) {
             elements = true;
         }
         if (record.holdsElements(key) != elements || record.text(key) != value
-            || record.exists(key) != XmlKeyExists(text, key))
+            || record.exists(key) != xmlKeyExists(text, key))
             __builtin_trap();
         record.integer(key);
-        GetXmlAttribute(text, key, u"size");
+        getXmlAttribute(text, key, u"size");
     }
     (void)record.stream(u"firendinfor");
     char buffer[1052];
     try {
-        GetXmlBuffer(text, u"firendinfor", buffer, sizeof buffer);
+        getXmlBuffer(text, u"firendinfor", buffer, sizeof buffer);
     } catch (const TXmlError&) {
         // a value that holds elements is raised, like every read of such a field
     }
@@ -41,12 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     QString written = text;
     try {
-        SetXmlValue(written, u"lanip", QStringLiteral("127.0.0.1"));
-        if (record.isValid() && GetXmlValue(written, u"lanip") != QStringLiteral("127.0.0.1"))
+        setXmlValue(written, u"lanip", QStringLiteral("127.0.0.1"));
+        if (record.isValid() && getXmlValue(written, u"lanip") != QStringLiteral("127.0.0.1"))
             __builtin_trap();
     } catch (const TXmlError&) {
     }
     QByteArray decoded;
-    DecodeBase64(text, decoded);
+    decodeBase64(text, decoded);
     return 0;
 }

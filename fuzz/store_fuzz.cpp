@@ -1,4 +1,4 @@
-// Bytes as stores and list files hold them, and friend information as peers send it: every
+// bytes as stores and list files hold them, and friend information as peers send it: every
 // field of a damaged record must read within the record, and list files decode or refuse.
 #include "store/chat_record.h"
 #include "store/contact_record.h"
@@ -16,25 +16,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TContactRecord contact;
     std::memcpy(contact.Data(), data, std::min<std::size_t>(size, TContactRecord::Size));
-    contact.SetGroupName(QStringLiteral("同事"));
-    contact.ApplyFriendInfo(bytes);
-    if (contact.GroupName() != QStringLiteral("同事"))
+    contact.setGroupName(QStringLiteral("同事"));
+    contact.applyFriendInfo(bytes);
+    if (contact.groupName() != QStringLiteral("同事"))
         __builtin_trap();
-    const QString texts[] = {contact.UserSign(), contact.UserId(), contact.NickName(), contact.Memo(),
-                             contact.PictureId(), contact.Signing(), contact.Email(), contact.LanIp(),
-                             contact.MacText()};
+    const QString texts[] = {contact.userSign(), contact.userId(), contact.nickName(), contact.memo(),
+                             contact.pictureId(), contact.signing(), contact.email(), contact.lanIp(),
+                             contact.macText()};
     if (texts[0].size() > 32 || texts[7].size() > 15 || texts[2].size() > 32)
         __builtin_trap();
-    (void)contact.LastDt();
+    (void)contact.lastDt();
 
     TChatRecord chat;
     std::memcpy(chat.Data(), data, std::min<std::size_t>(size, TChatRecord::Size));
-    if (chat.Text().size() > TChatRecord::TextUnits || chat.UserSign().size() > 32)
+    if (chat.text().size() > TChatRecord::TextUnits || chat.userSign().size() > 32)
         __builtin_trap();
-    (void)chat.Time();
+    (void)chat.time();
 
-    IsStoreHeader(bytes, TStoreKind::Contacts);
+    isStoreHeader(bytes, TStoreKind::Contacts);
     QStringList entries;
-    DecodeTextList(bytes, entries);
+    decodeTextList(bytes, entries);
     return 0;
 }

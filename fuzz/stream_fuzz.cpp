@@ -3,7 +3,7 @@
 //
 // Input: one byte choosing the state, then records of
 //   [flags:1][length:2, little-endian][bytes:length]
-// flags bit 0: from a stranger; bit 1: make the packet's Length field match the datagram;
+// flags bit 0: from a stranger; bit 1: make the packet's length field match the datagram;
 // bits 2-7: first move the clock by that many times 8 ms.
 #include "transport/packet_format.h"
 #include "transport/udp_stream.h"
@@ -24,7 +24,7 @@ namespace {
 class TFuzzStream : public TUDPStream {
 public:
     using TUDPStream::TUDPStream;
-    using TUDPServer::DoReceive;
+    using TUDPServer::doReceive;
 };
 
 // A socket that plays the peer's address; what the channel sends it is never read (once its
@@ -47,58 +47,58 @@ struct TSink {
     }
 };
 
-TPeerAddress Loopback(std::uint16_t port)
+TPeerAddress loopback(std::uint16_t port)
 {
     TPeerAddress peer;
-    peer.Address = htonl(INADDR_LOOPBACK);
-    peer.Port = port;
-    FormatIPv4(peer.Address, peer.IP);
+    peer.address = htonl(INADDR_LOOPBACK);
+    peer.port = port;
+    formatIPv4(peer.address, peer.IP);
     return peer;
 }
 
-void Inject(TFuzzStream& channel, const TPeerAddress& from, QByteArray datagram)
+void inject(TFuzzStream& channel, const TPeerAddress& from, QByteArray datagram)
 {
-    channel.DoReceive(datagram.constData(), static_cast<std::uint16_t>(datagram.size()), from);
+    channel.doReceive(datagram.constData(), static_cast<std::uint16_t>(datagram.size()), from);
 }
 
-QByteArray Packet(std::uint8_t type, const QByteArray& payload = QByteArray())
+QByteArray packet(std::uint8_t type, const QByteArray& payload = QByteArray())
 {
     QByteArray datagram(3, 0);
-    packet::WriteHeader(datagram.data(), type, static_cast<std::uint16_t>(payload.size()));
+    packet::writeHeader(datagram.data(), type, static_cast<std::uint16_t>(payload.size()));
     return datagram + payload;
 }
 
 enum TState { Closed, Open, Connected, ReceivingMemory, ReceivingFile, Sending, Both, StateCount };
 
-void Prepare(TFuzzStream& channel, TState state, const TPeerAddress& peer, const QString& filePath)
+void prepare(TFuzzStream& channel, TState state, const TPeerAddress& peer, const QString& filePath)
 {
     if (state == Closed)
         return;
     channel.Open("127.0.0.1", 0);
     if (state == Open)
         return;
-    Inject(channel, peer, Packet(packet::Connect));
-    Inject(channel, peer, Packet(packet::ConnectConfirm));
+    inject(channel, peer, packet(packet::Connect));
+    inject(channel, peer, packet(packet::ConnectConfirm));
     if (state == ReceivingFile)
-        channel.OnFileBegin = [filePath](TUDPStream&, QString& path, std::uint64_t) {
+        channel.onFileBegin = [filePath](TUDPStream&, QString& path, std::uint64_t) {
             path = filePath;
             return true;
         };
     if (state == ReceivingMemory || state == ReceivingFile || state == Both) {
         QByteArray header(10, 0);
-        packet::WriteU64(header.data(), 10 * 984 + 5);
-        packet::WriteU16(header.data() + 8, 984);
-        Inject(channel, peer, Packet(packet::ObjectHeader, header + "object"));
+        packet::writeU64(header.data(), 10 * 984 + 5);
+        packet::writeU16(header.data() + 8, 984);
+        inject(channel, peer, packet(packet::ObjectHeader, header + "object"));
         QByteArray chunk(4 + 984, 'c');
-        packet::WriteU32(chunk.data(), 0);
-        Inject(channel, peer, Packet(packet::Chunk, chunk));
+        packet::writeU32(chunk.data(), 0);
+        inject(channel, peer, packet(packet::Chunk, chunk));
     }
     if (state == Sending || state == Both) {
-        channel.SendStream(QByteArray(12 * 984 + 7, 's'), "outgoing");
+        channel.sendStream(QByteArray(12 * 984 + 7, 's'), "outgoing");
         QByteArray request(6, 0);
-        packet::WriteU16(request.data(), 4);
-        packet::WriteU32(request.data() + 2, 0);
-        Inject(channel, peer, Packet(packet::ChunkRequest, request));
+        packet::writeU16(request.data(), 4);
+        packet::writeU32(request.data() + 2, 0);
+        inject(channel, peer, packet(packet::ChunkRequest, request));
     }
 }
 
@@ -110,17 +110,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const QString filePath = QDir::tempPath() + QString("/telmir_stream_fuzz_%1.bin").arg(::getpid());
     if (size < 1)
         return 0;
-    const TPeerAddress peer = Loopback(peerSink.port);
-    const TPeerAddress stranger = Loopback(strangerSink.port);
+    const TPeerAddress peer = loopback(peerSink.port);
+    const TPeerAddress stranger = loopback(strangerSink.port);
     TManualClock clock;
     {
         TFuzzStream channel(clock);
-        channel.OnError = [](int, const QString&) {};
-        channel.OnReceiveDone = [](TUDPStream&, const QByteArray* object) {
+        channel.onError = [](int, const QString&) {};
+        channel.onReceiveDone = [](TUDPStream&, const QByteArray* object) {
             if (object)
                 (void)object->size();
         };
-        Prepare(channel, static_cast<TState>(data[0] % StateCount), peer, filePath);
+        prepare(channel, static_cast<TState>(data[0] % StateCount), peer, filePath);
 
         std::size_t at = 1;
         while (at + 3 <= size) {
@@ -131,13 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QByteArray datagram(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length));
             at += length;
             if ((flags & 2) && datagram.size() >= 3)
-                packet::WriteU16(datagram.data() + 1, static_cast<std::uint16_t>(datagram.size() - 3));
+                packet::writeU16(datagram.data() + 1, static_cast<std::uint16_t>(datagram.size() - 3));
             if (flags >> 2)
-                clock.Advance((flags >> 2) * 8u);
+                clock.advance((flags >> 2) * 8u);
             if (!datagram.isEmpty())
-                Inject(channel, (flags & 1) ? stranger : peer, datagram);
+                inject(channel, (flags & 1) ? stranger : peer, datagram);
         }
-        clock.Advance(TUDPStream::RequestInterval + 1);
+        clock.advance(TUDPStream::RequestInterval + 1);
     } // destroyed in whatever state the datagrams left it
     return 0;
 }

@@ -2,11 +2,11 @@
 
 #include "codec/share.h"
 
-std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QString& error)
+std::optional<TCommandLine> parseCommandLine(const QStringList& arguments, QString& error)
 {
     TCommandLine line;
     line.Home = qEnvironmentVariable("TELMIR_HOME");
-    line.Address = qEnvironmentVariable("TELMIR_ADDRESS");
+    line.address = qEnvironmentVariable("TELMIR_ADDRESS");
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         auto value = [&](QString& into) {
@@ -22,38 +22,38 @@ std::optional<TCommandLine> ParseCommandLine(const QStringList& arguments, QStri
             if (!value(line.Home))
                 return std::nullopt;
         } else if (argument == QLatin1String("--address")) {
-            if (!value(line.Address))
+            if (!value(line.address))
                 return std::nullopt;
         } else if (argument == QLatin1String("--port")) {
             if (!value(text))
                 return std::nullopt;
             bool ok = false;
-            line.Port = text.toInt(&ok);
-            if (!ok || line.Port < 1 || line.Port > 65535) {
+            line.port = text.toInt(&ok);
+            if (!ok || line.port < 1 || line.port > 65535) {
                 error = QStringLiteral("--port needs a number from 1 to 65535, not \"%1\"").arg(text);
                 return std::nullopt;
             }
         } else if (argument == QLatin1String("--script")) {
-            if (!value(line.Script))
+            if (!value(line.script))
                 return std::nullopt;
-            line.Console = true;
+            line.console = true;
         } else if (argument == QLatin1String("--console")) {
-            line.Console = true;
+            line.console = true;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            line.Help = true;
+            line.help = true;
         } else {
             error = QStringLiteral("unknown argument \"%1\" (try --help)").arg(argument);
             return std::nullopt;
         }
     }
-    if (!line.Address.isEmpty() && !IsIPv4(line.Address)) {
-        error = QStringLiteral("--address needs a dotted IPv4 address, not \"%1\"").arg(line.Address);
+    if (!line.address.isEmpty() && !isIPv4(line.address)) {
+        error = QStringLiteral("--address needs a dotted IPv4 address, not \"%1\"").arg(line.address);
         return std::nullopt;
     }
     return line;
 }
 
-QString CommandLineUsage()
+QString commandLineUsage()
 {
     return QStringLiteral(
         "Usage: telmir [--console] [--script FILE] [--home DIR] [--address A.B.C.D] [--port N]\n"

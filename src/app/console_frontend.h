@@ -27,46 +27,46 @@ public:
 
     // Loads the user's data, announces the user online, runs the script's lines (if any),
     // then reads standard input until it ends or /quit.
-    void Start(const QString& scriptPath);
+    void start(const QString& scriptPath);
     // Runs one command line as typed.
-    void Execute(const QString& line);
+    void execute(const QString& line);
 
     // TFrontEnd
-    void ShowChatWindow(const QString& sign) override;
-    void ShowHint(const QString& sign, const QString& text) override;
+    void showChatWindow(const QString& sign) override;
+    void showHint(const QString& sign, const QString& text) override;
 
-    static void Print(const QString& line);
+    static void print(const QString& line);
 
 signals:
-    void QuitRequested();
+    void quitRequested();
 
 private:
     struct TCommand {
-        QString Arguments;
-        QString Help;
+        QString arguments;
+        QString help;
         std::function<void(const QStringList& arguments, const QString& rest)> Run;
     };
-    void AddCommand(const QString& name, const QString& arguments, const QString& help,
+    void addCommand(const QString& name, const QString& arguments, const QString& help,
                     std::function<void(const QStringList&, const QString&)> run);
-    void AddCommands();
-    void AddContactCommands();
-    void AddChatCommands();
-    void RunNext();
-    void Quit();
+    void addCommands();
+    void addContactCommands();
+    void addChatCommands();
+    void runNext();
+    void quit();
 
     // A contact by nickname, user id or sign prefix (letter case ignored); prints why not.
-    bool FindContact(const QString& name, TContactRecord& contact);
-    void OpenChat(const TContactRecord& contact);
-    void CloseChat();
-    void PrintMessage(const TContactRecord& contact, const QString& text, const QDateTime& time, bool outgoing,
+    bool findContact(const QString& name, TContactRecord& contact);
+    void openChat(const TContactRecord& contact);
+    void closeChat();
+    void printMessage(const TContactRecord& contact, const QString& text, const QDateTime& time, bool outgoing,
                       const QString& note = {});
-    void PrintStoredMessage(const TChatRecord& message);
-    QString DisplayName(const QString& sign) const;
+    void printStoredMessage(const TChatRecord& message);
+    QString displayName(const QString& sign) const;
 
-    void OnMainEvent(const TEventData& data);
-    void OnAllEvent(const TEventData& data);
-    void OnChatEvent(const TEventData& data);
-    void OnPeerTyping(bool typing);
+    void onMainEvent(const TEventData& data);
+    void onAllEvent(const TEventData& data);
+    void onChatEvent(const TEventData& data);
+    void onPeerTyping(bool typing);
 
     Tudpcore& core_;
     telmir::SweepProgress sweep_;

@@ -4,36 +4,36 @@
 #include "core/presence_model.h"
 #include "store/text_list_file.h"
 
-QString StartFailureText() { return QStringLiteral("应用程序无法启动，初始化失败。"); }
+QString startFailureText() { return QStringLiteral("应用程序无法启动，初始化失败。"); }
 
-bool TEngineLifetime::Start(const TCommandLine& line, QString& error)
+bool TEngineLifetime::start(const TCommandLine& line, QString& error)
 {
-    EnsureFolder(HomeFolder);
+    ensureFolder(homeFolder);
     TCoreOptions options;
-    if (!line.Address.isEmpty())
-        options.BindAddress = line.Address;
-    options.PortOverride = line.Port;
+    if (!line.address.isEmpty())
+        options.bindAddress = line.address;
+    options.portOverride = line.port;
     QString cause;
-    if (!core_.Start(options, &cause)) {
-        error = StartFailureText() + (cause.isEmpty() ? QString() : QLatin1Char('\n') + cause);
-        WriteLog(QStringLiteral("Start-up failed: %1").arg(cause));
+    if (!core_.start(options, &cause)) {
+        error = startFailureText() + (cause.isEmpty() ? QString() : QLatin1Char('\n') + cause);
+        writeLog(QStringLiteral("Start-up failed: %1").arg(cause));
         finished_ = true;
-        core_.Shutdown();
+        core_.shutdown();
         return false;
     }
     started_ = true;
-    core_.AnnounceStatus(telmir::Operation::Online);
+    core_.announceStatus(telmir::Operation::Online);
     return true;
 }
 
-void TEngineLifetime::Finish()
+void TEngineLifetime::finish()
 {
     if (finished_)
         return;
     finished_ = true;
     if (started_)
-        core_.AnnounceStatus(telmir::Operation::Offline);
-    core_.Shutdown();
+        core_.announceStatus(telmir::Operation::Offline);
+    core_.shutdown();
     // The whole run's log, beside the user data (log.txt in UserData keeps it too).
-    SaveTextList(HomeFolder + QStringLiteral("/system.log"), LogSnapshot());
+    saveTextList(homeFolder + QStringLiteral("/system.log"), logSnapshot());
 }

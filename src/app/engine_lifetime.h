@@ -10,14 +10,14 @@
 class TEngineLifetime {
 public:
     TEngineLifetime() = default;
-    ~TEngineLifetime() { Finish(); }
+    ~TEngineLifetime() { finish(); }
 
     // False when the engine cannot start; `error` then holds the start-up failure message
     // followed by its cause, on two lines.
-    bool Start(const TCommandLine& line, QString& error);
-    Tudpcore& Core() { return core_; }
+    bool start(const TCommandLine& line, QString& error);
+    Tudpcore& core() { return core_; }
     // Idempotent.
-    void Finish();
+    void finish();
 
     TEngineLifetime(const TEngineLifetime&) = delete;
     TEngineLifetime& operator=(const TEngineLifetime&) = delete;
@@ -29,4 +29,4 @@ private:
 };
 
 // The start-up failure text ("应用程序无法启动，初始化失败。").
-QString StartFailureText();
+QString startFailureText();

@@ -17,9 +17,9 @@ public:
         try {
             return Application::notify(receiver, event);
         } catch (const std::exception& error) {
-            WriteLog(QString::fromUtf8(error.what()));
+            writeLog(QString::fromUtf8(error.what()));
         } catch (...) {
-            WriteLog(QStringLiteral("unknown error"));
+            writeLog(QStringLiteral("unknown error"));
         }
         return false;
     }

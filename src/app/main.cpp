@@ -18,15 +18,15 @@
 
 namespace {
 
-bool DisplayAvailable() { return DesktopDisplayReachable(); }
+bool displayAvailable() { return desktopDisplayReachable(); }
 
-void PrintError(const QString& text)
+void printError(const QString& text)
 {
     const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
 }
 
-QStringList Arguments(int argc, char** argv)
+QStringList arguments(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
@@ -34,12 +34,12 @@ QStringList Arguments(int argc, char** argv)
     return arguments;
 }
 
-int RunConsole(Tudpcore& core, const TCommandLine& line)
+int runConsole(Tudpcore& core, const TCommandLine& line)
 {
     TConsoleFrontEnd console(core);
-    QObject::connect(&console, &TConsoleFrontEnd::QuitRequested, qApp, &QCoreApplication::quit,
+    QObject::connect(&console, &TConsoleFrontEnd::quitRequested, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    console.Start(line.Script);
+    console.start(line.script);
     return QCoreApplication::exec();
 }
 
@@ -48,19 +48,19 @@ int RunConsole(Tudpcore& core, const TCommandLine& line)
 int main(int argc, char** argv)
 {
     QString error;
-    const auto line = ParseCommandLine(Arguments(argc, argv), error);
+    const auto line = parseCommandLine(arguments(argc, argv), error);
     if (!line) {
-        PrintError(QStringLiteral("telmir: ") + error);
+        printError(QStringLiteral("telmir: ") + error);
         return 2;
     }
-    if (line->Help) {
-        std::fputs(CommandLineUsage().toUtf8().constData(), stdout);
+    if (line->help) {
+        std::fputs(commandLineUsage().toUtf8().constData(), stdout);
         return 0;
     }
-    bool console = line->Console;
-    if (!console && !DisplayAvailable()) {
+    bool console = line->console;
+    if (!console && !displayAvailable()) {
         console = true;
-        PrintError(QStringLiteral("No display is available: starting the console front end."));
+        printError(QStringLiteral("No display is available: starting the console front end."));
     }
 
     std::unique_ptr<QCoreApplication> application;
@@ -75,24 +75,24 @@ int main(int argc, char** argv)
                                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&toolkitTexts);
 
-    ProgramFolder = QCoreApplication::applicationDirPath();
-    HomeFolder = line->Home.isEmpty() ? ProgramFolder : QDir(line->Home).absolutePath();
-    InitShare(line->Address);
+    programFolder = QCoreApplication::applicationDirPath();
+    homeFolder = line->Home.isEmpty() ? programFolder : QDir(line->Home).absolutePath();
+    initShare(line->address);
 
-    TSingleInstance instance(ProgramFolder, LocalAddress);
-    if (!instance.TryLock()) {
-        PrintError(QStringLiteral("Telmir is already running for %1 in %2.").arg(LocalAddress, ProgramFolder));
+    TSingleInstance instance(programFolder, localAddress);
+    if (!instance.tryLock()) {
+        printError(QStringLiteral("Telmir is already running for %1 in %2.").arg(localAddress, programFolder));
         return 3;
     }
 
     TEngineLifetime engine;
-    if (!engine.Start(*line, error)) {
-        PrintError(error);
+    if (!engine.start(*line, error)) {
+        printError(error);
         if (!console)
-            ShowStartFailure(error);
+            showStartFailure(error);
         return 1;
     }
-    const int result = console ? RunConsole(engine.Core(), *line) : RunDesktop(engine.Core());
-    engine.Finish();
+    const int result = console ? runConsole(engine.core(), *line) : runDesktop(engine.core());
+    engine.finish();
     return result;
 }

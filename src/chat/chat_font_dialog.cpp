@@ -12,12 +12,12 @@
 TChatFontDialog::TChatFontDialog(const TFontFormat& font, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("字体"));
-    fonts_ = new QFontDialog(FontOf(font), this);
+    fonts_ = new QFontDialog(fontOf(font), this);
     fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     fonts_->setWindowFlags(Qt::Widget); // a part of this dialog, not a window of its own
 
     colorButton_ = new QPushButton(QStringLiteral("颜色..."), this);
-    connect(colorButton_, &QPushButton::clicked, this, &TChatFontDialog::ChooseColor);
+    connect(colorButton_, &QPushButton::clicked, this, &TChatFontDialog::chooseColor);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
@@ -31,10 +31,10 @@ TChatFontDialog::TChatFontDialog(const TFontFormat& font, QWidget* parent) : QDi
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(fonts_);
     layout->addLayout(bottom);
-    SetColor(ColorOfText(font.Color));
+    setColor(colorOfText(font.color));
 }
 
-void TChatFontDialog::SetColor(const QColor& color)
+void TChatFontDialog::setColor(const QColor& color)
 {
     color_ = color;
     QPixmap swatch(14, 14);
@@ -42,11 +42,11 @@ void TChatFontDialog::SetColor(const QColor& color)
     colorButton_->setIcon(QIcon(swatch));
 }
 
-void TChatFontDialog::ChooseColor()
+void TChatFontDialog::chooseColor()
 {
     const QColor chosen = QColorDialog::getColor(color_, this, QStringLiteral("颜色"));
     if (chosen.isValid())
-        SetColor(chosen);
+        setColor(chosen);
 }
 
-TFontFormat TChatFontDialog::ChosenFont() const { return FontFormatOf(fonts_->currentFont(), color_); }
+TFontFormat TChatFontDialog::chosenFont() const { return fontFormatOf(fonts_->currentFont(), color_); }

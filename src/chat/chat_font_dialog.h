@@ -12,11 +12,11 @@ class TChatFontDialog : public QDialog {
 public:
     explicit TChatFontDialog(const TFontFormat& font, QWidget* parent = nullptr);
 
-    TFontFormat ChosenFont() const;
-    void SetColor(const QColor& color);
+    TFontFormat chosenFont() const;
+    void setColor(const QColor& color);
 
 private:
-    void ChooseColor();
+    void chooseColor();
 
     QFontDialog* fonts_ = nullptr;
     QPushButton* colorButton_ = nullptr;

@@ -29,10 +29,10 @@ QColor SystemColor(std::uint32_t index)
 
 } // namespace
 
-QColor ColorOfText(const QString& colorText)
+QColor colorOfText(const QString& colorText)
 {
     std::uint32_t value = 0;
-    if (!ColorFromText(colorText, value))
+    if (!colorFromText(colorText, value))
         return Qt::black;
     if ((value & SystemColorFlag) == SystemColorFlag)
         return SystemColor(value & 0xFF);
@@ -41,14 +41,14 @@ QColor ColorOfText(const QString& colorText)
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
-QFont FontOf(const TFontFormat& font)
+QFont fontOf(const TFontFormat& font)
 {
     QFont result;
-    if (!font.Name.isEmpty())
-        result.setFamilies({font.Name});
+    if (!font.name.isEmpty())
+        result.setFamilies({font.name});
     result.setPointSize(qBound(SmallestChatFontSize, font.Size, LargestChatFontSize));
     unsigned styles = 0;
-    StyleFromText(font.Style, styles);
+    styleFromText(font.style, styles);
     result.setBold(styles & fsBold);
     result.setItalic(styles & fsItalic);
     result.setUnderline(styles & fsUnderline);
@@ -56,18 +56,18 @@ QFont FontOf(const TFontFormat& font)
     return result;
 }
 
-QTextCharFormat CharFormatOf(const TFontFormat& font)
+QTextCharFormat charFormatOf(const TFontFormat& font)
 {
     QTextCharFormat format;
-    format.setFont(FontOf(font), QTextCharFormat::FontPropertiesAll);
-    format.setForeground(ColorOfText(font.Color));
+    format.setFont(fontOf(font), QTextCharFormat::FontPropertiesAll);
+    format.setForeground(colorOfText(font.color));
     return format;
 }
 
-TFontFormat FontFormatOf(const QFont& font, const QColor& color)
+TFontFormat fontFormatOf(const QFont& font, const QColor& color)
 {
     TFontFormat result;
-    result.Name = font.family();
+    result.name = font.family();
     result.Size = font.pointSize() > 0 ? font.pointSize() : DefaultChatFontSize;
     unsigned styles = 0;
     if (font.bold())
@@ -78,8 +78,8 @@ TFontFormat FontFormatOf(const QFont& font, const QColor& color)
         styles |= fsUnderline;
     if (font.strikeOut())
         styles |= fsStrikeOut;
-    result.Style = StyleText(styles);
+    result.style = styleText(styles);
     const QColor rgb = color.toRgb();
-    result.Color = ColorText(std::uint32_t(rgb.red()) | std::uint32_t(rgb.green()) << 8 | std::uint32_t(rgb.blue()) << 16);
+    result.color = colorText(std::uint32_t(rgb.red()) | std::uint32_t(rgb.green()) << 8 | std::uint32_t(rgb.blue()) << 16);
     return result;
 }

@@ -9,7 +9,7 @@
 // points); these turn them into what the text widgets use and back.
 
 // Black for texts that are no colour; the desktop's colour for the toolkit's system colours.
-QColor ColorOfText(const QString& colorText);
-QFont FontOf(const TFontFormat& font);
-QTextCharFormat CharFormatOf(const TFontFormat& font);
-TFontFormat FontFormatOf(const QFont& font, const QColor& color);
+QColor colorOfText(const QString& colorText);
+QFont fontOf(const TFontFormat& font);
+QTextCharFormat charFormatOf(const TFontFormat& font);
+TFontFormat fontFormatOf(const QFont& font, const QColor& color);

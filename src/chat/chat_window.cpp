@@ -12,23 +12,23 @@
 
 namespace {
 
-QHash<QString, QPointer<TfrmMessage>>& OpenForms()
+QHash<QString, QPointer<TfrmMessage>>& openForms()
 {
     static QHash<QString, QPointer<TfrmMessage>> forms; // by lower-case sign
     return forms;
 }
 
-QString FormKey(const QString& sign) { return sign.toLower(); }
+QString formKey(const QString& sign) { return sign.toLower(); }
 
 // A new chat opens in the middle of the screen, each further one a little lower and to the
 // right, so none hides another completely.
-void PlaceNewForm(TfrmMessage* form)
+void placeNewForm(TfrmMessage* form)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
     constexpr int CascadeStep = 24;
-    const int shift = CascadeStep * int(OpenForms().size() % 8);
+    const int shift = CascadeStep * int(openForms().size() % 8);
     const QRect area = screen->availableGeometry();
     QRect frame(QPoint(0, 0), form->size());
     frame.moveCenter(area.center());
@@ -37,7 +37,7 @@ void PlaceNewForm(TfrmMessage* form)
                frame.topLeft().y() < area.top() ? area.top() : frame.top());
 }
 
-void BringUp(TfrmMessage* form)
+void bringUp(TfrmMessage* form)
 {
     if (form->isMinimized())
         form->showNormal();
@@ -49,46 +49,46 @@ void BringUp(TfrmMessage* form)
 
 } // namespace
 
-TfrmMessage* OpenTalkForm(const QString& sign, telmir::ChatSessions& sessions)
+TfrmMessage* openTalkForm(const QString& sign, telmir::ChatSessions& sessions)
 {
     telmir::ChatSession* session = sessions.open(sign);
     if (!session)
         return nullptr; // the own sign, or not a contact
-    if (auto* open = static_cast<TfrmMessage*>(FindTalkForm(sign))) {
-        BringUp(open);
+    if (auto* open = static_cast<TfrmMessage*>(findTalkForm(sign))) {
+        bringUp(open);
         return open;
     }
     auto* form = new TfrmMessage(*session);
-    PlaceNewForm(form);
-    OpenForms().insert(FormKey(sign), form);
-    QObject::connect(form, &TfrmMessage::Unbound, &sessions, [&sessions](const QString& closed) {
-        OpenForms().remove(FormKey(closed));
+    placeNewForm(form);
+    openForms().insert(formKey(sign), form);
+    QObject::connect(form, &TfrmMessage::unbound, &sessions, [&sessions](const QString& closed) {
+        openForms().remove(formKey(closed));
         sessions.close(closed);
     });
-    BringUp(form);
-    form->FormShow();
+    bringUp(form);
+    form->formShow();
     return form;
 }
 
-TTalkForm* FindTalkForm(const QString& sign)
+TTalkForm* findTalkForm(const QString& sign)
 {
-    const auto found = OpenForms().constFind(FormKey(sign));
-    return found == OpenForms().constEnd() ? nullptr : found->data();
+    const auto found = openForms().constFind(formKey(sign));
+    return found == openForms().constEnd() ? nullptr : found->data();
 }
 
-void CloseAllTalkForms()
+void closeAllTalkForms()
 {
-    const auto forms = OpenForms().values();
+    const auto forms = openForms().values();
     for (const QPointer<TfrmMessage>& form : forms) {
         if (!form)
             continue;
-        form->CloseWithoutAsking();
+        form->closeWithoutAsking();
         delete form.data(); // the event loop may be over: no deferred deletion
     }
-    OpenForms().clear();
+    openForms().clear();
 }
 
-TChatWindowHooks& ChatWindowHooks()
+TChatWindowHooks& chatWindowHooks()
 {
     static TChatWindowHooks hooks;
     return hooks;

@@ -15,16 +15,16 @@ constexpr int TabGap = 2;
 constexpr int CardLabelInset = 15;
 constexpr int CardLineHeight = 17;
 const char* const HandleProperty = "telmirPaneHandle";
-const QColor InfoColor(23, 102, 166);
-const QColor NoInfoColor(128, 128, 128);
+const QColor infoColor(23, 102, 166);
+const QColor noInfoColor(128, 128, 128);
 
-void ShowCardText(QLabel* label, const QString& text)
+void showCardText(QLabel* label, const QString& text)
 {
     const bool empty = text.isEmpty();
     label->setText(empty ? QStringLiteral("无信息") : text);
     label->setToolTip(label->text());
     QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, empty ? NoInfoColor : InfoColor);
+    colours.setColor(QPalette::WindowText, empty ? noInfoColor : infoColor);
     label->setPalette(colours);
 }
 
@@ -53,14 +53,14 @@ TFrmExpandWorkForm::TFrmExpandWorkForm(QWidget* parent) : QWidget(parent)
     Lab_Button_ViewUserInfo->setStyleSheet(QStringLiteral("color: #1766a6; text-decoration: underline;"));
     Lab_Button_ViewUserInfo->setCursor(Qt::PointingHandCursor);
     Lab_Button_ViewUserInfo->adjustSize();
-    connect(Lab_Button_ViewUserInfo, &TClickLabel::Clicked, this, &TFrmExpandWorkForm::ViewUserInfoClicked);
+    connect(Lab_Button_ViewUserInfo, &TClickLabel::clicked, this, &TFrmExpandWorkForm::viewUserInfoClicked);
 
-    BuildTabs();
+    buildTabs();
     for (int page = 0; page < 4; ++page) {
         Panel_Page[page] = new QWidget(Panel_WorkArea);
         Panel_Page[page]->hide();
     }
-    BuildCard();
+    buildCard();
     sbTransfersBox = new QScrollArea(Panel_Page[pgTransfers]);
     sbTransfersBox->setFrameShape(QFrame::NoFrame);
     sbTransfersBox->setWidgetResizable(true);
@@ -77,9 +77,9 @@ TFrmExpandWorkForm::TFrmExpandWorkForm(QWidget* parent) : QWidget(parent)
             fill->addWidget(sbTransfersBox);
     }
 
-    LoadBorders(false);
+    loadBorders(false);
     setFixedWidth(InitialWidth);
-    ShowContactPage();
+    showContactPage();
 }
 
 TFrmExpandWorkForm::~TFrmExpandWorkForm()
@@ -93,7 +93,7 @@ TFrmExpandWorkForm::~TFrmExpandWorkForm()
     remotePane_ = nullptr;
 }
 
-void TFrmExpandWorkForm::BuildTabs()
+void TFrmExpandWorkForm::buildTabs()
 {
     Panel_TitleBox = new QWidget(Panel_WorkArea);
     Panel_TitleBox->hide();
@@ -107,26 +107,26 @@ void TFrmExpandWorkForm::BuildTabs()
         Lab_PageTitle[tab]->setAlignment(Qt::AlignCenter);
         Lab_PageTitle[tab]->setAttribute(Qt::WA_TransparentForMouseEvents);
         Lab_PageTitle[tab]->setStyleSheet(QStringLiteral("color: white;"));
-        connect(Image_PageTitle[tab], &TClickLabel::Clicked, this, [this, tab] {
+        connect(Image_PageTitle[tab], &TClickLabel::clicked, this, [this, tab] {
             switch (tab) {
             case pgContact:
-                ShowContactPage();
+                showContactPage();
                 break;
             case pgTransfers:
-                ShowTransfersPage();
+                showTransfersPage();
                 break;
             case pgMedia:
-                ShowMediaPage();
+                showMediaPage();
                 break;
             default:
-                ShowRemotePage();
+                showRemotePage();
                 break;
             }
         });
     }
 }
 
-void TFrmExpandWorkForm::BuildCard()
+void TFrmExpandWorkForm::buildCard()
 {
     QWidget* card = Panel_Page[pgContact];
     Img_UserImage = new QLabel(card);
@@ -138,47 +138,47 @@ void TFrmExpandWorkForm::BuildCard()
     Lab_MobileTelephone = new QLabel(card);
     Lab_Telephone = new QLabel(card);
     Lab_NetInfo = new QLabel(card);
-    ShowContactCard(QString(), QString(), QString(), QString(), QString());
+    showContactCard(QString(), QString(), QString(), QString(), QString());
 }
 
-void TFrmExpandWorkForm::BindChatWindow(QWidget* chatWindow) { chatWindow_ = chatWindow; }
+void TFrmExpandWorkForm::bindChatWindow(QWidget* chatWindow) { chatWindow_ = chatWindow; }
 
-void TFrmExpandWorkForm::ShowContactCard(const QString& name, const QString& mobile, const QString& avatarFile,
+void TFrmExpandWorkForm::showContactCard(const QString& name, const QString& mobile, const QString& avatarFile,
                                          const QString& net, const QString& telephone)
 {
     Lab_UserName->setText(name);
     Lab_UserName->setToolTip(name);
-    ShowCardText(Lab_MobileTelephone, mobile);
-    ShowCardText(Lab_Telephone, telephone);
-    ShowCardText(Lab_NetInfo, net);
+    showCardText(Lab_MobileTelephone, mobile);
+    showCardText(Lab_Telephone, telephone);
+    showCardText(Lab_NetInfo, net);
 
-    const QString file = !avatarFile.isEmpty() && QFileInfo::exists(avatarFile) ? avatarFile : SkinFile(QStringLiteral("DefUser.jpg"));
+    const QString file = !avatarFile.isEmpty() && QFileInfo::exists(avatarFile) ? avatarFile : skinFile(QStringLiteral("DefUser.jpg"));
     const QPixmap avatar(file);
     Img_UserImage->setPixmap(avatar);
     // Natural size, but a side above 106 is cut to 106 (the picture is stretched into that box).
     Img_UserImage->resize(qMin(avatar.width(), AvatarBox), qMin(avatar.height(), AvatarBox));
-    ArrangePanel();
+    arrangePanel();
 }
 
-quint64 TFrmExpandWorkForm::PaneHandle(const QWidget* pane)
+quint64 TFrmExpandWorkForm::paneHandle(const QWidget* pane)
 {
     return pane ? pane->property(HandleProperty).toULongLong() : 0;
 }
 
-void TFrmExpandWorkForm::AddTransferPane(QWidget* pane)
+void TFrmExpandWorkForm::addTransferPane(QWidget* pane)
 {
     static quint64 lastHandle = 0;
     if (!pane || transferPanes_.contains(pane))
         return;
-    if (PaneHandle(pane) == 0)
+    if (paneHandle(pane) == 0)
         pane->setProperty(HandleProperty, ++lastHandle);
     transfersLayout_->insertWidget(transfersLayout_->count() - 1, pane); // below the last pane
     transferPanes_.append(pane);
     connect(pane, &QObject::destroyed, this, [this, pane] { transferPanes_.removeAll(pane); });
-    emit PanesChanged();
+    emit panesChanged();
 }
 
-void TFrmExpandWorkForm::SetMediaPane(QWidget* pane)
+void TFrmExpandWorkForm::setMediaPane(QWidget* pane)
 {
     if (!pane || pane == mediaPane_)
         return;
@@ -189,10 +189,10 @@ void TFrmExpandWorkForm::SetMediaPane(QWidget* pane)
         if (mediaPane_ == pane)
             mediaPane_ = nullptr;
     });
-    emit PanesChanged();
+    emit panesChanged();
 }
 
-void TFrmExpandWorkForm::SetRemotePane(QWidget* pane)
+void TFrmExpandWorkForm::setRemotePane(QWidget* pane)
 {
     if (!pane || pane == remotePane_)
         return;
@@ -203,134 +203,134 @@ void TFrmExpandWorkForm::SetRemotePane(QWidget* pane)
         if (remotePane_ == pane)
             remotePane_ = nullptr;
     });
-    emit PanesChanged();
+    emit panesChanged();
 }
 
-bool TFrmExpandWorkForm::TabVisible(TPage page) const { return !Image_PageTitle[page]->isHidden(); }
+bool TFrmExpandWorkForm::tabVisible(TPage page) const { return !Image_PageTitle[page]->isHidden(); }
 
-void TFrmExpandWorkForm::ShowOnlyPage(TPage page)
+void TFrmExpandWorkForm::showOnlyPage(TPage page)
 {
     for (int index = 0; index < 4; ++index)
         Panel_Page[index]->setVisible(index == page);
     currentPage_ = page;
 }
 
-void TFrmExpandWorkForm::ShowContactPage()
+void TFrmExpandWorkForm::showContactPage()
 {
-    ShowOnlyPage(pgContact);
+    showOnlyPage(pgContact);
     Image_PageTitle[pgContact]->show();
-    ArrangeTabs();
-    MarkActiveTab(pgContact);
-    ArrangePanel();
+    arrangeTabs();
+    markActiveTab(pgContact);
+    arrangePanel();
 }
 
-void TFrmExpandWorkForm::ShowTransfersPage() { ShowSessionPage(pgTransfers, TransfersWidth); }
-void TFrmExpandWorkForm::ShowMediaPage() { ShowSessionPage(pgMedia, MediaWidth); }
-void TFrmExpandWorkForm::ShowRemotePage() { ShowSessionPage(pgRemote, RemoteWidth); }
+void TFrmExpandWorkForm::showTransfersPage() { showSessionPage(pgTransfers, TransfersWidth); }
+void TFrmExpandWorkForm::showMediaPage() { showSessionPage(pgMedia, MediaWidth); }
+void TFrmExpandWorkForm::showRemotePage() { showSessionPage(pgRemote, RemoteWidth); }
 
-void TFrmExpandWorkForm::ShowSessionPage(TPage page, int width)
+void TFrmExpandWorkForm::showSessionPage(TPage page, int width)
 {
     if (isHidden()) {
         show();
-        emit PanesChanged();
+        emit panesChanged();
     }
     if (currentPage_ == page)
         return;
     setUpdatesEnabled(false);
-    const bool firstOpening = !TabVisible(page);
+    const bool firstOpening = !tabVisible(page);
     Panel_TitleBox->show();
-    ShowOnlyPage(page);
+    showOnlyPage(page);
     Image_PageTitle[page]->show();
     if (firstOpening) {
         if (page != pgTransfers) {
-            LoadBorders(true);
+            loadBorders(true);
             if (chatWindow_ && chatWindow_->height() < SessionMinHeight) {
                 savedHeight_ = chatWindow_->height();
                 chatWindow_->resize(chatWindow_->width(), SessionMinHeight);
             }
         }
         if (this->width() < width)
-            ChangeWidth(width);
+            changeWidth(width);
     }
-    ArrangeTabs();
-    MarkActiveTab(page);
-    ArrangePanel();
+    arrangeTabs();
+    markActiveTab(page);
+    arrangePanel();
     setUpdatesEnabled(true);
 }
 
-void TFrmExpandWorkForm::RemoveTransferPane(quint64 handle)
+void TFrmExpandWorkForm::removeTransferPane(quint64 handle)
 {
     if (handle != 0) {
         for (qsizetype index = transferPanes_.size() - 1; index >= 0; --index) {
-            if (PaneHandle(transferPanes_[index]) == handle) {
+            if (paneHandle(transferPanes_[index]) == handle) {
                 delete transferPanes_.takeAt(index);
                 break;
             }
         }
     }
     if (transferPanes_.isEmpty())
-        CloseTransfersPage();
-    emit PanesChanged();
+        closeTransfersPage();
+    emit panesChanged();
 }
 
-void TFrmExpandWorkForm::CloseTransfersPage()
+void TFrmExpandWorkForm::closeTransfersPage()
 {
     Panel_Page[pgTransfers]->hide();
     Image_PageTitle[pgTransfers]->hide();
-    if (!HasMediaPane() && !HasRemotePane() && width() != BaseWidth)
-        BackToCard();
-    RestoreSavedHeight();
-    ShowContactPage();
+    if (!hasMediaPane() && !hasRemotePane() && width() != BaseWidth)
+        backToCard();
+    restoreSavedHeight();
+    showContactPage();
 }
 
-void TFrmExpandWorkForm::RemoveMediaPane()
+void TFrmExpandWorkForm::removeMediaPane()
 {
     delete mediaPane_;
     mediaPane_ = nullptr;
-    LoadBorders(false);
+    loadBorders(false);
     Panel_Page[pgMedia]->hide();
     Image_PageTitle[pgMedia]->hide();
-    if (HasRemotePane()) {
+    if (hasRemotePane()) {
         if (width() > RemoteWidth)
-            ChangeWidth(RemoteWidth);
-    } else if (HasTransferPanes()) {
+            changeWidth(RemoteWidth);
+    } else if (hasTransferPanes()) {
         if (width() > TransfersWidth)
-            ChangeWidth(TransfersWidth);
+            changeWidth(TransfersWidth);
     } else {
-        BackToCard();
+        backToCard();
     }
-    RestoreSavedHeight();
-    ShowContactPage();
-    emit PanesChanged();
+    restoreSavedHeight();
+    showContactPage();
+    emit panesChanged();
 }
 
-void TFrmExpandWorkForm::RemoveRemotePane()
+void TFrmExpandWorkForm::removeRemotePane()
 {
     delete remotePane_;
     remotePane_ = nullptr;
-    LoadBorders(false);
+    loadBorders(false);
     Panel_Page[pgRemote]->hide();
     Image_PageTitle[pgRemote]->hide();
-    if (HasMediaPane()) {
+    if (hasMediaPane()) {
         // the audio/video page keeps the width
-    } else if (HasTransferPanes()) {
+    } else if (hasTransferPanes()) {
         if (width() > TransfersWidth)
-            ChangeWidth(TransfersWidth);
+            changeWidth(TransfersWidth);
     } else {
-        BackToCard();
+        backToCard();
     }
-    ShowContactPage();
-    emit PanesChanged();
+    showContactPage();
+    emit panesChanged();
 }
 
-void TFrmExpandWorkForm::BackToCard()
+void TFrmExpandWorkForm::backToCard()
 {
     if (width() != BaseWidth)
-        ChangeWidth(BaseWidth);
+        changeWidth(BaseWidth);
     Panel_TitleBox->hide();
 }
 
-void TFrmExpandWorkForm::RestoreSavedHeight()
+void TFrmExpandWorkForm::restoreSavedHeight()
 {
     if (savedHeight_ > 0 && chatWindow_ && chatWindow_->height() >= SessionMinHeight) {
         chatWindow_->resize(chatWindow_->width(), savedHeight_);
@@ -338,7 +338,7 @@ void TFrmExpandWorkForm::RestoreSavedHeight()
     }
 }
 
-void TFrmExpandWorkForm::ChangeWidth(int width)
+void TFrmExpandWorkForm::changeWidth(int width)
 {
     const int delta = width - this->width();
     if (delta == 0)
@@ -346,14 +346,14 @@ void TFrmExpandWorkForm::ChangeWidth(int width)
     setFixedWidth(width);
     if (chatWindow_)
         chatWindow_->resize(chatWindow_->width() + delta, chatWindow_->height());
-    ArrangePanel();
+    arrangePanel();
 }
 
-void TFrmExpandWorkForm::ArrangeTabs()
+void TFrmExpandWorkForm::arrangeTabs()
 {
     int x = 0;
     for (int tab = 0; tab < 4; ++tab) {
-        if (!TabVisible(TPage(tab)))
+        if (!tabVisible(TPage(tab)))
             continue;
         Image_PageTitle[tab]->move(x, 0);
         Lab_PageTitle[tab]->setGeometry(Image_PageTitle[tab]->rect()); // centred on its picture
@@ -361,37 +361,37 @@ void TFrmExpandWorkForm::ArrangeTabs()
     }
 }
 
-void TFrmExpandWorkForm::MarkActiveTab(TPage page)
+void TFrmExpandWorkForm::markActiveTab(TPage page)
 {
     for (int tab = 0; tab < 4; ++tab) {
-        const QPixmap picture = LoadSkinPixmap(tab == page ? QStringLiteral("TabSheet.bmp") : QStringLiteral("TabSheetNA.bmp"));
+        const QPixmap picture = loadSkinPixmap(tab == page ? QStringLiteral("TabSheet.bmp") : QStringLiteral("TabSheetNA.bmp"));
         if (!picture.isNull())
             Image_PageTitle[tab]->setPixmap(picture);
     }
 }
 
-void TFrmExpandWorkForm::LoadBorders(bool session)
+void TFrmExpandWorkForm::loadBorders(bool session)
 {
-    Img_BorderTop->LoadSkin(session ? QStringLiteral("Dis044.jpg") : QStringLiteral("Dis043.jpg"));
-    Img_BorderDown->LoadSkin(session ? QStringLiteral("Dis041.jpg") : QStringLiteral("Dis042.jpg"));
-    ArrangePanel();
+    Img_BorderTop->loadSkin(session ? QStringLiteral("Dis044.jpg") : QStringLiteral("Dis043.jpg"));
+    Img_BorderDown->loadSkin(session ? QStringLiteral("Dis041.jpg") : QStringLiteral("Dis042.jpg"));
+    arrangePanel();
 }
 
 void TFrmExpandWorkForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    ArrangePanel();
+    arrangePanel();
 }
 
-void TFrmExpandWorkForm::ArrangePanel()
+void TFrmExpandWorkForm::arrangePanel()
 {
-    const bool fullHeight = HasTransferPanes() || TabVisible(pgMedia) || TabVisible(pgRemote);
+    const bool fullHeight = hasTransferPanes() || tabVisible(pgMedia) || tabVisible(pgRemote);
     const int panelWidth = qMax(0, width() - PanelMargin);
     const int panelHeight = fullHeight ? height() : CardHeight;
     Panel_WorkArea->setGeometry(PanelLeft, 0, panelWidth, panelHeight);
 
-    const int topHeight = Img_BorderTop->Pixmap().isNull() ? 8 : Img_BorderTop->Pixmap().height();
-    const int downHeight = Img_BorderDown->Pixmap().isNull() ? 26 : Img_BorderDown->Pixmap().height();
+    const int topHeight = Img_BorderTop->pixmap().isNull() ? 8 : Img_BorderTop->pixmap().height();
+    const int downHeight = Img_BorderDown->pixmap().isNull() ? 26 : Img_BorderDown->pixmap().height();
     Img_BorderTop->setGeometry(0, 0, panelWidth, topHeight);
     Img_BorderDown->setGeometry(0, panelHeight - downHeight, panelWidth, downHeight);
     Img_BorderLeft->setGeometry(0, topHeight, 1, panelHeight - topHeight - downHeight);
@@ -407,10 +407,10 @@ void TFrmExpandWorkForm::ArrangePanel()
     }
     for (QWidget* page : Panel_Page)
         page->setGeometry(1, pageTop, panelWidth - 2, qMax(0, panelHeight - pageTop - downHeight));
-    ArrangeCard();
+    arrangeCard();
 }
 
-void TFrmExpandWorkForm::ArrangeCard()
+void TFrmExpandWorkForm::arrangeCard()
 {
     const int cardWidth = Panel_WorkArea->width();
     Img_UserImage->move((Panel_Page[pgContact]->width() - Img_UserImage->width()) / 2, 8);

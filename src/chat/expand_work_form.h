@@ -32,35 +32,35 @@ public:
     ~TFrmExpandWorkForm() override;
 
     // The window that grows and shrinks with the work area.
-    void BindChatWindow(QWidget* chatWindow);
+    void bindChatWindow(QWidget* chatWindow);
 
-    void ShowContactCard(const QString& name, const QString& mobile, const QString& avatarFile, const QString& net,
+    void showContactCard(const QString& name, const QString& mobile, const QString& avatarFile, const QString& net,
                          const QString& telephone);
 
-    // Session panes: the work area takes ownership.
-    void AddTransferPane(QWidget* pane);
-    void SetMediaPane(QWidget* pane);
-    void SetRemotePane(QWidget* pane);
+    // session panes: the work area takes ownership.
+    void addTransferPane(QWidget* pane);
+    void setMediaPane(QWidget* pane);
+    void setRemotePane(QWidget* pane);
     // The handle that identifies a transfer pane in the work area (0 for none).
-    static quint64 PaneHandle(const QWidget* pane);
+    static quint64 paneHandle(const QWidget* pane);
 
-    void ShowContactPage();
-    void ShowTransfersPage();
-    void ShowMediaPage();
-    void ShowRemotePage();
+    void showContactPage();
+    void showTransfersPage();
+    void showMediaPage();
+    void showRemotePage();
 
-    void RemoveTransferPane(quint64 handle);
-    void RemoveMediaPane();
-    void RemoveRemotePane();
+    void removeTransferPane(quint64 handle);
+    void removeMediaPane();
+    void removeRemotePane();
 
-    bool HasTransferPanes() const { return !transferPanes_.isEmpty(); }
-    bool HasMediaPane() const { return mediaPane_ != nullptr; }
-    bool HasRemotePane() const { return remotePane_ != nullptr; }
-    int TransferPaneCount() const { return int(transferPanes_.size()); }
-    int SavedHeight() const { return savedHeight_; }
+    bool hasTransferPanes() const { return !transferPanes_.isEmpty(); }
+    bool hasMediaPane() const { return mediaPane_ != nullptr; }
+    bool hasRemotePane() const { return remotePane_ != nullptr; }
+    int transferPaneCount() const { return int(transferPanes_.size()); }
+    int savedHeight() const { return savedHeight_; }
     // The page in front.
-    TPage CurrentPage() const { return currentPage_; }
-    bool TabVisible(TPage page) const;
+    TPage currentPage() const { return currentPage_; }
+    bool tabVisible(TPage page) const;
 
     QWidget* Panel_WorkArea = nullptr;
     TSkinImage* Img_BorderTop = nullptr;
@@ -80,27 +80,27 @@ public:
     QScrollArea* sbTransfersBox = nullptr;
 
 signals:
-    void ViewUserInfoClicked();
+    void viewUserInfoClicked();
     // A pane came or went: the chat window's size limits may change.
-    void PanesChanged();
+    void panesChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void BuildCard();
-    void BuildTabs();
-    void ShowSessionPage(TPage page, int width);
-    void ShowOnlyPage(TPage page);
-    void ArrangeTabs();
-    void MarkActiveTab(TPage page);
-    void LoadBorders(bool session);
-    void ChangeWidth(int width);   // the chat window follows by the same amount
-    void BackToCard();             // width 160, no tab bar
-    void RestoreSavedHeight();
-    void CloseTransfersPage();
-    void ArrangeCard();
-    void ArrangePanel();           // the resize rule
+    void buildCard();
+    void buildTabs();
+    void showSessionPage(TPage page, int width);
+    void showOnlyPage(TPage page);
+    void arrangeTabs();
+    void markActiveTab(TPage page);
+    void loadBorders(bool session);
+    void changeWidth(int width);   // the chat window follows by the same amount
+    void backToCard();             // width 160, no tab bar
+    void restoreSavedHeight();
+    void closeTransfersPage();
+    void arrangeCard();
+    void arrangePanel();           // the resize rule
 
     QPointer<QWidget> chatWindow_;
     QVBoxLayout* transfersLayout_ = nullptr;

@@ -18,36 +18,36 @@ TInfoArea::TInfoArea(QWidget* parent) : QWidget(parent)
     layout->addWidget(Image_InfoIco);
     layout->addWidget(Lab_SmallInfo, 1);
 
-    HideInfoTimer = new QTimer(this);
-    HideInfoTimer->setInterval(1000);
-    connect(HideInfoTimer, &QTimer::timeout, this, &TInfoArea::HideInfoTimerTimer);
+    hideInfoTimer = new QTimer(this);
+    hideInfoTimer->setInterval(1000);
+    connect(hideInfoTimer, &QTimer::timeout, this, &TInfoArea::hideInfoTimerTimer);
     hide();
 }
 
-void TInfoArea::ShowInfo(const QString& text, int icon, bool autoHide)
+void TInfoArea::showInfo(const QString& text, int icon, bool autoHide)
 {
     icon_ = icon;
-    const QPixmap picture = LoadSkinPixmap(QStringLiteral("Info%1.png").arg(icon));
+    const QPixmap picture = loadSkinPixmap(QStringLiteral("Info%1.png").arg(icon));
     if (!picture.isNull())
         Image_InfoIco->setPixmap(picture);
     Lab_SmallInfo->setText(text);
     Lab_SmallInfo->setToolTip(text);
     ticksLeft_ = HideTicks;
     if (autoHide)
-        HideInfoTimer->start();
+        hideInfoTimer->start();
     else
-        HideInfoTimer->stop();
+        hideInfoTimer->stop();
     show();
 }
 
-void TInfoArea::HideInfo()
+void TInfoArea::hideInfo()
 {
-    HideInfoTimer->stop();
+    hideInfoTimer->stop();
     hide();
 }
 
-void TInfoArea::HideInfoTimerTimer()
+void TInfoArea::hideInfoTimerTimer()
 {
     if (--ticksLeft_ <= 0)
-        HideInfo();
+        hideInfo();
 }

@@ -13,18 +13,18 @@ public:
 
     explicit TInfoArea(QWidget* parent = nullptr);
 
-    void ShowInfo(const QString& text, int icon, bool autoHide);
-    void HideInfo();
-    QString Text() const { return Lab_SmallInfo->text(); }
-    int Icon() const { return icon_; }
-    bool AutoHiding() const { return HideInfoTimer->isActive(); }
+    void showInfo(const QString& text, int icon, bool autoHide);
+    void hideInfo();
+    QString text() const { return Lab_SmallInfo->text(); }
+    int icon() const { return icon_; }
+    bool autoHiding() const { return hideInfoTimer->isActive(); }
 
     QLabel* Image_InfoIco = nullptr;
     QLabel* Lab_SmallInfo = nullptr;
-    QTimer* HideInfoTimer = nullptr;
+    QTimer* hideInfoTimer = nullptr;
 
-    // One tick of HideInfoTimer (driven directly by tests).
-    void HideInfoTimerTimer();
+    // One tick of hideInfoTimer (driven directly by tests).
+    void hideInfoTimerTimer();
 
 private:
     int icon_ = -1;

@@ -37,19 +37,19 @@ namespace {
 const QString TypingMark = QStringLiteral(" 正在输入...");
 
 // The contact-tree picture for a status and sex: man online 2, offline 3, away 4; woman 5, 6, 7.
-int StatusPicture(const TContactRecord& contact)
+int statusPictureName(const TContactRecord& contact)
 {
-    const int state = contact.Status() == StatusOnline ? 0 : contact.Status() == StatusAway ? 2 : 1;
-    const bool woman = contact.Sex().contains(QStringLiteral("女"));
+    const int state = contact.status() == StatusOnline ? 0 : contact.status() == StatusAway ? 2 : 1;
+    const bool woman = contact.sex().contains(QStringLiteral("女"));
     return (woman ? 5 : 2) + state;
 }
 
-QString AvatarFileOf(const TContactRecord& contact)
+QString avatarFileOf(const TContactRecord& contact)
 {
-    return Services.Images ? Images().AvatarFile(contact.PictureId()) : TImageOle::DefaultAvatarFile();
+    return services.images ? images().avatarFile(contact.pictureId()) : TImageOle::defaultAvatarFile();
 }
 
-bool IsWebLink(const QUrl& url)
+bool isWebLink(const QUrl& url)
 {
     static const QStringList Schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
                                         QStringLiteral("mailto")};
@@ -62,182 +62,182 @@ TfrmMessage::TfrmMessage(telmir::ChatSession& session, QWidget* parent)
     : TTalkForm(parent), context_(session.context()), session_(&session), sign_(session.sign()), bound_(true)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    Image_InfoArea->ShowInfo(QStringLiteral("欢迎使用KestrinIM系统！"), TInfoArea::iiInformation, true);
-    main_memo->Prepare();
-    Send_Memo->Prepare();
-    main_memo->PictureFile = [](const QString& name) { return Services.Images ? Images().PictureFile(name) : QString(); };
+    Image_InfoArea->showInfo(QStringLiteral("欢迎使用KestrinIM系统！"), TInfoArea::iiInformation, true);
+    main_memo->prepare();
+    Send_Memo->prepare();
+    main_memo->pictureFile = [](const QString& name) { return services.images ? images().pictureFile(name) : QString(); };
 
-    connect(&session, &telmir::ChatSession::eventArrived, this, &TfrmMessage::DoChatEvent);
-    connect(&session, &telmir::ChatSession::peerTypingChanged, this, &TfrmMessage::ShowCaption);
+    connect(&session, &telmir::ChatSession::eventArrived, this, &TfrmMessage::doChatEvent);
+    connect(&session, &telmir::ChatSession::peerTypingChanged, this, &TfrmMessage::showCaption);
     connect(&session, &QObject::destroyed, this, [this] {
         if (!bound_)
             return;
-        Unbind();
-        CloseWithoutAsking();
+        unbind();
+        closeWithoutAsking();
     });
 
-    BindCommands();
+    bindCommands();
 }
 
-TfrmMessage::~TfrmMessage() { Unbind(); }
+TfrmMessage::~TfrmMessage() { unbind(); }
 
-void TfrmMessage::BindCommands()
+void TfrmMessage::bindCommands()
 {
-    connect(Lab_SendMsg, &TClickLabel::Clicked, this, &TfrmMessage::SendChatMessage);
+    connect(Lab_SendMsg, &TClickLabel::clicked, this, &TfrmMessage::sendChatMessage);
     auto* sendShortcut = new QShortcut(QKeySequence(QStringLiteral("Alt+S")), this);
-    connect(sendShortcut, &QShortcut::activated, this, &TfrmMessage::SendChatMessage);
+    connect(sendShortcut, &QShortcut::activated, this, &TfrmMessage::sendChatMessage);
 
-    SendKeyPopup = new QMenu(this);
-    auto* sendKeys = new QActionGroup(SendKeyPopup);
-    QAction* enterSends = SendKeyPopup->addAction(QStringLiteral("按 Enter 键发送"));
-    QAction* ctrlEnterSends = SendKeyPopup->addAction(QStringLiteral("按 Ctrl+Enter 键发送"));
+    sendKeyPopup = new QMenu(this);
+    auto* sendKeys = new QActionGroup(sendKeyPopup);
+    QAction* enterSends = sendKeyPopup->addAction(QStringLiteral("按 Enter 键发送"));
+    QAction* ctrlEnterSends = sendKeyPopup->addAction(QStringLiteral("按 Ctrl+Enter 键发送"));
     for (QAction* action : {enterSends, ctrlEnterSends}) {
         action->setCheckable(true);
         sendKeys->addAction(action);
     }
-    connect(SendKeyPopup, &QMenu::aboutToShow, this, [enterSends, ctrlEnterSends] {
-        (Settings.pressentersend ? enterSends : ctrlEnterSends)->setChecked(true);
+    connect(sendKeyPopup, &QMenu::aboutToShow, this, [enterSends, ctrlEnterSends] {
+        (settings.pressentersend ? enterSends : ctrlEnterSends)->setChecked(true);
     });
-    connect(enterSends, &QAction::triggered, this, [this] { SetPressEnterSend(true); });
-    connect(ctrlEnterSends, &QAction::triggered, this, [this] { SetPressEnterSend(false); });
-    connect(Lab_SendMsgMenu, &TClickLabel::Clicked, this, [this] { SendKeyPopup->popup(QCursor::pos()); });
+    connect(enterSends, &QAction::triggered, this, [this] { setPressEnterSend(true); });
+    connect(ctrlEnterSends, &QAction::triggered, this, [this] { setPressEnterSend(false); });
+    connect(Lab_SendMsgMenu, &TClickLabel::clicked, this, [this] { sendKeyPopup->popup(QCursor::pos()); });
 
-    ShortCutPopup = new QMenu(this);
-    ShortCutPopup->setToolTipsVisible(true);
+    shortCutPopup = new QMenu(this);
+    shortCutPopup->setToolTipsVisible(true);
     connect(Tsb_QuickSend, &QToolButton::clicked, this, [this] {
-        BuildQuickReplyMenu();
-        ShortCutPopup->popup(QCursor::pos());
+        buildQuickReplyMenu();
+        shortCutPopup->popup(QCursor::pos());
     });
-    connect(Tsb_Font, &QToolButton::clicked, this, &TfrmMessage::OpenFontDialog);
+    connect(Tsb_Font, &QToolButton::clicked, this, &TfrmMessage::openFontDialog);
 
-    // Session buttons, pictures, emoticons and screen capture are not offered yet.
+    // session buttons, pictures, emoticons and screen capture are not offered yet.
     for (QWidget* later : std::initializer_list<QWidget*>{Lab_SendFile, Lab_VSChat, Lab_RmtControl, Tsb_Icon,
                                                           Tsb_SendImage, Tsb_CopyScreen})
         later->setEnabled(false);
 
-    connect(WorkArea, &TFrmExpandWorkForm::ViewUserInfoClicked, this, [this] {
-        if (ChatWindowHooks().ShowFriendInfo)
-            ChatWindowHooks().ShowFriendInfo(sign_);
+    connect(workArea, &TFrmExpandWorkForm::viewUserInfoClicked, this, [this] {
+        if (chatWindowHooks().showFriendInfo)
+            chatWindowHooks().showFriendInfo(sign_);
     });
     Lab_FormCaption->installEventFilter(this);
 
     for (TRichEditOle* control : {main_memo, Send_Memo}) {
         control->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(control, &QWidget::customContextMenuRequested, this, [this, control] {
-            QMenu* menu = BuildDialogPopup(control);
+            QMenu* menu = buildDialogPopup(control);
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->popup(QCursor::pos());
         });
-        connect(control, &TRichEditOle::URLClick, this, &TfrmMessage::OpenLink);
+        connect(control, &TRichEditOle::urlClick, this, &TfrmMessage::openLink);
     }
-    connect(Send_Memo, &QTextEdit::textChanged, this, &TfrmMessage::SendMemoChanged);
+    connect(Send_Memo, &QTextEdit::textChanged, this, &TfrmMessage::sendMemoChanged);
     Send_Memo->installEventFilter(this);
     main_memo->installEventFilter(this);
     main_memo->viewport()->installEventFilter(this);
 }
 
-void TfrmMessage::Unbind()
+void TfrmMessage::unbind()
 {
     if (!bound_)
         return;
     bound_ = false;
     session_ = nullptr;
-    emit Unbound(sign_);
+    emit unbound(sign_);
 }
 
-void TfrmMessage::FormShow()
+void TfrmMessage::formShow()
 {
-    Send_Memo->ApplyFont(Settings.Font);
-    RefreshHeader(true);
-    ShowUnreadMessages();
+    Send_Memo->applyFont(settings.font);
+    refreshHeader(true);
+    showUnreadMessages();
     Send_Memo->setFocus();
 }
 
-QString TfrmMessage::OwnNickName() const
+QString TfrmMessage::ownNickName() const
 {
     TContactRecord own;
-    return context_.Users.Get(OwnSign, own) ? own.NickName() : QString();
+    return context_.users.get(ownSign, own) ? own.nickName() : QString();
 }
 
-void TfrmMessage::ShowUnreadMessages()
+void TfrmMessage::showUnreadMessages()
 {
     TContactRecord contact;
-    if (!context_.Users.Get(sign_, contact))
+    if (!context_.users.get(sign_, contact))
         return;
-    const QString ownName = OwnNickName();
+    const QString ownName = ownNickName();
     if (!session_)
         return;
     for (const TChatRecord& message : session_->takeUnread())
-        backlog_.push_back({message.Outgoing(), message.Outgoing() ? ownName : contact.NickName(), DefaultFontFormat(),
-                            message.Text(), message.Time()});
-    ShowBacklog();
+        backlog_.push_back({message.outgoing(), message.outgoing() ? ownName : contact.nickName(), defaultFontFormat(),
+                            message.text(), message.time()});
+    showBacklog();
 }
 
-void TfrmMessage::ShowBacklog()
+void TfrmMessage::showBacklog()
 {
     // A long backlog is written a slice at a time with the view locked, laid out once a
     // slice, so the window (and every other) stays responsive while it fills.
     QElapsedTimer slice;
     slice.start();
     writingBacklog_ = true;
-    main_memo->LockRedraw(true);
+    main_memo->lockRedraw(true);
     while (!backlog_.empty() && slice.elapsed() < BacklogSliceMilliseconds) {
         const TShownMessage message = std::move(backlog_.front());
         backlog_.pop_front();
-        AppendMessage(message.Outgoing, message.Name, message.Font, message.Text, message.Time);
+        appendMessage(message.outgoing, message.name, message.font, message.text, message.time);
     }
     writingBacklog_ = false;
-    main_memo->LockRedraw(false);
-    main_memo->ScrollToEnd();
+    main_memo->lockRedraw(false);
+    main_memo->scrollToEnd();
     if (!backlog_.empty())
-        QTimer::singleShot(0, this, &TfrmMessage::ShowBacklog);
+        QTimer::singleShot(0, this, &TfrmMessage::showBacklog);
 }
 
-void TfrmMessage::ShowMessage(TShownMessage message)
+void TfrmMessage::showMessage(TShownMessage message)
 {
     if (!backlog_.empty()) {
         backlog_.push_back(std::move(message)); // after the older ones still waiting
         return;
     }
-    AppendMessage(message.Outgoing, message.Name, message.Font, message.Text, message.Time);
+    appendMessage(message.outgoing, message.name, message.font, message.text, message.time);
 }
 
 // ---- header ----
 
-void TfrmMessage::RefreshHeader(bool firstShow)
+void TfrmMessage::refreshHeader(bool firstShow)
 {
     Q_UNUSED(firstShow); // a missing avatar is fetched once pictures travel
     TContactRecord contact;
-    if (!context_.Users.Get(sign_, contact))
+    if (!context_.users.get(sign_, contact))
         return;
-    contactCaption_ = contact.NickName() + QLatin1Char('(') + contact.UserId() + QLatin1Char(')');
-    ShowCaption();
-    setWindowTitle(QStringLiteral("与 ") + contact.NickName() + QStringLiteral(" 交谈中"));
+    contactCaption_ = contact.nickName() + QLatin1Char('(') + contact.userId() + QLatin1Char(')');
+    showCaption();
+    setWindowTitle(QStringLiteral("与 ") + contact.nickName() + QStringLiteral(" 交谈中"));
 
-    switch (contact.Status()) {
+    switch (contact.status()) {
     case StatusOnline:
-        Image_InfoArea->HideInfo();
+        Image_InfoArea->hideInfo();
         break;
     case StatusAway:
-        Image_InfoArea->ShowInfo(QStringLiteral("对方离开,可能无法立即回复"), TInfoArea::iiWarning, false);
+        Image_InfoArea->showInfo(QStringLiteral("对方离开,可能无法立即回复"), TInfoArea::iiWarning, false);
         break;
     default:
-        Image_InfoArea->ShowInfo(QStringLiteral("对方不在线,可能无法立即回复"), TInfoArea::iiWarning, false);
+        Image_InfoArea->showInfo(QStringLiteral("对方不在线,可能无法立即回复"), TInfoArea::iiWarning, false);
         if (session_)
             session_->setPeerTyping(false); // nobody types there any more
         break;
     }
 
-    const QPixmap statusPicture = LoadSkinPixmap(QStringLiteral("Tree%1.png").arg(StatusPicture(contact)));
+    const QPixmap statusPicture = loadSkinPixmap(QStringLiteral("Tree%1.png").arg(statusPictureName(contact)));
     if (!statusPicture.isNull()) {
         setWindowIcon(QIcon(statusPicture));
         Image_TitleIcon->setPixmap(statusPicture);
     }
-    WorkArea->ShowContactCard(contact.NickName(), contact.Communication(), AvatarFileOf(contact), contact.Email(),
-                              contact.Phone());
+    workArea->showContactCard(contact.nickName(), contact.communication(), avatarFileOf(contact), contact.email(),
+                              contact.phone());
 }
 
-void TfrmMessage::ShowCaption()
+void TfrmMessage::showCaption()
 {
     const bool typing = session_ && session_->peerTyping();
     Lab_FormCaption->setText(typing ? contactCaption_ + TypingMark : contactCaption_);
@@ -246,51 +246,51 @@ void TfrmMessage::ShowCaption()
 
 // ---- events ----
 
-void TfrmMessage::DoChatEvent(const TEventData& data)
+void TfrmMessage::doChatEvent(const TEventData& data)
 {
-    switch (data.Code) {
+    switch (data.code) {
     case evContactChanged:
-        if (data.Key.compare(sign_, Qt::CaseInsensitive) == 0)
-            RefreshHeader();
+        if (data.key.compare(sign_, Qt::CaseInsensitive) == 0)
+            refreshHeader();
         break;
     case evChatMessage:
-        ReceiveMessage(data.Text);
+        receiveMessage(data.text);
         break;
     case evTyping:
         break; // the session keeps the mark; the caption follows it
     case evChatNotice:
-        AppendNotice(data.Text);
-        FlashWindow();
+        appendNotice(data.text);
+        flashWindow();
         break;
     case evMediaStopped:
-        WorkArea->RemoveMediaPane();
-        main_memo->ScrollToEnd();
+        workArea->removeMediaPane();
+        main_memo->scrollToEnd();
         break;
     case evFileOver:
-        WorkArea->RemoveTransferPane(data.Text.trimmed().toULongLong());
-        main_memo->ScrollToEnd();
+        workArea->removeTransferPane(data.text.trimmed().toULongLong());
+        main_memo->scrollToEnd();
         break;
     case evRemoteStopped:
-        WorkArea->RemoveRemotePane();
-        main_memo->ScrollToEnd();
+        workArea->removeRemotePane();
+        main_memo->scrollToEnd();
         break;
     default:
         break; // picture requests and emoticons arrive once pictures travel
     }
 }
 
-void TfrmMessage::ReceiveMessage(const QString& record)
+void TfrmMessage::receiveMessage(const QString& record)
 {
-    const std::optional<TChatMessage> message = ReadChatMessage(record, QDateTime::currentDateTime());
+    const std::optional<TChatMessage> message = readChatMessage(record, QDateTime::currentDateTime());
     if (!message)
         return;
     TContactRecord contact;
-    context_.Users.Get(sign_, contact);
-    ShowMessage({false, contact.NickName(), message->Font, message->Text, message->Time});
-    FlashWindow();
+    context_.users.get(sign_, contact);
+    showMessage({false, contact.nickName(), message->font, message->text, message->time});
+    flashWindow();
 }
 
-void TfrmMessage::FlashWindow()
+void TfrmMessage::flashWindow()
 {
     if (!isActiveWindow())
         QApplication::alert(this);
@@ -298,54 +298,54 @@ void TfrmMessage::FlashWindow()
 
 // ---- the conversation ----
 
-void TfrmMessage::AppendMessage(bool outgoing, const QString& name, const TFontFormat& font, const QString& text,
+void TfrmMessage::appendMessage(bool outgoing, const QString& name, const TFontFormat& font, const QString& text,
                                 const QDateTime& time)
 {
     if (!writingBacklog_)
-        main_memo->LockRedraw(true);
-    main_memo->BeginBlock();
-    main_memo->SetHeaderStyle(outgoing);
-    main_memo->InsertText(name + QLatin1Char(' ') + time.toString(QStringLiteral("hh:mm:ss")));
-    main_memo->BeginBlock();
-    const int bodyStart = main_memo->EndPosition();
-    main_memo->ApplyBodyFont(font);
-    main_memo->InsertText(text);
-    main_memo->TagsToPictures(bodyStart);
+        main_memo->lockRedraw(true);
+    main_memo->beginBlock();
+    main_memo->setHeaderStyle(outgoing);
+    main_memo->insertText(name + QLatin1Char(' ') + time.toString(QStringLiteral("hh:mm:ss")));
+    main_memo->beginBlock();
+    const int bodyStart = main_memo->endPosition();
+    main_memo->applyBodyFont(font);
+    main_memo->insertText(text);
+    main_memo->tagsToPictures(bodyStart);
     if (writingBacklog_) {
-        main_memo->EndBlock(false);
+        main_memo->endBlock(false);
         return;
     }
-    main_memo->LockRedraw(false);
-    main_memo->EndBlock();
+    main_memo->lockRedraw(false);
+    main_memo->endBlock();
 }
 
-void TfrmMessage::AppendNotice(const QString& text)
+void TfrmMessage::appendNotice(const QString& text)
 {
-    main_memo->BeginBlock();
-    main_memo->SetNoticeStyle();
-    const int start = main_memo->EndPosition();
-    main_memo->InsertText(NoticeIconPicture + text + QLatin1Char('\n'));
-    main_memo->TagsToPictures(start);
-    main_memo->MarkLinks(start);
-    main_memo->EndBlock();
+    main_memo->beginBlock();
+    main_memo->setNoticeStyle();
+    const int start = main_memo->endPosition();
+    main_memo->insertText(noticeIconPicture + text + QLatin1Char('\n'));
+    main_memo->tagsToPictures(start);
+    main_memo->markLinks(start);
+    main_memo->endBlock();
 }
 
 // ---- sending ----
 
-void TfrmMessage::SendChatMessage()
+void TfrmMessage::sendChatMessage()
 {
     TContactRecord contact, own;
-    if (!session_ || !context_.Users.Get(sign_, contact) || !context_.Users.Get(OwnSign, own))
+    if (!session_ || !context_.users.get(sign_, contact) || !context_.users.get(ownSign, own))
         return; // the text stays in the input box
     QString sent;
-    if (!session_->send(Send_Memo->GetMessageText(), &sent))
+    if (!session_->send(Send_Memo->getMessageText(), &sent))
         return;
-    const std::optional<TChatMessage> message = ReadChatMessage(sent, QDateTime::currentDateTime());
+    const std::optional<TChatMessage> message = readChatMessage(sent, QDateTime::currentDateTime());
     if (message)
-        ShowMessage({true, own.NickName(), message->Font, message->Text, message->Time});
+        showMessage({true, own.nickName(), message->font, message->text, message->time});
 }
 
-void TfrmMessage::QuickReply(const QString& text)
+void TfrmMessage::quickReply(const QString& text)
 {
     Send_Memo->setFocus();
     suppressTyping_ = true; // a quick reply goes at once: no typing notice
@@ -355,55 +355,55 @@ void TfrmMessage::QuickReply(const QString& text)
         end.insertBlock();
     end.insertText(text);
     suppressTyping_ = false;
-    SendChatMessage();
+    sendChatMessage();
 }
 
-void TfrmMessage::SendMemoChanged()
+void TfrmMessage::sendMemoChanged()
 {
     if (suppressTyping_)
         return;
     if (!Send_Memo->textCursor().hasSelection()) // with a selection the merge would change the text again
-        Send_Memo->mergeCurrentCharFormat(CharFormatOf(Settings.Font));
+        Send_Memo->mergeCurrentCharFormat(charFormatOf(settings.font));
     if (session_)
         session_->inputChanged(Send_Memo->document()->characterCount() - 1);
 }
 
-bool TfrmMessage::SendKeyPressed(const QKeyEvent& key) const
+bool TfrmMessage::sendKeyPressed(const QKeyEvent& key) const
 {
     if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
         return false;
     const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
-    return Settings.pressentersend ? modifiers == Qt::NoModifier : modifiers == Qt::ControlModifier;
+    return settings.pressentersend ? modifiers == Qt::NoModifier : modifiers == Qt::ControlModifier;
 }
 
-void TfrmMessage::SetPressEnterSend(bool enterSends) { Settings.pressentersend = enterSends; }
+void TfrmMessage::setPressEnterSend(bool enterSends) { settings.pressentersend = enterSends; }
 
 // ---- menus and dialogs ----
 
-QString TfrmMessage::QuickReplyCaption(const QString& text)
+QString TfrmMessage::quickReplyCaption(const QString& text)
 {
     return text.size() <= QuickReplyCaptionLength ? text : text.left(QuickReplyCaptionLength) + QStringLiteral("..");
 }
 
-void TfrmMessage::BuildQuickReplyMenu()
+void TfrmMessage::buildQuickReplyMenu()
 {
-    ShortCutPopup->clear();
-    for (const QString& text : QuickReplyList) {
-        QAction* item = ShortCutPopup->addAction(QuickReplyCaption(text));
+    shortCutPopup->clear();
+    for (const QString& text : quickReplyList) {
+        QAction* item = shortCutPopup->addAction(quickReplyCaption(text));
         item->setToolTip(text);
         item->setStatusTip(text);
-        connect(item, &QAction::triggered, this, [this, text] { QuickReply(text); });
+        connect(item, &QAction::triggered, this, [this, text] { quickReply(text); });
     }
-    ShortCutPopup->addSeparator();
-    QAction* custom = ShortCutPopup->addAction(QStringLiteral("自定义快捷回复信息..."));
-    custom->setEnabled(bool(ChatWindowHooks().ShowSettings));
+    shortCutPopup->addSeparator();
+    QAction* custom = shortCutPopup->addAction(QStringLiteral("自定义快捷回复信息..."));
+    custom->setEnabled(bool(chatWindowHooks().showSettings));
     connect(custom, &QAction::triggered, this, [] {
-        if (ChatWindowHooks().ShowSettings)
-            ChatWindowHooks().ShowSettings(2);
+        if (chatWindowHooks().showSettings)
+            chatWindowHooks().showSettings(2);
     });
 }
 
-QMenu* TfrmMessage::BuildDialogPopup(TRichEditOle* control)
+QMenu* TfrmMessage::buildDialogPopup(TRichEditOle* control)
 {
     auto* menu = new QMenu(this);
     const bool input = control->Role() == TRichEditOle::TRole::InputBox;
@@ -412,32 +412,32 @@ QMenu* TfrmMessage::BuildDialogPopup(TRichEditOle* control)
     menu->addAction(QStringLiteral("粘贴"), control, &QTextEdit::paste)->setEnabled(input);
     menu->addAction(QStringLiteral("清除"), control, &QTextEdit::clear)->setEnabled(input);
     menu->addAction(QStringLiteral("全选"), control, &QTextEdit::selectAll);
-    QAction* save = menu->addAction(QStringLiteral("图片另存为"), this, [this, control] { SavePicture(control); });
-    save->setEnabled(!control->SelectedPictureFile().isEmpty());
+    QAction* save = menu->addAction(QStringLiteral("图片另存为"), this, [this, control] { savePicture(control); });
+    save->setEnabled(!control->selectedPictureFile().isEmpty());
     return menu;
 }
 
-void TfrmMessage::OpenFontDialog()
+void TfrmMessage::openFontDialog()
 {
-    auto* dialog = new TChatFontDialog(Settings.Font, this);
+    auto* dialog = new TChatFontDialog(settings.font, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] { ApplyChosenFont(dialog->ChosenFont()); });
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { applyChosenFont(dialog->chosenFont()); });
     dialog->open();
 }
 
-void TfrmMessage::ApplyChosenFont(const TFontFormat& font)
+void TfrmMessage::applyChosenFont(const TFontFormat& font)
 {
-    Settings.Font = font;
-    context_.Values.Publish();
-    Send_Memo->ApplyFont(font);
+    settings.font = font;
+    context_.values.publish();
+    Send_Memo->applyFont(font);
 }
 
-void TfrmMessage::SavePicture(TRichEditOle* control)
+void TfrmMessage::savePicture(TRichEditOle* control)
 {
-    const QString source = control->SelectedPictureFile();
+    const QString source = control->selectedPictureFile();
     if (source.isEmpty())
         return;
-    QString target = QFileDialog::getSaveFileName(this, QStringLiteral("另存图片为"), Settings.DefaultSaveDir,
+    QString target = QFileDialog::getSaveFileName(this, QStringLiteral("另存图片为"), settings.defaultSaveDir,
                                                   QStringLiteral("图片文件 (*.bmp *.jpg *.jpeg *.gif)"));
     if (target.isEmpty())
         return;
@@ -451,7 +451,7 @@ void TfrmMessage::SavePicture(TRichEditOle* control)
         QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("无法保存图片：") + target);
 }
 
-void TfrmMessage::OpenLink(const QString& link)
+void TfrmMessage::openLink(const QString& link)
 {
     const QFileInfo file(link.trimmed());
     if (file.exists()) {
@@ -460,7 +460,7 @@ void TfrmMessage::OpenLink(const QString& link)
         return;
     }
     const QUrl url(link.trimmed());
-    if (IsWebLink(url))
+    if (isWebLink(url))
         QDesktopServices::openUrl(url);
 }
 
@@ -470,8 +470,8 @@ bool TfrmMessage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Send_Memo && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (SendKeyPressed(*key)) {
-            SendChatMessage();
+        if (sendKeyPressed(*key)) {
+            sendChatMessage();
             return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -488,22 +488,22 @@ bool TfrmMessage::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     } else if (watched == main_memo->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        main_memo->ScrollToEnd();
+        main_memo->scrollToEnd();
         return true;
     } else if (watched == Lab_FormCaption && event->type() == QEvent::MouseButtonRelease) {
-        if (ChatWindowHooks().ShowFriendInfo)
-            ChatWindowHooks().ShowFriendInfo(sign_);
+        if (chatWindowHooks().showFriendInfo)
+            chatWindowHooks().showFriendInfo(sign_);
     }
     return TTalkForm::eventFilter(watched, event);
 }
 
-bool TfrmMessage::CanCloseAtOnce() const
+bool TfrmMessage::canCloseAtOnce() const
 {
-    return Send_Memo->document()->isEmpty() && !WorkArea->HasTransferPanes() && !WorkArea->HasMediaPane() &&
-           !WorkArea->HasRemotePane();
+    return Send_Memo->document()->isEmpty() && !workArea->hasTransferPanes() && !workArea->hasMediaPane() &&
+           !workArea->hasRemotePane();
 }
 
-void TfrmMessage::CloseWithoutAsking()
+void TfrmMessage::closeWithoutAsking()
 {
     closeConfirmed_ = true;
     if (closeQuestion_)
@@ -511,7 +511,7 @@ void TfrmMessage::CloseWithoutAsking()
     close();
 }
 
-void TfrmMessage::AskToClose()
+void TfrmMessage::askToClose()
 {
     if (closeQuestion_) {
         closeQuestion_->raise();
@@ -534,12 +534,12 @@ void TfrmMessage::AskToClose()
 
 void TfrmMessage::closeEvent(QCloseEvent* event)
 {
-    if (!closeConfirmed_ && !CanCloseAtOnce()) {
+    if (!closeConfirmed_ && !canCloseAtOnce()) {
         event->ignore();
-        AskToClose();
+        askToClose();
         return;
     }
     // From here on, messages for the contact are kept unread instead of going to this window.
-    Unbind();
+    unbind();
     event->accept();
 }

@@ -18,7 +18,7 @@ class TRichEditOle;
 // The window of a chat with one contact: showing messages and notices, the typing mark, the
 // header with the contact's state, the send-key, quick-reply and text menus, and the close
 // rule. What the chat is (its mark, its events, the typing notices, sending) is its
-// session's; the window shows it. Created by OpenTalkForm (chat_window.h).
+// session's; the window shows it. Created by openTalkForm (chat_window.h).
 class TfrmMessage : public TTalkForm {
     Q_OBJECT
 public:
@@ -28,59 +28,59 @@ public:
     explicit TfrmMessage(telmir::ChatSession& session, QWidget* parent = nullptr);
     ~TfrmMessage() override;
 
-    const QString& UserSign() const { return sign_; }
+    const QString& userSign() const { return sign_; }
     // The chat shown; null once the window let go of it (it is closing).
-    telmir::ChatSession* Session() const { return session_; }
+    telmir::ChatSession* session() const { return session_; }
     // First showing: the user's font, the header, the unread messages (marked read).
-    void FormShow();
+    void formShow();
 
-    void RefreshHeader(bool firstShow = false);
-    void SendChatMessage();
-    void QuickReply(const QString& text);
-    void ApplyChosenFont(const TFontFormat& font);
-    void SetPressEnterSend(bool enterSends);
-    void AppendMessage(bool outgoing, const QString& name, const TFontFormat& font, const QString& text,
+    void refreshHeader(bool firstShow = false);
+    void sendChatMessage();
+    void quickReply(const QString& text);
+    void applyChosenFont(const TFontFormat& font);
+    void setPressEnterSend(bool enterSends);
+    void appendMessage(bool outgoing, const QString& name, const TFontFormat& font, const QString& text,
                        const QDateTime& time);
-    void AppendNotice(const QString& text);
+    void appendNotice(const QString& text);
 
     // The close rule: at once when nothing is typed and no session pane is open.
-    bool CanCloseAtOnce() const;
+    bool canCloseAtOnce() const;
     // Closes without the question (the program is ending).
-    void CloseWithoutAsking();
+    void closeWithoutAsking();
     // The question asked by a close that needs it; null while none is open.
-    QMessageBox* CloseQuestion() const { return closeQuestion_; }
+    QMessageBox* closeQuestion() const { return closeQuestion_; }
 
     // The menus as they are built on opening.
-    QMenu* SendKeyPopup = nullptr;
-    QMenu* ShortCutPopup = nullptr;
-    void BuildQuickReplyMenu();
-    QMenu* BuildDialogPopup(TRichEditOle* control);
-    static QString QuickReplyCaption(const QString& text);
+    QMenu* sendKeyPopup = nullptr;
+    QMenu* shortCutPopup = nullptr;
+    void buildQuickReplyMenu();
+    QMenu* buildDialogPopup(TRichEditOle* control);
+    static QString quickReplyCaption(const QString& text);
 
 signals:
     // The window no longer stands for its contact (it is closing): its chat ends.
-    void Unbound(const QString& sign);
+    void unbound(const QString& sign);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BindCommands();
-    void DoChatEvent(const TEventData& data);
-    void ReceiveMessage(const QString& record);
-    void SendMemoChanged();
-    void ShowCaption();
-    void ShowUnreadMessages();
-    void AskToClose();
+    void bindCommands();
+    void doChatEvent(const TEventData& data);
+    void receiveMessage(const QString& record);
+    void sendMemoChanged();
+    void showCaption();
+    void showUnreadMessages();
+    void askToClose();
     // The window stands for its contact no more.
-    void Unbind();
-    void FlashWindow();
-    void OpenFontDialog();
-    void OpenLink(const QString& link);
-    void SavePicture(TRichEditOle* control);
-    bool SendKeyPressed(const QKeyEvent& key) const;
-    QString OwnNickName() const;
+    void unbind();
+    void flashWindow();
+    void openFontDialog();
+    void openLink(const QString& link);
+    void savePicture(TRichEditOle* control);
+    bool sendKeyPressed(const QKeyEvent& key) const;
+    QString ownNickName() const;
 
     TModelContext context_;
     QPointer<telmir::ChatSession> session_;
@@ -92,15 +92,15 @@ private:
     QPointer<QMessageBox> closeQuestion_;
     // A message as the conversation shows it, waiting while a backlog is written.
     struct TShownMessage {
-        bool Outgoing;
-        QString Name;
-        TFontFormat Font;
-        QString Text;
-        QDateTime Time;
+        bool outgoing;
+        QString name;
+        TFontFormat font;
+        QString text;
+        QDateTime time;
     };
     static constexpr int BacklogSliceMilliseconds = 8;
-    void ShowBacklog();
-    void ShowMessage(TShownMessage message);
+    void showBacklog();
+    void showMessage(TShownMessage message);
     std::deque<TShownMessage> backlog_; // unread messages still to be written, oldest first
     bool writingBacklog_ = false;
 };

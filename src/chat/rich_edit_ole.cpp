@@ -21,17 +21,17 @@ constexpr int PictureTagLength = 34;
 constexpr int HistoryIndent = 6;
 constexpr int BodyIndent = 10;
 constexpr int NoticeIndent = 4;
-const QColor OutgoingHeaderColor(98, 126, 1);
-const QColor NoticeColor(0, 0, 128);
+const QColor outgoingHeaderColor(98, 126, 1);
+const QColor noticeColor(0, 0, 128);
 
-TFontFormat HeaderFont()
+TFontFormat headerFont()
 {
     return TFontFormat{}; // 宋体, 9 points, regular, black
 }
 
 // Line breaks from any peer as the document's, and no character the document would take
 // for an embedded object: only real pictures may be objects.
-QString DocumentText(const QString& text)
+QString documentText(const QString& text)
 {
     QString result = text;
     result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -43,7 +43,7 @@ QString DocumentText(const QString& text)
 
 } // namespace
 
-bool TRichEditOle::IsPictureTag(QStringView text)
+bool TRichEditOle::isPictureTag(QStringView text)
 {
     if (text.size() != PictureTagLength || text.front() != u'{' || text.back() != u'}')
         return false;
@@ -61,20 +61,20 @@ TRichEditOle::TRichEditOle(TRole role, QWidget* parent) : QTextEdit(parent), rol
     } else {
         setAcceptRichText(false); // pasted text takes the user's font
     }
-    writeFormat_ = CharFormatOf(HeaderFont());
+    writeFormat_ = charFormatOf(headerFont());
 }
 
-void TRichEditOle::Prepare()
+void TRichEditOle::prepare()
 {
     clear();
     writer_ = QTextCursor(document());
     if (role_ == TRole::HistoryView)
-        SetParagraphIndent(HistoryIndent);
+        setParagraphIndent(HistoryIndent);
 }
 
-void TRichEditOle::ApplyFont(const TFontFormat& font)
+void TRichEditOle::applyFont(const TFontFormat& font)
 {
-    writeFormat_ = CharFormatOf(font);
+    writeFormat_ = charFormatOf(font);
     if (role_ != TRole::InputBox)
         return;
     // What is there and what is typed next; no change notice for a change of looks.
@@ -83,30 +83,30 @@ void TRichEditOle::ApplyFont(const TFontFormat& font)
     all.select(QTextCursor::Document);
     all.mergeCharFormat(writeFormat_);
     mergeCurrentCharFormat(writeFormat_);
-    document()->setDefaultFont(FontOf(font));
+    document()->setDefaultFont(fontOf(font));
 }
 
-void TRichEditOle::ApplyBodyFont(const TFontFormat& font)
+void TRichEditOle::applyBodyFont(const TFontFormat& font)
 {
-    writeFormat_ = CharFormatOf(font);
-    SetParagraphIndent(BodyIndent);
+    writeFormat_ = charFormatOf(font);
+    setParagraphIndent(BodyIndent);
 }
 
-void TRichEditOle::SetHeaderStyle(bool outgoing)
+void TRichEditOle::setHeaderStyle(bool outgoing)
 {
-    writeFormat_ = CharFormatOf(HeaderFont());
-    writeFormat_.setForeground(outgoing ? OutgoingHeaderColor : QApplication::palette().color(QPalette::Highlight));
-    SetParagraphIndent(0);
+    writeFormat_ = charFormatOf(headerFont());
+    writeFormat_.setForeground(outgoing ? outgoingHeaderColor : QApplication::palette().color(QPalette::Highlight));
+    setParagraphIndent(0);
 }
 
-void TRichEditOle::SetNoticeStyle()
+void TRichEditOle::setNoticeStyle()
 {
-    writeFormat_ = CharFormatOf(HeaderFont());
-    writeFormat_.setForeground(NoticeColor);
-    SetParagraphIndent(NoticeIndent);
+    writeFormat_ = charFormatOf(headerFont());
+    writeFormat_.setForeground(noticeColor);
+    setParagraphIndent(NoticeIndent);
 }
 
-void TRichEditOle::SetParagraphIndent(int firstLine)
+void TRichEditOle::setParagraphIndent(int firstLine)
 {
     QTextBlockFormat block = writer_.blockFormat();
     block.setLeftMargin(firstLine); // wrapped lines line up with the first
@@ -115,36 +115,36 @@ void TRichEditOle::SetParagraphIndent(int firstLine)
     writer_.setBlockFormat(block);
 }
 
-void TRichEditOle::BeginBlock()
+void TRichEditOle::beginBlock()
 {
     writer_.movePosition(QTextCursor::End);
     if (!document()->isEmpty())
         writer_.insertBlock();
 }
 
-void TRichEditOle::EndBlock(bool scroll)
+void TRichEditOle::endBlock(bool scroll)
 {
     writer_.movePosition(QTextCursor::End);
     const QTextBlock last = document()->lastBlock();
     if (last.length() <= 1 && last.previous().isValid())
         writer_.deletePreviousChar(); // the empty line left by a text that ended with a line feed
     if (scroll)
-        ScrollToEnd();
+        scrollToEnd();
 }
 
-void TRichEditOle::InsertText(const QString& text)
+void TRichEditOle::insertText(const QString& text)
 {
-    writer_.insertText(DocumentText(text), writeFormat_);
+    writer_.insertText(documentText(text), writeFormat_);
 }
 
-int TRichEditOle::EndPosition() const
+int TRichEditOle::endPosition() const
 {
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     return end.position();
 }
 
-void TRichEditOle::ScrollToEnd()
+void TRichEditOle::scrollToEnd()
 {
     if (role_ == TRole::InputBox) {
         moveCursor(QTextCursor::End);
@@ -154,12 +154,12 @@ void TRichEditOle::ScrollToEnd()
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-void TRichEditOle::LockRedraw(bool locked)
+void TRichEditOle::lockRedraw(bool locked)
 {
     setUpdatesEnabled(!locked);
 }
 
-void TRichEditOle::MarkLinks(int start)
+void TRichEditOle::markLinks(int start)
 {
     static const QString Open = QStringLiteral("<a>");
     static const QString Close = QStringLiteral("</a>");
@@ -187,20 +187,20 @@ void TRichEditOle::MarkLinks(int start)
     }
 }
 
-void TRichEditOle::TagsToPictures(int start)
+void TRichEditOle::tagsToPictures(int start)
 {
-    if (!PictureFile)
+    if (!pictureFile)
         return;
     QTextCursor range(document());
-    range.setPosition(qBound(0, start, EndPosition()));
+    range.setPosition(qBound(0, start, endPosition()));
     range.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     const QString text = range.selectedText();
-    const QString placeholderFile = PictureFile(DownloadPlaceholderPicture);
+    const QString placeholderFile = pictureFile(downloadPlaceholderPicture);
 
     int shift = 0; // how far the document has moved against `text`
     for (qsizetype brace = text.indexOf(u'{'); brace >= 0; brace = text.indexOf(u'{', brace + 1)) {
         const QStringView tag = QStringView(text).mid(brace, PictureTagLength);
-        if (!IsPictureTag(tag))
+        if (!isPictureTag(tag))
             continue;
         QTextCursor at(document());
         at.setPosition(start + int(brace) - shift);
@@ -209,13 +209,13 @@ void TRichEditOle::TagsToPictures(int start)
         shift += PictureTagLength;
 
         const QString name = tag.toString();
-        const QString file = PictureFile(name);
+        const QString file = pictureFile(name);
         const int tagPosition = at.position();
         writer_.setPosition(tagPosition);
         if (!file.isEmpty())
-            InsertPicture(file, name, false);
+            insertPicture(file, name, false);
         else if (!placeholderFile.isEmpty())
-            InsertPicture(placeholderFile, name, true);
+            insertPicture(placeholderFile, name, true);
         if (writer_.position() != tagPosition)
             shift -= 1; // the picture takes one character
         brace += PictureTagLength - 1;
@@ -223,7 +223,7 @@ void TRichEditOle::TagsToPictures(int start)
     writer_.movePosition(QTextCursor::End);
 }
 
-void TRichEditOle::InsertPicture(const QString& file, const QString& name, bool placeholder)
+void TRichEditOle::insertPicture(const QString& file, const QString& name, bool placeholder)
 {
     const QImage picture(file);
     if (picture.isNull())
@@ -237,7 +237,7 @@ void TRichEditOle::InsertPicture(const QString& file, const QString& name, bool 
     writer_.insertImage(format);
 }
 
-QString TRichEditOle::GetMessageText()
+QString TRichEditOle::getMessageText()
 {
     const QString text = toPlainText();
     clear();
@@ -245,7 +245,7 @@ QString TRichEditOle::GetMessageText()
     return text;
 }
 
-QString TRichEditOle::SelectedPictureFile() const
+QString TRichEditOle::selectedPictureFile() const
 {
     const QTextCursor selection = textCursor();
     if (selection.selectionEnd() - selection.selectionStart() != 1)
@@ -264,7 +264,7 @@ void TRichEditOle::resizeEvent(QResizeEvent* event)
     const bool atEnd = role_ == TRole::HistoryView && bar->value() == bar->maximum();
     QTextEdit::resizeEvent(event);
     if (atEnd)
-        ScrollToEnd();
+        scrollToEnd();
 }
 
 void TRichEditOle::mousePressEvent(QMouseEvent* event)
@@ -280,6 +280,6 @@ void TRichEditOle::mouseReleaseEvent(QMouseEvent* event)
         return;
     const QString anchor = anchorAt(event->position().toPoint());
     if (anchor == pressedAnchor_)
-        emit URLClick(anchor);
+        emit urlClick(anchor);
     pressedAnchor_.clear();
 }

@@ -18,43 +18,43 @@ public:
 
     TRole Role() const { return role_; }
     // Clears; the history view gets first-line and right paragraph indents of 6.
-    void Prepare();
+    void prepare();
 
     // Attributes of what is written next (and, in the input box, of what is typed next).
-    void ApplyFont(const TFontFormat& font);
-    void ApplyBodyFont(const TFontFormat& font); // and first-line indent 10
-    void SetHeaderStyle(bool outgoing);           // 宋体 9, regular, indent 0, green or caption colour
-    void SetNoticeStyle();                        // 宋体 9, regular, navy, indent 4
+    void applyFont(const TFontFormat& font);
+    void applyBodyFont(const TFontFormat& font); // and first-line indent 10
+    void setHeaderStyle(bool outgoing);           // 宋体 9, regular, indent 0, green or caption colour
+    void setNoticeStyle();                        // 宋体 9, regular, navy, indent 4
 
     // Caret to the end and a new line when the control holds anything.
-    void BeginBlock();
+    void beginBlock();
     // Caret to the end, the line break left by the last added line removed, scrolled to the end.
     // Ends the block; scrolls to the end unless told not to (a batch scrolls once at its end).
-    void EndBlock(bool scroll = true);
-    void InsertText(const QString& text); // at the writing position, with the current attributes
-    int EndPosition() const;
-    void ScrollToEnd();
-    void LockRedraw(bool locked);
+    void endBlock(bool scroll = true);
+    void insertText(const QString& text); // at the writing position, with the current attributes
+    int endPosition() const;
+    void scrollToEnd();
+    void lockRedraw(bool locked);
 
     // Every text between "<a>" and "</a>" from `start` on becomes a link; the two marks
     // become blanks. An "<a>" without its end only becomes a blank.
-    void MarkLinks(int start);
-    // Picture tags from `start` on become the pictures PictureFile names; a tag whose
+    void markLinks(int start);
+    // Picture tags from `start` on become the pictures pictureFile names; a tag whose
     // picture is unknown shows the download placeholder, or disappears without one.
-    void TagsToPictures(int start);
+    void tagsToPictures(int start);
     // The text to send; the control is emptied.
-    QString GetMessageText();
+    QString getMessageText();
     // The file of the picture that is the whole selection; empty otherwise.
-    QString SelectedPictureFile() const;
+    QString selectedPictureFile() const;
 
     // Picture name -> file that shows it, empty when unknown. Unset: tags stay text.
-    std::function<QString(const QString& pictureName)> PictureFile;
+    std::function<QString(const QString& pictureName)> pictureFile;
 
     // "{" + 32 hexadecimal digits + "}"
-    static bool IsPictureTag(QStringView text);
+    static bool isPictureTag(QStringView text);
 
 signals:
-    void URLClick(const QString& url);
+    void urlClick(const QString& url);
 
 protected:
     // The history view keeps showing its end across a change of width when it showed it
@@ -64,8 +64,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void SetParagraphIndent(int firstLine);
-    void InsertPicture(const QString& file, const QString& name, bool placeholder);
+    void setParagraphIndent(int firstLine);
+    void insertPicture(const QString& file, const QString& name, bool placeholder);
 
     TRole role_;
     QTextCursor writer_;

@@ -20,8 +20,8 @@ public:
     explicit TTalkForm(QWidget* parent = nullptr);
 
     // The work area's visibility, as Image_HidePanel toggles it.
-    void SetWorkAreaVisible(bool visible);
-    bool WorkAreaVisible() const;
+    void setWorkAreaVisible(bool visible);
+    bool workAreaVisible() const;
 
     QLabel* Lab_FormCaption = nullptr; // the caption in the title bar
     TClickLabel* Lab_SendFile = nullptr;
@@ -38,13 +38,13 @@ public:
     TClickLabel* Lab_SendMsg = nullptr;
     TClickLabel* Lab_SendMsgMenu = nullptr;
     TClickLabel* Image_HidePanel = nullptr;
-    TFrmExpandWorkForm* WorkArea = nullptr;
+    TFrmExpandWorkForm* workArea = nullptr;
 
 private:
-    void BuildContent();
-    QWidget* BuildSessionButtons();
-    QWidget* BuildToolBar();
-    QWidget* BuildSendButtons();
-    void UpdateSizeLimits();
-    void ShowHidePanelPicture();
+    void buildContent();
+    QWidget* buildSessionButtons();
+    QWidget* buildToolBar();
+    QWidget* buildSendButtons();
+    void updateSizeLimits();
+    void showHidePanelPicture();
 };

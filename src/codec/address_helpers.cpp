@@ -2,7 +2,7 @@
 
 #include <arpa/inet.h>
 
-bool IsIPv4(const QString& text)
+bool isIPv4(const QString& text)
 {
     // Four decimal numbers 0-255; the broadcast address counts as no address.
     in_addr address{};
@@ -11,7 +11,7 @@ bool IsIPv4(const QString& text)
     return address.s_addr != INADDR_NONE;
 }
 
-QString SubnetPrefix(const QString& address)
+QString subnetPrefix(const QString& address)
 {
     const QStringList parts = address.split(u'.');
     if (parts.size() < 3)
@@ -19,11 +19,11 @@ QString SubnetPrefix(const QString& address)
     return parts[0] + u'.' + parts[1] + u'.' + parts[2];
 }
 
-void AddOwnSubnet(const QString& address)
+void addOwnSubnet(const QString& address)
 {
-    if (!IsIPv4(address))
+    if (!isIPv4(address))
         return;
-    const QString prefix = SubnetPrefix(address);
-    if (!SubnetList.contains(prefix))
-        SubnetList.append(prefix);
+    const QString prefix = subnetPrefix(address);
+    if (!subnetList.contains(prefix))
+        subnetList.append(prefix);
 }

@@ -22,7 +22,7 @@ constexpr auto DecodeTable = MakeDecodeTable();
 
 } // namespace
 
-QString EncodeBase64(const void* data, qsizetype count)
+QString encodeBase64(const void* data, qsizetype count)
 {
     if (data == nullptr || count <= 0)
         return QString();
@@ -58,12 +58,12 @@ QString EncodeBase64(const void* data, qsizetype count)
     return text;
 }
 
-QString EncodeBase64(const QByteArray& bytes)
+QString encodeBase64(const QByteArray& bytes)
 {
-    return EncodeBase64(bytes.constData(), bytes.size());
+    return encodeBase64(bytes.constData(), bytes.size());
 }
 
-bool DecodeBase64(QStringView text, QByteArray& bytes)
+bool decodeBase64(QStringView text, QByteArray& bytes)
 {
     bytes.clear();
     bytes.reserve(text.size() / 4 * 3);

@@ -5,7 +5,7 @@
 namespace {
 
 // Day 0 of the stores' day count.
-const QDate DayZero(1899, 12, 30);
+const QDate dayZero(1899, 12, 30);
 constexpr qint64 MillisecondsPerDay = 24 * 60 * 60 * 1000;
 // The day counts of 0001-01-01 and 9999-12-31, the range a stored date can hold.
 constexpr double FirstDay = -693593;
@@ -16,57 +16,57 @@ struct TCursor {
     QStringView text;
     qsizetype position = 0;
 
-    bool AtEnd() const { return position == text.size(); }
-    bool Take(char16_t wanted)
+    bool atEnd() const { return position == text.size(); }
+    bool take(char16_t wanted)
     {
-        if (AtEnd() || text[position] != wanted)
+        if (atEnd() || text[position] != wanted)
             return false;
         ++position;
         return true;
     }
-    bool DateSeparator() { return Take(u'-') || Take(u'/'); }
-    bool Blanks()
+    bool dateSeparator() { return take(u'-') || take(u'/'); }
+    bool blanks()
     {
         const qsizetype start = position;
-        while (!AtEnd() && text[position].isSpace())
+        while (!atEnd() && text[position].isSpace())
             ++position;
         return position > start;
     }
     // An ASCII decimal number of minDigits to maxDigits digits.
-    bool Number(int minDigits, int maxDigits, int& value)
+    bool number(int minDigits, int maxDigits, int& value)
     {
         value = 0;
         int digits = 0;
-        while (digits < maxDigits && !AtEnd() && text[position] >= u'0' && text[position] <= u'9') {
+        while (digits < maxDigits && !atEnd() && text[position] >= u'0' && text[position] <= u'9') {
             value = value * 10 + (text[position].unicode() - u'0');
             ++position;
             ++digits;
         }
-        return digits >= minDigits && (AtEnd() || text[position] < u'0' || text[position] > u'9');
+        return digits >= minDigits && (atEnd() || text[position] < u'0' || text[position] > u'9');
     }
 };
 
 } // namespace
 
-QString DateTimeText(const QDateTime& moment)
+QString dateTimeText(const QDateTime& moment)
 {
     return moment.isValid() ? moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
 }
 
-QDateTime ParseDateTimeText(const QString& text)
+QDateTime parseDateTimeText(const QString& text)
 {
     // yyyy-M-d or yyyy/M/d, then optionally H:m and :s, blanks around.
     TCursor cursor{QStringView(text).trimmed()};
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!cursor.Number(4, 4, year) || !cursor.DateSeparator() || !cursor.Number(1, 2, month)
-        || !cursor.DateSeparator() || !cursor.Number(1, 2, day))
+    if (!cursor.number(4, 4, year) || !cursor.dateSeparator() || !cursor.number(1, 2, month)
+        || !cursor.dateSeparator() || !cursor.number(1, 2, day))
         return QDateTime();
-    if (!cursor.AtEnd()) {
-        if (!cursor.Blanks() || !cursor.Number(1, 2, hour) || !cursor.Take(u':') || !cursor.Number(1, 2, minute))
+    if (!cursor.atEnd()) {
+        if (!cursor.blanks() || !cursor.number(1, 2, hour) || !cursor.take(u':') || !cursor.number(1, 2, minute))
             return QDateTime();
-        if (cursor.Take(u':') && !cursor.Number(1, 2, second))
+        if (cursor.take(u':') && !cursor.number(1, 2, second))
             return QDateTime();
-        if (!cursor.AtEnd())
+        if (!cursor.atEnd())
             return QDateTime();
     }
     const QDate date(year, month, day);
@@ -76,18 +76,18 @@ QDateTime ParseDateTimeText(const QString& text)
     return QDateTime(date, time);
 }
 
-double DateTimeToDays(const QDateTime& moment)
+double dateTimeToDays(const QDateTime& moment)
 {
     if (!moment.isValid())
         return 0;
     const QDateTime local = moment.toLocalTime();
-    const double days = double(DayZero.daysTo(local.date()));
+    const double days = double(dayZero.daysTo(local.date()));
     const double fraction = double(local.time().msecsSinceStartOfDay()) / MillisecondsPerDay;
     // Before day 0 the time of day still counts away from zero: -1.25 is 29 December, 06:00.
     return days < 0 ? days - fraction : days + fraction;
 }
 
-QDateTime DaysToDateTime(double days)
+QDateTime daysToDateTime(double days)
 {
     if (!std::isfinite(days) || days < FirstDay - 1 || days > LastDay + 1)
         return QDateTime();
@@ -97,7 +97,7 @@ QDateTime DaysToDateTime(double days)
         whole += days < 0 ? -1 : 1;
         milliseconds -= MillisecondsPerDay;
     }
-    const QDate date = DayZero.addDays(qint64(whole));
+    const QDate date = dayZero.addDays(qint64(whole));
     if (!date.isValid() || date.year() < 1 || date.year() > 9999)
         return QDateTime();
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(milliseconds)));

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <vector>
 
-qint64 FileSizeOf(const QString& path)
+qint64 fileSizeOf(const QString& path)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
@@ -13,13 +13,13 @@ qint64 FileSizeOf(const QString& path)
     return file.size();
 }
 
-void EnsureFolder(const QString& path)
+void ensureFolder(const QString& path)
 {
     if (!path.isEmpty())
         QDir().mkpath(path);
 }
 
-void FindFiles(const QString& path, QStringList& list, bool recursive)
+void findFiles(const QString& path, QStringList& list, bool recursive)
 {
     const qsizetype separator = path.lastIndexOf(u'/');
     const QString start = separator < 0 ? QString() : path.left(separator + 1);

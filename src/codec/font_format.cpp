@@ -5,8 +5,8 @@
 namespace {
 
 struct TNamedColor {
-    const char16_t* Name;
-    std::uint32_t Value;
+    const char16_t* name;
+    std::uint32_t value;
 };
 
 // The toolkit's system colours stand for the desktop's current colours: a flag byte and an index.
@@ -40,12 +40,12 @@ constexpr std::array<unsigned, 4> StyleOrder = {fsBold, fsItalic, fsUnderline, f
 
 } // namespace
 
-TFontFormat DefaultFontFormat()
+TFontFormat defaultFontFormat()
 {
     return TFontFormat();
 }
 
-QString StyleText(unsigned styles)
+QString styleText(unsigned styles)
 {
     QString text;
     for (const unsigned style : StyleOrder)
@@ -53,7 +53,7 @@ QString StyleText(unsigned styles)
     return text;
 }
 
-bool StyleFromText(const QString& text, unsigned& styles)
+bool styleFromText(const QString& text, unsigned& styles)
 {
     styles = 0;
     if (text.size() != int(StyleOrder.size()))
@@ -64,20 +64,20 @@ bool StyleFromText(const QString& text, unsigned& styles)
     return true;
 }
 
-QString ColorText(std::uint32_t color)
+QString colorText(std::uint32_t color)
 {
     for (const TNamedColor& named : NamedColors)
-        if (named.Value == color)
-            return QString::fromUtf16(named.Name);
+        if (named.value == color)
+            return QString::fromUtf16(named.name);
     return QStringLiteral("$%1").arg(color, 8, 16, QLatin1Char('0')).toUpper();
 }
 
-bool ColorFromText(const QString& text, std::uint32_t& color)
+bool colorFromText(const QString& text, std::uint32_t& color)
 {
     const QString trimmed = text.trimmed();
     for (const TNamedColor& named : NamedColors) {
-        if (trimmed.compare(QStringView(named.Name), Qt::CaseInsensitive) == 0) {
-            color = named.Value;
+        if (trimmed.compare(QStringView(named.name), Qt::CaseInsensitive) == 0) {
+            color = named.value;
             return true;
         }
     }

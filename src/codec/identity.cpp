@@ -16,7 +16,7 @@
 
 namespace {
 
-bool IsAllZero(const unsigned char bytes[6])
+bool isAllZero(const unsigned char bytes[6])
 {
     for (int index = 0; index < 6; ++index)
         if (bytes[index] != 0)
@@ -25,7 +25,7 @@ bool IsAllZero(const unsigned char bytes[6])
 }
 
 // "eth0:1" is an address alias of "eth0", which holds the hardware address.
-QByteArray BaseInterfaceName(const char* name)
+QByteArray baseInterfaceName(const char* name)
 {
     QByteArray base(name);
     const qsizetype colon = base.indexOf(':');
@@ -33,7 +33,7 @@ QByteArray BaseInterfaceName(const char* name)
 }
 
 // The hardware address of the interface that carries the IPv4 address.
-QString MacFromInterfaces(in_addr address)
+QString macFromInterfaces(in_addr address)
 {
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0)
@@ -44,7 +44,7 @@ QString MacFromInterfaces(in_addr address)
             continue;
         const auto* inet = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
         if (inet->sin_addr.s_addr == address.s_addr) {
-            owner = BaseInterfaceName(entry->ifa_name);
+            owner = baseInterfaceName(entry->ifa_name);
             break;
         }
     }
@@ -53,8 +53,8 @@ QString MacFromInterfaces(in_addr address)
         if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET || owner != entry->ifa_name)
             continue;
         const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-        if (link->sll_halen == 6 && !IsAllZero(link->sll_addr))
-            mac = FormatMac(link->sll_addr);
+        if (link->sll_halen == 6 && !isAllZero(link->sll_addr))
+            mac = formatMac(link->sll_addr);
         break;
     }
     ::freeifaddrs(list);
@@ -63,7 +63,7 @@ QString MacFromInterfaces(in_addr address)
 
 } // namespace
 
-QString FormatMac(const unsigned char bytes[6])
+QString formatMac(const unsigned char bytes[6])
 {
     static constexpr char Digits[] = "0123456789ABCDEF";
     QString text;
@@ -77,7 +77,7 @@ QString FormatMac(const unsigned char bytes[6])
     return text;
 }
 
-QString MacFromArpTable(const QByteArray& table, const QString& address)
+QString macFromArpTable(const QByteArray& table, const QString& address)
 {
     const QByteArray wanted = address.toLatin1();
     const QList<QByteArray> lines = table.split('\n');
@@ -101,34 +101,34 @@ QString MacFromArpTable(const QByteArray& table, const QString& address)
                 return QString();
             bytes[index] = static_cast<unsigned char>(value);
         }
-        return IsAllZero(bytes) ? QString() : FormatMac(bytes);
+        return isAllZero(bytes) ? QString() : formatMac(bytes);
     }
     return QString();
 }
 
-QString MacFromArp(const QString& address)
+QString macFromArp(const QString& address)
 {
     in_addr parsed{};
     if (::inet_pton(AF_INET, address.toLatin1().constData(), &parsed) != 1)
         return QString();
-    // Loopback addresses have no hardware behind them.
+    // loopback addresses have no hardware behind them.
     if ((ntohl(parsed.s_addr) >> 24) == 127)
         return QString();
-    const QString own = MacFromInterfaces(parsed);
+    const QString own = macFromInterfaces(parsed);
     if (!own.isEmpty())
         return own;
     QFile cache(QStringLiteral("/proc/net/arp"));
     // A bounded read: the cache has one short line per neighbour.
-    return cache.open(QIODevice::ReadOnly) ? MacFromArpTable(cache.read(1024 * 1024), address) : QString();
+    return cache.open(QIODevice::ReadOnly) ? macFromArpTable(cache.read(1024 * 1024), address) : QString();
 }
 
-QString MacOfAddress(const QString& address)
+QString macOfAddress(const QString& address)
 {
-    const QString mac = MacFromArp(address);
+    const QString mac = macFromArp(address);
     return mac.isEmpty() ? QString::fromLatin1(UnknownMac) : mac;
 }
 
-QString ReadLocalHostName()
+QString readLocalHostName()
 {
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0)
@@ -136,7 +136,7 @@ QString ReadLocalHostName()
     return QString::fromLocal8Bit(name);
 }
 
-QString ResolveLocalAddress(const QString& hostName)
+QString resolveLocalAddress(const QString& hostName)
 {
     const QString fallback = QStringLiteral("127.0.0.1");
     if (hostName.isEmpty())
@@ -156,7 +156,7 @@ QString ResolveLocalAddress(const QString& hostName)
     return address;
 }
 
-QString ComputeUserSign()
+QString computeUserSign()
 {
-    return TextDigestHex(QString(UserFolderName + u'@' + LocalMac));
+    return textDigestHex(QString(userFolderName + u'@' + localMac));
 }

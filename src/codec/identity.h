@@ -5,17 +5,17 @@
 inline constexpr const char* UnknownMac = "00-00-00-00-00-00";
 
 // The adapter that owns the address (interface table), else the ARP cache; empty when unknown.
-QString MacFromArp(const QString& address);
-QString MacOfAddress(const QString& address); // never empty
-QString FormatMac(const unsigned char bytes[6]);
+QString macFromArp(const QString& address);
+QString macOfAddress(const QString& address); // never empty
+QString formatMac(const unsigned char bytes[6]);
 // The address's complete entry in a table laid out as /proc/net/arp; empty when there is none.
-QString MacFromArpTable(const QByteArray& table, const QString& address);
+QString macFromArpTable(const QByteArray& table, const QString& address);
 
 // The computer name, at most 255 bytes.
-QString ReadLocalHostName();
+QString readLocalHostName();
 // The first IPv4 address that name resolution gives for the host name; a loopback address
 // when it resolves to nothing.
-QString ResolveLocalAddress(const QString& hostName);
+QString resolveLocalAddress(const QString& hostName);
 
-// TextDigestHex(UserFolderName + "@" + LocalMac).
-QString ComputeUserSign();
+// textDigestHex(userFolderName + "@" + localMac).
+QString computeUserSign();

@@ -23,7 +23,7 @@ constexpr int Shifts[64] = {
 };
 constexpr std::size_t FileBlockSize = 64 * 1024;
 
-std::uint32_t RotateLeft(std::uint32_t value, int count)
+std::uint32_t rotateLeft(std::uint32_t value, int count)
 {
     return (value << count) | (value >> (32 - count));
 }
@@ -32,10 +32,10 @@ std::uint32_t RotateLeft(std::uint32_t value, int count)
 
 TMd5::TMd5()
 {
-    Reset();
+    reset();
 }
 
-void TMd5::Reset()
+void TMd5::reset()
 {
     state_[0] = 0x67452301;
     state_[1] = 0xefcdab89;
@@ -45,7 +45,7 @@ void TMd5::Reset()
     std::memset(buffer_, 0, sizeof buffer_);
 }
 
-void TMd5::Transform(const std::uint8_t block[64])
+void TMd5::transform(const std::uint8_t block[64])
 {
     std::uint32_t words[16];
     for (int index = 0; index < 16; ++index)
@@ -62,7 +62,7 @@ void TMd5::Transform(const std::uint8_t block[64])
         case 2: mixed = b ^ c ^ d; word = (3 * step + 5) % 16; break;
         default: mixed = c ^ (b | ~d); word = (7 * step) % 16; break;
         }
-        const std::uint32_t next = b + RotateLeft(a + mixed + Sines[step] + words[word], Shifts[step]);
+        const std::uint32_t next = b + rotateLeft(a + mixed + Sines[step] + words[word], Shifts[step]);
         a = d;
         d = c;
         c = b;
@@ -74,7 +74,7 @@ void TMd5::Transform(const std::uint8_t block[64])
     state_[3] += d;
 }
 
-void TMd5::Update(const void* data, std::size_t count)
+void TMd5::update(const void* data, std::size_t count)
 {
     const auto* in = static_cast<const std::uint8_t*>(data);
     std::size_t used = (bitCount_ / 8) % 64;
@@ -87,15 +87,15 @@ void TMd5::Update(const void* data, std::size_t count)
         used += take;
         if (used < 64)
             return;
-        Transform(buffer_);
+        transform(buffer_);
     }
     for (; count >= 64; in += 64, count -= 64)
-        Transform(in);
+        transform(in);
     if (count > 0)
         std::memcpy(buffer_, in, count);
 }
 
-TDigest TMd5::Final()
+TDigest TMd5::final()
 {
     const std::uint64_t bits = bitCount_;
     std::uint8_t length[8];
@@ -104,8 +104,8 @@ TDigest TMd5::Final()
     // Pad with 0x80 and zeros to 56 bytes modulo 64, then the bit count.
     static constexpr std::uint8_t Padding[64] = {0x80};
     const std::size_t used = (bitCount_ / 8) % 64;
-    Update(Padding, used < 56 ? 56 - used : 120 - used);
-    Update(length, 8);
+    update(Padding, used < 56 ? 56 - used : 120 - used);
+    update(length, 8);
 
     TDigest digest;
     for (int word = 0; word < 4; ++word)
@@ -118,14 +118,14 @@ TDigest TMd5::Final()
     return digest;
 }
 
-TDigest Md5Of(const void* data, std::size_t count)
+TDigest md5Of(const void* data, std::size_t count)
 {
     TMd5 md5;
-    md5.Update(data, count);
-    return md5.Final();
+    md5.update(data, count);
+    return md5.final();
 }
 
-TDigest TextDigest(QStringView text)
+TDigest textDigest(QStringView text)
 {
     // The first N bytes of the little-endian UTF-16 form, N being the character count.
     const qsizetype count = text.size();
@@ -134,33 +134,33 @@ TDigest TextDigest(QStringView text)
         const char16_t unit = text[index / 2].unicode();
         bytes[index] = static_cast<char>(index % 2 == 0 ? unit & 0xFF : unit >> 8);
     }
-    return Md5Of(bytes.constData(), std::size_t(count));
+    return md5Of(bytes.constData(), std::size_t(count));
 }
 
-TDigest FileDigest(const QString& path)
+TDigest fileDigest(const QString& path)
 {
     TMd5 md5;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return md5.Final();
+        return md5.final();
     QByteArray block(FileBlockSize, Qt::Uninitialized);
     for (;;) {
         const qint64 got = file.read(block.data(), block.size());
         if (got < 0)
-            return TMd5().Final(); // a read error must not give the digest of a piece of the file
+            return TMd5().final(); // a read error must not give the digest of a piece of the file
         if (got == 0)
             break;
-        md5.Update(block.constData(), std::size_t(got));
+        md5.update(block.constData(), std::size_t(got));
     }
-    return md5.Final();
+    return md5.final();
 }
 
-TDigest StreamDigest(const QByteArray& bytes)
+TDigest streamDigest(const QByteArray& bytes)
 {
-    return Md5Of(bytes.constData(), std::size_t(bytes.size()));
+    return md5Of(bytes.constData(), std::size_t(bytes.size()));
 }
 
-QString DigestHex(const TDigest& digest)
+QString digestHex(const TDigest& digest)
 {
     static constexpr char Digits[] = "0123456789abcdef";
     QString text(32, Qt::Uninitialized);
@@ -172,27 +172,27 @@ QString DigestHex(const TDigest& digest)
     return text;
 }
 
-QString TextDigestHex(QStringView text)
+QString textDigestHex(QStringView text)
 {
-    return DigestHex(TextDigest(text));
+    return digestHex(textDigest(text));
 }
 
-QString FileDigestHex(const QString& path)
+QString fileDigestHex(const QString& path)
 {
-    return DigestHex(FileDigest(path));
+    return digestHex(fileDigest(path));
 }
 
-QString StreamDigestHex(const QByteArray& bytes)
+QString streamDigestHex(const QByteArray& bytes)
 {
-    return DigestHex(StreamDigest(bytes));
+    return digestHex(streamDigest(bytes));
 }
 
-QString PictureIdOfFile(const QString& path)
+QString pictureIdOfFile(const QString& path)
 {
-    return u'{' + FileDigestHex(path) + u'}';
+    return u'{' + fileDigestHex(path) + u'}';
 }
 
-QString PictureIdOfBytes(const QByteArray& bytes)
+QString pictureIdOfBytes(const QByteArray& bytes)
 {
-    return u'{' + StreamDigestHex(bytes) + u'}';
+    return u'{' + streamDigestHex(bytes) + u'}';
 }

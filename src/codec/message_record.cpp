@@ -13,7 +13,7 @@ namespace {
 // True when the bytes are exactly the UTF-8 of the text they decode to: shortest forms of
 // characters of the basic plane, no surrogates. Such datagrams (nearly all) are parsed as
 // they are, without the round trip through UTF-16.
-bool IsPlainUtf8(const unsigned char* in, qsizetype length)
+bool isPlainUtf8(const unsigned char* in, qsizetype length)
 {
     const unsigned char* const end = in + length;
     const auto follower = [](unsigned char byte) { return (byte & 0xC0) == 0x80; };
@@ -51,7 +51,7 @@ MessageRecord& MessageRecord::operator=(MessageRecord&&) noexcept = default;
 MessageRecord MessageRecord::fromText(QStringView text)
 {
     auto document = std::make_unique<TXmlDocument>();
-    if (!xmlrecord::OpenXmlText(*document, text, false))
+    if (!xmlrecord::openXmlText(*document, text, false))
         return MessageRecord();
     return MessageRecord(std::move(document));
 }
@@ -60,10 +60,10 @@ MessageRecord MessageRecord::fromWire(const char* data, qsizetype size)
 {
     if (data == nullptr || size <= 0)
         return MessageRecord();
-    if (!IsPlainUtf8(reinterpret_cast<const unsigned char*>(data), size))
-        return fromText(DecodeWireText(data, size)); // empty (no document) when malformed
+    if (!isPlainUtf8(reinterpret_cast<const unsigned char*>(data), size))
+        return fromText(decodeWireText(data, size)); // empty (no document) when malformed
     auto document = std::make_unique<TXmlDocument>();
-    if (!xmlrecord::OpenXmlUtf8(*document, QByteArray(data, size)))
+    if (!xmlrecord::openXmlUtf8(*document, QByteArray(data, size)))
         return MessageRecord();
     return MessageRecord(std::move(document));
 }
@@ -72,21 +72,21 @@ bool MessageRecord::isValid() const { return document_ != nullptr; }
 
 bool MessageRecord::exists(QStringView key) const
 {
-    return document_ && xmlrecord::FindKeyNode(*document_, key);
+    return document_ && xmlrecord::findKeyNode(*document_, key);
 }
 
 bool MessageRecord::holdsElements(QStringView key) const
 {
-    const pugi::xml_node element = document_ ? xmlrecord::FindKeyNode(*document_, key) : pugi::xml_node();
-    return element && xmlrecord::HoldsElements(element);
+    const pugi::xml_node element = document_ ? xmlrecord::findKeyNode(*document_, key) : pugi::xml_node();
+    return element && xmlrecord::holdsElements(element);
 }
 
 QString MessageRecord::text(QStringView key) const
 {
-    const pugi::xml_node element = document_ ? xmlrecord::FindKeyNode(*document_, key) : pugi::xml_node();
-    if (!element || xmlrecord::HoldsElements(element))
+    const pugi::xml_node element = document_ ? xmlrecord::findKeyNode(*document_, key) : pugi::xml_node();
+    if (!element || xmlrecord::holdsElements(element))
         return QString();
-    return xmlrecord::ElementText(element);
+    return xmlrecord::elementText(element);
 }
 
 int MessageRecord::integer(QStringView key, int fallback) const
@@ -100,7 +100,7 @@ std::optional<QByteArray> MessageRecord::stream(QStringView key) const
 {
     const QString value = text(key);
     QByteArray bytes;
-    if (value.isEmpty() || !DecodeBase64(value, bytes))
+    if (value.isEmpty() || !decodeBase64(value, bytes))
         return std::nullopt;
     return bytes;
 }
@@ -109,31 +109,31 @@ bool MessageRecord::setText(QStringView key, const QString& value)
 {
     if (!document_)
         return false;
-    const pugi::xml_node existing = xmlrecord::FindKeyNode(*document_, key);
-    if (existing && xmlrecord::HoldsElements(existing))
+    const pugi::xml_node existing = xmlrecord::findKeyNode(*document_, key);
+    if (existing && xmlrecord::holdsElements(existing))
         return false;
-    const pugi::xml_node element = existing ? existing : xmlrecord::FindKeyNode(*document_, key, true);
+    const pugi::xml_node element = existing ? existing : xmlrecord::findKeyNode(*document_, key, true);
     if (!element)
         return false;
-    xmlrecord::SetElementText(element, value.toUtf8());
+    xmlrecord::setElementText(element, value.toUtf8());
     return true;
 }
 
 QString MessageRecord::toText() const
 {
-    return document_ ? xmlrecord::WriteXmlDocument(*document_) : QString();
+    return document_ ? xmlrecord::writeXmlDocument(*document_) : QString();
 }
 
 QString MessageRecord::holdsElementsMessage(QStringView key)
 {
     const xmlrecord::TKeyName name(key);
     return QStringLiteral("the element <%1> holds elements, not text")
-        .arg(name.IsEmpty() ? key.toString() : QString::fromUtf8(name.Name()));
+        .arg(name.isEmpty() ? key.toString() : QString::fromUtf8(name.name()));
 }
 
 MessageBuilder::MessageBuilder() : document_(std::make_unique<TXmlDocument>())
 {
-    xmlrecord::OpenXmlText(*document_, QStringView(), true);
+    xmlrecord::openXmlText(*document_, QStringView(), true);
 }
 
 MessageBuilder::MessageBuilder(Function function, Operation operation) : MessageBuilder()
@@ -149,8 +149,8 @@ MessageBuilder& MessageBuilder::operator=(MessageBuilder&&) noexcept = default;
 MessageBuilder& MessageBuilder::setUtf8(QStringView key, const QByteArray& utf8Value)
 {
     // Every element of a built record holds text only, so setting never fails.
-    if (const pugi::xml_node element = xmlrecord::FindKeyNode(*document_, key, true))
-        xmlrecord::SetElementText(element, utf8Value);
+    if (const pugi::xml_node element = xmlrecord::findKeyNode(*document_, key, true))
+        xmlrecord::setElementText(element, utf8Value);
     return *this;
 }
 
@@ -168,14 +168,14 @@ MessageBuilder& MessageBuilder::set(QStringView key, bool value)
 
 MessageBuilder& MessageBuilder::set(QStringView key, const QDateTime& value)
 {
-    return setUtf8(key, DateTimeText(value).toUtf8());
+    return setUtf8(key, dateTimeText(value).toUtf8());
 }
 
 MessageBuilder& MessageBuilder::setStream(QStringView key, const QByteArray& bytes)
 {
-    return set(key, EncodeBase64(bytes));
+    return set(key, encodeBase64(bytes));
 }
 
-QString MessageBuilder::text() const { return xmlrecord::WriteXmlDocument(*document_); }
+QString MessageBuilder::text() const { return xmlrecord::writeXmlDocument(*document_); }
 
 } // namespace telmir

@@ -72,7 +72,7 @@ private:
 };
 
 // Builds a record field by field in one tree and writes its text once. The text equals what
-// the same calls of SetXmlValue on an empty text give, byte for byte.
+// the same calls of setXmlValue on an empty text give, byte for byte.
 class MessageBuilder {
 public:
     MessageBuilder(); // an empty record, root "Request"
@@ -85,7 +85,7 @@ public:
     MessageBuilder& set(QStringView key, const QString& value);
     MessageBuilder& set(QStringView key, const char* value); // UTF-8
     MessageBuilder& set(QStringView key, bool value);         // "True" / "False"
-    MessageBuilder& set(QStringView key, const QDateTime& value); // DateTimeText
+    MessageBuilder& set(QStringView key, const QDateTime& value); // dateTimeText
     template <std::integral T>
         requires(!std::same_as<T, bool>)
     MessageBuilder& set(QStringView key, T value)

@@ -5,11 +5,11 @@
 
 namespace {
 
-std::mutex LogMutex;
+std::mutex logMutex;
 
 } // namespace
 
-QString EscapeLogText(const QString& text)
+QString escapeLogText(const QString& text)
 {
     QString escaped;
     escaped.reserve(text.size());
@@ -31,25 +31,25 @@ QString EscapeLogText(const QString& text)
     return escaped;
 }
 
-void WriteLog(const QString& message)
+void writeLog(const QString& message)
 {
     // Messages quote what peers sent: one entry must stay one line, whatever it holds.
-    const QString line = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + u' ' + EscapeLogText(message);
-    const std::lock_guard lock(LogMutex);
+    const QString line = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + u' ' + escapeLogText(message);
+    const std::lock_guard lock(logMutex);
     // Repeated errors (a peer sending bad records, say) must not grow the log without end.
-    if (LogList.size() >= MaxLogLines)
-        LogList.remove(0, LogList.size() - MaxLogLines + 1);
-    LogList.append(line);
+    if (logList.size() >= MaxLogLines)
+        logList.remove(0, logList.size() - MaxLogLines + 1);
+    logList.append(line);
 }
 
-QStringList LogSnapshot()
+QStringList logSnapshot()
 {
-    const std::lock_guard lock(LogMutex);
-    return LogList;
+    const std::lock_guard lock(logMutex);
+    return logList;
 }
 
-void ClearLog()
+void clearLog()
 {
-    const std::lock_guard lock(LogMutex);
-    LogList.clear();
+    const std::lock_guard lock(logMutex);
+    logList.clear();
 }

@@ -44,7 +44,7 @@ enum class Operation : int {
     MediaCancel = 20044,
     MediaStop = 20045,
 
-    // File transfer
+    // file transfer
     FileOffer = 20051,
     FileReady = 20052,
     FileAccept = 20053,

@@ -5,75 +5,75 @@
 #include <QCoreApplication>
 #include <QDir>
 
-QString LocalHostName;
-QString LocalAddress;
-QString LocalMac;
-QString UserFolderName;
-QString OwnSign;
+QString localHostName;
+QString localAddress;
+QString localMac;
+QString userFolderName;
+QString ownSign;
 
-QString ProgramFolder;
-QString HomeFolder;
+QString programFolder;
+QString homeFolder;
 
-QStringList AutoReplyList;
-QStringList QuickReplyList;
-QStringList SubnetList;
-QStringList LogList;
+QStringList autoReplyList;
+QStringList quickReplyList;
+QStringList subnetList;
+QStringList logList;
 QStringList EmoticonList;
-QStringList CharPictureList;
+QStringList charPictureList;
 
-TSettings Settings;
+TSettings settings;
 
 namespace {
 
 // Before main() has set the folders (tests, tools) the executable's folder serves.
-QString EffectiveHomeFolder()
+QString effectiveHomeFolder()
 {
-    if (!HomeFolder.isEmpty())
-        return HomeFolder;
-    if (!ProgramFolder.isEmpty())
-        return ProgramFolder;
+    if (!homeFolder.isEmpty())
+        return homeFolder;
+    if (!programFolder.isEmpty())
+        return programFolder;
     return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
 }
 
 } // namespace
 
-QString UserDataFolder()
+QString userDataFolder()
 {
-    return EffectiveHomeFolder() + QStringLiteral("/UserData");
+    return effectiveHomeFolder() + QStringLiteral("/UserData");
 }
 
-QString UserFolder()
+QString userFolder()
 {
-    return UserDataFolder() + u'/' + UserFolderName;
+    return userDataFolder() + u'/' + userFolderName;
 }
 
-QString UserImagesFolder()
+QString userImagesFolder()
 {
-    return UserFolder() + QStringLiteral("/images");
+    return userFolder() + QStringLiteral("/images");
 }
 
-QString ProgramSettingsFile()
+QString programSettingsFile()
 {
     // The executable is "telmir", so its settings file is telmir.xml beside it; --home moves
     // it along with the data.
-    return EffectiveHomeFolder() + QStringLiteral("/telmir.xml");
+    return effectiveHomeFolder() + QStringLiteral("/telmir.xml");
 }
 
-void InitShare(const QString& addressOverride)
+void initShare(const QString& addressOverride)
 {
-    Settings = TSettings();
-    Settings.DefaultSaveDir = QDir::homePath();
+    settings = TSettings();
+    settings.defaultSaveDir = QDir::homePath();
 
-    LocalHostName = ReadLocalHostName();
-    LocalAddress = addressOverride.isEmpty() ? ResolveLocalAddress(LocalHostName) : addressOverride;
-    LocalMac = MacOfAddress(LocalAddress);
-    UserFolderName.clear();
-    OwnSign.clear();
+    localHostName = readLocalHostName();
+    localAddress = addressOverride.isEmpty() ? resolveLocalAddress(localHostName) : addressOverride;
+    localMac = macOfAddress(localAddress);
+    userFolderName.clear();
+    ownSign.clear();
 
-    AutoReplyList.clear();
-    QuickReplyList.clear();
-    SubnetList.clear();
+    autoReplyList.clear();
+    quickReplyList.clear();
+    subnetList.clear();
     EmoticonList.clear();
-    CharPictureList.clear();
-    ClearLog();
+    charPictureList.clear();
+    clearLog();
 }

@@ -4,52 +4,52 @@
 #include <QStringList>
 #include <cstdint>
 
-// Process-wide values and small helpers that many modules need and none owns. The values are
+// process-wide values and small helpers that many modules need and none owns. The values are
 // set on the user-interface thread during start-up and read everywhere afterwards.
 
 // ---- identity (set once at start-up) ----
-extern QString LocalHostName;
-extern QString LocalAddress;   // dotted IPv4; --address overrides it
-extern QString LocalMac;
-extern QString UserFolderName; // copy of LocalAddress, set when the core port is bound
-extern QString OwnSign;        // set when the contact store is loaded
+extern QString localHostName;
+extern QString localAddress;   // dotted IPv4; --address overrides it
+extern QString localMac;
+extern QString userFolderName; // copy of localAddress, set when the core port is bound
+extern QString ownSign;        // set when the contact store is loaded
 
 // ---- folders ----
-// ProgramFolder: where the executable and the shipped files (Skins/, Images/, sound/) are.
-// HomeFolder: where UserData/ and the program settings file are: the program folder, or
+// programFolder: where the executable and the shipped files (Skins/, images/, sound/) are.
+// homeFolder: where UserData/ and the program settings file are: the program folder, or
 // --home / TELMIR_HOME.
-extern QString ProgramFolder;
-extern QString HomeFolder;
-QString UserDataFolder();     // HomeFolder/UserData
-QString UserFolder();         // UserDataFolder()/UserFolderName
-QString UserImagesFolder();   // UserFolder()/images
-QString ProgramSettingsFile(); // beside the executable (or HomeFolder/telmir.xml with --home)
+extern QString programFolder;
+extern QString homeFolder;
+QString userDataFolder();     // homeFolder/UserData
+QString userFolder();         // userDataFolder()/userFolderName
+QString userImagesFolder();   // userFolder()/images
+QString programSettingsFile(); // beside the executable (or homeFolder/telmir.xml with --home)
 
 // ---- process-wide lists ----
-extern QStringList AutoReplyList;    // message.txt
-extern QStringList QuickReplyList;   // quickmsg.txt
-extern QStringList SubnetList;       // IPBound.txt
-extern QStringList LogList;          // log.txt, ./system.log; use WriteLog/LogSnapshot from threads
+extern QStringList autoReplyList;    // message.txt
+extern QStringList quickReplyList;   // quickmsg.txt
+extern QStringList subnetList;       // IPBound.txt
+extern QStringList logList;          // log.txt, ./system.log; use writeLog/logSnapshot from threads
 extern QStringList EmoticonList;     // basepic.txt
-extern QStringList CharPictureList;  // charpic.txt
+extern QStringList charPictureList;  // charpic.txt
 
 // ---- font format ----
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 struct TFontFormat {
-    QString Name = QStringLiteral("宋体");
-    QString Color = QStringLiteral("clBlack");
-    QString Style = QStringLiteral("0000"); // bold, italic, underline, strike-out
+    QString name = QStringLiteral("宋体");
+    QString color = QStringLiteral("clBlack");
+    QString style = QStringLiteral("0000"); // bold, italic, underline, strike-out
     int Size = 9;
     bool operator==(const TFontFormat&) const = default;
 };
-TFontFormat DefaultFontFormat();
-QString StyleText(unsigned styles);
+TFontFormat defaultFontFormat();
+QString styleText(unsigned styles);
 // Four "0"/"1" characters back to styles; false (no style) for any other length.
-bool StyleFromText(const QString& text, unsigned& styles);
+bool styleFromText(const QString& text, unsigned& styles);
 // Colour 0x00BBGGRR as its name ("clRed") or "$00BBGGRR".
-QString ColorText(std::uint32_t color);
+QString colorText(std::uint32_t color);
 // A name (any case), "$" hexadecimal or decimal; false when it is none of these.
-bool ColorFromText(const QString& text, std::uint32_t& color);
+bool colorFromText(const QString& text, std::uint32_t& color);
 
 // ---- settings (defaults here; loaded and saved by the configuration module) ----
 struct TSettings {
@@ -61,7 +61,7 @@ struct TSettings {
     // userconfig.xml
     bool newmsgpopup = false;
     bool pressentersend = false;
-    bool AllowPlaywave = false;
+    bool allowPlaywave = false;
     bool filevention = false;
     bool closetomin = false;
     bool newpictext = false;
@@ -76,51 +76,51 @@ struct TSettings {
     int audio_index = 0;
     int mic_index = 0;
     QString revertmsg = QStringLiteral("你好，我现在有事不在，一会儿再和你联系");
-    QString ClientMsgWave, SystemMsgWave, NewFirendWave, GroupMsgWave;
-    QString DefaultSaveDir; // set at start-up to the user's home folder
-    QString DefaultOpenDir;
-    TFontFormat Font;
+    QString clientMsgWave, systemMsgWave, newFirendWave, groupMsgWave;
+    QString defaultSaveDir; // set at start-up to the user's home folder
+    QString defaultOpenDir;
+    TFontFormat font;
     // not stored in either file
-    bool AutoHideDocked = false;
-    bool StartWithSystem = false;
+    bool autoHideDocked = false;
+    bool startWithSystem = false;
 };
-extern TSettings Settings;
+extern TSettings settings;
 
 // ---- texts ----
-QString StatusName(int status);                 // "在线" "离开" "隐身" "下线"
-QString SizeText(qint64 bytes, bool parenthesised = false);
-QString ShortenName(const QString& text, int widthPixels);
-QString CutText(const QString& text, int maxLength);
+QString statusName(int status);                 // "在线" "离开" "隐身" "下线"
+QString sizeText(qint64 bytes, bool parenthesised = false);
+QString shortenName(const QString& text, int widthPixels);
+QString cutText(const QString& text, int maxLength);
 
 // Date-time texts: written "yyyy-MM-dd HH:mm:ss"; read leniently (single-digit hours,
 // no seconds, "/" separators, a date alone). An unreadable text gives an invalid QDateTime.
-QString DateTimeText(const QDateTime& moment);
-QDateTime ParseDateTimeText(const QString& text);
+QString dateTimeText(const QDateTime& moment);
+QDateTime parseDateTimeText(const QString& text);
 // Days since 1899-12-30 with the time of day as fraction (store and friend-information dates).
-double DateTimeToDays(const QDateTime& moment);
-QDateTime DaysToDateTime(double days);
+double dateTimeToDays(const QDateTime& moment);
+QDateTime daysToDateTime(double days);
 
 // ---- files and addresses ----
-qint64 FileSizeOf(const QString& path);
-void EnsureFolder(const QString& path);
-bool IsIPv4(const QString& text);
-QString SubnetPrefix(const QString& address);
-void AddOwnSubnet(const QString& address);
+qint64 fileSizeOf(const QString& path);
+void ensureFolder(const QString& path);
+bool isIPv4(const QString& text);
+QString subnetPrefix(const QString& address);
+void addOwnSubnet(const QString& address);
 // Appends the full path of every file in the folder of `path` (everything up to the last
 // separator), then, when recursive, of every subfolder, depth first.
-void FindFiles(const QString& path, QStringList& list, bool recursive);
+void findFiles(const QString& path, QStringList& list, bool recursive);
 
 // ---- log ----
 // Appends "hh:mm:ss message" to the program log (written to log.txt at exit). Any thread.
-// Control characters in the message are escaped (EscapeLogText), so a peer's text can never
+// Control characters in the message are escaped (escapeLogText), so a peer's text can never
 // split an entry or hide one.
-void WriteLog(const QString& message);
-QStringList LogSnapshot(); // the log lines so far, any thread
+void writeLog(const QString& message);
+QStringList logSnapshot(); // the log lines so far, any thread
 // Backslash, CR, LF and tab as \\ \r \n \t; other control characters as \x{hex}.
-QString EscapeLogText(const QString& text);
-void ClearLog();
+QString escapeLogText(const QString& text);
+void clearLog();
 // The log keeps its newest lines only.
 inline constexpr qsizetype MaxLogLines = 10000;
 
-// Process start: defaults, identity (LocalAddress from addressOverride when given), empty lists.
-void InitShare(const QString& addressOverride = QString());
+// process start: defaults, identity (localAddress from addressOverride when given), empty lists.
+void initShare(const QString& addressOverride = QString());

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-QString StatusName(int status)
+QString statusName(int status)
 {
     switch (status) {
     case 0: return QStringLiteral("在线");
@@ -15,7 +15,7 @@ QString StatusName(int status)
 namespace {
 
 // A fixed number of decimals with the user's decimal separator and no grouping.
-QString Decimal(double value, int decimals)
+QString decimal(double value, int decimals)
 {
     QString text = QString::number(value, 'f', decimals);
     const QString separator = QLocale().decimalPoint();
@@ -26,16 +26,16 @@ QString Decimal(double value, int decimals)
 
 } // namespace
 
-QString SizeText(qint64 bytes, bool parenthesised)
+QString sizeText(qint64 bytes, bool parenthesised)
 {
     constexpr qint64 Kilo = 1024;
     constexpr qint64 Mega = Kilo * 1024;
     constexpr qint64 Giga = Mega * 1024;
     QString text;
     if (bytes / Giga != 0)
-        text = Decimal(double(bytes) / Giga, 2) + QStringLiteral("GB");
+        text = decimal(double(bytes) / Giga, 2) + QStringLiteral("GB");
     else if (bytes / Mega != 0)
-        text = Decimal(double(bytes) / Mega, 1) + QStringLiteral("MB");
+        text = decimal(double(bytes) / Mega, 1) + QStringLiteral("MB");
     else if (bytes / Kilo != 0)
         text = QString::number(bytes / Kilo) + QStringLiteral("KB");
     else
@@ -43,7 +43,7 @@ QString SizeText(qint64 bytes, bool parenthesised)
     return parenthesised ? u'(' + text + u')' : text;
 }
 
-QString ShortenName(const QString& text, int widthPixels)
+QString shortenName(const QString& text, int widthPixels)
 {
     // About 8 pixels per character.
     const int fits = widthPixels / 8;
@@ -52,7 +52,7 @@ QString ShortenName(const QString& text, int widthPixels)
     return text.left(qMax(0, fits - 6)) + QStringLiteral("..") + text.right(3);
 }
 
-QString CutText(const QString& text, int maxLength)
+QString cutText(const QString& text, int maxLength)
 {
     QString cut = text.left(qMax(0, maxLength));
     if (cut.endsWith(u'\n'))

@@ -1,8 +1,8 @@
 #include "wire_text.h"
 
-QByteArray EncodeWireText(QStringView text)
+QByteArray encodeWireText(QStringView text)
 {
-    // At most three bytes per code unit; write into the final buffer and shrink once.
+    // at most three bytes per code unit; write into the final buffer and shrink once.
     QByteArray bytes(text.size() * 3, Qt::Uninitialized);
     auto* out = reinterpret_cast<unsigned char*>(bytes.data());
     auto* const start = out;
@@ -23,7 +23,7 @@ QByteArray EncodeWireText(QStringView text)
     return bytes;
 }
 
-QString DecodeWireText(const char* data, qsizetype length)
+QString decodeWireText(const char* data, qsizetype length)
 {
     if (data == nullptr || length <= 0)
         return QString();

@@ -8,30 +8,30 @@ namespace {
 // No end-of-line conversion, so values keep their CR LF; a blank value stays blank.
 constexpr unsigned ParseFlags = (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_ws_pcdata_single;
 
-bool IsBlank(QChar character)
+bool isBlank(QChar character)
 {
     return character.unicode() <= 0x20;
 }
 
-QStringView TrimBlanks(QStringView text)
+QStringView trimBlanks(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && IsBlank(text[begin]))
+    while (begin < end && isBlank(text[begin]))
         ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
+    while (end > begin && isBlank(text[end - 1]))
         --end;
     return text.sliced(begin, end - begin);
 }
 
-bool IsNameStart(char16_t unit)
+bool isNameStart(char16_t unit)
 {
     return (unit >= 'a' && unit <= 'z') || unit == '_' || unit >= 0x80;
 }
 
-bool IsNameCharacter(char16_t unit)
+bool isNameCharacter(char16_t unit)
 {
-    return IsNameStart(unit) || (unit >= '0' && unit <= '9') || unit == '-' || unit == '.' || unit == ':';
+    return isNameStart(unit) || (unit >= '0' && unit <= '9') || unit == '-' || unit == '.' || unit == ':';
 }
 
 struct TUtf8Writer final : pugi::xml_writer {
@@ -42,9 +42,9 @@ struct TUtf8Writer final : pugi::xml_writer {
 
 } // namespace
 
-bool OpenXmlText(TXmlDocument& document, QStringView text, bool createIfEmpty)
+bool openXmlText(TXmlDocument& document, QStringView text, bool createIfEmpty)
 {
-    const QStringView trimmed = TrimBlanks(text);
+    const QStringView trimmed = trimBlanks(text);
     if (trimmed.isEmpty()) {
         if (!createIfEmpty)
             return false;
@@ -54,10 +54,10 @@ bool OpenXmlText(TXmlDocument& document, QStringView text, bool createIfEmpty)
     document.utf8 = trimmed.toUtf8();
     const pugi::xml_parse_result result = document.tree.load_buffer_inplace(
         document.utf8.data(), size_t(document.utf8.size()), ParseFlags, pugi::encoding_utf8);
-    return result && document.Root();
+    return result && document.root();
 }
 
-bool OpenXmlUtf8(TXmlDocument& document, QByteArray utf8)
+bool openXmlUtf8(TXmlDocument& document, QByteArray utf8)
 {
     qsizetype begin = 0;
     qsizetype end = utf8.size();
@@ -72,19 +72,19 @@ bool OpenXmlUtf8(TXmlDocument& document, QByteArray utf8)
     document.utf8 = std::move(utf8);
     const pugi::xml_parse_result result = document.tree.load_buffer_inplace(
         document.utf8.data(), size_t(document.utf8.size()), ParseFlags, pugi::encoding_utf8);
-    return result && document.Root();
+    return result && document.root();
 }
 
-bool OpenXmlBytes(TXmlDocument& document, const QByteArray& bytes)
+bool openXmlBytes(TXmlDocument& document, const QByteArray& bytes)
 {
     const pugi::xml_parse_result result
         = document.tree.load_buffer(bytes.constData(), size_t(bytes.size()), ParseFlags, pugi::encoding_auto);
-    return result && document.Root();
+    return result && document.root();
 }
 
-QByteArray NormalizeXmlName(QStringView key)
+QByteArray normalizeXmlName(QStringView key)
 {
-    const QStringView trimmed = TrimBlanks(key);
+    const QStringView trimmed = trimBlanks(key);
     if (trimmed.isEmpty())
         return QByteArray();
     QString lowered(trimmed.size(), Qt::Uninitialized);
@@ -92,7 +92,7 @@ QByteArray NormalizeXmlName(QStringView key)
         char16_t unit = trimmed[index].unicode();
         if (unit >= 'A' && unit <= 'Z')
             unit = char16_t(unit + ('a' - 'A'));
-        if (index == 0 ? !IsNameStart(unit) : !IsNameCharacter(unit))
+        if (index == 0 ? !isNameStart(unit) : !isNameCharacter(unit))
             return QByteArray();
         lowered[index] = QChar(unit);
     }
@@ -101,7 +101,7 @@ QByteArray NormalizeXmlName(QStringView key)
 
 TKeyName::TKeyName(QStringView key)
 {
-    const QStringView trimmed = TrimBlanks(key);
+    const QStringView trimmed = trimBlanks(key);
     if (trimmed.isEmpty())
         return;
     if (trimmed.size() < qsizetype(sizeof small_)) {
@@ -112,7 +112,7 @@ TKeyName::TKeyName(QStringView key)
                 break; // not ASCII: the general way below
             if (unit >= 'A' && unit <= 'Z')
                 unit = char16_t(unit + ('a' - 'A'));
-            if (index == 0 ? !IsNameStart(unit) : !IsNameCharacter(unit))
+            if (index == 0 ? !isNameStart(unit) : !isNameCharacter(unit))
                 return;
             small_[index] = char(unit);
         }
@@ -122,35 +122,35 @@ TKeyName::TKeyName(QStringView key)
             return;
         }
     }
-    large_ = NormalizeXmlName(trimmed);
+    large_ = normalizeXmlName(trimmed);
     if (!large_.isEmpty())
         name_ = large_.constData();
 }
 
-pugi::xml_node FindKeyNode(TXmlDocument& document, QStringView key, bool create)
+pugi::xml_node findKeyNode(TXmlDocument& document, QStringView key, bool create)
 {
-    pugi::xml_node root = document.Root();
+    pugi::xml_node root = document.root();
     if (!root)
         return pugi::xml_node();
     const TKeyName name(key);
-    if (name.IsEmpty())
+    if (name.isEmpty())
         return pugi::xml_node();
-    pugi::xml_node element = root.child(name.Name());
+    pugi::xml_node element = root.child(name.name());
     if (!element && create)
-        element = root.append_child(name.Name());
+        element = root.append_child(name.name());
     return element;
 }
 
-pugi::xml_node FindKeyNode(const TXmlDocument& document, QStringView key)
+pugi::xml_node findKeyNode(const TXmlDocument& document, QStringView key)
 {
-    const pugi::xml_node root = document.Root();
+    const pugi::xml_node root = document.root();
     if (!root)
         return pugi::xml_node();
     const TKeyName name(key);
-    return name.IsEmpty() ? pugi::xml_node() : root.child(name.Name());
+    return name.isEmpty() ? pugi::xml_node() : root.child(name.name());
 }
 
-bool HoldsElements(pugi::xml_node element)
+bool holdsElements(pugi::xml_node element)
 {
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element)
@@ -158,7 +158,7 @@ bool HoldsElements(pugi::xml_node element)
     return false;
 }
 
-QString ElementText(pugi::xml_node element)
+QString elementText(pugi::xml_node element)
 {
     // The common case, one text node, needs no joining.
     const pugi::xml_node first = element.first_child();
@@ -176,9 +176,9 @@ QString ElementText(pugi::xml_node element)
     return QString::fromUtf8(joined);
 }
 
-void SetElementText(pugi::xml_node element, const QByteArray& utf8Value)
+void setElementText(pugi::xml_node element, const QByteArray& utf8Value)
 {
-    if (HoldsElements(element))
+    if (holdsElements(element))
         throw TXmlError(std::string("the element <") + element.name() + "> holds elements, not text");
     while (element.first_child())
         element.remove_child(element.first_child());
@@ -186,7 +186,7 @@ void SetElementText(pugi::xml_node element, const QByteArray& utf8Value)
         element.append_child(pugi::node_pcdata).set_value(utf8Value.constData());
 }
 
-QByteArray WriteXmlDocumentUtf8(const TXmlDocument& document)
+QByteArray writeXmlDocumentUtf8(const TXmlDocument& document)
 {
     QByteArray out;
     out.reserve(document.utf8.size() + 128);
@@ -195,9 +195,9 @@ QByteArray WriteXmlDocumentUtf8(const TXmlDocument& document)
     return out;
 }
 
-QString WriteXmlDocument(const TXmlDocument& document)
+QString writeXmlDocument(const TXmlDocument& document)
 {
-    return QString::fromUtf8(WriteXmlDocumentUtf8(document));
+    return QString::fromUtf8(writeXmlDocumentUtf8(document));
 }
 
 } // namespace xmlrecord

@@ -11,23 +11,23 @@ namespace xmlrecord {
 struct TXmlDocument {
     QByteArray utf8;
     pugi::xml_document tree;
-    pugi::xml_node Root() const { return tree.document_element(); }
+    pugi::xml_node root() const { return tree.document_element(); }
 };
 
 // Trims blanks and control characters, parses; a blank text gives a new record (root
 // "Request") when createIfEmpty is set. False when there is no document with a root element.
-bool OpenXmlText(TXmlDocument& document, QStringView text, bool createIfEmpty);
+bool openXmlText(TXmlDocument& document, QStringView text, bool createIfEmpty);
 
 // Parses UTF-8 bytes in place (trimmed of blanks first); false when there is no document
 // with a root element.
-bool OpenXmlUtf8(TXmlDocument& document, QByteArray utf8);
+bool openXmlUtf8(TXmlDocument& document, QByteArray utf8);
 
 // Parses bytes in any encoding the parser recognises (byte-order mark, declaration); false
 // when there is no document with a root element.
-bool OpenXmlBytes(TXmlDocument& document, const QByteArray& bytes);
+bool openXmlBytes(TXmlDocument& document, const QByteArray& bytes);
 
 // Trimmed, A-Z lowered; empty when the key cannot be an element or attribute name.
-QByteArray NormalizeXmlName(QStringView key);
+QByteArray normalizeXmlName(QStringView key);
 
 // A key as an element name, without allocating for the short ASCII keys the protocol uses;
 // empty when the key cannot be an element name.
@@ -36,8 +36,8 @@ public:
     explicit TKeyName(QStringView key);
     TKeyName(const TKeyName&) = delete;
     TKeyName& operator=(const TKeyName&) = delete;
-    bool IsEmpty() const { return name_ == nullptr; }
-    const char* Name() const { return name_; }
+    bool isEmpty() const { return name_ == nullptr; }
+    const char* name() const { return name_; }
 
 private:
     char small_[64];
@@ -46,18 +46,18 @@ private:
 };
 
 // The root's first child element of the key's name (appended when create is set), or null.
-pugi::xml_node FindKeyNode(TXmlDocument& document, QStringView key, bool create);
-pugi::xml_node FindKeyNode(const TXmlDocument& document, QStringView key);
+pugi::xml_node findKeyNode(TXmlDocument& document, QStringView key, bool create);
+pugi::xml_node findKeyNode(const TXmlDocument& document, QStringView key);
 
 // True when the element has a child element (its text cannot be read or written).
-bool HoldsElements(pugi::xml_node element);
+bool holdsElements(pugi::xml_node element);
 
 // The element's text; TXmlError when it holds child elements.
-QString ElementText(pugi::xml_node element);
-void SetElementText(pugi::xml_node element, const QByteArray& utf8Value);
+QString elementText(pugi::xml_node element);
+void setElementText(pugi::xml_node element, const QByteArray& utf8Value);
 
 // The document as record text: declaration and root, nothing between elements.
-QString WriteXmlDocument(const TXmlDocument& document);
-QByteArray WriteXmlDocumentUtf8(const TXmlDocument& document);
+QString writeXmlDocument(const TXmlDocument& document);
+QByteArray writeXmlDocumentUtf8(const TXmlDocument& document);
 
 } // namespace xmlrecord

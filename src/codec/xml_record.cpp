@@ -13,126 +13,126 @@ using xmlrecord::TXmlDocument;
 
 namespace {
 
-// Settings files are a few kilobytes; anything this large is not one of ours.
+// settings files are a few kilobytes; anything this large is not one of ours.
 constexpr qint64 MaxXmlFileSize = 16 * 1024 * 1024;
 
 // Sets the key's text and writes the record back; text that does not parse stays as it is.
-void SetUtf8Value(QString& text, QStringView key, const QByteArray& utf8Value)
+void setUtf8Value(QString& text, QStringView key, const QByteArray& utf8Value)
 {
     TXmlDocument document;
-    if (!xmlrecord::OpenXmlText(document, text, true))
+    if (!xmlrecord::openXmlText(document, text, true))
         return;
-    const pugi::xml_node element = xmlrecord::FindKeyNode(document, key, true);
+    const pugi::xml_node element = xmlrecord::findKeyNode(document, key, true);
     if (!element)
         return;
-    xmlrecord::SetElementText(element, utf8Value);
-    text = xmlrecord::WriteXmlDocument(document);
+    xmlrecord::setElementText(element, utf8Value);
+    text = xmlrecord::writeXmlDocument(document);
 }
 
 } // namespace
 
-void SetXmlValue(QString& text, QStringView key, const QString& value)
+void setXmlValue(QString& text, QStringView key, const QString& value)
 {
-    SetUtf8Value(text, key, value.toUtf8());
+    setUtf8Value(text, key, value.toUtf8());
 }
 
-void SetXmlValue(QString& text, QStringView key, const char* value)
+void setXmlValue(QString& text, QStringView key, const char* value)
 {
-    SetUtf8Value(text, key, QByteArray(value ? value : ""));
+    setUtf8Value(text, key, QByteArray(value ? value : ""));
 }
 
-void SetXmlValue(QString& text, QStringView key, bool value)
+void setXmlValue(QString& text, QStringView key, bool value)
 {
-    SetUtf8Value(text, key, value ? QByteArrayLiteral("True") : QByteArrayLiteral("False"));
+    setUtf8Value(text, key, value ? QByteArrayLiteral("True") : QByteArrayLiteral("False"));
 }
 
-void SetXmlValue(QString& text, QStringView key, const QDateTime& value)
+void setXmlValue(QString& text, QStringView key, const QDateTime& value)
 {
-    SetUtf8Value(text, key, DateTimeText(value).toUtf8());
+    setUtf8Value(text, key, dateTimeText(value).toUtf8());
 }
 
-void SetXmlInteger(QString& text, QStringView key, qint64 value)
+void setXmlInteger(QString& text, QStringView key, qint64 value)
 {
-    SetUtf8Value(text, key, QByteArray::number(value));
+    setUtf8Value(text, key, QByteArray::number(value));
 }
 
-void SetXmlUnsigned(QString& text, QStringView key, quint64 value)
+void setXmlUnsigned(QString& text, QStringView key, quint64 value)
 {
-    SetUtf8Value(text, key, QByteArray::number(value));
+    setUtf8Value(text, key, QByteArray::number(value));
 }
 
-QString GetXmlValue(const QString& text, QStringView key)
+QString getXmlValue(const QString& text, QStringView key)
 {
     TXmlDocument document;
-    if (!xmlrecord::OpenXmlText(document, text, false))
+    if (!xmlrecord::openXmlText(document, text, false))
         return QString();
-    const pugi::xml_node element = xmlrecord::FindKeyNode(std::as_const(document), key);
-    return element ? xmlrecord::ElementText(element) : QString();
+    const pugi::xml_node element = xmlrecord::findKeyNode(std::as_const(document), key);
+    return element ? xmlrecord::elementText(element) : QString();
 }
 
-bool XmlKeyExists(const QString& text, QStringView key)
+bool xmlKeyExists(const QString& text, QStringView key)
 {
     TXmlDocument document;
-    return xmlrecord::OpenXmlText(document, text, false) && xmlrecord::FindKeyNode(std::as_const(document), key);
+    return xmlrecord::openXmlText(document, text, false) && xmlrecord::findKeyNode(std::as_const(document), key);
 }
 
-void SetXmlAttribute(QString& text, QStringView key, QStringView name, const QString& value)
+void setXmlAttribute(QString& text, QStringView key, QStringView name, const QString& value)
 {
-    const QByteArray attributeName = xmlrecord::NormalizeXmlName(name);
+    const QByteArray attributeName = xmlrecord::normalizeXmlName(name);
     if (attributeName.isEmpty())
         return;
     TXmlDocument document;
-    if (!xmlrecord::OpenXmlText(document, text, true))
+    if (!xmlrecord::openXmlText(document, text, true))
         return;
-    pugi::xml_node element = xmlrecord::FindKeyNode(document, key, true);
+    pugi::xml_node element = xmlrecord::findKeyNode(document, key, true);
     if (!element)
         return;
     pugi::xml_attribute attribute = element.attribute(attributeName.constData());
     if (!attribute)
         attribute = element.append_attribute(attributeName.constData());
     attribute.set_value(value.toUtf8().constData());
-    text = xmlrecord::WriteXmlDocument(document);
+    text = xmlrecord::writeXmlDocument(document);
 }
 
-QString GetXmlAttribute(const QString& text, QStringView key, QStringView name)
+QString getXmlAttribute(const QString& text, QStringView key, QStringView name)
 {
     TXmlDocument document;
-    if (!xmlrecord::OpenXmlText(document, text, false))
+    if (!xmlrecord::openXmlText(document, text, false))
         return QString();
-    const pugi::xml_node element = xmlrecord::FindKeyNode(std::as_const(document), key);
-    const QByteArray attributeName = xmlrecord::NormalizeXmlName(name);
+    const pugi::xml_node element = xmlrecord::findKeyNode(std::as_const(document), key);
+    const QByteArray attributeName = xmlrecord::normalizeXmlName(name);
     if (!element || attributeName.isEmpty())
         return QString();
     return QString::fromUtf8(element.attribute(attributeName.constData()).value());
 }
 
-void SetXmlStream(QString& text, QStringView key, const QByteArray& bytes)
+void setXmlStream(QString& text, QStringView key, const QByteArray& bytes)
 {
-    SetXmlValue(text, key, EncodeBase64(bytes));
+    setXmlValue(text, key, encodeBase64(bytes));
 }
 
-void SetXmlBuffer(QString& text, QStringView key, const void* buffer, qsizetype count)
+void setXmlBuffer(QString& text, QStringView key, const void* buffer, qsizetype count)
 {
-    SetXmlValue(text, key, EncodeBase64(buffer, count));
+    setXmlValue(text, key, encodeBase64(buffer, count));
 }
 
-bool GetXmlStream(const QString& text, QStringView key, QByteArray& bytes)
+bool getXmlStream(const QString& text, QStringView key, QByteArray& bytes)
 {
     bytes.clear();
-    const QString value = GetXmlValue(text, key);
-    return !value.isEmpty() && DecodeBase64(value, bytes);
+    const QString value = getXmlValue(text, key);
+    return !value.isEmpty() && decodeBase64(value, bytes);
 }
 
-int GetXmlBuffer(const QString& text, QStringView key, void* buffer, int capacity)
+int getXmlBuffer(const QString& text, QStringView key, void* buffer, int capacity)
 {
     QByteArray bytes;
-    if (!GetXmlStream(text, key, bytes) || buffer == nullptr || bytes.size() > capacity)
+    if (!getXmlStream(text, key, bytes) || buffer == nullptr || bytes.size() > capacity)
         return -1;
     std::memcpy(buffer, bytes.constData(), size_t(bytes.size()));
     return int(bytes.size());
 }
 
-bool LoadXmlFile(const QString& fileName, QString& text)
+bool loadXmlFile(const QString& fileName, QString& text)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxXmlFileSize)
@@ -142,27 +142,27 @@ bool LoadXmlFile(const QString& fileName, QString& text)
         return false;
     // A file may be in any encoding the parser recognises (byte-order mark, declaration).
     TXmlDocument document;
-    if (!xmlrecord::OpenXmlBytes(document, bytes))
+    if (!xmlrecord::openXmlBytes(document, bytes))
         return false;
-    text = xmlrecord::WriteXmlDocument(document);
+    text = xmlrecord::writeXmlDocument(document);
     return true;
 }
 
-bool SaveXmlFile(const QString& fileName, const QString& text)
+bool saveXmlFile(const QString& fileName, const QString& text)
 {
     TXmlDocument document;
-    if (!xmlrecord::OpenXmlText(document, text, false))
+    if (!xmlrecord::openXmlText(document, text, false))
         return false;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(xmlrecord::WriteXmlDocumentUtf8(document));
+    file.write(xmlrecord::writeXmlDocumentUtf8(document));
     return file.commit();
 }
 
-QString NewXmlRecord()
+QString newXmlRecord()
 {
     TXmlDocument document;
-    xmlrecord::OpenXmlText(document, QString(), true);
-    return xmlrecord::WriteXmlDocument(document);
+    xmlrecord::openXmlText(document, QString(), true);
+    return xmlrecord::writeXmlDocument(document);
 }

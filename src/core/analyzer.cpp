@@ -6,7 +6,7 @@
 
 TanalyzerThread::TanalyzerThread()
 {
-    worker_ = std::make_unique<TCustomThread>([this] { AnalyzeStep(); }, [this] {
+    worker_ = std::make_unique<TCustomThread>([this] { analyzeStep(); }, [this] {
         std::lock_guard lock(queueLock_);
         return status_ && !queue_.empty();
     });
@@ -18,25 +18,25 @@ TanalyzerThread::~TanalyzerThread()
     worker_.reset(); // waits for the current step; queued datagrams are lost
 }
 
-void TanalyzerThread::SetStatus(bool on)
+void TanalyzerThread::setStatus(bool on)
 {
     status_ = on;
-    worker_->Wake();
+    worker_->wake();
 }
 
-void TanalyzerThread::RegisterModel(telmir::Function function, std::unique_ptr<Tmodel> model)
+void TanalyzerThread::registerModel(telmir::Function function, std::unique_ptr<Tmodel> model)
 {
-    model->OnError = [this](int, const QString& message) { WriteLog(message); };
+    model->onError = [this](int, const QString& message) { writeLog(message); };
     models_[telmir::number(function)] = std::move(model);
 }
 
-Tmodel* TanalyzerThread::Model(int function) const
+Tmodel* TanalyzerThread::handlerFor(int function) const
 {
     const auto found = models_.find(function);
     return found == models_.end() ? nullptr : found->second.get();
 }
 
-std::unique_ptr<TDatagramItem> TanalyzerThread::GetFreeItem()
+std::unique_ptr<TDatagramItem> TanalyzerThread::getFreeItem()
 {
     {
         std::lock_guard lock(freeLock_);
@@ -50,7 +50,7 @@ std::unique_ptr<TDatagramItem> TanalyzerThread::GetFreeItem()
     return std::make_unique<TDatagramItem>();
 }
 
-void TanalyzerThread::RecycleItem(std::unique_ptr<TDatagramItem> item)
+void TanalyzerThread::recycleItem(std::unique_ptr<TDatagramItem> item)
 {
     std::lock_guard lock(freeLock_);
     if (free_.size() >= FreeListLimit) {
@@ -60,41 +60,41 @@ void TanalyzerThread::RecycleItem(std::unique_ptr<TDatagramItem> item)
     free_.push_back(std::move(item));
 }
 
-void TanalyzerThread::PostItem(std::unique_ptr<TDatagramItem> item)
+void TanalyzerThread::postItem(std::unique_ptr<TDatagramItem> item)
 {
     std::vector<std::unique_ptr<TDatagramItem>> dropped;
     {
         std::lock_guard lock(queueLock_);
-        queuedBytes_ += item->Length;
+        queuedBytes_ += item->length;
         queue_.push_back(std::move(item));
         while (queue_.size() > QueueLimit || queuedBytes_ > QueueByteLimit) {
-            queuedBytes_ -= queue_.front()->Length;
+            queuedBytes_ -= queue_.front()->length;
             dropped.push_back(std::move(queue_.front()));
             queue_.pop_front();
         }
     }
     for (auto& old : dropped)
-        RecycleItem(std::move(old));
-    worker_->Wake();
+        recycleItem(std::move(old));
+    worker_->wake();
 }
 
-void TanalyzerThread::PostDatagram(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
+void TanalyzerThread::postDatagram(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
 {
-    auto item = GetFreeItem();
-    item->Length = length;
+    auto item = getFreeItem();
+    item->length = length;
     item->Data.assign(buffer, buffer + length);
-    std::copy(std::begin(peer.IP), std::end(peer.IP), std::begin(item->SenderIP));
-    item->SenderPort = peer.Port;
-    PostItem(std::move(item));
+    std::copy(std::begin(peer.IP), std::end(peer.IP), std::begin(item->senderIP));
+    item->senderPort = peer.port;
+    postItem(std::move(item));
 }
 
-std::size_t TanalyzerThread::QueuedCount() const
+std::size_t TanalyzerThread::queuedCount() const
 {
     std::lock_guard lock(queueLock_);
     return queue_.size();
 }
 
-void TanalyzerThread::AnalyzeStep()
+void TanalyzerThread::analyzeStep()
 {
     std::unique_ptr<TDatagramItem> item;
     {
@@ -103,44 +103,44 @@ void TanalyzerThread::AnalyzeStep()
             return;
         item = std::move(queue_.front());
         queue_.pop_front();
-        queuedBytes_ -= item->Length;
+        queuedBytes_ -= item->length;
     }
-    AnalyzeItem(*item);
-    RecycleItem(std::move(item));
+    analyzeItem(*item);
+    recycleItem(std::move(item));
 }
 
-void TanalyzerThread::AnalyzeItem(const TDatagramItem& item)
+void TanalyzerThread::analyzeItem(const TDatagramItem& item)
 {
     if (!status_)
         return;
     try {
-        telmir::MessageRecord record = telmir::MessageRecord::fromWire(item.Data.data(), item.Length);
+        telmir::MessageRecord record = telmir::MessageRecord::fromWire(item.Data.data(), item.length);
         if (!record.isValid())
             return;
         // The address as this machine saw it; whatever the peer wrote there is replaced.
-        if (!record.setText(u"Lanip", QString::fromLatin1(item.SenderIP))) {
-            WriteLog(telmir::MessageRecord::holdsElementsMessage(u"Lanip"));
+        if (!record.setText(u"Lanip", QString::fromLatin1(item.senderIP))) {
+            writeLog(telmir::MessageRecord::holdsElementsMessage(u"Lanip"));
             return;
         }
         if (!record.exists(u"Function"))
             return;
         if (record.holdsElements(u"Function")) {
-            WriteLog(telmir::MessageRecord::holdsElementsMessage(u"Function"));
+            writeLog(telmir::MessageRecord::holdsElementsMessage(u"Function"));
             return;
         }
-        if (Tmodel* model = Model(record.function()))
-            model->Analyze(record);
+        if (Tmodel* model = handlerFor(record.function()))
+            model->analyze(record);
         else
-            WriteLog(QStringLiteral("错误"));
+            writeLog(QStringLiteral("错误"));
     } catch (const std::exception& error) {
-        WriteLog(QString::fromUtf8(error.what()));
+        writeLog(QString::fromUtf8(error.what()));
     } catch (...) {
-        WriteLog(QStringLiteral("错误"));
+        writeLog(QStringLiteral("错误"));
     }
 }
 
-void TanalyzerThread::WriteLog(const QString& message)
+void TanalyzerThread::writeLog(const QString& message)
 {
-    if (WriteLogEvent)
-        WriteLogEvent(message);
+    if (writeLogEvent)
+        writeLogEvent(message);
 }

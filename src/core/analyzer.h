@@ -14,10 +14,10 @@
 
 // One received datagram, recycled through the free list.
 struct TDatagramItem {
-    std::uint16_t Length = 0;
+    std::uint16_t length = 0;
     std::vector<char> Data; // sized to the datagram; keeps its capacity when recycled
-    char SenderIP[16] = {};
-    std::uint16_t SenderPort = 0;
+    char senderIP[16] = {};
+    std::uint16_t senderPort = 0;
 };
 
 // Turns datagrams from the core port into handler calls on its own thread, in arrival order.
@@ -35,30 +35,30 @@ public:
     TanalyzerThread();
     ~TanalyzerThread();
 
-    void SetStatus(bool on);
-    bool Status() const { return status_; }
-    TLogEvent WriteLogEvent;
+    void setStatus(bool on);
+    bool status() const { return status_; }
+    TLogEvent writeLogEvent;
 
     // Handlers are owned by the analyzer; register before switching it on.
-    void RegisterModel(telmir::Function function, std::unique_ptr<Tmodel> model);
-    Tmodel* Model(int function) const;
+    void registerModel(telmir::Function function, std::unique_ptr<Tmodel> model);
+    Tmodel* handlerFor(int function) const;
 
-    std::unique_ptr<TDatagramItem> GetFreeItem();
-    void PostItem(std::unique_ptr<TDatagramItem> item);
-    void RecycleItem(std::unique_ptr<TDatagramItem> item);
+    std::unique_ptr<TDatagramItem> getFreeItem();
+    void postItem(std::unique_ptr<TDatagramItem> item);
+    void recycleItem(std::unique_ptr<TDatagramItem> item);
     // Copies one datagram into an item and queues it (the core port's receive path).
-    void PostDatagram(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
+    void postDatagram(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
 
     // Parses one datagram into a record, tags it with "Lanip" and dispatches it. Runs on the analyzer thread;
     // exposed so tests can drive it directly.
-    void AnalyzeItem(const TDatagramItem& item);
+    void analyzeItem(const TDatagramItem& item);
 
-    std::size_t QueuedCount() const;
-    std::size_t ItemCount() const { return itemCount_; }
+    std::size_t queuedCount() const;
+    std::size_t itemCount() const { return itemCount_; }
 
 private:
-    void AnalyzeStep();
-    void WriteLog(const QString& message);
+    void analyzeStep();
+    void writeLog(const QString& message);
 
     std::atomic<bool> status_{false};
     std::map<int, std::unique_ptr<Tmodel>> models_;

@@ -2,7 +2,7 @@
 
 #include "store/contact_record.h"
 
-std::optional<int> TAutoAway::Check(bool idle, int ownStatus, int autoStatus)
+std::optional<int> TAutoAway::check(bool idle, int ownStatus, int autoStatus)
 {
     if (idle) {
         if (ownStatus != StatusOnline || autoStatus == StatusOnline)

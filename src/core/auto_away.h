@@ -7,8 +7,8 @@ class TAutoAway {
 public:
     // One check. `idle`: the keyboard and mouse have been idle longer than the limit.
     // Returns the status to change to, or nothing.
-    std::optional<int> Check(bool idle, int ownStatus, int autoStatus);
-    bool Active() const { return active_; } // the rule's away status is in force
+    std::optional<int> check(bool idle, int ownStatus, int autoStatus);
+    bool active() const { return active_; } // the rule's away status is in force
 
 private:
     bool active_ = false;

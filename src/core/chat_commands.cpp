@@ -14,59 +14,59 @@ using telmir::MessageBuilder;
 using telmir::MessageRecord;
 using telmir::Operation;
 
-std::optional<TChatMessage> ReadChatMessage(const QString& text, const QDateTime& arrival)
+std::optional<TChatMessage> readChatMessage(const QString& text, const QDateTime& arrival)
 {
     const MessageRecord record = MessageRecord::fromText(text);
     if (!record.isValid())
         return std::nullopt;
     for (const QStringView key : {u"fontname", u"fontsize", u"fontcolor", u"fontstyle", u"dt", u"msgtext"}) {
         if (record.holdsElements(key)) {
-            WriteLog(QStringLiteral("A chat message cannot be shown: %1").arg(MessageRecord::holdsElementsMessage(key)));
+            writeLog(QStringLiteral("A chat message cannot be shown: %1").arg(MessageRecord::holdsElementsMessage(key)));
             return std::nullopt;
         }
     }
     TChatMessage message;
-    message.Font.Name = record.text(u"fontname");
+    message.font.name = record.text(u"fontname");
     bool number = false;
     const int size = record.text(u"fontsize").trimmed().toInt(&number);
-    message.Font.Size = number ? qBound(SmallestChatFontSize, size, LargestChatFontSize) : DefaultChatFontSize;
-    message.Font.Color = record.text(u"fontcolor");
-    message.Font.Style = record.text(u"fontstyle");
-    message.Time = ParseDateTimeText(record.text(u"dt"));
-    if (!message.Time.isValid())
-        message.Time = arrival;
-    message.Text = record.text(u"msgtext");
+    message.font.Size = number ? qBound(SmallestChatFontSize, size, LargestChatFontSize) : DefaultChatFontSize;
+    message.font.color = record.text(u"fontcolor");
+    message.font.style = record.text(u"fontstyle");
+    message.time = parseDateTimeText(record.text(u"dt"));
+    if (!message.time.isValid())
+        message.time = arrival;
+    message.text = record.text(u"msgtext");
     return message;
 }
 
-bool TypingNoticeActive(const QString& text)
+bool typingNoticeActive(const QString& text)
 {
     return MessageRecord::fromText(text).text(u"bActive").trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
 }
 
-QString TypingNoticeRecord(bool active)
+QString typingNoticeRecord(bool active)
 {
-    return MessageBuilder(Function::Message, Operation::Typing).set(u"UserSign", OwnSign).set(u"bActive", active).text();
+    return MessageBuilder(Function::Message, Operation::Typing).set(u"UserSign", ownSign).set(u"bActive", active).text();
 }
 
-void SendTypingNotice(TCoreSender& sender, const QString& sign, bool active)
+void sendTypingNotice(TCoreSender& sender, const QString& sign, bool active)
 {
-    sender.SendToContact(TypingNoticeRecord(active), sign);
+    sender.sendToContact(typingNoticeRecord(active), sign);
 }
 
-bool SendInstantMessage(const TModelContext& context, const QString& sign, const QString& text, QString* sent)
+bool sendInstantMessage(const TModelContext& context, const QString& sign, const QString& text, QString* sent)
 {
-    const auto values = context.Values.Get();
+    const auto values = context.values.get();
     TContactRecord contact, own;
-    if (!context.Users.Get(sign, contact) || values->OwnSign.isEmpty() || !context.Users.Get(values->OwnSign, own))
+    if (!context.users.get(sign, contact) || values->ownSign.isEmpty() || !context.users.get(values->ownSign, own))
         return false;
-    const QString body = MessageTextForSending(text);
+    const QString body = messageTextForSending(text);
     if (body.isEmpty())
         return false;
-    const QDateTime time = MessageTimeNow();
-    const QString record = ChatMessageRecord(Operation::InstantMessage, body, *values, time);
-    context.Chats.AddMessage(HistoryMessage{contact.UserSign(), body, time, true, true});
-    context.Sender.SendToContact(record, contact.UserSign());
+    const QDateTime time = messageTimeNow();
+    const QString record = chatMessageRecord(Operation::InstantMessage, body, *values, time);
+    context.chats.addMessage(HistoryMessage{contact.userSign(), body, time, true, true});
+    context.sender.sendToContact(record, contact.userSign());
     if (sent)
         *sent = record;
     return true;

@@ -20,23 +20,23 @@ inline constexpr int LargestChatFontSize = 72;
 
 // An instant message or automatic reply as the chat shows it.
 struct TChatMessage {
-    TFontFormat Font;
-    QDateTime Time; // the sender's "dt", or the arrival time when that cannot be read
-    QString Text;
+    TFontFormat font;
+    QDateTime time; // the sender's "dt", or the arrival time when that cannot be read
+    QString text;
 };
 
 // Reads a received instant message or automatic reply; nothing when the record is no
 // readable document or a shown field holds elements.
-std::optional<TChatMessage> ReadChatMessage(const QString& record, const QDateTime& arrival);
+std::optional<TChatMessage> readChatMessage(const QString& record, const QDateTime& arrival);
 // "bActive" of a typing notice; false when it is missing or unreadable.
-bool TypingNoticeActive(const QString& record);
+bool typingNoticeActive(const QString& record);
 
-QString TypingNoticeRecord(bool active);
-void SendTypingNotice(TCoreSender& sender, const QString& sign, bool active);
+QString typingNoticeRecord(bool active);
+void sendTypingNotice(TCoreSender& sender, const QString& sign, bool active);
 
 // Sends the user's text to the contact: trimmed, cut to the message limit, one trailing line
 // feed removed, with the user's font and the current time; stored as read and outgoing.
 // False, with nothing stored or sent, when the text comes out empty or the contact's or the
 // own record is missing. The record as sent is returned through `sent`.
-bool SendInstantMessage(const TModelContext& context, const QString& sign, const QString& text,
+bool sendInstantMessage(const TModelContext& context, const QString& sign, const QString& text,
                         QString* sent = nullptr);

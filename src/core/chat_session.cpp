@@ -11,9 +11,9 @@ namespace telmir {
 
 namespace {
 
-QString Key(const QString& sign) { return sign.toLower(); }
+QString key(const QString& sign) { return sign.toLower(); }
 
-bool SameSign(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameSign(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 } // namespace
 
@@ -29,27 +29,27 @@ ChatSession::ChatSession(const TModelContext& context, const QString& sign, std:
     peerTypingTimer_.setInterval(TypingShownMs);
     connect(&peerTypingTimer_, &QTimer::timeout, this, [this] { setPeerTyping(false); });
 
-    context_.Users.Modify(sign_, [mark](TContactRecord& contact) { contact.SetChatWindow(mark); });
-    subscription_ = context_.Events.Subscribe(tcChat, sign_, [this](const TEventData& data) { onEvent(data); });
+    context_.users.modify(sign_, [mark](TContactRecord& contact) { contact.setChatWindow(mark); });
+    subscription_ = context_.events.subscribe(tcChat, sign_, [this](const TEventData& data) { onEvent(data); });
 }
 
 ChatSession::~ChatSession()
 {
     typingTimer_.stop();
-    context_.Events.Unsubscribe(subscription_);
+    context_.events.unsubscribe(subscription_);
     // Only this chat's own mark goes: another chat may have marked the record since.
     const std::uint32_t mark = mark_;
-    context_.Users.Modify(sign_, [mark](TContactRecord& contact) {
-        if (contact.ChatWindow() == mark)
-            contact.SetChatWindow(0);
+    context_.users.modify(sign_, [mark](TContactRecord& contact) {
+        if (contact.chatWindow() == mark)
+            contact.setChatWindow(0);
     });
 }
 
 void ChatSession::onEvent(const TEventData& data)
 {
-    if (data.Code == evTyping)
-        setPeerTyping(TypingNoticeActive(data.Text));
-    else if (data.Code == evChatMessage)
+    if (data.code == evTyping)
+        setPeerTyping(typingNoticeActive(data.text));
+    else if (data.code == evChatMessage)
         setPeerTyping(false);
     emit eventArrived(data);
 }
@@ -60,24 +60,24 @@ void ChatSession::inputChanged(int characters)
         return;
     typingSent_ = true;
     typingTimer_.start();
-    SendTypingNotice(context_.Sender, sign_, true);
+    sendTypingNotice(context_.sender, sign_, true);
 }
 
 void ChatSession::endTypingPeriod()
 {
     typingSent_ = false;
     typingTimer_.stop();
-    SendTypingNotice(context_.Sender, sign_, false);
+    sendTypingNotice(context_.sender, sign_, false);
 }
 
 bool ChatSession::send(const QString& text, QString* sent)
 {
     typingSent_ = false;
     typingTimer_.stop();
-    return SendInstantMessage(context_, sign_, text, sent);
+    return sendInstantMessage(context_, sign_, text, sent);
 }
 
-QList<TChatRecord> ChatSession::takeUnread() { return context_.Chats.MarkReadFrom(sign_); }
+QList<TChatRecord> ChatSession::takeUnread() { return context_.chats.markReadFrom(sign_); }
 
 void ChatSession::setPeerTyping(bool typing)
 {
@@ -113,26 +113,26 @@ std::uint32_t ChatSessions::nextMark()
 
 ChatSession* ChatSessions::open(const QString& sign)
 {
-    const QString own = context_.Values.Get()->OwnSign;
-    if (sign.trimmed().isEmpty() || SameSign(sign, own) || !context_.Users.Exists(sign))
+    const QString own = context_.values.get()->ownSign;
+    if (sign.trimmed().isEmpty() || sameSign(sign, own) || !context_.users.Exists(sign))
         return nullptr;
     ChatSession* session = find(sign);
     if (!session) {
         TContactRecord contact;
-        context_.Users.Get(sign, contact);
-        session = new ChatSession(context_, contact.UserSign(), nextMark());
-        sessions_.insert(Key(sign), session);
+        context_.users.get(sign, contact);
+        session = new ChatSession(context_, contact.userSign(), nextMark());
+        sessions_.insert(key(sign), session);
     }
     removeWaiting(sign); // its messages show in the chat now
     emit opened(session->sign());
     return session;
 }
 
-ChatSession* ChatSessions::find(const QString& sign) const { return sessions_.value(Key(sign), nullptr); }
+ChatSession* ChatSessions::find(const QString& sign) const { return sessions_.value(key(sign), nullptr); }
 
 void ChatSessions::close(const QString& sign)
 {
-    ChatSession* session = sessions_.take(Key(sign));
+    ChatSession* session = sessions_.take(key(sign));
     if (!session)
         return;
     const QString closedSign = session->sign();
@@ -150,7 +150,7 @@ void ChatSessions::closeAll()
 void ChatSessions::addWaiting(const QString& sign)
 {
     for (const QString& waiting : std::as_const(waiting_))
-        if (SameSign(waiting, sign))
+        if (sameSign(waiting, sign))
             return;
     waiting_.append(sign);
     emit waitingChanged();
@@ -158,13 +158,13 @@ void ChatSessions::addWaiting(const QString& sign)
 
 void ChatSessions::removeWaiting(const QString& sign)
 {
-    if (waiting_.removeIf([&](const QString& waiting) { return SameSign(waiting, sign); }) > 0)
+    if (waiting_.removeIf([&](const QString& waiting) { return sameSign(waiting, sign); }) > 0)
         emit waitingChanged();
 }
 
 void ChatSessions::dropVanished()
 {
-    if (waiting_.removeIf([this](const QString& waiting) { return !context_.Users.Exists(waiting); }) > 0)
+    if (waiting_.removeIf([this](const QString& waiting) { return !context_.users.Exists(waiting); }) > 0)
         emit waitingChanged();
 }
 

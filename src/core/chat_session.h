@@ -45,7 +45,7 @@ public:
     int typingPeriod() const { return typingTimer_.interval(); }
     void setTypingPeriod(int milliseconds) { typingTimer_.setInterval(milliseconds); }
     // Sends the text as an instant message (stored read and outgoing); the typing period
-    // ends without a "stopped" notice. False when nothing was sent (see SendInstantMessage).
+    // ends without a "stopped" notice. False when nothing was sent (see sendInstantMessage).
     bool send(const QString& text, QString* sent = nullptr);
     // Marks the contact's unread messages read and returns them, oldest first.
     QList<TChatRecord> takeUnread();

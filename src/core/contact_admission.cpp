@@ -8,7 +8,7 @@ constexpr auto RefusalLogInterval = std::chrono::seconds(5);
 
 } // namespace
 
-bool TContactAdmission::Bucket::Take(Clock::time_point now, double rate, double burst)
+bool TContactAdmission::Bucket::take(Clock::time_point now, double rate, double burst)
 {
     if (filled != Clock::time_point{}) {
         const double seconds = std::chrono::duration<double>(now - filled).count();
@@ -21,7 +21,7 @@ bool TContactAdmission::Bucket::Take(Clock::time_point now, double rate, double 
     return true;
 }
 
-void TContactAdmission::Forget(QHash<QString, Clock::time_point>& memory, Clock::time_point now)
+void TContactAdmission::forget(QHash<QString, Clock::time_point>& memory, Clock::time_point now)
 {
     if (memory.size() < MaxRemembered)
         return;
@@ -29,74 +29,74 @@ void TContactAdmission::Forget(QHash<QString, Clock::time_point>& memory, Clock:
         it = now - it.value() > Memory ? memory.erase(it) : std::next(it);
 }
 
-bool TContactAdmission::Remembered(const QHash<QString, Clock::time_point>& memory, const QString& key) const
+bool TContactAdmission::remembered(const QHash<QString, Clock::time_point>& memory, const QString& key) const
 {
     const auto found = memory.constFind(key);
     return found != memory.constEnd() && now_() - found.value() <= Memory;
 }
 
-void TContactAdmission::SubnetSwept(const QString& prefix)
+void TContactAdmission::subnetSwept(const QString& prefix)
 {
     std::lock_guard lock(lock_);
     const auto now = now_();
-    Forget(swept_, now);
+    forget(swept_, now);
     swept_.insert(prefix, now);
 }
 
-bool TContactAdmission::ProbeAnswerSolicited(const QString& address) const
+bool TContactAdmission::probeAnswerSolicited(const QString& address) const
 {
     std::lock_guard lock(lock_);
-    return Remembered(swept_, SubnetPrefix(address));
+    return remembered(swept_, subnetPrefix(address));
 }
 
-bool TContactAdmission::AnswerProbe(const QString& address)
+bool TContactAdmission::answerProbe(const QString& address)
 {
     std::lock_guard lock(lock_);
     const auto now = now_();
-    if (!probeTokens_.Take(now, ProbeAnswersPerSecond, ProbeAnswerBurst)) {
-        Refuse(QStringLiteral("too many probes; %1 not answered").arg(address), now);
+    if (!probeTokens_.take(now, ProbeAnswersPerSecond, ProbeAnswerBurst)) {
+        refuse(QStringLiteral("too many probes; %1 not answered").arg(address), now);
         return false;
     }
-    Forget(answered_, now);
+    forget(answered_, now);
     if (answered_.size() < MaxRemembered || answered_.contains(address))
         answered_.insert(address, now);
     return true;
 }
 
-bool TContactAdmission::IntroductionSolicited(const QString& address) const
+bool TContactAdmission::introductionSolicited(const QString& address) const
 {
     std::lock_guard lock(lock_);
-    return Remembered(answered_, address);
+    return remembered(answered_, address);
 }
 
-bool TContactAdmission::AdmitNewContact(std::size_t storeCount, const QString& address)
+bool TContactAdmission::admitNewContact(std::size_t storeCount, const QString& address)
 {
     std::lock_guard lock(lock_);
     const auto now = now_();
     if (storeCount >= MaxContacts) {
-        Refuse(QStringLiteral("the contact list is full (%1 contacts); %2 not added").arg(storeCount).arg(address), now);
+        refuse(QStringLiteral("the contact list is full (%1 contacts); %2 not added").arg(storeCount).arg(address), now);
         return false;
     }
-    if (!contactTokens_.Take(now, NewContactsPerSecond, NewContactBurst)) {
-        Refuse(QStringLiteral("too many new contacts at once; %1 not added").arg(address), now);
+    if (!contactTokens_.take(now, NewContactsPerSecond, NewContactBurst)) {
+        refuse(QStringLiteral("too many new contacts at once; %1 not added").arg(address), now);
         return false;
     }
     return true;
 }
 
-void TContactAdmission::Refuse(const QString& why, Clock::time_point now)
+void TContactAdmission::refuse(const QString& why, Clock::time_point now)
 {
     ++refusedSinceLog_;
     if (lastRefusalLog_ != Clock::time_point{} && now - lastRefusalLog_ < RefusalLogInterval)
         return;
-    WriteLog(refusedSinceLog_ > 1 ? QStringLiteral("%1 (%2 refused since the last notice)").arg(why).arg(refusedSinceLog_)
+    writeLog(refusedSinceLog_ > 1 ? QStringLiteral("%1 (%2 refused since the last notice)").arg(why).arg(refusedSinceLog_)
                                   : why);
     lastRefusalLog_ = now;
     refusedSinceLog_ = 0;
 }
 
-void TContactAdmission::Refused(const QString& why)
+void TContactAdmission::refused(const QString& why)
 {
     std::lock_guard lock(lock_);
-    Refuse(why, now_());
+    refuse(why, now_());
 }

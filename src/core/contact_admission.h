@@ -23,31 +23,31 @@ public:
     static constexpr int MaxRemembered = 8192;
 
     // The sweep probed every host of this prefix ("192.168.1").
-    void SubnetSwept(const QString& prefix);
-    bool ProbeAnswerSolicited(const QString& address) const;
+    void subnetSwept(const QString& prefix);
+    bool probeAnswerSolicited(const QString& address) const;
 
     // A probe from this address may be answered now (bounded rate); remembers the address.
-    bool AnswerProbe(const QString& address);
-    bool IntroductionSolicited(const QString& address) const;
+    bool answerProbe(const QString& address);
+    bool introductionSolicited(const QString& address) const;
 
     // A new contact may be added to a store that holds `storeCount` records now.
-    bool AdmitNewContact(std::size_t storeCount, const QString& address);
+    bool admitNewContact(std::size_t storeCount, const QString& address);
 
     // Logs a refusal for another reason, under the same limit on notices.
-    void Refused(const QString& why);
+    void refused(const QString& why);
 
     // For tests: what "now" is.
-    void SetClock(Clock::time_point (*now)()) { now_ = now; }
+    void setClock(Clock::time_point (*now)()) { now_ = now; }
 
 private:
     struct Bucket {
         double tokens;
         Clock::time_point filled{};
-        bool Take(Clock::time_point now, double rate, double burst);
+        bool take(Clock::time_point now, double rate, double burst);
     };
-    void Refuse(const QString& why, Clock::time_point now);
-    static void Forget(QHash<QString, Clock::time_point>& memory, Clock::time_point now);
-    bool Remembered(const QHash<QString, Clock::time_point>& memory, const QString& key) const;
+    void refuse(const QString& why, Clock::time_point now);
+    static void forget(QHash<QString, Clock::time_point>& memory, Clock::time_point now);
+    bool remembered(const QHash<QString, Clock::time_point>& memory, const QString& key) const;
 
     mutable std::mutex lock_;
     QHash<QString, Clock::time_point> swept_;    // prefix -> when

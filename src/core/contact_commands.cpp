@@ -7,69 +7,69 @@
 // Every change is made inside the store's lock, so a record that a protocol handler updates
 // at the same moment loses neither change.
 
-bool MoveContactToGroup(const QString& sign, const QString& group)
+bool moveContactToGroup(const QString& sign, const QString& group)
 {
-    return Users().Modify(sign, [&](TContactRecord& record) { record.SetGroupName(group); });
+    return users().modify(sign, [&](TContactRecord& record) { record.setGroupName(group); });
 }
 
-QString ToggleBlacklist(const QString& sign)
+QString toggleBlacklist(const QString& sign)
 {
     QString group;
-    Users().Modify(sign, [&](TContactRecord& record) {
-        const bool blacklisted = record.GroupName().compare(BlacklistGroupName, Qt::CaseInsensitive) == 0;
-        group = blacklisted ? DefaultGroupName : BlacklistGroupName;
-        record.SetGroupName(group);
+    users().modify(sign, [&](TContactRecord& record) {
+        const bool blacklisted = record.groupName().compare(blacklistGroupName, Qt::CaseInsensitive) == 0;
+        group = blacklisted ? defaultGroupName : blacklistGroupName;
+        record.setGroupName(group);
     });
     return group;
 }
 
-bool DeleteContact(const QString& sign) { return Users().Delete(sign); }
+bool deleteContact(const QString& sign) { return users().remove(sign); }
 
-bool IsSystemGroup(const QString& group)
+bool isSystemGroup(const QString& group)
 {
-    for (const QString& name : {DefaultGroupName, BlacklistGroupName, SearchResultsGroupName})
+    for (const QString& name : {defaultGroupName, blacklistGroupName, searchResultsGroupName})
         if (group.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
-bool RenameContactGroup(const QString& oldName, const QString& newName)
+bool renameContactGroup(const QString& oldName, const QString& newName)
 {
-    if (newName.compare(SearchResultsGroupName, Qt::CaseInsensitive) == 0)
+    if (newName.compare(searchResultsGroupName, Qt::CaseInsensitive) == 0)
         return false;
-    Users().RenameGroup(oldName, newName);
+    users().renameGroup(oldName, newName);
     return true;
 }
 
-void DeleteContactGroup(const QString& group) { Users().RenameGroup(group, DefaultGroupName); }
+void deleteContactGroup(const QString& group) { users().renameGroup(group, defaultGroupName); }
 
-bool RenameContact(const QString& sign, const QString& nickName)
+bool renameContact(const QString& sign, const QString& nickName)
 {
-    return Users().Modify(sign, [&](TContactRecord& record) { record.SetNickName(nickName); });
+    return users().modify(sign, [&](TContactRecord& record) { record.setNickName(nickName); });
 }
 
-bool SetVisibleWhenInvisible(const QString& sign, bool visible)
+bool setVisibleWhenInvisible(const QString& sign, bool visible)
 {
-    return Users().Modify(sign, [&](TContactRecord& record) { record.SetVisibleWhenInvisible(visible); });
+    return users().modify(sign, [&](TContactRecord& record) { record.setVisibleWhenInvisible(visible); });
 }
 
-bool SetOwnSigning(const QString& signing)
+bool setOwnSigning(const QString& signing)
 {
-    return Users().Modify(OwnSign, [&](TContactRecord& record) { record.SetSigning(signing); });
+    return users().modify(ownSign, [&](TContactRecord& record) { record.setSigning(signing); });
 }
 
-QStringList SearchFields(const TContactRecord& record)
+QStringList searchFields(const TContactRecord& record)
 {
-    return {record.UserId(),        record.NickName(), record.Sex(),     record.Age(),
-            record.Constellation(), record.Signing(),  record.Memo(),    record.Address(),
-            record.Phone(),         record.Communication(), record.QqMsn(), record.Email()};
+    return {record.userId(),        record.nickName(), record.sex(),     record.age(),
+            record.constellation(), record.signing(),  record.memo(),    record.address(),
+            record.phone(),         record.communication(), record.qqMsn(), record.email()};
 }
 
 namespace {
 
-bool MatchesSearch(const TContactRecord& record, const QString& key)
+bool matchesSearch(const TContactRecord& record, const QString& key)
 {
-    for (const QString& field : SearchFields(record))
+    for (const QString& field : searchFields(record))
         if (field.contains(key, Qt::CaseSensitive))
             return true;
     return false;
@@ -77,13 +77,13 @@ bool MatchesSearch(const TContactRecord& record, const QString& key)
 
 } // namespace
 
-QStringList SearchContacts(const QString& key)
+QStringList searchContacts(const QString& key)
 {
     QStringList signs;
     if (key.isEmpty())
         return signs;
-    for (const TContactRecord& record : Users().AllRecords())
-        if (!record.HasSign(OwnSign) && MatchesSearch(record, key))
-            signs.append(record.UserSign());
+    for (const TContactRecord& record : users().allRecords())
+        if (!record.hasSign(ownSign) && matchesSearch(record, key))
+            signs.append(record.userSign());
     return signs;
 }

@@ -5,38 +5,38 @@
 // Contact and group commands shared by the desktop windows and the console. They change the
 // contact store only; nothing is sent to the peers.
 
-inline const QString SearchResultsGroupName = QStringLiteral("搜索结果");
+inline const QString searchResultsGroupName = QStringLiteral("搜索结果");
 
 // Moves the contact into the group; false when the contact is unknown.
-bool MoveContactToGroup(const QString& sign, const QString& group);
+bool moveContactToGroup(const QString& sign, const QString& group);
 // Into "黑名单", or back to "我的联系人" when it is there already. Returns the new group, or
 // empty when the contact is unknown.
-QString ToggleBlacklist(const QString& sign);
+QString toggleBlacklist(const QString& sign);
 // Removes the contact from the contact store (its history stays).
-bool DeleteContact(const QString& sign);
+bool deleteContact(const QString& sign);
 
 // True for the groups whose name and existence are fixed.
-bool IsSystemGroup(const QString& group);
+bool isSystemGroup(const QString& group);
 // Renames a group in every record of it. The name of the search results may not be taken:
 // false then, with nothing changed.
-bool RenameContactGroup(const QString& oldName, const QString& newName);
+bool renameContactGroup(const QString& oldName, const QString& newName);
 // Moves every member of the group to "我的联系人".
-void DeleteContactGroup(const QString& group);
+void deleteContactGroup(const QString& group);
 
 // The display name the user gave the contact; false when the contact is unknown.
-bool RenameContact(const QString& sign, const QString& nickName);
+bool renameContact(const QString& sign, const QString& nickName);
 // Whether the contact sees the user online while the user is invisible.
-bool SetVisibleWhenInvisible(const QString& sign, bool visible);
+bool setVisibleWhenInvisible(const QString& sign, bool visible);
 // The own personal signature; peers receive it with the friend information.
-bool SetOwnSigning(const QString& signing);
+bool setOwnSigning(const QString& signing);
 
 class TContactRecord;
 
 // The texts of a record that a search looks in: user id, name, sex, age, constellation,
 // signature, memo, address, telephone, mobile, messenger account, mail.
-QStringList SearchFields(const TContactRecord& record);
+QStringList searchFields(const TContactRecord& record);
 
 // The signs of the contacts, other than the user, of which a text field (user id, name, sex,
 // age, constellation, signature, memo, address, telephone, mobile, messenger account, mail)
 // holds the key, letter case kept, in store order. An empty key finds nothing.
-QStringList SearchContacts(const QString& key);
+QStringList searchContacts(const QString& key);

@@ -30,14 +30,14 @@ void ContactFilterModel::setSearchKey(const QString& key)
     searchKey_ = key;
     invalidateRowsFilter();
     const QModelIndex results = mapFromSource(
-        sourceModel() ? static_cast<ContactListModel*>(sourceModel())->groupIndex(SearchResultsGroupName) : QModelIndex());
+        sourceModel() ? static_cast<ContactListModel*>(sourceModel())->groupIndex(searchResultsGroupName) : QModelIndex());
     searchResultsChanged(results);
 }
 
 bool ContactFilterModel::isSearchGroup(const QModelIndex& sourceIndex) const
 {
     return sourceIndex.isValid() && !sourceIndex.parent().isValid() &&
-           sourceIndex.data(ContactListModel::GroupNameRole).toString() == SearchResultsGroupName;
+           sourceIndex.data(ContactListModel::GroupNameRole).toString() == searchResultsGroupName;
 }
 
 bool ContactFilterModel::matchesSearch(const QModelIndex& sourceIndex) const
@@ -82,7 +82,7 @@ QVariant ContactFilterModel::data(const QModelIndex& index, int role) const
         return online;
     if (role == ContactListModel::TotalCountRole)
         return total;
-    return ContactListModel::groupCaption(SearchResultsGroupName, online, total);
+    return ContactListModel::groupCaption(searchResultsGroupName, online, total);
 }
 
 void ContactFilterModel::searchResultsChanged(const QModelIndex& parent)

@@ -9,9 +9,9 @@ namespace telmir {
 
 namespace {
 
-bool SameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-QString Key(const QString& sign) { return sign.toLower(); }
+QString key(const QString& sign) { return sign.toLower(); }
 
 } // namespace
 
@@ -165,7 +165,7 @@ Qt::ItemFlags ContactListModel::flags(const QModelIndex& index) const
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (!group->system)
             flags |= Qt::ItemIsEditable;
-        if (group->name != SearchResultsGroupName)
+        if (group->name != searchResultsGroupName)
             flags |= Qt::ItemIsDropEnabled;
         return flags;
     }
@@ -174,14 +174,14 @@ Qt::ItemFlags ContactListModel::flags(const QModelIndex& index) const
     return Qt::NoItemFlags;
 }
 
-QStringList ContactListModel::mimeTypes() const { return {ContactMimeType}; }
+QStringList ContactListModel::mimeTypes() const { return {contactMimeType}; }
 
 QMimeData* ContactListModel::mimeData(const QModelIndexList& indexes) const
 {
     for (const QModelIndex& index : indexes) {
         if (const Row* row = rowOf(index)) {
             auto* mime = new QMimeData;
-            mime->setData(ContactMimeType, row->contact->values.sign.toUtf8());
+            mime->setData(contactMimeType, row->contact->values.sign.toUtf8());
             return mime;
         }
     }
@@ -190,9 +190,9 @@ QMimeData* ContactListModel::mimeData(const QModelIndexList& indexes) const
 
 QString ContactListModel::draggedSign(const QMimeData* mime)
 {
-    if (!mime || !mime->hasFormat(ContactMimeType))
+    if (!mime || !mime->hasFormat(contactMimeType))
         return {};
-    return QString::fromUtf8(mime->data(ContactMimeType));
+    return QString::fromUtf8(mime->data(contactMimeType));
 }
 
 // ---- look-ups ----
@@ -200,7 +200,7 @@ QString ContactListModel::draggedSign(const QMimeData* mime)
 ContactListModel::Group* ContactListModel::findGroup(const QString& name) const
 {
     for (const auto& group : groups_)
-        if (SameText(group->name, name))
+        if (sameText(group->name, name))
             return group.get();
     return nullptr;
 }
@@ -209,7 +209,7 @@ ContactListModel::Contact* ContactListModel::findContact(const QString& sign) co
 {
     if (sign.trimmed().isEmpty())
         return nullptr;
-    return contactsByKey_.value(Key(sign), nullptr);
+    return contactsByKey_.value(key(sign), nullptr);
 }
 
 ContactListModel::Row* ContactListModel::ownRow(const Contact* contact) const
@@ -385,9 +385,9 @@ bool ContactListModel::addGroup(const QString& name, bool system, const QString&
     groups_.insert(groups_.begin() + position, std::move(group));
     endInsertRows();
     // The search results take every contact added while they show.
-    if (name == SearchResultsGroupName)
+    if (name == searchResultsGroupName)
         for (const auto& contact : contacts_)
-            if (!SameText(contact->values.sign, searchExcluded_))
+            if (!sameText(contact->values.sign, searchExcluded_))
                 insertRow(std::make_unique<Row>(Row{contact.get(), added}), added);
     recount(added);
     return true;
@@ -423,13 +423,13 @@ bool ContactListModel::renameGroup(const QString& oldName, const QString& newNam
 
 bool ContactListModel::deleteGroup(const QString& name, const QString& targetName)
 {
-    if (name.trimmed().isEmpty() || targetName.trimmed().isEmpty() || SameText(name, targetName))
+    if (name.trimmed().isEmpty() || targetName.trimmed().isEmpty() || sameText(name, targetName))
         return false;
     Group* target = findGroup(targetName);
     Group* group = findGroup(name);
     if (!target || !group || group->system)
         return false;
-    // Members in their order: present ones to the head of the target, absent ones to its end.
+    // members in their order: present ones to the head of the target, absent ones to its end.
     std::vector<Row*> members;
     for (const auto& row : group->rows)
         members.push_back(row.get());
@@ -459,7 +459,7 @@ void ContactListModel::removeGroup(const QString& name)
     std::unique_ptr<Group> removed = std::move(groups_[std::size_t(position)]);
     groups_.erase(groups_.begin() + position);
     endRemoveRows();
-    if (name == SearchResultsGroupName)
+    if (name == searchResultsGroupName)
         searchExcluded_.clear();
     // Contacts whose own row went with the group leave the lists entirely.
     for (Contact* contact : leaving)
@@ -470,9 +470,9 @@ void ContactListModel::removeGroup(const QString& name)
 
 void ContactListModel::showSearchGroup(const QString& excludedSign)
 {
-    removeGroup(SearchResultsGroupName);
+    removeGroup(searchResultsGroupName);
     searchExcluded_ = excludedSign;
-    addGroup(SearchResultsGroupName, true);
+    addGroup(searchResultsGroupName, true);
 }
 
 // ---- contacts ----
@@ -492,11 +492,11 @@ bool ContactListModel::addOrUpdateContact(const QString& groupName, const Contac
         contact->values = values;
         contact->group = group->name;
         contacts_.push_back(std::move(created));
-        contactsByKey_.insert(Key(values.sign), contact);
+        contactsByKey_.insert(key(values.sign), contact);
         insertRow(std::make_unique<Row>(Row{contact, group}), group);
         recount(group);
-        Group* results = findGroup(SearchResultsGroupName);
-        if (results && results != group && !SameText(values.sign, searchExcluded_)) {
+        Group* results = findGroup(searchResultsGroupName);
+        if (results && results != group && !sameText(values.sign, searchExcluded_)) {
             insertRow(std::make_unique<Row>(Row{contact, results}), results);
             recount(results);
         }
@@ -567,7 +567,7 @@ bool ContactListModel::deleteContact(const QString& sign)
             recount(group.get());
     }
     const QString removed = contact->values.sign;
-    contactsByKey_.remove(Key(removed));
+    contactsByKey_.remove(key(removed));
     contacts_.erase(std::find_if(contacts_.begin(), contacts_.end(),
                                  [&](const auto& any) { return any.get() == contact; }));
     emit contactRemoved(removed);

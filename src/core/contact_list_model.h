@@ -54,7 +54,7 @@ public:
     enum Kind { GroupKind = 1, ContactKind = 2 };
     static constexpr int NewGroupNumbers = 1000;
     // Dragged contacts travel as their sign.
-    static inline const QString ContactMimeType = QStringLiteral("application/x-telmir-contact");
+    static inline const QString contactMimeType = QStringLiteral("application/x-telmir-contact");
 
     struct Contact {
         ContactValues values;

@@ -7,7 +7,7 @@ class TCoreSender {
 public:
     virtual ~TCoreSender() = default;
     // Sends at once on the calling thread, then pauses it 10 ms.
-    virtual void SendToAddress(const QString& record, const QString& address) = 0;
+    virtual void sendToAddress(const QString& record, const QString& address) = 0;
     // To the contact's last known address; nothing when the contact is unknown.
-    virtual void SendToContact(const QString& record, const QString& sign) = 0;
+    virtual void sendToContact(const QString& record, const QString& sign) = 0;
 };

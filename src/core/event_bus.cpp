@@ -12,19 +12,19 @@ TEvent::TEvent(QObject* parent) : QObject(parent) {}
 
 TEvent::~TEvent() { Close(); }
 
-bool TEvent::Coalesces(std::int32_t code)
+bool TEvent::coalesces(std::int32_t code)
 {
     return code == evContactChanged || code == evRecentContact || code == evContactFound;
 }
 
-bool TEvent::OnOwnThread() const { return QThread::currentThread() == thread(); }
+bool TEvent::onOwnThread() const { return QThread::currentThread() == thread(); }
 
-void TEvent::SetStatus(bool on)
+void TEvent::setStatus(bool on)
 {
     status_ = on;
     if (on) {
         std::lock_guard lock(queueLock_);
-        ScheduleLocked();
+        scheduleLocked();
     }
 }
 
@@ -37,68 +37,68 @@ void TEvent::Close()
     room_.notify_all();
 }
 
-TSubscriptionHandle TEvent::Subscribe(std::uint8_t targetClass, const QString& key, TEventHandler handler)
+TSubscriptionHandle TEvent::subscribe(std::uint8_t targetClass, const QString& key, TEventHandler handler)
 {
-    Q_ASSERT(OnOwnThread());
+    Q_ASSERT(onOwnThread());
     auto subscription = std::make_shared<TEventSubscription>();
-    subscription->TargetClass = targetClass;
-    subscription->Key = key.left(KeyLength);
-    subscription->Handler = std::move(handler);
+    subscription->targetClass = targetClass;
+    subscription->key = key.left(KeyLength);
+    subscription->handler = std::move(handler);
     subscriptions_.push_back(subscription);
     return subscription;
 }
 
-void TEvent::Unsubscribe(const TSubscriptionHandle& subscription)
+void TEvent::unsubscribe(const TSubscriptionHandle& subscription)
 {
     if (!subscription)
         return;
-    Q_ASSERT(OnOwnThread());
-    subscription->Removed = true;
-    subscription->Handler = nullptr;
+    Q_ASSERT(onOwnThread());
+    subscription->removed = true;
+    subscription->handler = nullptr;
 }
 
-void TEvent::Post(std::uint8_t targetClass, std::int32_t code, const QString& key, const QString& text)
+void TEvent::post(std::uint8_t targetClass, std::int32_t code, const QString& key, const QString& text)
 {
     TEventData event;
-    event.Code = code;
-    event.TargetClass = targetClass;
-    event.Key = key;
-    event.Text = text;
-    Post(std::move(event));
+    event.code = code;
+    event.targetClass = targetClass;
+    event.key = key;
+    event.text = text;
+    post(std::move(event));
 }
 
-void TEvent::Post(TEventData event)
+void TEvent::post(TEventData event)
 {
-    event.Key.truncate(KeyLength);
+    event.key.truncate(KeyLength);
     std::unique_lock lock(queueLock_);
-    if (Coalesces(event.Code)) {
-        if (!pendingRefreshes_.emplace(event.TargetClass, event.Code, event.Key.toLower()).second)
+    if (coalesces(event.code)) {
+        if (!pendingRefreshes_.emplace(event.targetClass, event.code, event.key.toLower()).second)
             return; // the same refresh is pending already
     } else {
         // The user-interface thread never waits: it is the one that makes room.
-        if (!OnOwnThread())
+        if (!onOwnThread())
             room_.wait(lock, [this] { return closed_ || pendingData_ < DataEventLimit; });
         ++pendingData_;
     }
     queue_.push_back(std::move(event));
-    ScheduleLocked();
+    scheduleLocked();
 }
 
-void TEvent::ScheduleLocked()
+void TEvent::scheduleLocked()
 {
     if (scheduled_ || !status_ || queue_.empty())
         return;
     scheduled_ = true;
-    QMetaObject::invokeMethod(this, &TEvent::DeliverPending, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TEvent::deliverPending, Qt::QueuedConnection);
 }
 
-std::size_t TEvent::PendingCount() const
+std::size_t TEvent::pendingCount() const
 {
     std::lock_guard lock(queueLock_);
     return queue_.size();
 }
 
-bool TEvent::TakeNext(TEventData& event)
+bool TEvent::takeNext(TEventData& event)
 {
     {
         std::lock_guard lock(queueLock_);
@@ -106,8 +106,8 @@ bool TEvent::TakeNext(TEventData& event)
             return false;
         event = std::move(queue_.front());
         queue_.pop_front();
-        if (Coalesces(event.Code))
-            pendingRefreshes_.erase(TCoalesceKey(event.TargetClass, event.Code, event.Key.toLower()));
+        if (coalesces(event.code))
+            pendingRefreshes_.erase(TCoalesceKey(event.targetClass, event.code, event.key.toLower()));
         else
             --pendingData_;
     }
@@ -115,7 +115,7 @@ bool TEvent::TakeNext(TEventData& event)
     return true;
 }
 
-void TEvent::DeliverPending()
+void TEvent::deliverPending()
 {
     {
         std::lock_guard lock(queueLock_);
@@ -124,18 +124,18 @@ void TEvent::DeliverPending()
     QElapsedTimer slice;
     slice.start();
     TEventData event;
-    while (slice.elapsed() < DeliverySlice.count() && TakeNext(event))
-        Deliver(event);
+    while (slice.elapsed() < DeliverySlice.count() && takeNext(event))
+        deliver(event);
     std::lock_guard lock(queueLock_);
-    ScheduleLocked(); // the rest at the next turn of the event loop
+    scheduleLocked(); // the rest at the next turn of the event loop
 }
 
-void TEvent::DeliverAll()
+void TEvent::deliverAll()
 {
-    Q_ASSERT(OnOwnThread());
+    Q_ASSERT(onOwnThread());
     TEventData event;
-    while (TakeNext(event))
-        Deliver(event);
+    while (takeNext(event))
+        deliver(event);
 }
 
 namespace {
@@ -143,42 +143,42 @@ namespace {
 // A handler may unsubscribe itself, which clears the stored function while it runs: call a copy.
 void Call(const TEventSubscription& subscription, const TEventData& event)
 {
-    const TEventHandler handler = subscription.Handler;
+    const TEventHandler handler = subscription.handler;
     if (!handler)
         return;
     try {
         handler(event);
     } catch (const std::exception& error) {
-        WriteLog(QStringLiteral("The handler of event %1 failed: %2").arg(event.Code).arg(QString::fromUtf8(error.what())));
+        writeLog(QStringLiteral("The handler of event %1 failed: %2").arg(event.code).arg(QString::fromUtf8(error.what())));
     } catch (...) {
-        WriteLog(QStringLiteral("The handler of event %1 failed").arg(event.Code));
+        writeLog(QStringLiteral("The handler of event %1 failed").arg(event.code));
     }
 }
 
 } // namespace
 
-void TEvent::Deliver(const TEventData& event)
+void TEvent::deliver(const TEventData& event)
 {
     ++deliveryDepth_;
-    // Newest first; subscriptions added by a handler land behind the walk. Removed ones are
+    // Newest first; subscriptions added by a handler land behind the walk. removed ones are
     // dropped only by the outermost walk, so a nested delivery never moves the list under it.
     for (std::size_t index = subscriptions_.size(); index-- > 0 && status_;) {
         if (index >= subscriptions_.size())
             continue;
         const TSubscriptionHandle subscription = subscriptions_[index];
-        if (subscription->Removed) {
+        if (subscription->removed) {
             if (deliveryDepth_ == 1)
                 subscriptions_.erase(subscriptions_.begin() + static_cast<std::ptrdiff_t>(index));
             continue;
         }
-        if (event.TargetClass == tcAll) {
+        if (event.targetClass == tcAll) {
             Call(*subscription, event);
             continue;
         }
-        if (subscription->TargetClass != event.TargetClass)
+        if (subscription->targetClass != event.targetClass)
             continue;
-        const bool keyed = event.TargetClass >= tcChat;
-        if (keyed && subscription->Key.compare(event.Key, Qt::CaseInsensitive) != 0)
+        const bool keyed = event.targetClass >= tcChat;
+        if (keyed && subscription->key.compare(event.key, Qt::CaseInsensitive) != 0)
             continue;
         Call(*subscription, event);
         break;

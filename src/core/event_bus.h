@@ -25,23 +25,23 @@ enum TTargetClass : std::uint8_t {
 };
 
 struct TEventData {
-    std::int32_t Code = 0;
-    std::uint8_t TargetClass = 0;
-    QString Key;  // at most 32 characters
-    QString Text; // payload: a record, a notice line, or empty
+    std::int32_t code = 0;
+    std::uint8_t targetClass = 0;
+    QString key;  // at most 32 characters
+    QString text; // payload: a record, a notice line, or empty
     // A received chat message is stored before its event is posted: its history handle and
     // whether it was stored as read (its chat was open when it arrived).
-    std::uint32_t MessageHandle = 0;
-    bool MessageRead = false;
+    std::uint32_t messageHandle = 0;
+    bool messageRead = false;
 };
 
 using TEventHandler = std::function<void(const TEventData& data)>;
 
 struct TEventSubscription {
-    std::uint8_t TargetClass = 0;
-    bool Removed = false;
-    QString Key;
-    TEventHandler Handler;
+    std::uint8_t targetClass = 0;
+    bool removed = false;
+    QString key;
+    TEventHandler handler;
 };
 using TSubscriptionHandle = std::shared_ptr<TEventSubscription>;
 
@@ -50,7 +50,7 @@ using TSubscriptionHandle = std::shared_ptr<TEventSubscription>;
 // events for about 8 ms and then yields to input and painting, going on at the next turn of
 // the event loop. No lock is held while a handler runs.
 //
-// Events that only ask for a refresh (a contact changed, found, recently active) coalesce:
+// events that only ask for a refresh (a contact changed, found, recently active) coalesce:
 // while one of the same class, code and key is pending, another is not queued. Every other
 // event carries data and is never dropped; when too many of them are pending, a poster on
 // another thread waits for room (the analyzer then slows down instead of losing anything),
@@ -66,38 +66,38 @@ public:
     ~TEvent() override;
 
     // Delivery happens only while on; posting works in both states.
-    void SetStatus(bool on);
-    bool Status() const { return status_; }
+    void setStatus(bool on);
+    bool status() const { return status_; }
     // From now on no poster waits for room (shutdown: the analyzer must be able to end).
     void Close();
 
     // User-interface thread only.
-    TSubscriptionHandle Subscribe(std::uint8_t targetClass, const QString& key, TEventHandler handler);
-    void Unsubscribe(const TSubscriptionHandle& subscription);
+    TSubscriptionHandle subscribe(std::uint8_t targetClass, const QString& key, TEventHandler handler);
+    void unsubscribe(const TSubscriptionHandle& subscription);
 
-    void Post(TEventData event);
-    void Post(std::uint8_t targetClass, std::int32_t code, const QString& key = {}, const QString& text = {});
-    void PostToAll(std::int32_t code, const QString& key = {}, const QString& text = {}) { Post(tcAll, code, key, text); }
-    void PostToMain(std::int32_t code, const QString& key = {}, const QString& text = {}) { Post(tcMain, code, key, text); }
-    void PostToCore(std::int32_t code, const QString& key = {}, const QString& text = {}) { Post(tcCore, code, key, text); }
-    void PostToChat(std::int32_t code, const QString& key = {}, const QString& text = {}) { Post(tcChat, code, key, text); }
+    void post(TEventData event);
+    void post(std::uint8_t targetClass, std::int32_t code, const QString& key = {}, const QString& text = {});
+    void postToAll(std::int32_t code, const QString& key = {}, const QString& text = {}) { post(tcAll, code, key, text); }
+    void postToMain(std::int32_t code, const QString& key = {}, const QString& text = {}) { post(tcMain, code, key, text); }
+    void postToCore(std::int32_t code, const QString& key = {}, const QString& text = {}) { post(tcCore, code, key, text); }
+    void postToChat(std::int32_t code, const QString& key = {}, const QString& text = {}) { post(tcChat, code, key, text); }
 
-    std::size_t PendingCount() const;
+    std::size_t pendingCount() const;
     // Delivers everything pending now, whatever the time it takes (shutdown and tests).
     // User-interface thread only; nothing happens while switched off.
-    void DeliverAll();
+    void deliverAll();
 
     // Refresh events that coalesce; every other code carries data.
-    static bool Coalesces(std::int32_t code);
+    static bool coalesces(std::int32_t code);
 
 private:
     using TCoalesceKey = std::tuple<std::uint8_t, std::int32_t, QString>;
 
-    void DeliverPending();
-    bool TakeNext(TEventData& event);
-    void ScheduleLocked();
-    void Deliver(const TEventData& event);
-    bool OnOwnThread() const;
+    void deliverPending();
+    bool takeNext(TEventData& event);
+    void scheduleLocked();
+    void deliver(const TEventData& event);
+    bool onOwnThread() const;
 
     std::atomic<bool> status_{false};
     std::atomic<bool> closed_{false};

@@ -12,36 +12,36 @@ using telmir::Operation;
 namespace {
 
 // The sign as the contact store keeps it: the key of the contact's events.
-QString StoredSign(const QString& sign) { return QString::fromLatin1(TContactRecord::SignKey(sign)); }
+QString storedSign(const QString& sign) { return QString::fromLatin1(TContactRecord::signKey(sign)); }
 
 } // namespace
 
-bool TFirendModel::AnalyzeOperation(int operation, const MessageRecord& record)
+bool TFirendModel::analyzeOperation(int operation, const MessageRecord& record)
 {
     switch (Operation(operation)) {
     case Operation::InfoRequest:
-        ReceiveInfoRequest(record);
+        receiveInfoRequest(record);
         return true;
     case Operation::InfoAnswer:
-        ReceiveInfoAnswer(record);
+        receiveInfoAnswer(record);
         return true;
     case Operation::Probe:
-        ReceiveProbe(record);
+        receiveProbe(record);
         return true;
     case Operation::ProbeAnswer:
-        ReceiveProbeAnswer(record);
+        receiveProbeAnswer(record);
         return true;
     case Operation::Introduction:
-        ReceiveIntroduction(record);
+        receiveIntroduction(record);
         return true;
     default:
         return false;
     }
 }
 
-bool TFirendModel::SenderSign(const MessageRecord& record, QString& sign)
+bool TFirendModel::senderSign(const MessageRecord& record, QString& sign)
 {
-    if (!record.exists(u"UserSign") || !TextFields(record, {u"UserSign"}))
+    if (!record.exists(u"UserSign") || !textFields(record, {u"UserSign"}))
         return false;
     sign = record.text(u"UserSign");
     return true;
@@ -49,7 +49,7 @@ bool TFirendModel::SenderSign(const MessageRecord& record, QString& sign)
 
 bool TFirendModel::FriendInfo(const MessageRecord& record, const QString& sign, QByteArray& info)
 {
-    if (!TextFields(record, {u"FirendInfor"}))
+    if (!textFields(record, {u"FirendInfor"}))
         return false;
     std::optional<QByteArray> received = record.stream(u"FirendInfor");
     if (!received)
@@ -57,88 +57,88 @@ bool TFirendModel::FriendInfo(const MessageRecord& record, const QString& sign, 
     info = std::move(*received);
     info.truncate(TContactRecord::FriendInfoSize);
     TContactRecord probe;
-    probe.ApplyFriendInfo(info);
-    if (!probe.HasSign(sign)) {
-        ReportError(QStringLiteral("friend information for %1 names another user (%2); refused")
-                        .arg(sign, probe.UserSign()));
+    probe.applyFriendInfo(info);
+    if (!probe.hasSign(sign)) {
+        reportError(QStringLiteral("friend information for %1 names another user (%2); refused")
+                        .arg(sign, probe.userSign()));
         return false;
     }
     return true;
 }
 
-void TFirendModel::ReceiveProbe(const MessageRecord& record)
+void TFirendModel::receiveProbe(const MessageRecord& record)
 {
     const QString address = record.text(u"Lanip");
-    if (!context_.Admission.AnswerProbe(address))
+    if (!context_.admission.answerProbe(address))
         return;
-    const QString answer = OwnInfoRecord(Operation::ProbeAnswer);
+    const QString answer = ownInfoRecord(Operation::ProbeAnswer);
     if (!answer.isEmpty())
-        context_.Sender.SendToAddress(answer, address);
+        context_.sender.sendToAddress(answer, address);
 }
 
-void TFirendModel::ReceiveProbeAnswer(const MessageRecord& record)
+void TFirendModel::receiveProbeAnswer(const MessageRecord& record)
 {
-    if (!ReceiveFriendInfo(record, context_.Admission.ProbeAnswerSolicited(record.text(u"Lanip"))))
+    if (!receiveFriendInfo(record, context_.admission.probeAnswerSolicited(record.text(u"Lanip"))))
         return;
     const QString sign = record.text(u"UserSign");
-    const QString introduction = OwnInfoRecord(Operation::Introduction);
+    const QString introduction = ownInfoRecord(Operation::Introduction);
     if (!introduction.isEmpty())
-        context_.Sender.SendToContact(introduction, sign);
+        context_.sender.sendToContact(introduction, sign);
 }
 
-void TFirendModel::ReceiveIntroduction(const MessageRecord& record)
+void TFirendModel::receiveIntroduction(const MessageRecord& record)
 {
-    ReceiveFriendInfo(record, context_.Admission.IntroductionSolicited(record.text(u"Lanip")));
+    receiveFriendInfo(record, context_.admission.introductionSolicited(record.text(u"Lanip")));
 }
 
-bool TFirendModel::ReceiveFriendInfo(const MessageRecord& record, bool solicited)
+bool TFirendModel::receiveFriendInfo(const MessageRecord& record, bool solicited)
 {
     QString sign;
-    if (!SenderSign(record, sign))
+    if (!senderSign(record, sign))
         return false;
     QByteArray info;
-    if (IsOwnSign(sign) || !FriendInfo(record, sign, info))
+    if (isOwnSign(sign) || !FriendInfo(record, sign, info))
         return false;
     const QString address = record.text(u"Lanip");
-    if (!context_.Users.Exists(sign)) {
+    if (!context_.users.Exists(sign)) {
         // Known contacts may always refresh themselves; strangers only when we asked.
         if (!solicited) {
-            context_.Admission.Refused(QStringLiteral("unsolicited friend information from %1; ignored").arg(address));
+            context_.admission.refused(QStringLiteral("unsolicited friend information from %1; ignored").arg(address));
             return false;
         }
-        if (!context_.Admission.AdmitNewContact(std::size_t(context_.Users.Count()), address))
+        if (!context_.admission.admitNewContact(std::size_t(context_.users.count()), address))
             return false;
     }
-    const bool added = context_.Users.Add(sign);
-    context_.Users.Modify(sign, [&](TContactRecord& contact) {
-        contact.ApplyFriendInfo(info);
+    const bool added = context_.users.add(sign);
+    context_.users.modify(sign, [&](TContactRecord& contact) {
+        contact.applyFriendInfo(info);
         if (added)
-            contact.SetGroupName(DefaultGroupName); // a new contact starts in the default group
+            contact.setGroupName(defaultGroupName); // a new contact starts in the default group
     });
-    const QString key = StoredSign(sign);
-    context_.Events.PostToMain(evContactFound, key);
-    context_.Events.PostToAll(evContactChanged, key);
+    const QString key = storedSign(sign);
+    context_.events.postToMain(evContactFound, key);
+    context_.events.postToAll(evContactChanged, key);
     return true;
 }
 
-void TFirendModel::ReceiveInfoRequest(const MessageRecord& record)
+void TFirendModel::receiveInfoRequest(const MessageRecord& record)
 {
     QString sign;
-    if (!SenderSign(record, sign) || IsOwnSign(sign))
+    if (!senderSign(record, sign) || isOwnSign(sign))
         return;
-    const QString answer = OwnInfoRecord(Operation::InfoAnswer);
+    const QString answer = ownInfoRecord(Operation::InfoAnswer);
     if (!answer.isEmpty())
-        context_.Sender.SendToContact(answer, sign); // unknown requesters get nothing
+        context_.sender.sendToContact(answer, sign); // unknown requesters get nothing
 }
 
-void TFirendModel::ReceiveInfoAnswer(const MessageRecord& record)
+void TFirendModel::receiveInfoAnswer(const MessageRecord& record)
 {
     QString sign;
-    if (!SenderSign(record, sign))
+    if (!senderSign(record, sign))
         return;
     QByteArray info;
-    if (IsOwnSign(sign) || !context_.Users.Exists(sign) || !FriendInfo(record, sign, info))
+    if (isOwnSign(sign) || !context_.users.Exists(sign) || !FriendInfo(record, sign, info))
         return; // answers never create contacts
-    context_.Users.Modify(sign, [&](TContactRecord& contact) { contact.ApplyFriendInfo(info); });
-    context_.Events.PostToAll(evContactChanged, StoredSign(sign));
+    context_.users.modify(sign, [&](TContactRecord& contact) { contact.applyFriendInfo(info); });
+    context_.events.postToAll(evContactChanged, storedSign(sign));
 }

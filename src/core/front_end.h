@@ -8,8 +8,8 @@ public:
     virtual ~TFrontEnd() = default;
     // Opens the chat with the contact, or brings it up; an opened chat shows (and marks read)
     // the contact's unread messages.
-    virtual void ShowChatWindow(const QString& sign) = 0;
+    virtual void showChatWindow(const QString& sign) = 0;
     // A notice for the user that belongs to no chat: a contact came online or went offline,
     // or a peer's notice text. `sign` may be empty.
-    virtual void ShowHint(const QString& sign, const QString& text) { Q_UNUSED(sign); Q_UNUSED(text); }
+    virtual void showHint(const QString& sign, const QString& text) { Q_UNUSED(sign); Q_UNUSED(text); }
 };

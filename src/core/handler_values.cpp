@@ -1,12 +1,12 @@
 #include "handler_values.h"
 
-THandlerValues THandlerValues::FromSettings()
+THandlerValues THandlerValues::fromSettings()
 {
     THandlerValues values;
-    values.OwnSign = ::OwnSign;
-    values.AutoReply = Settings.revertmsg;
-    values.Font = Settings.Font;
-    values.ShowUpDownHint = Settings.showupdownhint;
-    values.NewMessagePopup = Settings.newmsgpopup;
+    values.ownSign = ::ownSign;
+    values.AutoReply = settings.revertmsg;
+    values.font = settings.font;
+    values.showUpDownHint = settings.showupdownhint;
+    values.newMessagePopup = settings.newmsgpopup;
     return values;
 }

@@ -16,9 +16,9 @@ constexpr std::array<std::uint8_t, HotKeyTableSize> MakeKeyTable()
         for (int code = first; code <= last; ++code)
             table[index++] = std::uint8_t(code);
     };
-    range(33, 40);   // Page Up .. Down
-    range(41, 41);   // Select
-    range(43, 47);   // Execute, Print Screen, Insert, Delete, Help
+    range(33, 40);   // page Up .. Down
+    range(41, 41);   // select
+    range(43, 47);   // execute, print screen, Insert, remove, help
     range(48, 57);   // digits
     range(65, 90);   // letters
     range(96, 111);  // numeric keypad
@@ -37,9 +37,9 @@ constexpr int PastLetters = 91; // the code after Z
 
 } // namespace
 
-int HotKeyCode(int index) { return index > 0 && index < HotKeyTableSize ? KeyTable[index] : 0; }
+int hotKeyCode(int index) { return index > 0 && index < HotKeyTableSize ? KeyTable[index] : 0; }
 
-int KeyIndex(int code)
+int keyIndex(int code)
 {
     if (code <= 0)
         return 0;
@@ -49,7 +49,7 @@ int KeyIndex(int code)
     return 0;
 }
 
-std::optional<THotKeyValue> DecodeHotKeyValue(int value)
+std::optional<THotKeyValue> decodeHotKeyValue(int value)
 {
     if (value >= AltValue + PastLetters)
         return THotKeyValue{std::uint8_t(hkCtrl | hkAlt), value - AltValue - CtrlValue};
@@ -62,11 +62,11 @@ std::optional<THotKeyValue> DecodeHotKeyValue(int value)
     return std::nullopt;
 }
 
-int HotKeyEventCode(const QString& name)
+int hotKeyEventCode(const QString& name)
 {
-    if (name.compare(BossHotKeyName, Qt::CaseInsensitive) == 0)
+    if (name.compare(bossHotKeyName, Qt::CaseInsensitive) == 0)
         return evBossKey;
-    if (name.compare(SystemHotKeyName, Qt::CaseInsensitive) == 0)
+    if (name.compare(systemHotKeyName, Qt::CaseInsensitive) == 0)
         return evShowMain;
     return 0;
 }

@@ -7,27 +7,27 @@
 enum THotKeyModifier : std::uint8_t { hkShift = 1, hkCtrl = 2, hkAlt = 4, hkWin = 8 };
 
 // The key table of the hot keys: index -> virtual-key code (Windows numbering, which the
-// stored values use). Index 0 is "no key".
+// stored values use). index 0 is "no key".
 inline constexpr int HotKeyTableSize = 103;
 // The code at the index; 0 for an index outside the table.
-int HotKeyCode(int index);
+int hotKeyCode(int index);
 // The index of the code in the table; 0 when the code is not in it.
-int KeyIndex(int code);
+int keyIndex(int code);
 
 // A stored hot-key value decoded: the key code and its modifiers.
 struct THotKeyValue {
-    std::uint8_t Modifiers = 0;
-    int KeyCode = 0;
+    std::uint8_t modifiers = 0;
+    int keyCode = 0;
     bool operator==(const THotKeyValue&) const = default;
 };
 // The value as the settings store it: the key code plus 16384 for Ctrl and 32768 for Alt,
 // decoded by thresholds that are exact for letters and digits. 16384 alone (Ctrl with no
 // key) decodes to nothing.
-std::optional<THotKeyValue> DecodeHotKeyValue(int value);
+std::optional<THotKeyValue> decodeHotKeyValue(int value);
 
 // The names of the two configured hot keys and the main-window events they raise.
-inline const QString SystemHotKeyName = QStringLiteral("systemhot_key");
-inline const QString BossHotKeyName = QStringLiteral("bosshot_key");
+inline const QString systemHotKeyName = QStringLiteral("systemhot_key");
+inline const QString bossHotKeyName = QStringLiteral("bosshot_key");
 // 10011 for the system hot key, 10012 for the boss key (names compared without regard to
 // case), 0 for any other name.
-int HotKeyEventCode(const QString& name);
+int hotKeyEventCode(const QString& name);

@@ -14,145 +14,145 @@ using telmir::MessageBuilder;
 using telmir::MessageRecord;
 using telmir::Operation;
 
-QString MessageTextForSending(const QString& text)
+QString messageTextForSending(const QString& text)
 {
-    QString body = CutText(text.trimmed(), MessageTextLimit);
+    QString body = cutText(text.trimmed(), MessageTextLimit);
     if (!body.isEmpty() && body.back().isHighSurrogate())
         body.chop(1); // never send half a character
     return body;
 }
 
-QDateTime MessageTimeNow()
+QDateTime messageTimeNow()
 {
     QDateTime now = QDateTime::currentDateTime();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     return now;
 }
 
-QString ChatMessageRecord(Operation operation, const QString& text, const THandlerValues& values, const QDateTime& sent)
+QString chatMessageRecord(Operation operation, const QString& text, const THandlerValues& values, const QDateTime& sent)
 {
     return MessageBuilder(Function::Message, operation)
-        .set(u"UserSign", values.OwnSign)
+        .set(u"UserSign", values.ownSign)
         .set(u"MsgText", text)
-        .set(u"fontname", values.Font.Name)
-        .set(u"fontsize", values.Font.Size)
-        .set(u"fontcolor", values.Font.Color)
-        .set(u"fontstyle", values.Font.Style)
-        .set(u"dt", DateTimeText(sent))
+        .set(u"fontname", values.font.name)
+        .set(u"fontsize", values.font.Size)
+        .set(u"fontcolor", values.font.color)
+        .set(u"fontstyle", values.font.style)
+        .set(u"dt", dateTimeText(sent))
         .text();
 }
 
-bool TMessageModel::AnalyzeOperation(int operation, const MessageRecord& record)
+bool TMessageModel::analyzeOperation(int operation, const MessageRecord& record)
 {
     switch (Operation(operation)) {
     case Operation::InstantMessage:
-        ReceiveMessage(record, false);
+        receiveMessage(record, false);
         return true;
     case Operation::AutoReply:
-        ReceiveMessage(record, true);
+        receiveMessage(record, true);
         return true;
     case Operation::Typing:
-        ReceiveTyping(record);
+        receiveTyping(record);
         return true;
     case Operation::PictureRequest:
-        ReceivePictureRequest(record);
+        receivePictureRequest(record);
         return true;
     case Operation::NoticeText:
-        ReceiveNotice(record);
+        receiveNotice(record);
         return true;
     default:
         return false;
     }
 }
 
-bool TMessageModel::AcceptedSender(const QString& sign, TContactRecord& sender) const
+bool TMessageModel::acceptedSender(const QString& sign, TContactRecord& sender) const
 {
-    return context_.Users.Get(sign, sender) && !IsBlacklisted(sender);
+    return context_.users.get(sign, sender) && !isBlacklisted(sender);
 }
 
 namespace {
 
 // Stores a received message. One whose time cannot be read is kept with the time it arrived.
-std::uint32_t StoreReceived(Tchat& chats, const QString& sign, const MessageRecord& record, bool read)
+std::uint32_t storeReceived(Tchat& chats, const QString& sign, const MessageRecord& record, bool read)
 {
-    HistoryMessage message{sign, record.text(u"msgtext"), ParseDateTimeText(record.text(u"dt")), false, read};
+    HistoryMessage message{sign, record.text(u"msgtext"), parseDateTimeText(record.text(u"dt")), false, read};
     if (!message.time.isValid()) {
-        message.time = MessageTimeNow();
-        WriteLog(QStringLiteral("A message from %1 carried the unreadable time \"%2\"; it was stored with the time it arrived.")
+        message.time = messageTimeNow();
+        writeLog(QStringLiteral("A message from %1 carried the unreadable time \"%2\"; it was stored with the time it arrived.")
                      .arg(sign, record.text(u"dt")));
     }
-    return chats.Append(message);
+    return chats.append(message);
 }
 
 } // namespace
 
-void TMessageModel::ReceiveMessage(const MessageRecord& record, bool autoReply)
+void TMessageModel::receiveMessage(const MessageRecord& record, bool autoReply)
 {
-    if (!TextFields(record, {u"UserSign"}))
+    if (!textFields(record, {u"UserSign"}))
         return;
     const QString from = record.text(u"UserSign");
     TContactRecord sender;
-    if (IsOwnSign(from) || !AcceptedSender(from, sender) || !TextFields(record, {u"dt", u"msgtext"}))
+    if (isOwnSign(from) || !acceptedSender(from, sender) || !textFields(record, {u"dt", u"msgtext"}))
         return;
-    const QString sign = sender.UserSign();
-    // Stored now, so nothing is lost however long the event takes to be shown: read when its
+    const QString sign = sender.userSign();
+    // stored now, so nothing is lost however long the event takes to be shown: read when its
     // chat is open (the event shows it there), unread otherwise.
     TEventData shown;
-    shown.Code = evChatMessage;
-    shown.TargetClass = tcCore;
-    shown.Key = sign;
-    shown.Text = record.toText();
-    shown.MessageRead = sender.ChatWindow() != 0;
-    shown.MessageHandle = StoreReceived(context_.Chats, sign, record, shown.MessageRead);
-    context_.Events.Post(std::move(shown));
-    context_.Events.PostToMain(evRecentContact, sign);
+    shown.code = evChatMessage;
+    shown.targetClass = tcCore;
+    shown.key = sign;
+    shown.text = record.toText();
+    shown.messageRead = sender.chatWindow() != 0;
+    shown.messageHandle = storeReceived(context_.chats, sign, record, shown.messageRead);
+    context_.events.post(std::move(shown));
+    context_.events.postToMain(evRecentContact, sign);
     if (autoReply)
         return; // an automatic reply never causes another one
 
-    const auto values = context_.Values.Get();
+    const auto values = context_.values.get();
     TContactRecord own;
-    if (!OwnRecord(own) || own.Status() != StatusAway || values->AutoReply.isEmpty())
+    if (!ownRecord(own) || own.status() != StatusAway || values->AutoReply.isEmpty())
         return;
-    const QString text = MessageTextForSending(values->AutoReply);
-    const QDateTime sent = MessageTimeNow();
-    const QString reply = ChatMessageRecord(Operation::AutoReply, text, *values, sent);
-    context_.Chats.AddMessage(HistoryMessage{sign, text, sent, true, true});
-    context_.Sender.SendToContact(reply, sign);
+    const QString text = messageTextForSending(values->AutoReply);
+    const QDateTime sent = messageTimeNow();
+    const QString reply = chatMessageRecord(Operation::AutoReply, text, *values, sent);
+    context_.chats.addMessage(HistoryMessage{sign, text, sent, true, true});
+    context_.sender.sendToContact(reply, sign);
 }
 
-void TMessageModel::ReceiveTyping(const MessageRecord& record)
+void TMessageModel::receiveTyping(const MessageRecord& record)
 {
-    if (!TextFields(record, {u"UserSign"}))
+    if (!textFields(record, {u"UserSign"}))
         return;
     const QString sign = record.text(u"UserSign");
     TContactRecord sender;
-    if (IsOwnSign(sign) || !AcceptedSender(sign, sender))
+    if (isOwnSign(sign) || !acceptedSender(sign, sender))
         return;
-    context_.Events.PostToChat(evTyping, sender.UserSign(), record.toText());
+    context_.events.postToChat(evTyping, sender.userSign(), record.toText());
 }
 
-void TMessageModel::ReceivePictureRequest(const MessageRecord& record)
+void TMessageModel::receivePictureRequest(const MessageRecord& record)
 {
-    if (TextFields(record, {u"UserSign"}))
-        context_.Events.PostToChat(evPictureRequest, record.text(u"UserSign"), record.toText());
+    if (textFields(record, {u"UserSign"}))
+        context_.events.postToChat(evPictureRequest, record.text(u"UserSign"), record.toText());
 }
 
-void TMessageModel::ReceiveNotice(const MessageRecord& record)
+void TMessageModel::receiveNotice(const MessageRecord& record)
 {
-    if (TextFields(record, {u"msgtext"}))
-        context_.Events.PostToCore(evNotice, {}, record.text(u"msgtext"));
+    if (textFields(record, {u"msgtext"}))
+        context_.events.postToCore(evNotice, {}, record.text(u"msgtext"));
 }
 
-bool TAssistModel::AnalyzeOperation(int operation, const MessageRecord& record)
+bool TAssistModel::analyzeOperation(int operation, const MessageRecord& record)
 {
     if (Operation(operation) != Operation::Assist)
         return false;
-    if (!TextFields(record, {u"UserSign"}))
+    if (!textFields(record, {u"UserSign"}))
         return true;
     const QString sign = record.text(u"UserSign");
     TContactRecord sender;
-    if (IsOwnSign(sign) || !context_.Users.Get(sign, sender) || IsBlacklisted(sender))
+    if (isOwnSign(sign) || !context_.users.get(sign, sender) || isBlacklisted(sender))
         return true;
-    context_.Events.PostToCore(evAssist, sender.UserSign(), record.toText());
+    context_.events.postToCore(evAssist, sender.userSign(), record.toText());
     return true;
 }

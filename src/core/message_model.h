@@ -10,12 +10,12 @@ struct THandlerValues;
 
 // A chat message record (instant message or automatic reply) from the own sign, with the
 // user's font and the time it is sent.
-QString ChatMessageRecord(telmir::Operation operation, const QString& text, const THandlerValues& values,
+QString chatMessageRecord(telmir::Operation operation, const QString& text, const THandlerValues& values,
                           const QDateTime& sent);
-// Now, to the second: the time a message is sent, as its record and the history both hold it.
-QDateTime MessageTimeNow();
+// now, to the second: the time a message is sent, as its record and the history both hold it.
+QDateTime messageTimeNow();
 // Trims, cuts to the message limit and removes one trailing line feed.
-QString MessageTextForSending(const QString& text);
+QString messageTextForSending(const QString& text);
 
 // Messages: instant messages, automatic replies, typing notices, picture requests.
 class TMessageModel : public TSystemModel {
@@ -23,15 +23,15 @@ public:
     using TSystemModel::TSystemModel;
 
 protected:
-    bool AnalyzeOperation(int operation, const telmir::MessageRecord& record) override;
+    bool analyzeOperation(int operation, const telmir::MessageRecord& record) override;
 
 private:
-    void ReceiveMessage(const telmir::MessageRecord& record, bool autoReply);
-    void ReceiveTyping(const telmir::MessageRecord& record);
-    void ReceivePictureRequest(const telmir::MessageRecord& record);
-    void ReceiveNotice(const telmir::MessageRecord& record);
+    void receiveMessage(const telmir::MessageRecord& record, bool autoReply);
+    void receiveTyping(const telmir::MessageRecord& record);
+    void receivePictureRequest(const telmir::MessageRecord& record);
+    void receiveNotice(const telmir::MessageRecord& record);
     // The sender's record when the sender is known and not blacklisted.
-    bool AcceptedSender(const QString& sign, TContactRecord& sender) const;
+    bool acceptedSender(const QString& sign, TContactRecord& sender) const;
 };
 
 // Assist: the assist message, passed on to the engine.
@@ -40,5 +40,5 @@ public:
     using TSystemModel::TSystemModel;
 
 protected:
-    bool AnalyzeOperation(int operation, const telmir::MessageRecord& record) override;
+    bool analyzeOperation(int operation, const telmir::MessageRecord& record) override;
 };

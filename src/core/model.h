@@ -16,19 +16,19 @@ public:
 
     // Reads "Operation" and runs its handler. A record without an operation is ignored; an
     // unknown operation and any error inside a handler are reported, never raised.
-    void Analyze(const telmir::MessageRecord& record);
+    void analyze(const telmir::MessageRecord& record);
 
-    ErrorCallback OnError;
+    ErrorCallback onError;
 
 protected:
     // Runs one operation; false when the operation is not one of this handler's.
-    virtual bool AnalyzeOperation(int operation, const telmir::MessageRecord& record) = 0;
-    void ReportError(const QString& message);
+    virtual bool analyzeOperation(int operation, const telmir::MessageRecord& record) = 0;
+    void reportError(const QString& message);
     // True when none of the fields holds elements; otherwise reports the first that does,
     // with the operation and the sender, and the handler gives the record up.
-    bool TextFields(const telmir::MessageRecord& record, std::initializer_list<QStringView> keys);
+    bool textFields(const telmir::MessageRecord& record, std::initializer_list<QStringView> keys);
 
 private:
     // Where a failing record came from, for the log: "operation <number> from <sender address>".
-    static QString Origin(const telmir::MessageRecord& record, int operation);
+    static QString origin(const telmir::MessageRecord& record, int operation);
 };

@@ -10,10 +10,10 @@ class TContactAdmission;
 // What a protocol handler works on: the stores, the event bus, the send path, the user's
 // values as a snapshot, and the rules for admitting new contacts.
 struct TModelContext {
-    Tuser& Users;
-    Tchat& Chats;
-    TEvent& Events;
-    TCoreSender& Sender;
-    TSharedHandlerValues& Values;
-    TContactAdmission& Admission;
+    Tuser& users;
+    Tchat& chats;
+    TEvent& events;
+    TCoreSender& sender;
+    TSharedHandlerValues& values;
+    TContactAdmission& admission;
 };

@@ -7,7 +7,7 @@
 
 TPacedSender::TPacedSender(TUDPBase& endpoint) : endpoint_(endpoint)
 {
-    worker_ = std::make_unique<TCustomThread>([this] { SendStep(); }, [this] {
+    worker_ = std::make_unique<TCustomThread>([this] { sendStep(); }, [this] {
         std::lock_guard lock(lock_);
         return !queue_.empty();
     });
@@ -15,54 +15,54 @@ TPacedSender::TPacedSender(TUDPBase& endpoint) : endpoint_(endpoint)
 
 TPacedSender::~TPacedSender() { worker_.reset(); }
 
-bool TPacedSender::Queue(const QByteArray& datagram, std::uint32_t address, std::uint16_t port,
+bool TPacedSender::queue(const QByteArray& datagram, std::uint32_t address, std::uint16_t port,
                          std::chrono::milliseconds extraPause, bool sweep)
 {
     {
         std::lock_guard lock(lock_);
         if (queue_.size() >= QueueLimit) {
             if (!full_)
-                WriteLog(QStringLiteral("Too many datagrams wait to be sent; new ones are dropped."));
+                writeLog(QStringLiteral("Too many datagrams wait to be sent; new ones are dropped."));
             full_ = true;
             return false;
         }
         full_ = false;
         queue_.push_back(TOutgoing{datagram, address, port, extraPause, sweep});
     }
-    worker_->Wake();
+    worker_->wake();
     return true;
 }
 
-void TPacedSender::Hurry()
+void TPacedSender::hurry()
 {
     {
         std::lock_guard lock(lock_);
         hurry_ = true;
     }
-    worker_->Wake();
+    worker_->wake();
 }
 
-void TPacedSender::DropSweeps()
+void TPacedSender::dropSweeps()
 {
     std::lock_guard lock(lock_);
-    std::erase_if(queue_, [](const TOutgoing& outgoing) { return outgoing.Sweep; });
+    std::erase_if(queue_, [](const TOutgoing& outgoing) { return outgoing.sweep; });
     if (queue_.empty() && !sending_)
         drained_.notify_all();
 }
 
-bool TPacedSender::Flush(std::chrono::milliseconds deadline)
+bool TPacedSender::flush(std::chrono::milliseconds deadline)
 {
     std::unique_lock lock(lock_);
     return drained_.wait_for(lock, deadline, [this] { return queue_.empty() && !sending_; });
 }
 
-std::size_t TPacedSender::Pending() const
+std::size_t TPacedSender::pending() const
 {
     std::lock_guard lock(lock_);
     return queue_.size() + (sending_ ? 1 : 0);
 }
 
-void TPacedSender::SendStep()
+void TPacedSender::sendStep()
 {
     std::vector<TOutgoing> run;
     bool hurry = false;
@@ -79,9 +79,9 @@ void TPacedSender::SendStep()
         sending_ = true;
     }
     for (const TOutgoing& outgoing : run)
-        endpoint_.SendBuf(outgoing.Address, outgoing.Port, outgoing.Datagram.constData(),
+        endpoint_.sendBuf(outgoing.address, outgoing.port, outgoing.Datagram.constData(),
                           static_cast<std::uint16_t>(outgoing.Datagram.size()));
-    worker_->SleepFor(hurry ? std::chrono::milliseconds(1) : SendPause + run.front().ExtraPause);
+    worker_->sleepFor(hurry ? std::chrono::milliseconds(1) : SendPause + run.front().extraPause);
     std::lock_guard lock(lock_);
     sending_ = false;
     if (queue_.empty())

@@ -24,27 +24,27 @@ public:
     ~TPacedSender();
 
     // `port` is the destination port; `extraPause` is waited after this datagram's own pause.
-    // Sweep datagrams are dropped by DropSweeps (at shutdown); others are flushed.
+    // sweep datagrams are dropped by dropSweeps (at shutdown); others are flushed.
     // False (nothing queued) when the queue is full.
-    bool Queue(const QByteArray& datagram, std::uint32_t address, std::uint16_t port,
+    bool queue(const QByteArray& datagram, std::uint32_t address, std::uint16_t port,
                std::chrono::milliseconds extraPause = {}, bool sweep = false);
-    void DropSweeps();
-    // At exit: what is left leaves almost unpaced (each destination gets one datagram of it,
+    void dropSweeps();
+    // at exit: what is left leaves almost unpaced (each destination gets one datagram of it,
     // the offline announcement), so ending the program never waits long.
-    void Hurry();
+    void hurry();
     // Waits until everything queued has left, or the deadline passes; false on time-out.
-    bool Flush(std::chrono::milliseconds deadline);
-    std::size_t Pending() const;
+    bool flush(std::chrono::milliseconds deadline);
+    std::size_t pending() const;
 
 private:
     struct TOutgoing {
         QByteArray Datagram;
-        std::uint32_t Address;
-        std::uint16_t Port;
-        std::chrono::milliseconds ExtraPause;
-        bool Sweep;
+        std::uint32_t address;
+        std::uint16_t port;
+        std::chrono::milliseconds extraPause;
+        bool sweep;
     };
-    void SendStep();
+    void sendStep();
 
     TUDPBase& endpoint_;
     mutable std::mutex lock_;
@@ -52,6 +52,6 @@ private:
     std::deque<TOutgoing> queue_;
     bool sending_ = false;
     bool hurry_ = false;
-    bool full_ = false; // the last Queue found the queue full (one log entry per episode)
+    bool full_ = false; // the last queue found the queue full (one log entry per episode)
     std::unique_ptr<TCustomThread> worker_;
 };

@@ -12,127 +12,127 @@ using telmir::MessageBuilder;
 using telmir::MessageRecord;
 using telmir::Operation;
 
-QString PresenceRecord(Operation operation, const TContactRecord& own)
+QString presenceRecord(Operation operation, const TContactRecord& own)
 {
     return MessageBuilder(Function::Presence, operation)
-        .set(u"UserSign", own.UserSign())
-        .set(u"Status", own.Status())
-        .set(u"Lastdt", DateTimeText(own.LastDt()))
+        .set(u"UserSign", own.userSign())
+        .set(u"Status", own.status())
+        .set(u"Lastdt", dateTimeText(own.lastDt()))
         .text();
 }
 
-QString TSystemModel::OwnSign() const { return context_.Values.Get()->OwnSign; }
+QString TSystemModel::ownSign() const { return context_.values.get()->ownSign; }
 
-bool TSystemModel::IsOwnSign(const QString& sign) const
+bool TSystemModel::isOwnSign(const QString& sign) const
 {
-    const QString own = OwnSign();
+    const QString own = ownSign();
     return !own.isEmpty() && sign.compare(own, Qt::CaseInsensitive) == 0;
 }
 
-bool TSystemModel::OwnRecord(TContactRecord& own) const
+bool TSystemModel::ownRecord(TContactRecord& own) const
 {
-    const QString sign = OwnSign();
-    return !sign.isEmpty() && context_.Users.Get(sign, own);
+    const QString sign = ownSign();
+    return !sign.isEmpty() && context_.users.get(sign, own);
 }
 
-bool TSystemModel::IsBlacklisted(const TContactRecord& contact)
+bool TSystemModel::isBlacklisted(const TContactRecord& contact)
 {
-    return contact.GroupName().left(TContactRecord::GroupNameUnits).compare(BlacklistGroupName, Qt::CaseInsensitive) == 0;
+    return contact.groupName().left(TContactRecord::GroupNameUnits).compare(blacklistGroupName, Qt::CaseInsensitive) == 0;
 }
 
-QString TSystemModel::OwnInfoRecord(Operation operation) const
+QString TSystemModel::ownInfoRecord(Operation operation) const
 {
     TContactRecord own;
-    if (!OwnRecord(own))
+    if (!ownRecord(own))
         return {};
     return MessageBuilder(Function::FriendInfo, operation)
-        .set(u"UserSign", own.UserSign())
-        .setStream(u"FirendInfor", own.FriendInfoBytes())
+        .set(u"UserSign", own.userSign())
+        .setStream(u"FirendInfor", own.friendInfoBytes())
         .text();
 }
 
-bool TSystemModel::AnalyzeOperation(int operation, const MessageRecord& record)
+bool TSystemModel::analyzeOperation(int operation, const MessageRecord& record)
 {
     switch (Operation(operation)) {
     case Operation::Online:
     case Operation::OnlineAnswer:
     case Operation::Offline:
     case Operation::StatusChange:
-        ReceivePresence(Operation(operation), record);
+        receivePresence(Operation(operation), record);
         return true;
     default:
         return false;
     }
 }
 
-void TSystemModel::ReceivePresence(Operation operation, const MessageRecord& record)
+void TSystemModel::receivePresence(Operation operation, const MessageRecord& record)
 {
-    if (!TextFields(record, {u"UserSign"}))
+    if (!textFields(record, {u"UserSign"}))
         return;
     const QString sign = record.text(u"UserSign");
-    if (IsOwnSign(sign))
+    if (isOwnSign(sign))
         return;
     TContactRecord before;
-    if (!context_.Users.Get(sign, before))
+    if (!context_.users.get(sign, before))
         return; // presence never creates contacts
 
     if (operation == Operation::Offline) {
-        context_.Users.Modify(sign, [](TContactRecord& contact) { contact.SetStatus(StatusOffline); });
+        context_.users.modify(sign, [](TContactRecord& contact) { contact.setStatus(StatusOffline); });
     } else {
-        if (!TextFields(record, {u"Status"}))
+        if (!textFields(record, {u"Status"}))
             return;
         bool ok = false;
         const int status = record.text(u"Status").trimmed().toInt(&ok);
         if (!ok) {
-            ReportError(QStringLiteral("'%1' is not a valid status").arg(record.text(u"Status")));
+            reportError(QStringLiteral("'%1' is not a valid status").arg(record.text(u"Status")));
             return;
         }
         const QString address = record.text(u"Lanip");
-        context_.Users.Modify(sign, [&](TContactRecord& contact) {
-            contact.SetStatus(status & 0xFF);
-            contact.SetLanIp(address);
+        context_.users.modify(sign, [&](TContactRecord& contact) {
+            contact.setStatus(status & 0xFF);
+            contact.setLanIp(address);
         });
     }
 
     const bool online = operation == Operation::Online || operation == Operation::OnlineAnswer;
     if (operation == Operation::Online) {
         TContactRecord own;
-        if (OwnRecord(own))
-            context_.Sender.SendToContact(PresenceRecord(Operation::OnlineAnswer, own), sign);
+        if (ownRecord(own))
+            context_.sender.sendToContact(presenceRecord(Operation::OnlineAnswer, own), sign);
     }
-    if (online && !RequestInfoIfOutdated(before, record))
+    if (online && !requestInfoIfOutdated(before, record))
         return;
 
-    context_.Events.PostToAll(evContactChanged, before.UserSign());
+    context_.events.postToAll(evContactChanged, before.userSign());
     if (online)
-        PostHint(before, "用户 %1(%2) 上线了!");
+        postHint(before, "用户 %1(%2) 上线了!");
     else if (operation == Operation::Offline)
-        PostHint(before, "用户 %1(%2) 下线了!");
+        postHint(before, "用户 %1(%2) 下线了!");
 }
 
-bool TSystemModel::RequestInfoIfOutdated(const TContactRecord& before, const MessageRecord& record)
+bool TSystemModel::requestInfoIfOutdated(const TContactRecord& before, const MessageRecord& record)
 {
-    if (!TextFields(record, {u"Lastdt"}))
+    if (!textFields(record, {u"Lastdt"}))
         return false;
     const QString text = record.text(u"Lastdt");
-    const QDateTime announced = ParseDateTimeText(text);
+    const QDateTime announced = parseDateTimeText(text);
     if (!announced.isValid()) {
         // The contact is still refreshed on screen; only the information request is skipped.
-        ReportError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        reportError(QStringLiteral("'%1' is not a valid date and time").arg(text));
         return true;
     }
-    if (before.LastDtDays() < DateTimeToDays(announced)) {
+    if (before.lastDtDays() < dateTimeToDays(announced)) {
         const QString request
-            = MessageBuilder(Function::FriendInfo, Operation::InfoRequest).set(u"UserSign", OwnSign()).text();
-        context_.Sender.SendToContact(request, before.UserSign());
+            = MessageBuilder(Function::FriendInfo, Operation::InfoRequest).set(u"UserSign", ownSign()).text();
+        context_.sender.sendToContact(request, before.userSign());
     }
     return true;
 }
 
-void TSystemModel::PostHint(const TContactRecord& contact, const char* format)
+void TSystemModel::postHint(const TContactRecord& contact, const char* format)
 {
-    if (!context_.Values.Get()->ShowUpDownHint)
+    if (!context_.values.get()->showUpDownHint)
         return;
-    context_.Events.PostToCore(evNotice, contact.UserSign(),
-                               QString::fromUtf8(format).arg(contact.NickName(), contact.UserId()));
+    context_.events.postToCore(evNotice, contact.userSign(),
+                               QString::fromUtf8(format).arg(contact.nickName(), contact.userId()));
 }

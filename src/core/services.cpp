@@ -2,34 +2,34 @@
 
 #include <cassert>
 
-TServices Services;
+TServices services;
 
-Tuser& Users()
+Tuser& users()
 {
-    assert(Services.Users);
-    return *Services.Users;
+    assert(services.users);
+    return *services.users;
 }
 
-Tchat& Chats()
+Tchat& chats()
 {
-    assert(Services.Chats);
-    return *Services.Chats;
+    assert(services.chats);
+    return *services.chats;
 }
 
-TImageOle& Images()
+TImageOle& images()
 {
-    assert(Services.Images);
-    return *Services.Images;
+    assert(services.images);
+    return *services.images;
 }
 
-TEvent& Events()
+TEvent& events()
 {
-    assert(Services.Events);
-    return *Services.Events;
+    assert(services.events);
+    return *services.events;
 }
 
-Tudpcore& Core()
+Tudpcore& core()
 {
-    assert(Services.Core);
-    return *Services.Core;
+    assert(services.core);
+    return *services.core;
 }

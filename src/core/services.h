@@ -10,17 +10,17 @@ class TFrontEnd;
 // The process-wide services. The core engine fills these while it runs; tests may point
 // them at their own instances. Every accessor expects its service to exist.
 struct TServices {
-    Tuser* Users = nullptr;
-    Tchat* Chats = nullptr;
-    TImageOle* Images = nullptr;
-    TEvent* Events = nullptr;
-    Tudpcore* Core = nullptr;
-    TFrontEnd* FrontEnd = nullptr; // the desktop windows or the console; may be absent
+    Tuser* users = nullptr;
+    Tchat* chats = nullptr;
+    TImageOle* images = nullptr;
+    TEvent* events = nullptr;
+    Tudpcore* core = nullptr;
+    TFrontEnd* frontEnd = nullptr; // the desktop windows or the console; may be absent
 };
-extern TServices Services;
+extern TServices services;
 
-Tuser& Users();
-Tchat& Chats();
-TImageOle& Images();
-TEvent& Events();
-Tudpcore& Core();
+Tuser& users();
+Tchat& chats();
+TImageOle& images();
+TEvent& events();
+Tudpcore& core();

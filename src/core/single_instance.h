@@ -8,8 +8,8 @@
 class TSingleInstance {
 public:
     TSingleInstance(const QString& programFolder, const QString& address);
-    bool TryLock();
-    QString LockPath() const { return path_; }
+    bool tryLock();
+    QString lockPath() const { return path_; }
 
 private:
     QString path_;

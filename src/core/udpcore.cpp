@@ -23,7 +23,7 @@
 
 namespace {
 
-QString SweepProbe()
+QString sweepProbe()
 {
     return telmir::MessageBuilder(telmir::Function::FriendInfo, telmir::Operation::Probe).text();
 }
@@ -32,76 +32,76 @@ QString SweepProbe()
 
 Tudpcore::Tudpcore() = default;
 
-Tudpcore::~Tudpcore() { Shutdown(); }
+Tudpcore::~Tudpcore() { shutdown(); }
 
-bool Tudpcore::Start(const TCoreOptions& options, QString* error)
+bool Tudpcore::start(const TCoreOptions& options, QString* error)
 {
     users_ = std::make_unique<Tuser>();
     chats_ = std::make_unique<Tchat>();
     images_ = std::make_unique<TImageOle>();
-    Services.Users = users_.get();
-    Services.Chats = chats_.get();
-    Services.Images = images_.get();
-    Services.Core = this;
+    services.users = users_.get();
+    services.chats = chats_.get();
+    services.images = images_.get();
+    services.core = this;
     endpoint_ = std::make_unique<TUDPBase>();
-    endpoint_->OnReceive = [this](const char* buffer, std::uint16_t length, const TPeerAddress& peer) {
-        DoUdpReceive(buffer, length, peer);
+    endpoint_->onReceive = [this](const char* buffer, std::uint16_t length, const TPeerAddress& peer) {
+        doUdpReceive(buffer, length, peer);
     };
     pacedSender_ = std::make_unique<TPacedSender>(*endpoint_);
 
     events_ = std::make_unique<TEvent>();
-    Services.Events = events_.get();
-    coreSubscription_ = events_->Subscribe(tcCore, {}, [this](const TEventData& data) { DoCoreEvent(data); });
-    events_->SetStatus(true);
+    services.events = events_.get();
+    coreSubscription_ = events_->subscribe(tcCore, {}, [this](const TEventData& data) { doCoreEvent(data); });
+    events_->setStatus(true);
 
-    LoadProgramSettings(QCoreApplication::applicationFilePath());
-    if (!OpenCorePort(options)) {
+    loadProgramSettings(QCoreApplication::applicationFilePath());
+    if (!openCorePort(options)) {
         if (error)
             *error = QStringLiteral("The core port %1 on %2 cannot be used, or the user's folder cannot be written.")
                          .arg(corePort_)
-                         .arg(options.BindAddress);
+                         .arg(options.bindAddress);
         return false;
     }
-    AddOwnSubnet(LocalAddress);
-    if (!LoadUserData(error))
+    addOwnSubnet(localAddress);
+    if (!loadUserData(error))
         return false;
     // Datagrams are taken from now on: everything the handlers read is in place.
-    StartAnalyzer();
+    startAnalyzer();
     active_ = true;
     return true;
 }
 
-void Tudpcore::StartAnalyzer()
+void Tudpcore::startAnalyzer()
 {
     analyzer_ = std::make_unique<TanalyzerThread>();
-    analyzer_->WriteLogEvent = [](const QString& text) { WriteLog(text); };
-    const TModelContext context = Context();
-    analyzer_->RegisterModel(telmir::Function::Presence, std::make_unique<TSystemModel>(context));
-    analyzer_->RegisterModel(telmir::Function::FriendInfo, std::make_unique<TFirendModel>(context));
-    analyzer_->RegisterModel(telmir::Function::Message, std::make_unique<TMessageModel>(context));
-    analyzer_->RegisterModel(telmir::Function::Assist, std::make_unique<TAssistModel>(context));
-    analyzer_->SetStatus(true);
+    analyzer_->writeLogEvent = [](const QString& text) { writeLog(text); };
+    const TModelContext context = handlerContext();
+    analyzer_->registerModel(telmir::Function::Presence, std::make_unique<TSystemModel>(context));
+    analyzer_->registerModel(telmir::Function::FriendInfo, std::make_unique<TFirendModel>(context));
+    analyzer_->registerModel(telmir::Function::Message, std::make_unique<TMessageModel>(context));
+    analyzer_->registerModel(telmir::Function::Assist, std::make_unique<TAssistModel>(context));
+    analyzer_->setStatus(true);
 }
 
-bool Tudpcore::OpenCorePort(const TCoreOptions& options)
+bool Tudpcore::openCorePort(const TCoreOptions& options)
 {
-    corePort_ = static_cast<quint16>(options.PortOverride > 0 ? options.PortOverride : Settings.core_port);
-    if (!endpoint_->Open(options.BindAddress, corePort_))
+    corePort_ = static_cast<quint16>(options.portOverride > 0 ? options.portOverride : settings.core_port);
+    if (!endpoint_->Open(options.bindAddress, corePort_))
         return false;
-    endpoint_->SetReceiveBufferSize(CoreReceiveBufferBytes);
-    UserFolderName = LocalAddress;
-    return users_->CreateIfMissing(UserFolderName, LocalHostName) != Tuser::TCreateResult::Failed;
+    endpoint_->setReceiveBufferSize(CoreReceiveBufferBytes);
+    userFolderName = localAddress;
+    return users_->createIfMissing(userFolderName, localHostName) != Tuser::TCreateResult::Failed;
 }
 
-void Tudpcore::Shutdown()
+void Tudpcore::shutdown()
 {
     if (!endpoint_ && !events_ && !analyzer_)
         return;
     // What is queued (the offline announcement) leaves quickly; sweeps are abandoned.
     if (pacedSender_) {
-        pacedSender_->DropSweeps();
-        pacedSender_->Hurry();
-        pacedSender_->Flush(std::chrono::seconds(2));
+        pacedSender_->dropSweeps();
+        pacedSender_->hurry();
+        pacedSender_->flush(std::chrono::seconds(2));
     }
     active_ = false; // from here on nothing is taken in and nothing is sent
     // A handler waiting for room on the bus must be able to finish its record.
@@ -113,105 +113,105 @@ void Tudpcore::Shutdown()
     analyzer_.reset();
     // What the handlers posted is handled now, before the stores are saved.
     if (events_) {
-        events_->DeliverAll();
-        events_->SetStatus(false);
-        events_->Unsubscribe(coreSubscription_);
+        events_->deliverAll();
+        events_->setStatus(false);
+        events_->unsubscribe(coreSubscription_);
     }
-    if (users_ && chats_ && users_->Attached())
-        SaveUserData();
+    if (users_ && chats_ && users_->attached())
+        saveUserData();
 
-    if (Services.Events == events_.get())
-        Services.Events = nullptr;
+    if (services.events == events_.get())
+        services.events = nullptr;
     events_.reset();
-    if (Services.Users == users_.get())
-        Services.Users = nullptr;
-    if (Services.Chats == chats_.get())
-        Services.Chats = nullptr;
-    if (Services.Images == images_.get())
-        Services.Images = nullptr;
-    if (Services.Core == this)
-        Services.Core = nullptr;
+    if (services.users == users_.get())
+        services.users = nullptr;
+    if (services.chats == chats_.get())
+        services.chats = nullptr;
+    if (services.images == images_.get())
+        services.images = nullptr;
+    if (services.core == this)
+        services.core = nullptr;
     images_.reset();
     users_.reset(); // a change still due is written first
     chats_.reset();
-    SaveProgramSettings();
-    UpdateRunKey(QCoreApplication::applicationFilePath());
+    saveProgramSettings();
+    updateRunKey(QCoreApplication::applicationFilePath());
 }
 
-void Tudpcore::DoUdpReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
+void Tudpcore::doUdpReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
 {
     if (!active_ || !analyzer_)
         return;
     try {
-        analyzer_->PostDatagram(buffer, length, peer);
+        analyzer_->postDatagram(buffer, length, peer);
     } catch (...) {
         // no work item: the datagram is lost
     }
 }
 
-void Tudpcore::SendToAddress(const QString& record, const QString& address)
+void Tudpcore::sendToAddress(const QString& record, const QString& address)
 {
-    if (!active_ || !endpoint_ || !endpoint_->Active())
+    if (!active_ || !endpoint_ || !endpoint_->active())
         return;
-    const QByteArray datagram = EncodeWireText(record);
+    const QByteArray datagram = encodeWireText(record);
     if (datagram.size() <= MaxDatagram)
-        endpoint_->SendBuf(address, corePort_, datagram.constData(), static_cast<std::uint16_t>(datagram.size()));
+        endpoint_->sendBuf(address, corePort_, datagram.constData(), static_cast<std::uint16_t>(datagram.size()));
     QThread::msleep(TPacedSender::SendPause.count());
 }
 
-void Tudpcore::SendToContact(const QString& record, const QString& sign)
+void Tudpcore::sendToContact(const QString& record, const QString& sign)
 {
     TContactRecord contact;
-    if (users_ && users_->Get(sign, contact))
-        SendToAddress(record, contact.LanIp());
+    if (users_ && users_->get(sign, contact))
+        sendToAddress(record, contact.lanIp());
 }
 
-void Tudpcore::QueueDatagram(const QString& record, const QString& address, std::chrono::milliseconds extraPause,
+void Tudpcore::queueDatagram(const QString& record, const QString& address, std::chrono::milliseconds extraPause,
                              bool sweep)
 {
     if (!active_ || !pacedSender_)
         return;
-    const QByteArray datagram = EncodeWireText(record);
+    const QByteArray datagram = encodeWireText(record);
     std::uint32_t destination = 0;
-    if (datagram.isEmpty() || datagram.size() > MaxDatagram || !ParseIPv4(address, destination))
+    if (datagram.isEmpty() || datagram.size() > MaxDatagram || !parseIPv4(address, destination))
         return;
-    pacedSender_->Queue(datagram, destination, corePort_, extraPause, sweep);
+    pacedSender_->queue(datagram, destination, corePort_, extraPause, sweep);
 }
 
-void Tudpcore::SendToAllContacts(const QString& record)
+void Tudpcore::sendToAllContacts(const QString& record)
 {
     if (!users_)
         return;
-    for (const TContactRecord& contact : users_->AllRecords())
-        QueueDatagram(record, contact.LanIp(), std::chrono::milliseconds(0), false);
+    for (const TContactRecord& contact : users_->allRecords())
+        queueDatagram(record, contact.lanIp(), std::chrono::milliseconds(0), false);
 }
 
-void Tudpcore::AnnounceStatus(telmir::Operation operation)
+void Tudpcore::announceStatus(telmir::Operation operation)
 {
     TContactRecord own;
-    if (users_ && users_->Get(values_.Get()->OwnSign, own))
-        SendToAllContacts(PresenceRecord(operation, own));
+    if (users_ && users_->get(values_.get()->ownSign, own))
+        sendToAllContacts(presenceRecord(operation, own));
 }
 
-void Tudpcore::SweepSubnets()
+void Tudpcore::sweepSubnets()
 {
-    for (qsizetype index = SubnetList.size() - 1; index >= 0; --index)
-        SweepSubnet(SubnetList.at(index));
+    for (qsizetype index = subnetList.size() - 1; index >= 0; --index)
+        sweepSubnet(subnetList.at(index));
 }
 
-void Tudpcore::SweepSubnet(const QString& prefix)
+void Tudpcore::sweepSubnet(const QString& prefix)
 {
-    if (!active_ || !endpoint_ || !endpoint_->Active())
+    if (!active_ || !endpoint_ || !endpoint_->active())
         return;
-    admission_.SubnetSwept(prefix); // its answers may add contacts
-    const QString probe = SweepProbe();
+    admission_.subnetSwept(prefix); // its answers may add contacts
+    const QString probe = sweepProbe();
     for (int host = 1; host <= 254; ++host) {
         const auto pause = host == 254 ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0);
-        QueueDatagram(probe, prefix + QLatin1Char('.') + QString::number(host), pause, true);
+        queueDatagram(probe, prefix + QLatin1Char('.') + QString::number(host), pause, true);
     }
 }
 
-bool Tudpcore::FlushOutgoing(std::chrono::milliseconds deadline)
+bool Tudpcore::flushOutgoing(std::chrono::milliseconds deadline)
 {
-    return !pacedSender_ || pacedSender_->Flush(deadline);
+    return !pacedSender_ || pacedSender_->flush(deadline);
 }

@@ -19,8 +19,8 @@ class TImageOle;
 class TChatRecord;
 
 struct TCoreOptions {
-    QString BindAddress = QStringLiteral("0.0.0.0"); // --address binds just that address
-    int PortOverride = 0;                             // --port
+    QString bindAddress = QStringLiteral("0.0.0.0"); // --address binds just that address
+    int portOverride = 0;                             // --port
 };
 
 // The core engine: creates the process-wide services, owns the core port and is the single
@@ -36,72 +36,72 @@ public:
     Tudpcore();
     ~Tudpcore() override;
 
-    // Start-up: the services, the program settings, the core port, then the user's data, and
+    // start-up: the services, the program settings, the core port, then the user's data, and
     // only then the analyzer, so no handler ever sees a half-loaded store. False when the core
     // port or the user's stores cannot be set up: the program must then end with its start-up
     // failure message; `error` (if given) says what failed.
-    bool Start(const TCoreOptions& options = {}, QString* error = nullptr);
-    // Shutdown: stops receiving, lets queued announcements leave (briefly), stops and joins
+    bool start(const TCoreOptions& options = {}, QString* error = nullptr);
+    // shutdown: stops receiving, lets queued announcements leave (briefly), stops and joins
     // every worker and handler, delivers what is still pending, then saves and destroys the
     // stores and the settings. Idempotent.
-    void Shutdown();
-    bool Active() const { return active_; }
+    void shutdown();
+    bool active() const { return active_; }
 
-    void SendToAddress(const QString& record, const QString& address) override;
-    void SendToContact(const QString& record, const QString& sign) override;
+    void sendToAddress(const QString& record, const QString& address) override;
+    void sendToContact(const QString& record, const QString& sign) override;
     // Queued and paced off the calling thread, in store order.
-    void SendToAllContacts(const QString& record);
+    void sendToAllContacts(const QString& record);
     // A presence message (online, offline or status change) to every contact.
-    void AnnounceStatus(telmir::Operation operation);
+    void announceStatus(telmir::Operation operation);
     // Probes every prefix of the subnet list, last entry first, 100 ms between subnets.
-    void SweepSubnets();
-    void SweepSubnet(const QString& prefix);
+    void sweepSubnets();
+    void sweepSubnet(const QString& prefix);
     // Waits until queued broadcasts and sweeps have left (at most `deadline`).
-    bool FlushOutgoing(std::chrono::milliseconds deadline);
+    bool flushOutgoing(std::chrono::milliseconds deadline);
 
     // ---- the user's data ----
-    void MakeUserFolders();
+    void makeUserFolders();
     // Loads the user's settings, the contact store, the image cache and the history; false,
     // with `error` set, when a store cannot be read at all (a store kept aside is not that).
-    bool LoadUserData(QString* error = nullptr);
-    void SaveUserData();
+    bool loadUserData(QString* error = nullptr);
+    void saveUserData();
     // The user changed a setting or the own sign changed: handlers see the new values.
-    void PublishSettings() { values_.Publish(); }
-    TModelContext Context() { return TModelContext{*users_, *chats_, *events_, *this, values_, admission_}; }
+    void publishSettings() { values_.publish(); }
+    TModelContext handlerContext() { return TModelContext{*users_, *chats_, *events_, *this, values_, admission_}; }
 
     // ---- commands shared by the front ends (user-interface thread) ----
     // Writes the own record's status and announces it as a status change.
-    void ChangeOwnStatus(int status);
+    void changeOwnStatus(int status);
     // Builds the instant message with the user's font, stores it as read and outgoing and
     // sends it. The text is trimmed, cut to 1968 characters and loses one trailing line feed;
     // false (nothing sent) when it is empty or the contact or own record is missing. The
     // record as sent is returned through `sent`.
-    bool SendChatMessage(const QString& sign, const QString& text, QString* sent = nullptr);
-    void SendTypingNotice(const QString& sign, bool active);
+    bool sendChatMessage(const QString& sign, const QString& text, QString* sent = nullptr);
+    void sendTypingNotice(const QString& sign, bool active);
     // A notice line in the contact's open chat (event 10041); nothing when no chat is open.
-    void ShowNotice(const QString& sign, const QString& text);
+    void showNotice(const QString& sign, const QString& text);
     // Marks the contact's unread messages read and returns them, oldest first (a chat opens).
-    QList<TChatRecord> TakeUnread(const QString& sign);
+    QList<TChatRecord> takeUnread(const QString& sign);
 
     // The engine's own event handler (class 2): showing received messages, and sessions.
-    void DoCoreEvent(const TEventData& data);
+    void doCoreEvent(const TEventData& data);
 
-    TEvent& Events() { return *events_; }
-    Tuser& Users() { return *users_; }
-    Tchat& Chats() { return *chats_; }
-    TImageOle& Images() { return *images_; }
-    TanalyzerThread& Analyzer() { return *analyzer_; }
-    TUDPBase& Endpoint() { return *endpoint_; }
-    quint16 CorePort() const { return corePort_; }
+    TEvent& events() { return *events_; }
+    Tuser& users() { return *users_; }
+    Tchat& chats() { return *chats_; }
+    TImageOle& images() { return *images_; }
+    TanalyzerThread& analyzer() { return *analyzer_; }
+    TUDPBase& endpoint() { return *endpoint_; }
+    quint16 corePort() const { return corePort_; }
 
 private:
-    void DoUdpReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
-    void StartAnalyzer();
+    void doUdpReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
+    void startAnalyzer();
     // A stored received message reaches the user: its open chat, a chat that opens, or the
     // list of waiting messages.
-    void ShowReceivedMessage(const TEventData& data);
-    bool OpenCorePort(const TCoreOptions& options);
-    void QueueDatagram(const QString& record, const QString& address, std::chrono::milliseconds extraPause,
+    void showReceivedMessage(const TEventData& data);
+    bool openCorePort(const TCoreOptions& options);
+    void queueDatagram(const QString& record, const QString& address, std::chrono::milliseconds extraPause,
                        bool sweep);
 
     std::atomic<bool> active_{false};

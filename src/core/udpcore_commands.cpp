@@ -16,26 +16,26 @@
 
 #include <QDir>
 
-void Tudpcore::MakeUserFolders()
+void Tudpcore::makeUserFolders()
 {
-    EnsureFolder(UserFolder());
-    EnsureFolder(UserImagesFolder());
+    ensureFolder(userFolder());
+    ensureFolder(userImagesFolder());
 }
 
-bool Tudpcore::LoadUserData(QString* error)
+bool Tudpcore::loadUserData(QString* error)
 {
-    MakeUserFolders();
-    LoadUserSettings();
-    users_->Clear();
-    users_->Load();
-    images_->LoadCache();
-    chats_->Clear();
-    chats_->Load();
-    PublishSettings();
+    makeUserFolders();
+    loadUserSettings();
+    users_->clear();
+    users_->load();
+    images_->loadCache();
+    chats_->clear();
+    chats_->load();
+    publishSettings();
     // A store kept aside starts afresh; one that cannot be read or moved aside stops the start,
     // or the user would run with no identity and lose whatever is written next.
-    for (const auto& [attached, file] : {std::pair{users_->Attached(), Tuser::FileName()},
-                                         std::pair{chats_->Attached(), Tchat::FileName()}}) {
+    for (const auto& [attached, file] : {std::pair{users_->attached(), Tuser::fileName()},
+                                         std::pair{chats_->attached(), Tchat::fileName()}}) {
         if (!attached) {
             if (error)
                 *error = QStringLiteral("%1 cannot be read.").arg(QDir::toNativeSeparators(file));
@@ -45,69 +45,69 @@ bool Tudpcore::LoadUserData(QString* error)
     return true;
 }
 
-void Tudpcore::SaveUserData()
+void Tudpcore::saveUserData()
 {
-    users_->Save();
-    chats_->Save();
-    SaveUserSettings();
+    users_->save();
+    chats_->save();
+    saveUserSettings();
 }
 
-void Tudpcore::ChangeOwnStatus(int status)
+void Tudpcore::changeOwnStatus(int status)
 {
-    if (users_->Modify(values_.Get()->OwnSign, [status](TContactRecord& own) { own.SetStatus(status); }))
-        AnnounceStatus(telmir::Operation::StatusChange);
+    if (users_->modify(values_.get()->ownSign, [status](TContactRecord& own) { own.setStatus(status); }))
+        announceStatus(telmir::Operation::StatusChange);
 }
 
-bool Tudpcore::SendChatMessage(const QString& sign, const QString& text, QString* sent)
+bool Tudpcore::sendChatMessage(const QString& sign, const QString& text, QString* sent)
 {
-    return SendInstantMessage(Context(), sign, text, sent);
+    return sendInstantMessage(handlerContext(), sign, text, sent);
 }
 
-void Tudpcore::SendTypingNotice(const QString& sign, bool active) { ::SendTypingNotice(*this, sign, active); }
+void Tudpcore::sendTypingNotice(const QString& sign, bool active) { ::sendTypingNotice(*this, sign, active); }
 
-void Tudpcore::ShowNotice(const QString& sign, const QString& text)
+void Tudpcore::showNotice(const QString& sign, const QString& text)
 {
     TContactRecord contact;
-    if (users_->Get(sign, contact) && contact.ChatWindow() != 0)
-        events_->PostToChat(evChatNotice, contact.UserSign(), text);
+    if (users_->get(sign, contact) && contact.chatWindow() != 0)
+        events_->postToChat(evChatNotice, contact.userSign(), text);
 }
 
-QList<TChatRecord> Tudpcore::TakeUnread(const QString& sign) { return chats_->MarkReadFrom(sign); }
+QList<TChatRecord> Tudpcore::takeUnread(const QString& sign) { return chats_->markReadFrom(sign); }
 
-void Tudpcore::DoCoreEvent(const TEventData& data)
+void Tudpcore::doCoreEvent(const TEventData& data)
 {
-    switch (data.Code) {
+    switch (data.code) {
     case evChatMessage:
-        ShowReceivedMessage(data);
+        showReceivedMessage(data);
         break;
     case evNotice:
-        if (Services.FrontEnd)
-            Services.FrontEnd->ShowHint(data.Key, data.Text);
+        if (services.frontEnd)
+            services.frontEnd->showHint(data.key, data.text);
         break;
     default:
         break; // sessions arrive with later front-end parts
     }
 }
 
-void Tudpcore::ShowReceivedMessage(const TEventData& data)
+void Tudpcore::showReceivedMessage(const TEventData& data)
 {
     TContactRecord sender;
-    if (!users_->Get(data.Key, sender))
+    if (!users_->get(data.key, sender))
         return; // deleted since: the message stays in the history
-    const QString sign = sender.UserSign();
-    const std::uint32_t handle = data.MessageHandle;
-    if (sender.ChatWindow() != 0) {
-        // Stored read: show it. Stored unread: show it unless the chat, opening meanwhile,
+    const QString sign = sender.userSign();
+    const std::uint32_t handle = data.messageHandle;
+    if (sender.chatWindow() != 0) {
+        // stored read: show it. stored unread: show it unless the chat, opening meanwhile,
         // showed it already with the other unread messages.
-        if (data.MessageRead || handle == 0 || chats_->SetRead(handle, true))
-            events_->PostToChat(evChatMessage, sign, data.Text);
+        if (data.messageRead || handle == 0 || chats_->setRead(handle, true))
+            events_->postToChat(evChatMessage, sign, data.text);
         return;
     }
     // Its chat closed before it could be shown: it waits unread like any other.
-    if (data.MessageRead && handle != 0)
-        chats_->SetRead(handle, false);
-    if (Settings.newmsgpopup && Services.FrontEnd)
-        Services.FrontEnd->ShowChatWindow(sign);
+    if (data.messageRead && handle != 0)
+        chats_->setRead(handle, false);
+    if (settings.newmsgpopup && services.frontEnd)
+        services.frontEnd->showChatWindow(sign);
     else
-        events_->PostToMain(evMessageWaiting, sign, data.Text);
+        events_->postToMain(evMessageWaiting, sign, data.text);
 }

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <stdexcept>
 
-TDockStep DockDragStep(QRect r, const QRect& m, const QRect& screen, int validSpace)
+TDockStep dockDragStep(QRect r, const QRect& m, const QRect& screen, int validSpace)
 {
     const int screenLeft = screen.left();
     const int screenTop = screen.top();
@@ -33,7 +33,7 @@ TDockStep DockDragStep(QRect r, const QRect& m, const QRect& screen, int validSp
     return {r, dock};
 }
 
-QPoint HiddenPosition(TDockPos dockPos, const QRect& window, const QRect& screen, int edgeSpace)
+QPoint hiddenPosition(TDockPos dockPos, const QRect& window, const QRect& screen, int edgeSpace)
 {
     switch (dockPos) {
     case dpTop:
@@ -48,7 +48,7 @@ QPoint HiddenPosition(TDockPos dockPos, const QRect& window, const QRect& screen
     return window.topLeft();
 }
 
-QPoint ShownPosition(TDockPos dockPos, const QRect& window, const QRect& screen)
+QPoint shownPosition(TDockPos dockPos, const QRect& window, const QRect& screen)
 {
     switch (dockPos) {
     case dpTop:
@@ -65,7 +65,7 @@ QPoint ShownPosition(TDockPos dockPos, const QRect& window, const QRect& screen)
 
 namespace {
 
-QWidget* FindOwnerForm(QObject* owner)
+QWidget* findOwnerForm(QObject* owner)
 {
     for (QObject* object = owner; object; object = object->parent())
         if (auto* widget = qobject_cast<QWidget*>(object))
@@ -77,15 +77,15 @@ QWidget* FindOwnerForm(QObject* owner)
 
 TAutoShrinkForm::TAutoShrinkForm(QObject* owner) : QObject(owner)
 {
-    form_ = FindOwnerForm(owner);
+    form_ = findOwnerForm(owner);
     if (!form_)
         throw std::runtime_error("未找到主窗体");
     frame_ = qobject_cast<TSkinnedFrame*>(form_);
 }
 
-TAutoShrinkForm::~TAutoShrinkForm() { SetAutoDock(false); }
+TAutoShrinkForm::~TAutoShrinkForm() { setAutoDock(false); }
 
-void TAutoShrinkForm::SetAutoDock(bool on)
+void TAutoShrinkForm::setAutoDock(bool on)
 {
     if (on == autoDock_)
         return;
@@ -95,41 +95,41 @@ void TAutoShrinkForm::SetAutoDock(bool on)
         lastProposed_ = remembered_;
         form_->installEventFilter(this);
         if (frame_) {
-            frame_->OnMoving = [this](const QRect& proposed) { return Moving(proposed); };
-            frame_->OnDragStarted = [this] { DragStarted(); };
+            frame_->onMoving = [this](const QRect& proposed) { return Moving(proposed); };
+            frame_->onDragStarted = [this] { dragStarted(); };
         }
     } else {
         form_->removeEventFilter(this);
         if (frame_) {
-            frame_->OnMoving = nullptr;
-            frame_->OnDragStarted = nullptr;
+            frame_->onMoving = nullptr;
+            frame_->onDragStarted = nullptr;
         }
         hidden_ = false;
         dockPos_ = dpNone;
     }
 }
 
-void TAutoShrinkForm::SetAlwaysTop(bool on)
+void TAutoShrinkForm::setAlwaysTop(bool on)
 {
     if (on == alwaysTop_)
         return;
     alwaysTop_ = on;
-    SetTopMost(form_, on);
+    setTopMost(form_, on);
 }
 
-void TAutoShrinkForm::SetEdgeSpace(int pixels)
+void TAutoShrinkForm::setEdgeSpace(int pixels)
 {
     if (pixels >= 1 && pixels <= 50)
         edgeSpace_ = pixels;
 }
 
-void TAutoShrinkForm::SetValidSpace(int pixels)
+void TAutoShrinkForm::setValidSpace(int pixels)
 {
     if (pixels >= 5 && pixels <= 50)
         validSpace_ = pixels;
 }
 
-QRect TAutoShrinkForm::ScreenRect() const
+QRect TAutoShrinkForm::screenRect() const
 {
     if (screenOverride_.isValid())
         return screenOverride_;
@@ -137,7 +137,7 @@ QRect TAutoShrinkForm::ScreenRect() const
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
-void TAutoShrinkForm::DragStarted()
+void TAutoShrinkForm::dragStarted()
 {
     if (hidden_)
         return;
@@ -152,50 +152,50 @@ QRect TAutoShrinkForm::Moving(const QRect& proposed)
     // The direction comes from the pointer's movement: compared with the snapped rectangle, a
     // window pulled further towards the edge would jump back out of the dock.
     const QRect previous = lastProposed_.isValid() ? lastProposed_ : remembered_;
-    const TDockStep step = DockDragStep(proposed, previous, ScreenRect(), validSpace_);
+    const TDockStep step = dockDragStep(proposed, previous, screenRect(), validSpace_);
     lastProposed_ = proposed;
-    dockPos_ = step.DockPos;
-    remembered_ = step.Rect;
-    if (dockPos_ != dpNone && DockEvent)
-        DockEvent(dockPos_);
-    return step.Rect;
+    dockPos_ = step.dockPos;
+    remembered_ = step.rect;
+    if (dockPos_ != dpNone && dockEvent)
+        dockEvent(dockPos_);
+    return step.rect;
 }
 
-void TAutoShrinkForm::HideAtEdge(QPoint cursor)
+void TAutoShrinkForm::hideAtEdge(QPoint cursor)
 {
     if (!autoDock_ || dockPos_ == dpNone || hidden_)
         return;
     if (remembered_.contains(cursor))
         return; // still over the window, e.g. leaving into a child control or a menu
     hidden_ = true;
-    if (OnHideForm) {
-        OnHideForm(dockPos_);
+    if (onHideForm) {
+        onHideForm(dockPos_);
         return;
     }
-    form_->move(HiddenPosition(dockPos_, form_->frameGeometry(), ScreenRect(), edgeSpace_));
-    SetAlwaysTop(true); // the visible strip stays above other windows
+    form_->move(hiddenPosition(dockPos_, form_->frameGeometry(), screenRect(), edgeSpace_));
+    setAlwaysTop(true); // the visible strip stays above other windows
 }
 
-void TAutoShrinkForm::ShowFromEdge()
+void TAutoShrinkForm::showFromEdge()
 {
     if (!hidden_)
         return;
     hidden_ = false;
-    if (OnShowForm) {
-        OnShowForm(dockPos_);
+    if (onShowForm) {
+        onShowForm(dockPos_);
         return;
     }
-    form_->move(ShownPosition(dockPos_, form_->frameGeometry(), ScreenRect()));
-    SetAlwaysTop(false);
+    form_->move(shownPosition(dockPos_, form_->frameGeometry(), screenRect()));
+    setAlwaysTop(false);
 }
 
 bool TAutoShrinkForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == form_) {
         if (event->type() == QEvent::Leave)
-            HideAtEdge(QCursor::pos());
+            hideAtEdge(QCursor::pos());
         else if (event->type() == QEvent::Enter)
-            ShowFromEdge();
+            showFromEdge();
     }
     return false;
 }

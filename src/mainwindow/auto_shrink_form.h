@@ -8,18 +8,18 @@ enum TDockPos { dpNone = 0, dpTop = 1, dpLeft = 2, dpRight = 3 };
 using TDockEvent = std::function<void(TDockPos nDockPos)>;
 
 struct TDockStep {
-    QRect Rect;
-    TDockPos DockPos = dpNone;
+    QRect rect;
+    TDockPos dockPos = dpNone;
 };
 
 // One drag step: the proposed rectangle snapped to the top, left or right edge of the screen
 // when it comes within `validSpace` of it while moving towards it (or level), judged against
 // the previous step's proposed rectangle. Top wins over left, left over right.
-TDockStep DockDragStep(QRect proposed, const QRect& previous, const QRect& screen, int validSpace);
+TDockStep dockDragStep(QRect proposed, const QRect& previous, const QRect& screen, int validSpace);
 // Where a window docked at `dockPos` goes when it hides (leaving `edgeSpace` pixels on the
 // screen) and when it comes back.
-QPoint HiddenPosition(TDockPos dockPos, const QRect& window, const QRect& screen, int edgeSpace);
-QPoint ShownPosition(TDockPos dockPos, const QRect& window, const QRect& screen);
+QPoint hiddenPosition(TDockPos dockPos, const QRect& window, const QRect& screen, int edgeSpace);
+QPoint shownPosition(TDockPos dockPos, const QRect& window, const QRect& screen);
 
 class TSkinnedFrame;
 class QWidget;
@@ -34,35 +34,35 @@ public:
     explicit TAutoShrinkForm(QObject* owner);
     ~TAutoShrinkForm() override; // switches docking off
 
-    TDockPos DockPos() const { return dockPos_; }
-    bool AutoDock() const { return autoDock_; }
-    void SetAutoDock(bool on);
-    bool AlwaysTop() const { return alwaysTop_; }
-    void SetAlwaysTop(bool on);
-    int EdgeSpace() const { return edgeSpace_; }
-    void SetEdgeSpace(int pixels); // 1..50, other values are ignored
-    int ValidSpace() const { return validSpace_; }
-    void SetValidSpace(int pixels); // 5..50, other values are ignored
-    bool Hidden() const { return hidden_; }
-    QRect Remembered() const { return remembered_; }
-    QWidget* OwnerForm() const { return form_; }
+    TDockPos dockPos() const { return dockPos_; }
+    bool autoDock() const { return autoDock_; }
+    void setAutoDock(bool on);
+    bool alwaysTop() const { return alwaysTop_; }
+    void setAlwaysTop(bool on);
+    int edgeSpace() const { return edgeSpace_; }
+    void setEdgeSpace(int pixels); // 1..50, other values are ignored
+    int validSpace() const { return validSpace_; }
+    void setValidSpace(int pixels); // 5..50, other values are ignored
+    bool hidden() const { return hidden_; }
+    QRect remembered() const { return remembered_; }
+    QWidget* ownerForm() const { return form_; }
 
-    TDockEvent DockEvent;  // after a drag step that leaves the window docked
-    TDockEvent OnHideForm; // instead of the built-in hide move
-    TDockEvent OnShowForm; // instead of the built-in show move
+    TDockEvent dockEvent;  // after a drag step that leaves the window docked
+    TDockEvent onHideForm; // instead of the built-in hide move
+    TDockEvent onShowForm; // instead of the built-in show move
 
     // A drag of the window begins: it may have been placed since the last drag step.
-    void DragStarted();
+    void dragStarted();
     // A drag step with the proposed rectangle; returns the rectangle to apply.
     QRect Moving(const QRect& proposed);
     // The pointer left the window while at `cursor` (global coordinates).
-    void HideAtEdge(QPoint cursor);
+    void hideAtEdge(QPoint cursor);
     // The pointer entered the window.
-    void ShowFromEdge();
+    void showFromEdge();
 
     // The screen the window docks on; the window's screen unless set (tests).
-    void SetScreenRect(const QRect& screen) { screenOverride_ = screen; }
-    QRect ScreenRect() const;
+    void setScreenRect(const QRect& screen) { screenOverride_ = screen; }
+    QRect screenRect() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

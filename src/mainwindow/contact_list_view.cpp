@@ -13,7 +13,7 @@ using telmir::ContactListModel;
 
 namespace {
 
-QStringList LocalFiles(const QMimeData* mime)
+QStringList localFiles(const QMimeData* mime)
 {
     QStringList files;
     if (!mime || !mime->hasUrls())
@@ -26,11 +26,11 @@ QStringList LocalFiles(const QMimeData* mime)
 
 } // namespace
 
-int TTreeImages::ForContact(int status, int sex) const
+int TTreeImages::forContact(int status, int sex) const
 {
     if (sex == 1)
-        return status == StatusOnline ? WomenOnline : status == StatusAway ? WomenLeave : WomenOffline;
-    return status == StatusOnline ? ManOnline : status == StatusAway ? ManLeave : ManOffline;
+        return status == StatusOnline ? womenOnline : status == StatusAway ? womenLeave : womenOffline;
+    return status == StatusOnline ? manOnline : status == StatusAway ? manLeave : manOffline;
 }
 
 TContactListView::TContactListView(QWidget* parent) : QTreeView(parent)
@@ -52,12 +52,12 @@ TContactListView::TContactListView(QWidget* parent) : QTreeView(parent)
     setMouseTracking(true);
     setItemDelegate(new TContactRowDelegate(this));
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (IsContactRow(index))
-            emit ContactActivated(SignOf(index));
+        if (isContactRow(index))
+            emit contactActivated(signOf(index));
     });
 }
 
-void TContactListView::SetItemHeigth(int pixels)
+void TContactListView::setItemHeigth(int pixels)
 {
     itemHeight_ = pixels;
     doItemsLayout();
@@ -70,22 +70,22 @@ void TContactListView::changeEvent(QEvent* event)
         doItemsLayout(); // the rows' height follows the font
 }
 
-bool TContactListView::IsGroupRow(const QModelIndex& index)
+bool TContactListView::isGroupRow(const QModelIndex& index)
 {
     return index.isValid() && index.data(ContactListModel::KindRole).toInt() == ContactListModel::GroupKind;
 }
 
-bool TContactListView::IsContactRow(const QModelIndex& index)
+bool TContactListView::isContactRow(const QModelIndex& index)
 {
     return index.isValid() && index.data(ContactListModel::KindRole).toInt() == ContactListModel::ContactKind;
 }
 
-QString TContactListView::SignOf(const QModelIndex& index)
+QString TContactListView::signOf(const QModelIndex& index)
 {
-    return IsContactRow(index) ? index.data(ContactListModel::SignRole).toString() : QString();
+    return isContactRow(index) ? index.data(ContactListModel::SignRole).toString() : QString();
 }
 
-int TContactListView::LevelOf(const QModelIndex& index)
+int TContactListView::levelOf(const QModelIndex& index)
 {
     int level = 0;
     for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
@@ -93,25 +93,25 @@ int TContactListView::LevelOf(const QModelIndex& index)
     return level;
 }
 
-int TContactListView::ImageIndexOf(const QModelIndex& index) const
+int TContactListView::imageIndexOf(const QModelIndex& index) const
 {
-    if (IsContactRow(index))
-        return Images.ForContact(index.data(ContactListModel::StatusRole).toInt(),
+    if (isContactRow(index))
+        return images.forContact(index.data(ContactListModel::StatusRole).toInt(),
                                  index.data(ContactListModel::SexRole).toInt());
-    if (IsGroupRow(index))
-        return isExpanded(index) ? Images.GroupExpanded : Images.GroupCollapsed;
+    if (isGroupRow(index))
+        return isExpanded(index) ? images.groupExpanded : images.groupCollapsed;
     return -1;
 }
 
-QModelIndex TContactListView::SelectedRow() const
+QModelIndex TContactListView::selectedRow() const
 {
     const QModelIndexList selected = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
     return selected.isEmpty() ? QModelIndex() : selected.first();
 }
 
-QString TContactListView::SelectedSign() const { return SignOf(SelectedRow()); }
+QString TContactListView::selectedSign() const { return signOf(selectedRow()); }
 
-void TContactListView::StartEdit(const QModelIndex& row)
+void TContactListView::startEdit(const QModelIndex& row)
 {
     if (!row.isValid())
         return;
@@ -123,15 +123,15 @@ void TContactListView::StartEdit(const QModelIndex& row)
         edit(row);
 }
 
-void TContactListView::FinishEdit(const QModelIndex& row, const std::optional<QString>& acceptedText)
+void TContactListView::finishEdit(const QModelIndex& row, const std::optional<QString>& acceptedText)
 {
     if (!row.isValid() || row != editing_)
         return;
     editing_ = QPersistentModelIndex();
     if (acceptedText)
-        EditAccepted(row, *acceptedText);
+        editAccepted(row, *acceptedText);
     else
-        EditCancelled(row);
+        editCancelled(row);
     viewport()->update();
 }
 
@@ -150,21 +150,21 @@ void TContactListView::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (event->button() == Qt::LeftButton)
-        emit ListPressed();
+        emit listPressed();
     QTreeView::mousePressEvent(event);
 }
 
-bool TContactListView::AcceptsDrop(const QDropEvent* event) const
+bool TContactListView::acceptsDrop(const QDropEvent* event) const
 {
-    if (!LocalFiles(event->mimeData()).isEmpty())
+    if (!localFiles(event->mimeData()).isEmpty())
         return true;
     return !ContactListModel::draggedSign(event->mimeData()).isEmpty() &&
-           AcceptsContactDrop(event->position().toPoint());
+           acceptsContactDrop(event->position().toPoint());
 }
 
 void TContactListView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!LocalFiles(event->mimeData()).isEmpty() || !ContactListModel::draggedSign(event->mimeData()).isEmpty())
+    if (!localFiles(event->mimeData()).isEmpty() || !ContactListModel::draggedSign(event->mimeData()).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -172,7 +172,7 @@ void TContactListView::dragEnterEvent(QDragEnterEvent* event)
 
 void TContactListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (AcceptsDrop(event))
+    if (acceptsDrop(event))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -180,7 +180,7 @@ void TContactListView::dragMoveEvent(QDragMoveEvent* event)
 
 void TContactListView::dropEvent(QDropEvent* event)
 {
-    if (!AcceptsDrop(event)) {
+    if (!acceptsDrop(event)) {
         event->ignore();
         return;
     }
@@ -188,12 +188,12 @@ void TContactListView::dropEvent(QDropEvent* event)
     const QString dragged = ContactListModel::draggedSign(event->mimeData());
     event->acceptProposedAction();
     if (!dragged.isEmpty()) {
-        DropContact(dragged, at);
+        dropContact(dragged, at);
         return;
     }
     // The files go to the contact they were dropped on, not to one selected earlier.
     if (const QModelIndex target = indexAt(at); target.isValid())
         setCurrentIndex(target);
-    if (OnDropFile)
-        OnDropFile(LocalFiles(event->mimeData()).join(QChar(13)));
+    if (onDropFile)
+        onDropFile(localFiles(event->mimeData()).join(QChar(13)));
 }

@@ -9,17 +9,17 @@
 
 // Picture indices of the lists' image list, set by the owner.
 struct TTreeImages {
-    int GroupExpanded = 1;
-    int GroupCollapsed = 0;
-    int ManOnline = 2;
-    int ManOffline = 3;
-    int ManLeave = 4;
-    int WomenOnline = 5;
-    int WomenOffline = 6;
-    int WomenLeave = 7;
+    int groupExpanded = 1;
+    int groupCollapsed = 0;
+    int manOnline = 2;
+    int manOffline = 3;
+    int manLeave = 4;
+    int womenOnline = 5;
+    int womenOffline = 6;
+    int womenLeave = 7;
 
     // An invisible contact looks offline.
-    int ForContact(int status, int sex) const;
+    int forContact(int status, int sex) const;
 };
 
 // What the contact tree and the recent list share: owner-drawn rows of contacts (and
@@ -30,47 +30,47 @@ class TContactListView : public QTreeView {
 public:
     explicit TContactListView(QWidget* parent = nullptr);
 
-    int ItemHeigth() const { return itemHeight_; }
-    void SetItemHeigth(int pixels);
-    int LevelIndent = 20;
-    bool SelectFullLine = true;
-    QColor SelectedColor = QColor(233, 247, 254);
-    QColor SelectedBorderColor = QColor(182, 220, 254);
-    QList<QPixmap> ImageList;
-    TTreeImages Images; // which picture of ImageList stands for what
+    int itemHeigth() const { return itemHeight_; }
+    void setItemHeigth(int pixels);
+    int levelIndent = 20;
+    bool selectFullLine = true;
+    QColor selectedColor = QColor(233, 247, 254);
+    QColor selectedBorderColor = QColor(182, 220, 254);
+    QList<QPixmap> imageList;
+    TTreeImages images; // which picture of imageList stands for what
 
-    // Dropped files: their full names joined by carriage returns, in the order dropped.
-    std::function<void(const QString& fileNames)> OnDropFile;
+    // dropped files: their full names joined by carriage returns, in the order dropped.
+    std::function<void(const QString& fileNames)> onDropFile;
 
-    static bool IsGroupRow(const QModelIndex& index);
-    static bool IsContactRow(const QModelIndex& index);
-    static QString SignOf(const QModelIndex& index); // empty for a group row
-    static int LevelOf(const QModelIndex& index);
+    static bool isGroupRow(const QModelIndex& index);
+    static bool isContactRow(const QModelIndex& index);
+    static QString signOf(const QModelIndex& index); // empty for a group row
+    static int levelOf(const QModelIndex& index);
     // The picture of a row as the rows draw it.
-    int ImageIndexOf(const QModelIndex& index) const;
+    int imageIndexOf(const QModelIndex& index) const;
 
     // The selected row, and its contact's sign (empty for none or a group).
-    QModelIndex SelectedRow() const;
-    QString SelectedSign() const;
+    QModelIndex selectedRow() const;
+    QString selectedSign() const;
 
     // The in-place editor ended: accepted with a text, or cancelled. Called by the editing
     // machinery once the view let go of the editor; tests may call it to end an edit.
-    void FinishEdit(const QModelIndex& row, const std::optional<QString>& acceptedText);
+    void finishEdit(const QModelIndex& row, const std::optional<QString>& acceptedText);
 
 signals:
     // A left-button press anywhere in the list, on a row or not.
-    void ListPressed();
+    void listPressed();
     // A double click on a contact's row.
-    void ContactActivated(const QString& sign);
+    void contactActivated(const QString& sign);
 
 protected:
     // Starts editing the caption of the row.
-    void StartEdit(const QModelIndex& row);
-    virtual void EditAccepted(const QModelIndex& row, const QString& text) = 0;
-    virtual void EditCancelled(const QModelIndex&) {}
+    void startEdit(const QModelIndex& row);
+    virtual void editAccepted(const QModelIndex& row, const QString& text) = 0;
+    virtual void editCancelled(const QModelIndex&) {}
     // Where a contact dragged from the list is dropped; the tree takes them.
-    virtual bool AcceptsContactDrop(const QPoint&) const { return false; }
-    virtual void DropContact(const QString&, const QPoint&) {}
+    virtual bool acceptsContactDrop(const QPoint&) const { return false; }
+    virtual void dropContact(const QString&, const QPoint&) {}
 
     void mousePressEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -80,7 +80,7 @@ protected:
 
 private:
     friend class TContactRowDelegate;
-    bool AcceptsDrop(const QDropEvent* event) const;
+    bool acceptsDrop(const QDropEvent* event) const;
     int itemHeight_ = 24;
     QPersistentModelIndex editing_;
     std::optional<QString> acceptedText_;

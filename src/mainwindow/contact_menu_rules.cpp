@@ -3,41 +3,41 @@
 #include "core/contact_commands.h"
 #include "store/contact_record.h"
 
-bool IsEditableGroup(const QString& group) { return !group.isEmpty() && !IsSystemGroup(group); }
+bool isEditableGroup(const QString& group) { return !group.isEmpty() && !isSystemGroup(group); }
 
-TContactMenuState ContactMenuRules(const TContactMenuInput& in)
+TContactMenuState contactMenuRules(const TContactMenuInput& in)
 {
     TContactMenuState state;
-    const bool tree = in.Page == 0;
-    const bool contact = in.ContactSelected;
+    const bool tree = in.page == 0;
+    const bool contact = in.contactSelected;
     const bool groupItems = tree && !contact;
-    state.OnDownHint = {groupItems, true, in.ShowUpDownHint};
-    state.OnlyOnline = {groupItems, true, in.ShowOnlyOnline};
-    state.AddGroup.Visible = groupItems;
-    state.FindUser.Visible = groupItems;
-    const bool editable = tree && IsEditableGroup(in.SelectedGroup);
-    state.DelGroup = {groupItems, editable, false};
-    state.ReNameGroup = {groupItems, editable, false};
+    state.onDownHint = {groupItems, true, in.showUpDownHint};
+    state.onlyOnline = {groupItems, true, in.showOnlyOnline};
+    state.addGroup.visible = groupItems;
+    state.findUser.visible = groupItems;
+    const bool editable = tree && isEditableGroup(in.selectedGroup);
+    state.delGroup = {groupItems, editable, false};
+    state.reNameGroup = {groupItems, editable, false};
 
-    for (TMenuItemState* item : {&state.SendMsg, &state.AVideo, &state.SendMutilfile, &state.RequestRemote,
-                                 &state.MoveBlackList, &state.HistoryMsg, &state.UserInfo})
-        item->Visible = contact;
-    state.MoveUser.Visible = contact && in.Groups.size() > 2;
-    state.DelUser.Visible = contact && tree;
-    state.MoveNewly.Visible = contact && in.Page == 1;
-    state.ShowHide = {contact && tree, true, in.VisibleWhenInvisible};
-    state.ReNameUser.Visible = contact && tree;
+    for (TMenuItemState* item : {&state.sendMsg, &state.aVideo, &state.sendMutilfile, &state.requestRemote,
+                                 &state.moveBlackList, &state.historyMsg, &state.userInfo})
+        item->visible = contact;
+    state.moveUser.visible = contact && in.groups.size() > 2;
+    state.delUser.visible = contact && tree;
+    state.moveNewly.visible = contact && in.page == 1;
+    state.showHide = {contact && tree, true, in.visibleWhenInvisible};
+    state.reNameUser.visible = contact && tree;
 
-    const QString current = contact && !in.ContactGroup.isEmpty() ? in.ContactGroup : DefaultGroupName;
-    const bool blacklisted = current.compare(BlacklistGroupName, Qt::CaseInsensitive) == 0;
-    state.MoveBlackListCaption = blacklisted ? QStringLiteral("移出黑名单") : QStringLiteral("移至黑名单");
-    for (qsizetype i = in.Groups.size() - 1; i >= 0; --i) {
-        const QString& group = in.Groups.at(i);
-        if (group.compare(BlacklistGroupName, Qt::CaseInsensitive) == 0 ||
-            group.compare(SearchResultsGroupName, Qt::CaseInsensitive) == 0 ||
+    const QString current = contact && !in.contactGroup.isEmpty() ? in.contactGroup : defaultGroupName;
+    const bool blacklisted = current.compare(blacklistGroupName, Qt::CaseInsensitive) == 0;
+    state.moveBlackListCaption = blacklisted ? QStringLiteral("移出黑名单") : QStringLiteral("移至黑名单");
+    for (qsizetype i = in.groups.size() - 1; i >= 0; --i) {
+        const QString& group = in.groups.at(i);
+        if (group.compare(blacklistGroupName, Qt::CaseInsensitive) == 0 ||
+            group.compare(searchResultsGroupName, Qt::CaseInsensitive) == 0 ||
             group.compare(current, Qt::CaseInsensitive) == 0)
             continue;
-        state.MoveTargets.append(group);
+        state.moveTargets.append(group);
     }
     return state;
 }

@@ -14,10 +14,10 @@ namespace telmir {
 
 ContactOperations::ContactOperations(Tudpcore& core, QObject* parent)
     : QObject(parent), core_(core),
-      sweep_([&core] { core.SweepSubnets(); }, [&core] { return core.FlushOutgoing(std::chrono::milliseconds(0)); })
+      sweep_([&core] { core.sweepSubnets(); }, [&core] { return core.flushOutgoing(std::chrono::milliseconds(0)); })
 {
-    contacts_.addGroup(DefaultGroupName, true);
-    contacts_.addGroup(BlacklistGroupName, true);
+    contacts_.addGroup(defaultGroupName, true);
+    contacts_.addGroup(blacklistGroupName, true);
 }
 
 void ContactOperations::attach(TFrame_ControlCenter& center)
@@ -26,24 +26,24 @@ void ContactOperations::attach(TFrame_ControlCenter& center)
     TIMTreeList* tree = center.Ts_UserList;
     for (TContactListView* list : {static_cast<TContactListView*>(tree),
                                    static_cast<TContactListView*>(center.Ts_NewlyUserList)}) {
-        connect(list, &TContactListView::ContactActivated, this, &ContactOperations::openSelectedChat);
-        list->OnDropFile = [this](const QString& files) { dropFiles(files); };
+        connect(list, &TContactListView::contactActivated, this, &ContactOperations::openSelectedChat);
+        list->onDropFile = [this](const QString& files) { dropFiles(files); };
     }
-    tree->OnRenameGroup = [this](const QString& from, const QString& to, bool& can) { renameGroupNotify(from, to, can); };
-    tree->OnRenameUser = [this](const QString& sign, const QString& name, const QString&) {
+    tree->onRenameGroup = [this](const QString& from, const QString& to, bool& can) { renameGroupNotify(from, to, can); };
+    tree->onRenameUser = [this](const QString& sign, const QString& name, const QString&) {
         renameContactNotify(sign, name);
     };
-    tree->OnDropContact = [this](const QString& sign, const QString& group) { moveContact(sign, group); };
-    tree->SetOnlyOnline(Settings.showonline);
-    connect(tree, &TContactListView::ListPressed, this, &ContactOperations::listPressed);
-    connect(center.Ed_SearchKey, &TSearchEdit::SearchRequested, this, &ContactOperations::search);
-    connect(center.Lab_Search, &TClickLabel::Clicked, this, &ContactOperations::search);
-    connect(center.Image_Search, &TClickLabel::Clicked, this, &ContactOperations::startSweep);
+    tree->onDropContact = [this](const QString& sign, const QString& group) { moveContact(sign, group); };
+    tree->setOnlyOnline(settings.showonline);
+    connect(tree, &TContactListView::listPressed, this, &ContactOperations::listPressed);
+    connect(center.Ed_SearchKey, &TSearchEdit::searchRequested, this, &ContactOperations::search);
+    connect(center.Lab_Search, &TClickLabel::clicked, this, &ContactOperations::search);
+    connect(center.Image_Search, &TClickLabel::clicked, this, &ContactOperations::startSweep);
     connect(&sweep_, &SweepProgress::changed, this,
-            [this] { center_->ShowSweepStatus(sweep_.statusText(), sweep_.running()); });
+            [this] { center_->showSweepStatus(sweep_.statusText(), sweep_.running()); });
 }
 
-int ContactOperations::page() const { return center_ ? center_->CurrentPage() : -1; }
+int ContactOperations::page() const { return center_ ? center_->currentPage() : -1; }
 
 QString ContactOperations::displayName(const QString& sign) const
 {
@@ -56,24 +56,24 @@ QString ContactOperations::displayName(const QString& sign) const
 void ContactOperations::ensureGroup(const QString& group)
 {
     if (!group.isEmpty() && !contacts_.groupExists(group))
-        contacts_.addGroup(group, false, BlacklistGroupName);
+        contacts_.addGroup(group, false, blacklistGroupName);
 }
 
 void ContactOperations::refreshRecord(const TContactRecord& record)
 {
     ContactValues values;
-    values.sign = record.UserSign();
-    values.nickName = record.NickName();
+    values.sign = record.userSign();
+    values.nickName = record.nickName();
     if (values.nickName.isEmpty()) // found by a sweep, its information not yet arrived
-        values.nickName = record.UserId().isEmpty() ? record.LanIp() : record.UserId();
-    values.status = record.Status() == StatusInvisible && record.VisibleWhenInvisible() ? StatusOnline : record.Status();
-    values.sex = record.Sex() == QStringLiteral("女") ? 1 : 0;
-    values.signing = record.Signing();
-    values.searchFields = SearchFields(record);
+        values.nickName = record.userId().isEmpty() ? record.lanIp() : record.userId();
+    values.status = record.status() == StatusInvisible && record.visibleWhenInvisible() ? StatusOnline : record.status();
+    values.sex = record.sex() == QStringLiteral("女") ? 1 : 0;
+    values.signing = record.signing();
+    values.searchFields = searchFields(record);
     // A refresh must not stop the signalling of a waiting message.
     const ContactListModel::Contact* shown = contacts_.contact(values.sign);
     values.flashing = shown && shown->values.flashing;
-    const QString group = record.GroupName().isEmpty() ? DefaultGroupName : record.GroupName();
+    const QString group = record.groupName().isEmpty() ? defaultGroupName : record.groupName();
     ensureGroup(group);
     contacts_.addOrUpdateContact(contacts_.groupName(group), values); // groups match in any letter case
 }
@@ -81,20 +81,20 @@ void ContactOperations::refreshRecord(const TContactRecord& record)
 void ContactOperations::refreshContact(const QString& sign)
 {
     TContactRecord record;
-    if (Users().Get(sign, record))
+    if (users().get(sign, record))
         refreshRecord(record);
 }
 
 void ContactOperations::loadContacts()
 {
-    for (const TContactRecord& record : Users().AllRecords())
+    for (const TContactRecord& record : users().allRecords())
         refreshRecord(record);
 }
 
 void ContactOperations::loadRecent()
 {
-    for (const QString& sign : Chats().RecentSigns())
-        if (sign.compare(OwnSign, Qt::CaseInsensitive) != 0)
+    for (const QString& sign : chats().recentSigns())
+        if (sign.compare(ownSign, Qt::CaseInsensitive) != 0)
             recent_.addContact(sign);
 }
 
@@ -111,28 +111,28 @@ void ContactOperations::contactFound(const QString& sign)
 QString ContactOperations::selectedSign() const
 {
     if (page() == 0)
-        return center_->Ts_UserList->SelectedSign();
+        return center_->Ts_UserList->selectedSign();
     if (page() == 1)
-        return center_->Ts_NewlyUserList->SelectedSign();
+        return center_->Ts_NewlyUserList->selectedSign();
     return {};
 }
 
 TContactMenuInput ContactOperations::menuInput() const
 {
     TContactMenuInput input;
-    input.Page = page();
+    input.page = page();
     const QString sign = selectedSign();
-    input.ContactSelected = !sign.isEmpty();
-    if (page() == 0 && !input.ContactSelected)
-        input.SelectedGroup = center_->Ts_UserList->SelectedGroup();
+    input.contactSelected = !sign.isEmpty();
+    if (page() == 0 && !input.contactSelected)
+        input.selectedGroup = center_->Ts_UserList->selectedGroup();
     TContactRecord record;
-    if (input.ContactSelected && Users().Get(sign, record)) {
-        input.ContactGroup = record.GroupName();
-        input.VisibleWhenInvisible = record.VisibleWhenInvisible();
+    if (input.contactSelected && users().get(sign, record)) {
+        input.contactGroup = record.groupName();
+        input.visibleWhenInvisible = record.visibleWhenInvisible();
     }
-    input.Groups = contacts_.groupNames();
-    input.ShowUpDownHint = Settings.showupdownhint;
-    input.ShowOnlyOnline = Settings.showonline;
+    input.groups = contacts_.groupNames();
+    input.showUpDownHint = settings.showupdownhint;
+    input.showOnlyOnline = settings.showonline;
     return input;
 }
 
@@ -147,25 +147,25 @@ void ContactOperations::openSelectedChat()
 
 void ContactOperations::deleteSelectedContact()
 {
-    const QString sign = page() == 0 ? center_->Ts_UserList->SelectedSign() : QString();
+    const QString sign = page() == 0 ? center_->Ts_UserList->selectedSign() : QString();
     if (sign.isEmpty() || !contacts_.contact(sign))
         return;
-    if (!AskOkCancel(center_, QStringLiteral("您确认要将联系人 %1(%2) 删除吗？").arg(displayName(sign), sign),
+    if (!askOkCancel(center_, QStringLiteral("您确认要将联系人 %1(%2) 删除吗？").arg(displayName(sign), sign),
                      QStringLiteral("删除联系人")))
         return;
     contacts_.deleteContact(sign);
-    DeleteContact(sign);
+    deleteContact(sign);
     emit contactDeleted(sign);
-    if (contacts_.groupExists(SearchResultsGroupName))
+    if (contacts_.groupExists(searchResultsGroupName))
         search();
 }
 
 void ContactOperations::removeSelectedRecent()
 {
-    const QString sign = page() == 1 ? center_->Ts_NewlyUserList->SelectedSign() : QString();
+    const QString sign = page() == 1 ? center_->Ts_NewlyUserList->selectedSign() : QString();
     if (sign.isEmpty())
         return;
-    if (!AskOkCancel(center_, QStringLiteral("您确认要将最近联系人 %1(%2) 删除吗？").arg(displayName(sign), sign),
+    if (!askOkCancel(center_, QStringLiteral("您确认要将最近联系人 %1(%2) 删除吗？").arg(displayName(sign), sign),
                      QStringLiteral("删除最近联系人")))
         return;
     recent_.removeContact(sign);
@@ -175,7 +175,7 @@ void ContactOperations::moveSelectedTo(const QString& group) { moveContact(selec
 
 void ContactOperations::moveContact(const QString& sign, const QString& group)
 {
-    if (sign.isEmpty() || !MoveContactToGroup(sign, group))
+    if (sign.isEmpty() || !moveContactToGroup(sign, group))
         return;
     ensureGroup(group);
     contacts_.moveContact(sign, group);
@@ -186,7 +186,7 @@ void ContactOperations::toggleSelectedBlacklist()
     const QString sign = selectedSign();
     if (sign.isEmpty())
         return;
-    const QString group = ToggleBlacklist(sign);
+    const QString group = toggleBlacklist(sign);
     if (group.isEmpty())
         return;
     ensureGroup(group);
@@ -197,36 +197,36 @@ void ContactOperations::toggleSelectedVisibility()
 {
     const QString sign = selectedSign();
     TContactRecord record;
-    if (sign.isEmpty() || !Users().Get(sign, record))
+    if (sign.isEmpty() || !users().get(sign, record))
         return;
-    SetVisibleWhenInvisible(sign, !record.VisibleWhenInvisible());
+    setVisibleWhenInvisible(sign, !record.visibleWhenInvisible());
     refreshContact(sign);
 }
 
 void ContactOperations::renameSelectedContact()
 {
     if (page() == 0 && !selectedSign().isEmpty())
-        center_->Ts_UserList->EditUserName();
+        center_->Ts_UserList->editUserName();
 }
 
 void ContactOperations::renameContactNotify(const QString& sign, const QString& newName)
 {
-    if (RenameContact(sign, newName))
+    if (renameContact(sign, newName))
         refreshContact(sign);
 }
 
 void ContactOperations::runOnSelected(const std::function<void(const QString&)>& command)
 {
     const QString sign = selectedSign();
-    if (!sign.isEmpty() && command && Users().Exists(sign))
+    if (!sign.isEmpty() && command && users().Exists(sign))
         command(sign);
 }
 
 void ContactOperations::dropFiles(const QString& files)
 {
     runOnSelected([&files](const QString& sign) {
-        if (MainWindowHooks().SendFilesTo)
-            MainWindowHooks().SendFilesTo(sign, files);
+        if (mainWindowHooks().sendFilesTo)
+            mainWindowHooks().sendFilesTo(sign, files);
     });
 }
 
@@ -235,20 +235,20 @@ void ContactOperations::dropFiles(const QString& files)
 void ContactOperations::addGroup()
 {
     if (page() == 0)
-        center_->Ts_UserList->NewGroup(BlacklistGroupName);
+        center_->Ts_UserList->newGroup(blacklistGroupName);
 }
 
 void ContactOperations::renameSelectedGroup()
 {
-    if (page() == 0 && IsEditableGroup(center_->Ts_UserList->SelectedGroup()))
-        center_->Ts_UserList->EditGroupName();
+    if (page() == 0 && isEditableGroup(center_->Ts_UserList->selectedGroup()))
+        center_->Ts_UserList->editGroupName();
 }
 
 void ContactOperations::renameGroupNotify(const QString& oldName, const QString& newName, bool& canRename)
 {
-    if (!RenameContactGroup(oldName, newName)) {
+    if (!renameContactGroup(oldName, newName)) {
         canRename = false;
-        ShowErrorBox(center_, QStringLiteral("组 %1 是系统默认组，请重新输入新的名称。").arg(newName));
+        showErrorBox(center_, QStringLiteral("组 %1 是系统默认组，请重新输入新的名称。").arg(newName));
     }
 }
 
@@ -256,27 +256,27 @@ void ContactOperations::deleteSelectedGroup()
 {
     if (page() != 0)
         return;
-    const QString group = center_->Ts_UserList->SelectedGroup();
-    if (!IsEditableGroup(group))
+    const QString group = center_->Ts_UserList->selectedGroup();
+    if (!isEditableGroup(group))
         return;
-    if (!AskOkCancel(center_, QStringLiteral("您确认要将组 %1 删除吗？").arg(group), QStringLiteral("删除组")))
+    if (!askOkCancel(center_, QStringLiteral("您确认要将组 %1 删除吗？").arg(group), QStringLiteral("删除组")))
         return;
-    DeleteContactGroup(group);
-    contacts_.deleteGroup(group, DefaultGroupName);
+    deleteContactGroup(group);
+    contacts_.deleteGroup(group, defaultGroupName);
 }
 
 void ContactOperations::startSweep() { sweep_.start(); }
 
 void ContactOperations::toggleUpDownHint()
 {
-    Settings.showupdownhint = !Settings.showupdownhint;
-    core_.PublishSettings();
+    settings.showupdownhint = !settings.showupdownhint;
+    core_.publishSettings();
 }
 
 void ContactOperations::toggleOnlyOnline()
 {
-    Settings.showonline = !Settings.showonline;
-    center_->Ts_UserList->SetOnlyOnline(Settings.showonline);
+    settings.showonline = !settings.showonline;
+    center_->Ts_UserList->setOnlyOnline(settings.showonline);
 }
 
 // ---- search ----
@@ -284,22 +284,22 @@ void ContactOperations::toggleOnlyOnline()
 void ContactOperations::search()
 {
     TIMTreeList* tree = center_->Ts_UserList;
-    contacts_.removeGroup(SearchResultsGroupName);
-    const QString key = center_->Ed_SearchKey->SearchKey();
-    tree->Filter().setSearchKey(key);
+    contacts_.removeGroup(searchResultsGroupName);
+    const QString key = center_->Ed_SearchKey->searchKey();
+    tree->filter().setSearchKey(key);
     if (key.isEmpty())
         return;
-    contacts_.showSearchGroup(OwnSign);
-    tree->ExpandOnly(SearchResultsGroupName);
+    contacts_.showSearchGroup(ownSign);
+    tree->expandOnly(searchResultsGroupName);
 }
 
 void ContactOperations::listPressed()
 {
     // A press anywhere in the tree ends search results that were folded away.
-    if (contacts_.groupExists(SearchResultsGroupName) &&
-        !center_->Ts_UserList->IsGroupExpanded(SearchResultsGroupName)) {
-        contacts_.removeGroup(SearchResultsGroupName);
-        center_->Ed_SearchKey->ResetToPlaceholder();
+    if (contacts_.groupExists(searchResultsGroupName) &&
+        !center_->Ts_UserList->isGroupExpanded(searchResultsGroupName)) {
+        contacts_.removeGroup(searchResultsGroupName);
+        center_->Ed_SearchKey->resetToPlaceholder();
     }
 }
 

@@ -17,7 +17,7 @@ const QString ProbeText = QStringLiteral("Agjpqy|汉字签名");
 
 } // namespace
 
-TTextExtent MeasureTextExtent(const QFont& font, const QString& text)
+TTextExtent measureTextExtent(const QFont& font, const QString& text)
 {
     const QFontMetricsF primary(font);
     TTextExtent extent{primary.ascent(), primary.descent()};
@@ -27,8 +27,8 @@ TTextExtent MeasureTextExtent(const QFont& font, const QString& text)
     layout.endLayout();
     for (const QGlyphRun& run : layout.glyphRuns()) {
         const QRawFont used = run.rawFont();
-        extent.Ascent = qMax(extent.Ascent, used.ascent());
-        extent.Descent = qMax(extent.Descent, used.descent());
+        extent.ascent = qMax(extent.ascent, used.ascent());
+        extent.descent = qMax(extent.descent, used.descent());
     }
     return extent;
 }
@@ -42,19 +42,19 @@ TContactRowDelegate::TContactRowDelegate(TContactListView* view) : QStyledItemDe
         if (!view->editing_.isValid())
             return;
         QMetaObject::invokeMethod(view, [view, row = view->editing_, text = view->acceptedText_] {
-            view->FinishEdit(row, text);
+            view->finishEdit(row, text);
         }, Qt::QueuedConnection);
     });
 }
 
-int TContactRowDelegate::RowHeight(const QFont& font, int itemHeight)
+int TContactRowDelegate::rowHeight(const QFont& font, int itemHeight)
 {
-    return qMax(itemHeight, qCeil(MeasureTextExtent(font, ProbeText).Height()) + 2);
+    return qMax(itemHeight, qCeil(measureTextExtent(font, ProbeText).height()) + 2);
 }
 
 QSize TContactRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return {option.rect.width(), RowHeight(option.font, view_->ItemHeigth())};
+    return {option.rect.width(), rowHeight(option.font, view_->itemHeigth())};
 }
 
 void TContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -62,27 +62,27 @@ void TContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     using telmir::ContactListModel;
     if (!index.isValid())
         return;
-    const bool contact = TContactListView::IsContactRow(index);
+    const bool contact = TContactListView::isContactRow(index);
     const QRect r = option.rect;
-    const int level = TContactListView::LevelOf(index);
-    const int indent = r.left() + level * view_->LevelIndent;
+    const int level = TContactListView::levelOf(index);
+    const int indent = r.left() + level * view_->levelIndent;
     const int height = r.height();
     const bool selected = option.state & QStyle::State_Selected;
 
     painter->save();
     QRect row = r;
-    if (!view_->SelectFullLine)
+    if (!view_->selectFullLine)
         row.setLeft(indent + 20);
     painter->fillRect(r, view_->palette().base());
     if (selected)
-        painter->fillRect(row, view_->SelectedColor);
+        painter->fillRect(row, view_->selectedColor);
 
     const int flashOffset = contact ? index.data(ContactListModel::FlashOffsetRole).toInt() : 0;
     auto drawIcon = [&] {
-        const int picture = view_->ImageIndexOf(index);
-        if (picture >= 0 && picture < view_->ImageList.size())
+        const int picture = view_->imageIndexOf(index);
+        if (picture >= 0 && picture < view_->imageList.size())
             painter->drawPixmap(indent + 2 - qAbs(flashOffset), r.top() + (height - 16 + 1) / 2 - flashOffset, 16,
-                                16, view_->ImageList.at(picture));
+                                16, view_->imageList.at(picture));
     };
     auto drawTexts = [&] {
         const QFontMetrics metrics(option.font);
@@ -95,8 +95,8 @@ void TContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const QString signing = signs ? QStringLiteral("(%1)").arg(signingText) : QString();
         // The line sits in the middle of the row, measured over the fonts that really draw
         // it, so neither descenders nor glyphs of a taller fallback font are cut.
-        const TTextExtent extent = MeasureTextExtent(option.font, caption + signing);
-        const int baseline = r.top() + qRound((height - extent.Height()) / 2 + extent.Ascent);
+        const TTextExtent extent = measureTextExtent(option.font, caption + signing);
+        const int baseline = r.top() + qRound((height - extent.height()) / 2 + extent.ascent);
         if (!blinkedOut) {
             painter->setPen(Qt::black);
             painter->drawText(QPoint(captionX, baseline),
@@ -114,7 +114,7 @@ void TContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     if (selected) {
         drawTexts();
-        painter->setPen(view_->SelectedBorderColor);
+        painter->setPen(view_->selectedBorderColor);
         painter->drawRect(row.adjusted(0, 0, -1, -1));
         drawIcon();
     } else {
@@ -148,7 +148,7 @@ void TContactRowDelegate::setModelData(QWidget* editor, QAbstractItemModel*, con
 void TContactRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                                const QModelIndex& index) const
 {
-    const int left = option.rect.left() + TContactListView::LevelOf(index) * view_->LevelIndent + 22;
+    const int left = option.rect.left() + TContactListView::levelOf(index) * view_->levelIndent + 22;
     editor->setGeometry(left, option.rect.top() + 1, qMax(40, option.rect.right() - left - 4),
                         option.rect.height() - 2);
 }

@@ -6,11 +6,11 @@ class TContactListView;
 // How far a line of text reaches above and below its baseline, over every font that draws
 // it: CJK glyphs come from a fallback font whose line is taller than the primary font's.
 struct TTextExtent {
-    qreal Ascent = 0;
-    qreal Descent = 0;
-    qreal Height() const { return Ascent + Descent; }
+    qreal ascent = 0;
+    qreal descent = 0;
+    qreal height() const { return ascent + descent; }
 };
-TTextExtent MeasureTextExtent(const QFont& font, const QString& text);
+TTextExtent measureTextExtent(const QFont& font, const QString& text);
 
 // Draws the rows of the contact lists (icon, caption, signature, selection frame, the jiggle
 // of a flashing contact and the blink of its collapsed group) and hosts the in-place editor.
@@ -22,7 +22,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The height of every row: the list's item height, or more when the fonts need it.
-    static int RowHeight(const QFont& font, int itemHeight);
+    static int rowHeight(const QFont& font, int itemHeight);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;

@@ -31,7 +31,7 @@ TIMTreeList::TIMTreeList(ContactListModel& contacts, QWidget* parent) : TContact
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     flashTimer_.setInterval(FlashInterval);
-    connect(&flashTimer_, &QTimer::timeout, this, &TIMTreeList::FlashStep);
+    connect(&flashTimer_, &QTimer::timeout, this, &TIMTreeList::flashStep);
     connect(&contacts_, &ContactListModel::flashingChanged, this, [this](bool any) {
         if (any)
             flashTimer_.start();
@@ -42,14 +42,14 @@ TIMTreeList::TIMTreeList(ContactListModel& contacts, QWidget* parent) : TContact
         flashTimer_.start();
     // Right presses never become clicks here: they only select (see mousePressEvent).
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& row) {
-        if (IsGroupRow(row))
-            ToggleGroup(row);
+        if (isGroupRow(row))
+            toggleGroup(row);
     });
 }
 
 TIMTreeList::~TIMTreeList() { flashTimer_.stop(); }
 
-void TIMTreeList::ToggleGroup(const QModelIndex& row)
+void TIMTreeList::toggleGroup(const QModelIndex& row)
 {
     TUpdatesSuspended suspended(this);
     setExpanded(row, !isExpanded(row));
@@ -57,48 +57,48 @@ void TIMTreeList::ToggleGroup(const QModelIndex& row)
 
 // ---- rows ----
 
-QModelIndex TIMTreeList::GroupRow(const QString& name) const { return filter_.mapFromSource(contacts_.groupIndex(name)); }
+QModelIndex TIMTreeList::groupRow(const QString& name) const { return filter_.mapFromSource(contacts_.groupIndex(name)); }
 
-QModelIndex TIMTreeList::ContactRow(const QString& sign) const
+QModelIndex TIMTreeList::contactRow(const QString& sign) const
 {
     return filter_.mapFromSource(contacts_.contactIndex(sign));
 }
 
-QString TIMTreeList::GroupOfRow(const QModelIndex& row) const
+QString TIMTreeList::groupOfRow(const QModelIndex& row) const
 {
-    return IsGroupRow(row) ? row.data(ContactListModel::GroupNameRole).toString() : QString();
+    return isGroupRow(row) ? row.data(ContactListModel::GroupNameRole).toString() : QString();
 }
 
-QString TIMTreeList::SelectedGroup() const { return GroupOfRow(SelectedRow()); }
+QString TIMTreeList::selectedGroup() const { return groupOfRow(selectedRow()); }
 
-void TIMTreeList::SelectGroup(const QString& name) { setCurrentIndex(GroupRow(name)); }
+void TIMTreeList::selectGroup(const QString& name) { setCurrentIndex(groupRow(name)); }
 
-void TIMTreeList::SelectContact(const QString& sign) { setCurrentIndex(ContactRow(sign)); }
+void TIMTreeList::selectContact(const QString& sign) { setCurrentIndex(contactRow(sign)); }
 
-QStringList TIMTreeList::ShownMembers(const QString& group) const
+QStringList TIMTreeList::shownMembers(const QString& group) const
 {
     QStringList signs;
-    const QModelIndex parent = GroupRow(group);
+    const QModelIndex parent = groupRow(group);
     for (int row = 0; parent.isValid() && row < filter_.rowCount(parent); ++row)
-        signs.append(SignOf(filter_.index(row, 0, parent)));
+        signs.append(signOf(filter_.index(row, 0, parent)));
     return signs;
 }
 
-bool TIMTreeList::IsGroupExpanded(const QString& name) const
+bool TIMTreeList::isGroupExpanded(const QString& name) const
 {
-    const QModelIndex row = GroupRow(name);
+    const QModelIndex row = groupRow(name);
     return !row.isValid() || isExpanded(row);
 }
 
-void TIMTreeList::SetGroupExpanded(const QString& name, bool expanded)
+void TIMTreeList::setGroupExpanded(const QString& name, bool expanded)
 {
-    if (const QModelIndex row = GroupRow(name); row.isValid())
+    if (const QModelIndex row = groupRow(name); row.isValid())
         setExpanded(row, expanded);
 }
 
-void TIMTreeList::ExpandOnly(const QString& name)
+void TIMTreeList::expandOnly(const QString& name)
 {
-    const QModelIndex target = GroupRow(name);
+    const QModelIndex target = groupRow(name);
     if (!target.isValid())
         return;
     TUpdatesSuspended suspended(this);
@@ -107,85 +107,85 @@ void TIMTreeList::ExpandOnly(const QString& name)
     setExpanded(target, true);
 }
 
-void TIMTreeList::SetOnlyOnline(bool on) { filter_.setOnlyOnline(on); }
+void TIMTreeList::setOnlyOnline(bool on) { filter_.setOnlyOnline(on); }
 
 // ---- editing ----
 
-void TIMTreeList::NewGroup(const QString& before)
+void TIMTreeList::newGroup(const QString& before)
 {
     const QString name = contacts_.freeGroupName();
     if (contacts_.addGroup(name, false, before))
-        StartEdit(GroupRow(name));
+        startEdit(groupRow(name));
 }
 
-void TIMTreeList::EditGroupName()
+void TIMTreeList::editGroupName()
 {
     const QModelIndex row = currentIndex();
-    if (IsGroupRow(row) && !row.data(ContactListModel::SystemGroupRole).toBool())
-        StartEdit(row);
+    if (isGroupRow(row) && !row.data(ContactListModel::SystemGroupRole).toBool())
+        startEdit(row);
 }
 
-void TIMTreeList::EditUserName()
+void TIMTreeList::editUserName()
 {
     const QModelIndex row = currentIndex();
-    if (IsContactRow(row))
-        StartEdit(row);
+    if (isContactRow(row))
+        startEdit(row);
 }
 
-void TIMTreeList::EditAccepted(const QModelIndex& row, const QString& text)
+void TIMTreeList::editAccepted(const QModelIndex& row, const QString& text)
 {
-    if (IsGroupRow(row)) {
-        const QString current = GroupOfRow(row);
+    if (isGroupRow(row)) {
+        const QString current = groupOfRow(row);
         if (text.trimmed().isEmpty() || text == current)
             return; // keeps its name
         if (const QString other = contacts_.groupName(text); !other.isEmpty() && other != current) {
-            ShowErrorBox(this, QStringLiteral("组 %1 已经存在，请重新输入新的名称。").arg(text));
+            showErrorBox(this, QStringLiteral("组 %1 已经存在，请重新输入新的名称。").arg(text));
             return;
         }
         bool canRename = true;
-        if (OnRenameGroup)
-            OnRenameGroup(current, text, canRename);
+        if (onRenameGroup)
+            onRenameGroup(current, text, canRename);
         if (canRename)
             contacts_.renameGroup(current, text);
         return;
     }
-    if (IsContactRow(row)) {
+    if (isContactRow(row)) {
         if (text.trimmed().isEmpty())
             return;
-        const QString sign = SignOf(row);
+        const QString sign = signOf(row);
         const QString oldCaption = row.data(Qt::DisplayRole).toString();
         contacts_.renameContact(sign, text);
-        if (OnRenameUser)
-            OnRenameUser(sign, text, oldCaption);
+        if (onRenameUser)
+            onRenameUser(sign, text, oldCaption);
     }
 }
 
 // ---- dragging contacts ----
 
-QString TIMTreeList::DropGroupAt(const QPoint& at) const
+QString TIMTreeList::dropGroupAt(const QPoint& at) const
 {
     QModelIndex row = indexAt(at);
-    if (IsContactRow(row))
+    if (isContactRow(row))
         row = row.parent();
-    const QString group = GroupOfRow(row);
-    return group == SearchResultsGroupName ? QString() : group;
+    const QString group = groupOfRow(row);
+    return group == searchResultsGroupName ? QString() : group;
 }
 
-bool TIMTreeList::AcceptsContactDrop(const QPoint& at) const { return !DropGroupAt(at).isEmpty(); }
+bool TIMTreeList::acceptsContactDrop(const QPoint& at) const { return !dropGroupAt(at).isEmpty(); }
 
-void TIMTreeList::DropContact(const QString& sign, const QPoint& at)
+void TIMTreeList::dropContact(const QString& sign, const QPoint& at)
 {
-    const QString group = DropGroupAt(at);
+    const QString group = dropGroupAt(at);
     const ContactListModel::Contact* contact = contacts_.contact(sign);
     if (group.isEmpty() || !contact || contact->group.compare(group, Qt::CaseInsensitive) == 0)
         return;
-    if (OnDropContact)
-        OnDropContact(contact->values.sign, group);
+    if (onDropContact)
+        onDropContact(contact->values.sign, group);
 }
 
 // ---- the waiting animation ----
 
-void TIMTreeList::FlashStep()
+void TIMTreeList::flashStep()
 {
-    contacts_.flashStep([this](const QString& group) { return IsGroupExpanded(group); });
+    contacts_.flashStep([this](const QString& group) { return isGroupExpanded(group); });
 }

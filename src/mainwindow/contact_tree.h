@@ -24,52 +24,52 @@ public:
     ~TIMTreeList() override;
 
     telmir::ContactListModel& Contacts() const { return contacts_; }
-    telmir::ContactFilterModel& Filter() { return filter_; }
+    telmir::ContactFilterModel& filter() { return filter_; }
 
     // Notifications to the owner.
-    std::function<void(const QString& oldName, const QString& newName, bool& canRename)> OnRenameGroup;
-    std::function<void(const QString& sign, const QString& newName, const QString& oldCaption)> OnRenameUser;
+    std::function<void(const QString& oldName, const QString& newName, bool& canRename)> onRenameGroup;
+    std::function<void(const QString& sign, const QString& newName, const QString& oldCaption)> onRenameUser;
     // A contact dragged onto another group (or onto a contact in it).
-    std::function<void(const QString& sign, const QString& group)> OnDropContact;
+    std::function<void(const QString& sign, const QString& group)> onDropContact;
 
     // A new group with a free default name, before the group `before`, its name in the editor.
-    void NewGroup(const QString& before = {});
+    void newGroup(const QString& before = {});
     // In-place editing of the selected group's name or contact's display name.
-    void EditGroupName();
-    void EditUserName();
+    void editGroupName();
+    void editUserName();
 
     // Rows of the view (through the filter).
-    QModelIndex GroupRow(const QString& name) const;
-    QModelIndex ContactRow(const QString& sign) const; // the contact's row in its own group
-    QString GroupOfRow(const QModelIndex& row) const;   // the name of a group row, else empty
-    QString SelectedGroup() const;
-    void SelectGroup(const QString& name);
-    void SelectContact(const QString& sign);
+    QModelIndex groupRow(const QString& name) const;
+    QModelIndex contactRow(const QString& sign) const; // the contact's row in its own group
+    QString groupOfRow(const QModelIndex& row) const;   // the name of a group row, else empty
+    QString selectedGroup() const;
+    void selectGroup(const QString& name);
+    void selectContact(const QString& sign);
     // The signs shown under a group, in order.
-    QStringList ShownMembers(const QString& group) const;
+    QStringList shownMembers(const QString& group) const;
 
     // True when no such group exists.
-    bool IsGroupExpanded(const QString& name) const;
-    void SetGroupExpanded(const QString& name, bool expanded);
+    bool isGroupExpanded(const QString& name) const;
+    void setGroupExpanded(const QString& name, bool expanded);
     // Folds every group, then unfolds this one.
-    void ExpandOnly(const QString& name);
+    void expandOnly(const QString& name);
 
     // "仅显示在线好友": absent contacts are hidden while set.
-    void SetOnlyOnline(bool on);
-    bool OnlyOnline() const { return filter_.onlyOnline(); }
+    void setOnlyOnline(bool on);
+    bool onlyOnline() const { return filter_.onlyOnline(); }
 
     // One step of the waiting animation (the timer's step).
-    void FlashStep();
-    bool Animating() const { return flashTimer_.isActive(); }
+    void flashStep();
+    bool animating() const { return flashTimer_.isActive(); }
 
 protected:
-    void EditAccepted(const QModelIndex& row, const QString& text) override;
-    bool AcceptsContactDrop(const QPoint& at) const override;
-    void DropContact(const QString& sign, const QPoint& at) override;
+    void editAccepted(const QModelIndex& row, const QString& text) override;
+    bool acceptsContactDrop(const QPoint& at) const override;
+    void dropContact(const QString& sign, const QPoint& at) override;
 
 private:
-    QString DropGroupAt(const QPoint& at) const;
-    void ToggleGroup(const QModelIndex& row);
+    QString dropGroupAt(const QPoint& at) const;
+    void toggleGroup(const QModelIndex& row);
 
     telmir::ContactListModel& contacts_;
     telmir::ContactFilterModel filter_;

@@ -6,11 +6,11 @@
 void TSignatureEdit::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        emit Accepted(text());
+        emit accepted(text());
         return;
     }
     if (event->key() == Qt::Key_Escape) {
-        emit Cancelled();
+        emit cancelled();
         return;
     }
     QLineEdit::keyPressEvent(event);
@@ -20,14 +20,14 @@ void TSignatureEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
     if (isVisible())
-        emit Cancelled();
+        emit cancelled();
 }
 
 namespace {
 
 constexpr int SignatureLimit = 64; // the width of the signature in the contact record
 
-TClickLabel* HotLabel(QWidget* parent, const QString& hint)
+TClickLabel* hotLabel(QWidget* parent, const QString& hint)
 {
     auto* label = new TClickLabel(parent);
     label->setToolTip(hint);
@@ -48,9 +48,9 @@ TFrame_ControlCenter::TFrame_ControlCenter(telmir::ContactListModel& contacts, t
 
     Image_InfoCenter = new TSkinImage(this, TSkinImage::TFill::ExtendRight);
     Image_UserImgBorder = new TSkinImage(Image_InfoCenter);
-    Image_UserImg = HotLabel(Image_InfoCenter, QString());
+    Image_UserImg = hotLabel(Image_InfoCenter, QString());
     Image_UserImg->setScaledContents(true);
-    Lab_UserNickNameAndState = HotLabel(Image_InfoCenter, QString());
+    Lab_UserNickNameAndState = hotLabel(Image_InfoCenter, QString());
     Lab_UserNickNameAndState->setStyleSheet(QStringLiteral("font-weight: bold;"));
     Lab_Idiograph = new telmir::ElidingLabel(Image_InfoCenter);
     Lab_Idiograph->setToolTip(QStringLiteral("双击修改个性签名"));
@@ -72,12 +72,12 @@ TFrame_ControlCenter::TFrame_ControlCenter(telmir::ContactListModel& contacts, t
     clear.setColor(QPalette::Base, Qt::transparent);
     Ed_SearchKey->setPalette(clear);
     Ed_SearchKey->setFocusPolicy(Qt::ClickFocus); // the placeholder stays until the user clicks in
-    Lab_Search = HotLabel(Panel_Search, QStringLiteral("点击搜索"));
+    Lab_Search = hotLabel(Panel_Search, QStringLiteral("点击搜索"));
 
     Panel_PageHearder = new QWidget(this);
     Image_Page = new TSkinImage(Panel_PageHearder, TSkinImage::TFill::ExtendRight);
-    Lab_Page1Button = HotLabel(Panel_PageHearder, QStringLiteral("联系人"));
-    Lab_Page2Button = HotLabel(Panel_PageHearder, QStringLiteral("最近联系人"));
+    Lab_Page1Button = hotLabel(Panel_PageHearder, QStringLiteral("联系人"));
+    Lab_Page2Button = hotLabel(Panel_PageHearder, QStringLiteral("最近联系人"));
 
     Page_Control = new QStackedWidget(this);
     Ts_UserList = new TIMTreeList(contacts);
@@ -90,8 +90,8 @@ TFrame_ControlCenter::TFrame_ControlCenter(telmir::ContactListModel& contacts, t
 
     Image_ControlBkg = new TSkinImage(this, TSkinImage::TFill::ExtendRight);
     Image_MainMenu = new TSkinImage(Image_ControlBkg);
-    Lab_MainMenu = HotLabel(Image_ControlBkg, QStringLiteral("点击打开主菜单"));
-    Image_Search = HotLabel(Image_ControlBkg, QStringLiteral("点击刷新联系人"));
+    Lab_MainMenu = hotLabel(Image_ControlBkg, QStringLiteral("点击打开主菜单"));
+    Image_Search = hotLabel(Image_ControlBkg, QStringLiteral("点击刷新联系人"));
     Image_MySpace = new TClickLabel(Image_ControlBkg);
     Image_MySpace->setToolTip(QStringLiteral("功能未开发"));
     sweepStatus_ = new QLabel(Image_ControlBkg);
@@ -105,66 +105,66 @@ TFrame_ControlCenter::TFrame_ControlCenter(telmir::ContactListModel& contacts, t
     sweepBusy_->hide();
 
     // Hover pictures.
-    connect(Lab_Search, &TClickLabel::Entered, this, [this] { Image_Search2->LoadSkin(QStringLiteral("SearchHot.BMP")); });
-    connect(Lab_Search, &TClickLabel::Left, this, [this] { Image_Search2->LoadSkin(QStringLiteral("Search.BMP")); });
-    connect(Lab_MainMenu, &TClickLabel::Entered, this, [this] { Image_MainMenu->LoadSkin(QStringLiteral("MenuMainHot.bmp")); });
-    connect(Lab_MainMenu, &TClickLabel::Left, this, [this] { Image_MainMenu->LoadSkin(QStringLiteral("MenuMain.bmp")); });
-    connect(Image_Search, &TClickLabel::Entered, this, [this] { SetLabelSkin(Image_Search, QStringLiteral("RefreshHot.bmp")); });
-    connect(Image_Search, &TClickLabel::Left, this, [this] { SetLabelSkin(Image_Search, QStringLiteral("Refresh.bmp")); });
-    connect(Lab_Page1Button, &TClickLabel::Entered, this, [this] { HoverPage(0); });
-    connect(Lab_Page2Button, &TClickLabel::Entered, this, [this] { HoverPage(1); });
+    connect(Lab_Search, &TClickLabel::entered, this, [this] { Image_Search2->loadSkin(QStringLiteral("SearchHot.BMP")); });
+    connect(Lab_Search, &TClickLabel::left, this, [this] { Image_Search2->loadSkin(QStringLiteral("Search.BMP")); });
+    connect(Lab_MainMenu, &TClickLabel::entered, this, [this] { Image_MainMenu->loadSkin(QStringLiteral("MenuMainHot.bmp")); });
+    connect(Lab_MainMenu, &TClickLabel::left, this, [this] { Image_MainMenu->loadSkin(QStringLiteral("MenuMain.bmp")); });
+    connect(Image_Search, &TClickLabel::entered, this, [this] { setLabelSkin(Image_Search, QStringLiteral("RefreshHot.bmp")); });
+    connect(Image_Search, &TClickLabel::left, this, [this] { setLabelSkin(Image_Search, QStringLiteral("Refresh.bmp")); });
+    connect(Lab_Page1Button, &TClickLabel::entered, this, [this] { hoverPage(0); });
+    connect(Lab_Page2Button, &TClickLabel::entered, this, [this] { hoverPage(1); });
     for (TClickLabel* button : {Lab_Page1Button, Lab_Page2Button})
-        connect(button, &TClickLabel::Left, this, [this] { HoverPage(-1); });
-    connect(Lab_Page1Button, &TClickLabel::Clicked, this, [this] { ShowPage(0); });
-    connect(Lab_Page2Button, &TClickLabel::Clicked, this, [this] { ShowPage(1); });
+        connect(button, &TClickLabel::left, this, [this] { hoverPage(-1); });
+    connect(Lab_Page1Button, &TClickLabel::clicked, this, [this] { showPage(0); });
+    connect(Lab_Page2Button, &TClickLabel::clicked, this, [this] { showPage(1); });
 
-    connect(Ed_Key, &TSignatureEdit::Accepted, this, [this](const QString& text) {
-        CloseSignatureEditor();
+    connect(Ed_Key, &TSignatureEdit::accepted, this, [this](const QString& text) {
+        closeSignatureEditor();
         if (!text.isEmpty()) {
             Lab_Idiograph->setFullText(text);
-            emit SignatureAccepted(text);
+            emit signatureAccepted(text);
         }
     });
-    connect(Ed_Key, &TSignatureEdit::Cancelled, this, &TFrame_ControlCenter::CloseSignatureEditor);
+    connect(Ed_Key, &TSignatureEdit::cancelled, this, &TFrame_ControlCenter::closeSignatureEditor);
 
-    LoadSkin();
+    loadSkin();
 }
 
-void TFrame_ControlCenter::LoadSkin()
+void TFrame_ControlCenter::loadSkin()
 {
-    Image_InfoCenter->LoadSkin(QStringLiteral("Dis012.jpg"));
-    Image_UserImgBorder->LoadSkin(QStringLiteral("Dis013.jpg"));
-    Image_Search0->LoadSkin(QStringLiteral("Dis015.jpg"));
-    Image_Search1->LoadSkin(QStringLiteral("Dis016.jpg"));
-    Image_Search2->LoadSkin(QStringLiteral("Search.BMP"));
-    Image_ControlBkg->LoadSkin(QStringLiteral("Dis017.jpg"));
-    Image_MainMenu->LoadSkin(QStringLiteral("MenuMain.bmp"));
-    Image_EditBorder->LoadSkin(QStringLiteral("Dis033.jpg"));
-    SetLabelSkin(Image_Search, QStringLiteral("Refresh.bmp"));
-    SetLabelSkin(Image_MySpace, QStringLiteral("MySpace.bmp"));
-    ShowPage(0);
-    Arrange();
+    Image_InfoCenter->loadSkin(QStringLiteral("Dis012.jpg"));
+    Image_UserImgBorder->loadSkin(QStringLiteral("Dis013.jpg"));
+    Image_Search0->loadSkin(QStringLiteral("Dis015.jpg"));
+    Image_Search1->loadSkin(QStringLiteral("Dis016.jpg"));
+    Image_Search2->loadSkin(QStringLiteral("Search.BMP"));
+    Image_ControlBkg->loadSkin(QStringLiteral("Dis017.jpg"));
+    Image_MainMenu->loadSkin(QStringLiteral("MenuMain.bmp"));
+    Image_EditBorder->loadSkin(QStringLiteral("Dis033.jpg"));
+    setLabelSkin(Image_Search, QStringLiteral("Refresh.bmp"));
+    setLabelSkin(Image_MySpace, QStringLiteral("MySpace.bmp"));
+    showPage(0);
+    arrange();
 }
 
-void TFrame_ControlCenter::ShowPage(int page)
+void TFrame_ControlCenter::showPage(int page)
 {
     if (page < 0 || page > 2)
         return;
-    Image_Page->LoadSkin(QStringLiteral("Page%1.bmp").arg(page));
+    Image_Page->loadSkin(QStringLiteral("Page%1.bmp").arg(page));
     Page_Control->setCurrentIndex(page);
     currentPage_ = page;
 }
 
-void TFrame_ControlCenter::HoverPage(int hovered)
+void TFrame_ControlCenter::hoverPage(int hovered)
 {
     if (hovered < 0 || hovered == currentPage_) {
-        Image_Page->LoadSkin(QStringLiteral("Page%1.bmp").arg(currentPage_));
+        Image_Page->loadSkin(QStringLiteral("Page%1.bmp").arg(currentPage_));
         return;
     }
-    Image_Page->LoadSkin(QStringLiteral("Page%1%2Hot.bmp").arg(currentPage_).arg(hovered));
+    Image_Page->loadSkin(QStringLiteral("Page%1%2Hot.bmp").arg(currentPage_).arg(hovered));
 }
 
-void TFrame_ControlCenter::ShowSweepStatus(const QString& text, bool busy)
+void TFrame_ControlCenter::showSweepStatus(const QString& text, bool busy)
 {
     sweepStatus_->setText(text);
     sweepStatus_->setToolTip(text);
@@ -172,11 +172,11 @@ void TFrame_ControlCenter::ShowSweepStatus(const QString& text, bool busy)
     sweepBusy_->setVisible(busy);
 }
 
-QString TFrame_ControlCenter::SweepStatusText() const { return sweepStatus_->isHidden() ? QString() : sweepStatus_->text(); }
+QString TFrame_ControlCenter::sweepStatusText() const { return sweepStatus_->isHidden() ? QString() : sweepStatus_->text(); }
 
-bool TFrame_ControlCenter::SweepBusy() const { return !sweepBusy_->isHidden(); }
+bool TFrame_ControlCenter::sweepBusy() const { return !sweepBusy_->isHidden(); }
 
-void TFrame_ControlCenter::ShowOwnInfo(const QString& nameAndStatus, const QString& signing, const QString& avatarFile)
+void TFrame_ControlCenter::showOwnInfo(const QString& nameAndStatus, const QString& signing, const QString& avatarFile)
 {
     Lab_UserNickNameAndState->setText(nameAndStatus);
     Lab_Idiograph->setFullText(signing);
@@ -187,7 +187,7 @@ void TFrame_ControlCenter::ShowOwnInfo(const QString& nameAndStatus, const QStri
         Image_UserImg->setPixmap(avatar);
 }
 
-void TFrame_ControlCenter::OpenSignatureEditor(const QString& text)
+void TFrame_ControlCenter::openSignatureEditor(const QString& text)
 {
     Lab_Idiograph->hide();
     Image_EditBorder->show();
@@ -198,7 +198,7 @@ void TFrame_ControlCenter::OpenSignatureEditor(const QString& text)
     Ed_Key->selectAll();
 }
 
-void TFrame_ControlCenter::CloseSignatureEditor()
+void TFrame_ControlCenter::closeSignatureEditor()
 {
     if (!Ed_Key->isVisible())
         return;
@@ -210,10 +210,10 @@ void TFrame_ControlCenter::CloseSignatureEditor()
 void TFrame_ControlCenter::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    Arrange();
+    arrange();
 }
 
-void TFrame_ControlCenter::Arrange()
+void TFrame_ControlCenter::arrange()
 {
     const int w = width();
     const int h = height();

@@ -17,8 +17,8 @@ class TSignatureEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
 signals:
-    void Accepted(const QString& text);
-    void Cancelled();
+    void accepted(const QString& text);
+    void cancelled();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -40,24 +40,24 @@ public:
     TFrame_ControlCenter(telmir::ContactListModel& contacts, telmir::RecentContactsModel& recent,
                          QWidget* parent = nullptr);
 
-    void LoadSkin();
-    void ShowPage(int page);
+    void loadSkin();
+    void showPage(int page);
     // Which page is in front: 0 contact tree, 1 recent list, 2 the empty sheet. Every contact
     // command reads it.
-    int CurrentPage() const { return currentPage_; }
+    int currentPage() const { return currentPage_; }
 
     // How a sweep for contacts goes, in the bottom bar: a text (empty hides it) and, while
     // the sweep runs, a busy bar.
-    void ShowSweepStatus(const QString& text, bool busy);
-    QString SweepStatusText() const;
-    bool SweepBusy() const;
+    void showSweepStatus(const QString& text, bool busy);
+    QString sweepStatusText() const;
+    bool sweepBusy() const;
 
     // The own name-and-status text, signature and avatar.
-    void ShowOwnInfo(const QString& nameAndStatus, const QString& signing, const QString& avatarFile);
+    void showOwnInfo(const QString& nameAndStatus, const QString& signing, const QString& avatarFile);
     // Opens the signature editor with the text (empty or the current signature).
-    void OpenSignatureEditor(const QString& text);
-    void CloseSignatureEditor();
-    bool SignatureEditorOpen() const { return Ed_Key->isVisible(); }
+    void openSignatureEditor(const QString& text);
+    void closeSignatureEditor();
+    bool signatureEditorOpen() const { return Ed_Key->isVisible(); }
 
     TSkinImage* Image_InfoCenter;
     TSkinImage* Image_UserImgBorder;
@@ -87,15 +87,15 @@ public:
     TClickLabel* Image_MySpace;
 
 signals:
-    void SignatureAccepted(const QString& text);
+    void signatureAccepted(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void Arrange();
+    void arrange();
     int currentPage_ = 0;
     QLabel* sweepStatus_ = nullptr;
     QProgressBar* sweepBusy_ = nullptr;
-    void HoverPage(int hovered);
+    void hoverPage(int hovered);
 };

@@ -10,32 +10,32 @@
 #include <QApplication>
 #include <QMessageBox>
 
-void TDesktopFrontEnd::ShowChatWindow(const QString& sign) { OpenTalkForm(sign, sessions_); }
+void TDesktopFrontEnd::showChatWindow(const QString& sign) { openTalkForm(sign, sessions_); }
 
-void TDesktopFrontEnd::ShowHint(const QString& sign, const QString& text)
+void TDesktopFrontEnd::showHint(const QString& sign, const QString& text)
 {
     if (main_)
-        main_->ShowHint(sign, text);
+        main_->showHint(sign, text);
 }
 
-int RunDesktop(Tudpcore& core)
+int runDesktop(Tudpcore& core)
 {
     QApplication::setQuitOnLastWindowClosed(false);
     TSysHotKey hotKeys;
-    telmir::ChatSessions sessions(core.Context());
+    telmir::ChatSessions sessions(core.handlerContext());
     TDesktopFrontEnd frontEnd(sessions);
-    Services.FrontEnd = &frontEnd;
+    services.frontEnd = &frontEnd;
     int result = 0;
     {
-        TMainForm mainForm(core, hotKeys, sessions, [&frontEnd](const QString& sign) { frontEnd.ShowChatWindow(sign); });
-        frontEnd.SetMainWindow(&mainForm);
+        TMainForm mainForm(core, hotKeys, sessions, [&frontEnd](const QString& sign) { frontEnd.showChatWindow(sign); });
+        frontEnd.setMainWindow(&mainForm);
         result = QApplication::exec();
-        CloseAllTalkForms();
-        frontEnd.SetMainWindow(nullptr);
+        closeAllTalkForms();
+        frontEnd.setMainWindow(nullptr);
     }
-    Services.FrontEnd = nullptr;
-    hotKeys.SetActive(false);
+    services.frontEnd = nullptr;
+    hotKeys.setActive(false);
     return result;
 }
 
-void ShowStartFailure(const QString& text) { QMessageBox::warning(nullptr, QStringLiteral("提示"), text); }
+void showStartFailure(const QString& text) { QMessageBox::warning(nullptr, QStringLiteral("提示"), text); }

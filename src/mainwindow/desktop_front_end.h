@@ -12,9 +12,9 @@ class ChatSessions;
 class TDesktopFrontEnd : public TFrontEnd {
 public:
     explicit TDesktopFrontEnd(telmir::ChatSessions& sessions) : sessions_(sessions) {}
-    void ShowChatWindow(const QString& sign) override;
-    void ShowHint(const QString& sign, const QString& text) override;
-    void SetMainWindow(TMainForm* window) { main_ = window; }
+    void showChatWindow(const QString& sign) override;
+    void showHint(const QString& sign, const QString& text) override;
+    void setMainWindow(TMainForm* window) { main_ = window; }
 
 private:
     telmir::ChatSessions& sessions_;
@@ -23,7 +23,7 @@ private:
 
 // Runs the desktop program on a started engine: the main window, the tray icon, the hot
 // keys and the chat windows, until the user ends it. Returns the event loop's result.
-int RunDesktop(Tudpcore& core);
+int runDesktop(Tudpcore& core);
 
 // The start-up failure box ("应用程序无法启动，初始化失败。").
-void ShowStartFailure(const QString& text);
+void showStartFailure(const QString& text);

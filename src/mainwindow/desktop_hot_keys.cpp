@@ -6,26 +6,26 @@
 #include "core/services.h"
 #include "mainwindow/sys_hot_key.h"
 
-void RegisterHotKeys(TSysHotKey& hotKeys)
+void registerHotKeys(TSysHotKey& hotKeys)
 {
-    hotKeys.ClearItems();
-    AddHotKey(hotKeys, SystemHotKeyName, Settings.systemkey);
-    AddHotKey(hotKeys, BossHotKeyName, Settings.bosskey);
+    hotKeys.clearItems();
+    addHotKey(hotKeys, systemHotKeyName, settings.systemkey);
+    addHotKey(hotKeys, bossHotKeyName, settings.bosskey);
 }
 
-void AddHotKey(TSysHotKey& hotKeys, const QString& name, int value)
+void addHotKey(TSysHotKey& hotKeys, const QString& name, int value)
 {
-    const auto decoded = DecodeHotKeyValue(value);
+    const auto decoded = decodeHotKeyValue(value);
     if (!decoded)
         return; // Ctrl with no key
-    hotKeys.AddItem(decoded->Modifiers, KeyIndex(decoded->KeyCode), name);
+    hotKeys.addItem(decoded->modifiers, keyIndex(decoded->keyCode), name);
 }
 
-void SysHotKeyHotKey(const TSysHotKey& hotKeys, int index)
+void sysHotKeyHotKey(const TSysHotKey& hotKeys, int index)
 {
     THotKeyItem item;
-    if (!hotKeys.GetItem(index, item) || !Services.Events)
+    if (!hotKeys.getItem(index, item) || !services.events)
         return;
-    if (const int code = HotKeyEventCode(item.Name))
-        Events().PostToMain(code);
+    if (const int code = hotKeyEventCode(item.name))
+        events().postToMain(code);
 }

@@ -7,8 +7,8 @@ class TSysHotKey;
 // "bosshot_key" hides or shows everything (10012).
 
 // Replaces the registered hot keys with the ones of the user's settings.
-void RegisterHotKeys(TSysHotKey& hotKeys);
+void registerHotKeys(TSysHotKey& hotKeys);
 // Registers a stored shortcut value (key code + 16384 for Ctrl + 32768 for Alt) under the name.
-void AddHotKey(TSysHotKey& hotKeys, const QString& name, int value);
+void addHotKey(TSysHotKey& hotKeys, const QString& name, int value);
 // A registered hot key was pressed: posts its event to the main window.
-void SysHotKeyHotKey(const TSysHotKey& hotKeys, int index);
+void sysHotKeyHotKey(const TSysHotKey& hotKeys, int index);

@@ -1,18 +1,18 @@
 #include "main_frame.h"
 
-TAutoShrinkForm* MainAutoShrinkForm = nullptr;
+TAutoShrinkForm* mainAutoShrinkForm = nullptr;
 
 TFrmMain::TFrmMain(bool toolWindow, QWidget* parent)
-    : TSkinnedFrame(TFrameStyle{.ToolWindow = toolWindow, .Grip = TGripEdge::Bottom}, parent)
+    : TSkinnedFrame(TFrameStyle{.toolWindow = toolWindow, .grip = TGripEdge::Bottom}, parent)
 {
     autoShrink_ = new TAutoShrinkForm(this);
-    MainAutoShrinkForm = autoShrink_;
-    autoShrink_->SetAutoDock(true);
+    mainAutoShrinkForm = autoShrink_;
+    autoShrink_->setAutoDock(true);
 }
 
 TFrmMain::~TFrmMain()
 {
-    if (MainAutoShrinkForm == autoShrink_)
-        MainAutoShrinkForm = nullptr;
+    if (mainAutoShrinkForm == autoShrink_)
+        mainAutoShrinkForm = nullptr;
     delete autoShrink_;
 }

@@ -12,11 +12,11 @@ public:
     explicit TFrmMain(bool toolWindow = true, QWidget* parent = nullptr);
     ~TFrmMain() override;
 
-    TAutoShrinkForm* Docking() const { return autoShrink_; }
+    TAutoShrinkForm* docking() const { return autoShrink_; }
 
 private:
     TAutoShrinkForm* autoShrink_ = nullptr;
 };
 
 // The docking of the main window, while it exists.
-extern TAutoShrinkForm* MainAutoShrinkForm;
+extern TAutoShrinkForm* mainAutoShrinkForm;

@@ -15,7 +15,7 @@ namespace telmir {
 
 namespace {
 
-QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {})
+QAction* addItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut = {})
 {
     QAction* action = menu->addAction(caption);
     if (!shortcut.isEmpty()) {
@@ -25,24 +25,24 @@ QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortc
     return action;
 }
 
-void Apply(QAction* action, const TMenuItemState& state)
+void apply(QAction* action, const TMenuItemState& state)
 {
-    action->setVisible(state.Visible);
-    action->setEnabled(state.Enabled);
+    action->setVisible(state.visible);
+    action->setEnabled(state.enabled);
     if (action->isCheckable())
-        action->setChecked(state.Checked);
+        action->setChecked(state.checked);
 }
 
-void ShowHistory()
+void showHistory()
 {
-    if (MainWindowHooks().ShowHistory)
-        MainWindowHooks().ShowHistory();
+    if (mainWindowHooks().showHistory)
+        mainWindowHooks().showHistory();
 }
 
-void ShowSettings(int page)
+void showSettings(int page)
 {
-    if (ChatWindowHooks().ShowSettings)
-        ChatWindowHooks().ShowSettings(page);
+    if (chatWindowHooks().showSettings)
+        chatWindowHooks().showSettings(page);
 }
 
 } // namespace
@@ -62,31 +62,31 @@ MainMenus::MainMenus(QWidget& window, ContactOperations& operations, OwnStatus& 
 void MainMenus::buildMainMenu()
 {
     mainMenu_ = new QMenu(&window_);
-    QAction* webSite = AddItem(mainMenu_, QStringLiteral("前往Orvane软件网站(&F)"), QKeySequence(Qt::Key_F2));
+    QAction* webSite = addItem(mainMenu_, QStringLiteral("前往Orvane软件网站(&F)"), QKeySequence(Qt::Key_F2));
     QMenu* friends = mainMenu_->addMenu(QStringLiteral("联系人"));
-    QAction* sweep = AddItem(friends, QStringLiteral("刷新联系人(&F)"), QKeySequence(Qt::CTRL | Qt::Key_F));
-    historyAll_ = AddItem(friends, QStringLiteral("消息管理(&M)"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    QAction* sweep = addItem(friends, QStringLiteral("刷新联系人(&F)"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    historyAll_ = addItem(friends, QStringLiteral("消息管理(&M)"), QKeySequence(Qt::CTRL | Qt::Key_M));
     mainMenu_->addSeparator();
-    settings_ = AddItem(mainMenu_, QStringLiteral("系统设定(&S)..."), QKeySequence(Qt::CTRL | Qt::Key_S));
-    about_ = AddItem(mainMenu_, QStringLiteral("关于(&A)"));
-    QAction* help = AddItem(mainMenu_, QStringLiteral("帮助(&H)"), QKeySequence(Qt::Key_F1));
+    settings_ = addItem(mainMenu_, QStringLiteral("系统设定(&S)..."), QKeySequence(Qt::CTRL | Qt::Key_S));
+    about_ = addItem(mainMenu_, QStringLiteral("关于(&A)"));
+    QAction* help = addItem(mainMenu_, QStringLiteral("帮助(&H)"), QKeySequence(Qt::Key_F1));
     mainMenu_->addSeparator();
-    QAction* exit = AddItem(mainMenu_, QStringLiteral("退出(&X)"));
+    QAction* exit = addItem(mainMenu_, QStringLiteral("退出(&X)"));
 
     connect(webSite, &QAction::triggered, this, [this] { commands_.openWebSite(); });
     connect(sweep, &QAction::triggered, &operations_, &ContactOperations::startSweep);
-    connect(historyAll_, &QAction::triggered, this, &ShowHistory);
-    connect(settings_, &QAction::triggered, this, [] { ShowSettings(0); });
+    connect(historyAll_, &QAction::triggered, this, &showHistory);
+    connect(settings_, &QAction::triggered, this, [] { showSettings(0); });
     connect(about_, &QAction::triggered, this, [] {
-        if (MainWindowHooks().ShowAbout)
-            MainWindowHooks().ShowAbout();
+        if (mainWindowHooks().showAbout)
+            mainWindowHooks().showAbout();
     });
     connect(help, &QAction::triggered, this, [this] { commands_.openHelp(); });
     connect(exit, &QAction::triggered, this, [this] { commands_.exit(); });
     connect(mainMenu_, &QMenu::aboutToShow, this, [this] {
-        historyAll_->setEnabled(bool(MainWindowHooks().ShowHistory));
-        settings_->setEnabled(bool(ChatWindowHooks().ShowSettings));
-        about_->setEnabled(bool(MainWindowHooks().ShowAbout));
+        historyAll_->setEnabled(bool(mainWindowHooks().showHistory));
+        settings_->setEnabled(bool(chatWindowHooks().showSettings));
+        about_->setEnabled(bool(mainWindowHooks().showAbout));
     });
 }
 
@@ -113,7 +113,7 @@ void MainMenus::buildStatusMenu(const QList<QIcon>& statusIcons)
     connect(online_, &QAction::triggered, this, [this] { status_.choose(StatusOnline); });
     connect(invisible_, &QAction::triggered, this, [this] { status_.choose(StatusInvisible); });
     connect(offline_, &QAction::triggered, this, [this] { status_.choose(StatusOffline); });
-    connect(customReply_, &QAction::triggered, this, [] { ShowSettings(2); });
+    connect(customReply_, &QAction::triggered, this, [] { showSettings(2); });
     connect(statusMenu_, &QMenu::aboutToShow, this, &MainMenus::prepareStatusMenu);
 }
 
@@ -141,19 +141,19 @@ void MainMenus::showStatus(int status)
 
 void MainMenus::prepareStatusMenu()
 {
-    customReply_->setEnabled(bool(ChatWindowHooks().ShowSettings));
+    customReply_->setEnabled(bool(chatWindowHooks().showSettings));
     awayMenu_->clear();
     auto* replies = new QActionGroup(awayMenu_);
     auto addReply = [&](const QString& caption, const QString& reply) {
         QAction* item = awayMenu_->addAction(caption);
         item->setToolTip(reply);
         item->setCheckable(true);
-        item->setChecked(reply == Settings.revertmsg);
+        item->setChecked(reply == settings.revertmsg);
         replies->addAction(item);
         connect(item, &QAction::triggered, this, [this, reply] { status_.choose(StatusAway, reply); });
     };
-    for (qsizetype i = AutoReplyList.size() - 1; i >= 0; --i)
-        addReply(AutoReplyList.at(i), AutoReplyList.at(i));
+    for (qsizetype i = autoReplyList.size() - 1; i >= 0; --i)
+        addReply(autoReplyList.at(i), autoReplyList.at(i));
     addReply(QStringLiteral("无回复消息..."), QString());
     showStatus(status_.status());
 }
@@ -170,31 +170,31 @@ void MainMenus::buildContactMenu()
 {
     QMenu* menu = contactMenu_ = new QMenu(&window_);
     ContactItems& i = items_;
-    i.onDownHint = AddItem(menu, QStringLiteral("显示上下线提示"));
-    i.onlyOnline = AddItem(menu, QStringLiteral("仅显示在线好友"));
+    i.onDownHint = addItem(menu, QStringLiteral("显示上下线提示"));
+    i.onlyOnline = addItem(menu, QStringLiteral("仅显示在线好友"));
     i.onDownHint->setCheckable(true);
     i.onlyOnline->setCheckable(true);
     menu->addSeparator();
-    i.addGroup = AddItem(menu, QStringLiteral("添加分组(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A));
-    i.delGroup = AddItem(menu, QStringLiteral("删除分组(&G)"), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
-    i.renameGroup = AddItem(menu, QStringLiteral("重命名分组(&R)"));
+    i.addGroup = addItem(menu, QStringLiteral("添加分组(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    i.delGroup = addItem(menu, QStringLiteral("删除分组(&G)"), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    i.renameGroup = addItem(menu, QStringLiteral("重命名分组(&R)"));
     menu->addSeparator();
-    i.findUser = AddItem(menu, QStringLiteral("添加联系人(&U)"), QKeySequence(Qt::Key_F3));
-    i.sendMessage = AddItem(menu, QStringLiteral("发送即时消息(&S)"));
-    i.media = AddItem(menu, QStringLiteral("语音视频(&V)"));
-    i.sendFiles = AddItem(menu, QStringLiteral("发送文件(&F)"), QKeySequence(Qt::Key_F5));
-    i.remote = AddItem(menu, QStringLiteral("请求远程协助(&T)"), QKeySequence(Qt::Key_F6));
+    i.findUser = addItem(menu, QStringLiteral("添加联系人(&U)"), QKeySequence(Qt::Key_F3));
+    i.sendMessage = addItem(menu, QStringLiteral("发送即时消息(&S)"));
+    i.media = addItem(menu, QStringLiteral("语音视频(&V)"));
+    i.sendFiles = addItem(menu, QStringLiteral("发送文件(&F)"), QKeySequence(Qt::Key_F5));
+    i.remote = addItem(menu, QStringLiteral("请求远程协助(&T)"), QKeySequence(Qt::Key_F6));
     menu->addSeparator();
     moveMenu_ = menu->addMenu(QStringLiteral("移动联系人至"));
-    i.blacklist = AddItem(menu, QStringLiteral("移至黑名单"));
-    i.delUser = AddItem(menu, QStringLiteral("删除该联系人(&D)"), QKeySequence(Qt::Key_Delete));
-    i.removeRecent = AddItem(menu, QStringLiteral("从最近联系人列表中移除(&D)"));
-    i.visibleWhenInvisible = AddItem(menu, QStringLiteral("隐身时对其可见"));
+    i.blacklist = addItem(menu, QStringLiteral("移至黑名单"));
+    i.delUser = addItem(menu, QStringLiteral("删除该联系人(&D)"), QKeySequence(Qt::Key_Delete));
+    i.removeRecent = addItem(menu, QStringLiteral("从最近联系人列表中移除(&D)"));
+    i.visibleWhenInvisible = addItem(menu, QStringLiteral("隐身时对其可见"));
     i.visibleWhenInvisible->setCheckable(true);
-    i.renameUser = AddItem(menu, QStringLiteral("修改显示名称"));
+    i.renameUser = addItem(menu, QStringLiteral("修改显示名称"));
     menu->addSeparator();
-    i.history = AddItem(menu, QStringLiteral("交谈历史记录查看(&M)..."));
-    i.userInfo = AddItem(menu, QStringLiteral("查看资料(&C)"));
+    i.history = addItem(menu, QStringLiteral("交谈历史记录查看(&M)..."));
+    i.userInfo = addItem(menu, QStringLiteral("查看资料(&C)"));
 
     ContactOperations* ops = &operations_;
     connect(i.onDownHint, &QAction::triggered, ops, &ContactOperations::toggleUpDownHint);
@@ -204,51 +204,51 @@ void MainMenus::buildContactMenu()
     connect(i.renameGroup, &QAction::triggered, ops, &ContactOperations::renameSelectedGroup);
     connect(i.findUser, &QAction::triggered, ops, &ContactOperations::startSweep);
     connect(i.sendMessage, &QAction::triggered, ops, &ContactOperations::openSelectedChat);
-    connect(i.media, &QAction::triggered, ops, [ops] { ops->runOnSelected(MainWindowHooks().RequestMediaSession); });
-    connect(i.sendFiles, &QAction::triggered, ops, [ops] { ops->runOnSelected(MainWindowHooks().ChooseAndSendFiles); });
+    connect(i.media, &QAction::triggered, ops, [ops] { ops->runOnSelected(mainWindowHooks().requestMediaSession); });
+    connect(i.sendFiles, &QAction::triggered, ops, [ops] { ops->runOnSelected(mainWindowHooks().chooseAndSendFiles); });
     connect(i.remote, &QAction::triggered, ops,
-            [ops] { ops->runOnSelected(MainWindowHooks().RequestRemoteAssistance); });
+            [ops] { ops->runOnSelected(mainWindowHooks().requestRemoteAssistance); });
     connect(i.blacklist, &QAction::triggered, ops, &ContactOperations::toggleSelectedBlacklist);
     connect(i.delUser, &QAction::triggered, ops, &ContactOperations::deleteSelectedContact);
     connect(i.removeRecent, &QAction::triggered, ops, &ContactOperations::removeSelectedRecent);
     connect(i.visibleWhenInvisible, &QAction::triggered, ops, &ContactOperations::toggleSelectedVisibility);
     connect(i.renameUser, &QAction::triggered, ops, &ContactOperations::renameSelectedContact);
-    connect(i.history, &QAction::triggered, ops, [ops] { ops->runOnSelected(MainWindowHooks().ShowHistoryOf); });
-    connect(i.userInfo, &QAction::triggered, ops, [ops] { ops->runOnSelected(ChatWindowHooks().ShowFriendInfo); });
+    connect(i.history, &QAction::triggered, ops, [ops] { ops->runOnSelected(mainWindowHooks().showHistoryOf); });
+    connect(i.userInfo, &QAction::triggered, ops, [ops] { ops->runOnSelected(chatWindowHooks().showFriendInfo); });
 }
 
 void MainMenus::prepareContactMenu()
 {
-    const TContactMenuState state = ContactMenuRules(operations_.menuInput());
+    const TContactMenuState state = contactMenuRules(operations_.menuInput());
     const ContactItems& i = items_;
-    Apply(i.onDownHint, state.OnDownHint);
-    Apply(i.onlyOnline, state.OnlyOnline);
-    Apply(i.addGroup, state.AddGroup);
-    Apply(i.delGroup, state.DelGroup);
-    Apply(i.renameGroup, state.ReNameGroup);
-    Apply(i.findUser, state.FindUser);
-    Apply(i.sendMessage, state.SendMsg);
-    Apply(i.media, state.AVideo);
-    Apply(i.sendFiles, state.SendMutilfile);
-    Apply(i.remote, state.RequestRemote);
-    Apply(moveMenu_->menuAction(), state.MoveUser);
-    Apply(i.blacklist, state.MoveBlackList);
-    Apply(i.delUser, state.DelUser);
-    Apply(i.removeRecent, state.MoveNewly);
-    Apply(i.visibleWhenInvisible, state.ShowHide);
-    Apply(i.renameUser, state.ReNameUser);
-    Apply(i.history, state.HistoryMsg);
-    Apply(i.userInfo, state.UserInfo);
-    i.blacklist->setText(state.MoveBlackListCaption);
+    apply(i.onDownHint, state.onDownHint);
+    apply(i.onlyOnline, state.onlyOnline);
+    apply(i.addGroup, state.addGroup);
+    apply(i.delGroup, state.delGroup);
+    apply(i.renameGroup, state.reNameGroup);
+    apply(i.findUser, state.findUser);
+    apply(i.sendMessage, state.sendMsg);
+    apply(i.media, state.aVideo);
+    apply(i.sendFiles, state.sendMutilfile);
+    apply(i.remote, state.requestRemote);
+    apply(moveMenu_->menuAction(), state.moveUser);
+    apply(i.blacklist, state.moveBlackList);
+    apply(i.delUser, state.delUser);
+    apply(i.removeRecent, state.moveNewly);
+    apply(i.visibleWhenInvisible, state.showHide);
+    apply(i.renameUser, state.reNameUser);
+    apply(i.history, state.historyMsg);
+    apply(i.userInfo, state.userInfo);
+    i.blacklist->setText(state.moveBlackListCaption);
     // Commands of parts not present in this program are shown disabled.
-    i.media->setEnabled(bool(MainWindowHooks().RequestMediaSession));
-    i.sendFiles->setEnabled(bool(MainWindowHooks().ChooseAndSendFiles));
-    i.remote->setEnabled(bool(MainWindowHooks().RequestRemoteAssistance));
-    i.history->setEnabled(bool(MainWindowHooks().ShowHistoryOf));
-    i.userInfo->setEnabled(bool(ChatWindowHooks().ShowFriendInfo));
+    i.media->setEnabled(bool(mainWindowHooks().requestMediaSession));
+    i.sendFiles->setEnabled(bool(mainWindowHooks().chooseAndSendFiles));
+    i.remote->setEnabled(bool(mainWindowHooks().requestRemoteAssistance));
+    i.history->setEnabled(bool(mainWindowHooks().showHistoryOf));
+    i.userInfo->setEnabled(bool(chatWindowHooks().showFriendInfo));
 
     moveMenu_->clear();
-    for (const QString& group : state.MoveTargets) {
+    for (const QString& group : state.moveTargets) {
         QAction* item = moveMenu_->addAction(group);
         item->setToolTip(group);
         connect(item, &QAction::triggered, &operations_, [this, group] { operations_.moveSelectedTo(group); });
@@ -271,7 +271,7 @@ void MainMenus::addShortcuts()
         auto* shortcut = new QShortcut(keys, &window_);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, allowed, command] {
-            if (!allowed || allowed(ContactMenuRules(operations_.menuInput())))
+            if (!allowed || allowed(contactMenuRules(operations_.menuInput())))
                 command();
         });
     };
@@ -279,19 +279,19 @@ void MainMenus::addShortcuts()
     bind(QKeySequence(Qt::Key_F2), {}, [this] { commands_.openWebSite(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_F), {}, [ops] { ops->startSweep(); });
     bind(QKeySequence(Qt::Key_F1), {}, [this] { commands_.openHelp(); });
-    bind(QKeySequence(Qt::Key_F3), [](const TContactMenuState& s) { return s.FindUser.Visible; },
+    bind(QKeySequence(Qt::Key_F3), [](const TContactMenuState& s) { return s.findUser.visible; },
          [ops] { ops->startSweep(); });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_A), [](const TContactMenuState& s) { return s.AddGroup.Visible; },
+    bind(QKeySequence(Qt::CTRL | Qt::Key_A), [](const TContactMenuState& s) { return s.addGroup.visible; },
          [ops] { ops->addGroup(); });
     bind(QKeySequence(Qt::SHIFT | Qt::Key_Delete),
-         [](const TContactMenuState& s) { return s.DelGroup.Visible && s.DelGroup.Enabled; },
+         [](const TContactMenuState& s) { return s.delGroup.visible && s.delGroup.enabled; },
          [ops] { ops->deleteSelectedGroup(); });
-    bind(QKeySequence(Qt::Key_Delete), [](const TContactMenuState& s) { return s.DelUser.Visible; },
+    bind(QKeySequence(Qt::Key_Delete), [](const TContactMenuState& s) { return s.delUser.visible; },
          [ops] { ops->deleteSelectedContact(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_M), {}, [this] { historyAll_->trigger(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_S), {}, [this] { settings_->trigger(); });
-    bind(QKeySequence(Qt::Key_F5), {}, [ops] { ops->runOnSelected(MainWindowHooks().ChooseAndSendFiles); });
-    bind(QKeySequence(Qt::Key_F6), {}, [ops] { ops->runOnSelected(MainWindowHooks().RequestRemoteAssistance); });
+    bind(QKeySequence(Qt::Key_F5), {}, [ops] { ops->runOnSelected(mainWindowHooks().chooseAndSendFiles); });
+    bind(QKeySequence(Qt::Key_F6), {}, [ops] { ops->runOnSelected(mainWindowHooks().requestRemoteAssistance); });
 }
 
 } // namespace telmir

@@ -48,7 +48,7 @@ public:
     void prepareStatusMenu();
     void prepareContactMenu();
 
-    // At the pointer: the status menu right-aligned (it hangs to the left, towards the screen,
+    // at the pointer: the status menu right-aligned (it hangs to the left, towards the screen,
     // as the window and the tray sit at the right edge), the others from its top-left corner.
     void popupStatusMenu(const QPoint& at);
     void popupMainMenu(const QPoint& at);

@@ -12,15 +12,15 @@ MainTray::MainTray(ChatSessions& sessions, ContactListModel& contacts, std::func
                    QObject* parent)
     : QObject(parent), sessions_(sessions), contacts_(contacts), openChat_(std::move(openChat))
 {
-    connect(&icon_, &TTrayIcon::Clicked, this, &MainTray::openPending);
-    connect(&icon_, &TTrayIcon::DoubleClicked, this, [this] {
+    connect(&icon_, &TTrayIcon::clicked, this, &MainTray::openPending);
+    connect(&icon_, &TTrayIcon::doubleClicked, this, [this] {
         if (signalling())
             openPending();
         else
             emit windowRequested();
     });
-    connect(&icon_, &TTrayIcon::SingleClickSettled, this, &MainTray::statusMenuRequested);
-    connect(&icon_, &TTrayIcon::RightPressed, this, &MainTray::mainMenuRequested);
+    connect(&icon_, &TTrayIcon::singleClickSettled, this, &MainTray::statusMenuRequested);
+    connect(&icon_, &TTrayIcon::rightPressed, this, &MainTray::mainMenuRequested);
     // A chat that opens shows the contact's messages: they wait no longer.
     connect(&sessions_, &ChatSessions::opened, this, &MainTray::stopSignalling);
 }
@@ -28,33 +28,33 @@ MainTray::MainTray(ChatSessions& sessions, ContactListModel& contacts, std::func
 void MainTray::setIcons(const QList<QIcon>& statusIcons, const QIcon& flash1, const QIcon& flash2)
 {
     statusIcons_ = statusIcons;
-    icon_.SetIcons({statusIcons_.value(0), flash1, flash2});
+    icon_.setIcons({statusIcons_.value(0), flash1, flash2});
 }
 
 void MainTray::showOwnStatus(int status, const QString& hint)
 {
-    icon_.SetHint(hint);
-    icon_.SetIcon(0, statusIcons_.value(status));
-    if (!icon_.CycleIcons())
-        icon_.ShowIcon(0);
+    icon_.setHint(hint);
+    icon_.setIcon(0, statusIcons_.value(status));
+    if (!icon_.cycleIcons())
+        icon_.showIcon(0);
 }
 
 void MainTray::showHint(const QString& text)
 {
-    if (Settings.showupdownhint && !text.isEmpty())
-        icon_.ShowMessage(QStringLiteral("Telmir 2012"), text);
+    if (settings.showupdownhint && !text.isEmpty())
+        icon_.showMessage(QStringLiteral("Telmir 2012"), text);
 }
 
 void MainTray::signal(const QString& sign, bool on)
 {
-    if (!Users().Exists(sign))
+    if (!users().Exists(sign))
         return;
-    icon_.SetCycleIcons(on);
+    icon_.setCycleIcons(on);
     contacts_.setFlashing(sign, on);
     if (on) {
         signalled_ = sign;
     } else {
-        icon_.ShowIcon(0);
+        icon_.showIcon(0);
         signalled_.clear();
     }
 }
@@ -87,8 +87,8 @@ void MainTray::openChat(const QString& sign)
 void MainTray::stopSignalling(const QString& sign)
 {
     if (signalling() && signalled_.compare(sign, Qt::CaseInsensitive) == 0) {
-        icon_.SetCycleIcons(false);
-        icon_.ShowIcon(0);
+        icon_.setCycleIcons(false);
+        icon_.showIcon(0);
         signalled_.clear();
     }
     contacts_.setFlashing(sign, false);

@@ -31,7 +31,7 @@ public:
 
     // One tick: a waiting contact starts animating unless one animates already.
     void signalNext();
-    bool signalling() const { return icon_.CycleIcons(); }
+    bool signalling() const { return icon_.cycleIcons(); }
     const QString& signalledSign() const { return signalled_; }
     // Opens the chat of the contact being signalled (a tray click).
     void openPending();

@@ -30,7 +30,7 @@ namespace {
 
 const QString MakerWebSite = QStringLiteral("https://www.orvane.example/");
 
-QRect WorkArea(const QWidget* window)
+QRect workArea(const QWidget* window)
 {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -40,67 +40,67 @@ QRect WorkArea(const QWidget* window)
 
 TMainForm::TMainForm(Tudpcore& core, TSysHotKey& hotKeys, telmir::ChatSessions& sessions,
                      std::function<void(const QString&)> openChat, QWidget* parent)
-    : TFrmMain(TTrayIcon::Available(), parent), core_(core), hotKeys_(hotKeys), sessions_(sessions),
+    : TFrmMain(TTrayIcon::available(), parent), core_(core), hotKeys_(hotKeys), sessions_(sessions),
       operations_(core), ownStatus_(core), tray_(sessions, operations_.contacts(), std::move(openChat))
 {
     setWindowTitle(QStringLiteral("Telmir 2012"));
     Lab_Caption->setText(QStringLiteral("Telmir 2012"));
     setMinimumSize(SmallestMainSize);
     resize(DefaultSize);
-    ownStatus_.setIdleSource(DesktopIdleMilliseconds);
+    ownStatus_.setIdleSource(desktopIdleMilliseconds);
 
-    subscription_ = core_.Events().Subscribe(tcMain, {}, [this](const TEventData& data) { DoMainEvent(data); });
+    subscription_ = core_.events().subscribe(tcMain, {}, [this](const TEventData& data) { doMainEvent(data); });
 
-    LoadIcons();
+    loadIcons();
     menus_ = new telmir::MainMenus(*this, operations_, ownStatus_,
-                                   {[this] { OpenWebSite(); }, [this] { OpenHelp(); }, [this] { Exit(); }},
+                                   {[this] { openWebSite(); }, [this] { openHelp(); }, [this] { exit(); }},
                                    statusIcons_);
     connect(&tray_, &telmir::MainTray::statusMenuRequested, this, [this] { menus_->popupStatusMenu(QCursor::pos()); });
     connect(&tray_, &telmir::MainTray::mainMenuRequested, this, [this] { menus_->popupMainMenu(QCursor::pos()); });
-    connect(&tray_, &telmir::MainTray::windowRequested, this, &TMainForm::ShowMainWindow);
+    connect(&tray_, &telmir::MainTray::windowRequested, this, &TMainForm::showMainWindow);
     connect(&operations_, &telmir::ContactOperations::chatRequested, &tray_, &telmir::MainTray::openChat);
     connect(&operations_, &telmir::ContactOperations::contactDeleted, &tray_, &telmir::MainTray::stopSignalling);
     connect(&ownStatus_, &telmir::OwnStatus::changed, this, [this] {
-        ShowOwnInfo();
-        operations_.refreshContact(OwnSign); // the user's own row in the tree
+        showOwnInfo();
+        operations_.refreshContact(ownSign); // the user's own row in the tree
     });
     // Every clipboard change is news for the remote-assistance panes.
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-            [] { if (Services.Events) Events().PostToAll(evClipboardChanged); });
+            [] { if (services.events) events().postToAll(evClipboardChanged); });
     // The desktop session ends: close for good.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { Exit(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { exit(); });
 
-    move(StartPosition(QPoint(Settings.mainfrm_left, Settings.mainfrm_top), size(), WorkArea(this)));
+    move(startPosition(QPoint(settings.mainfrm_left, settings.mainfrm_top), size(), workArea(this)));
 
-    hotKeys_.SetActive(true);
-    hotKeys_.OnHotKey = [this](int index) { SysHotKeyHotKey(hotKeys_, index); };
-    RegisterHotKeys(hotKeys_);
+    hotKeys_.setActive(true);
+    hotKeys_.onHotKey = [this](int index) { sysHotKeyHotKey(hotKeys_, index); };
+    registerHotKeys(hotKeys_);
 
     setUpdatesEnabled(false);
-    BuildControlCenter();
-    ShowOwnInfo();
+    buildControlCenter();
+    showOwnInfo();
     operations_.loadContacts();
     operations_.loadRecent();
-    if (!Settings.runmini)
-        core_.Events().PostToMain(evShowMain);
-    controlCenter_->Ts_UserList->SetGroupExpanded(operations_.contacts().groupNames().value(0), true);
+    if (!settings.runmini)
+        core_.events().postToMain(evShowMain);
+    controlCenter_->Ts_UserList->setGroupExpanded(operations_.contacts().groupNames().value(0), true);
     setUpdatesEnabled(true);
 
-    connect(&sessions_, &telmir::ChatSessions::waitingChanged, this, &TMainForm::UpdateFlashStatusTimer);
+    connect(&sessions_, &telmir::ChatSessions::waitingChanged, this, &TMainForm::updateFlashStatusTimer);
     flashStatusTime_.setInterval(FlashStatusInterval);
-    connect(&flashStatusTime_, &QTimer::timeout, this, &TMainForm::FlashStatusTimeTimer);
-    UpdateFlashStatusTimer();
+    connect(&flashStatusTime_, &QTimer::timeout, this, &TMainForm::flashStatusTimeTimer);
+    updateFlashStatusTimer();
 }
 
 TMainForm::~TMainForm()
 {
     flashStatusTime_.stop();
-    hotKeys_.OnHotKey = nullptr;
-    if (Services.Events)
-        Events().Unsubscribe(subscription_);
+    hotKeys_.onHotKey = nullptr;
+    if (services.events)
+        events().unsubscribe(subscription_);
 }
 
-QPoint TMainForm::StartPosition(QPoint saved, QSize size, const QRect& screen)
+QPoint TMainForm::startPosition(QPoint saved, QSize size, const QRect& screen)
 {
     const int rightmost = screen.left() + screen.width() - size.width() - 10;
     const int left = qMax(0, saved.x());
@@ -111,7 +111,7 @@ QPoint TMainForm::StartPosition(QPoint saved, QSize size, const QRect& screen)
     return position;
 }
 
-QPoint TMainForm::ClampedToScreen(QPoint position, QSize size, const QRect& screen)
+QPoint TMainForm::clampedToScreen(QPoint position, QSize size, const QRect& screen)
 {
     int left = qMin(screen.left() + screen.width() - size.width(), position.x());
     left = qMax(screen.left(), left);
@@ -120,18 +120,18 @@ QPoint TMainForm::ClampedToScreen(QPoint position, QSize size, const QRect& scre
     return {left, top};
 }
 
-void TMainForm::LoadIcons()
+void TMainForm::loadIcons()
 {
     statusIcons_.clear();
     for (int status = 0; status < 4; ++status)
-        statusIcons_.append(QIcon(SkinFile(QStringLiteral("Status%1.png").arg(status))));
-    tray_.setIcons(statusIcons_, QIcon(SkinFile(QStringLiteral("TrayFlash1.png"))),
-                   QIcon(SkinFile(QStringLiteral("TrayFlash2.png"))));
-    setWindowIcon(QIcon(SkinFile(QStringLiteral("Telmir.png"))));
-    Image_TitleIcon->setPixmap(QPixmap(SkinFile(QStringLiteral("Status0.png"))));
+        statusIcons_.append(QIcon(skinFile(QStringLiteral("Status%1.png").arg(status))));
+    tray_.setIcons(statusIcons_, QIcon(skinFile(QStringLiteral("TrayFlash1.png"))),
+                   QIcon(skinFile(QStringLiteral("TrayFlash2.png"))));
+    setWindowIcon(QIcon(skinFile(QStringLiteral("Telmir.png"))));
+    Image_TitleIcon->setPixmap(QPixmap(skinFile(QStringLiteral("Status0.png"))));
 }
 
-void TMainForm::BuildControlCenter()
+void TMainForm::buildControlCenter()
 {
     controlCenter_ = new TFrame_ControlCenter(operations_.contacts(), operations_.recent(), Panel_Frame);
     auto* layout = new QVBoxLayout(Panel_Frame);
@@ -140,12 +140,12 @@ void TMainForm::BuildControlCenter()
 
     QList<QPixmap> images;
     for (int index = 0; index < 8; ++index)
-        images.append(QPixmap(SkinFile(QStringLiteral("Tree%1.png").arg(index))));
+        images.append(QPixmap(skinFile(QStringLiteral("Tree%1.png").arg(index))));
     for (TContactListView* list : {static_cast<TContactListView*>(controlCenter_->Ts_UserList),
                                    static_cast<TContactListView*>(controlCenter_->Ts_NewlyUserList)}) {
-        list->ImageList = images;
-        list->SetItemHeigth(22);
-        list->Images = TTreeImages{}; // collapsed 0, expanded 1, man 2 3 4, woman 5 6 7
+        list->imageList = images;
+        list->setItemHeigth(22);
+        list->images = TTreeImages{}; // collapsed 0, expanded 1, man 2 3 4, woman 5 6 7
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QWidget::customContextMenuRequested, this,
                 [this, list](const QPoint& at) { menus_->popupContactMenu(list->viewport()->mapToGlobal(at)); });
@@ -153,81 +153,81 @@ void TMainForm::BuildControlCenter()
     operations_.attach(*controlCenter_);
 
     TFrame_ControlCenter* center = controlCenter_;
-    connect(center->Lab_UserNickNameAndState, &TClickLabel::Clicked, this,
+    connect(center->Lab_UserNickNameAndState, &TClickLabel::clicked, this,
             [this] { menus_->popupStatusMenu(QCursor::pos()); });
-    connect(center->Lab_MainMenu, &TClickLabel::Clicked, this, [this] { menus_->popupMainMenu(QCursor::pos()); });
-    connect(center->Image_UserImg, &TClickLabel::Clicked, this, [] {
-        if (ChatWindowHooks().ShowSettings)
-            ChatWindowHooks().ShowSettings(0);
+    connect(center->Lab_MainMenu, &TClickLabel::clicked, this, [this] { menus_->popupMainMenu(QCursor::pos()); });
+    connect(center->Image_UserImg, &TClickLabel::clicked, this, [] {
+        if (chatWindowHooks().showSettings)
+            chatWindowHooks().showSettings(0);
     });
-    connect(center->Lab_Idiograph, &TClickLabel::Clicked, this, [center] {
+    connect(center->Lab_Idiograph, &TClickLabel::clicked, this, [center] {
         TContactRecord own;
-        if (Users().Get(OwnSign, own) && own.Signing().isEmpty())
-            center->OpenSignatureEditor(QString());
+        if (users().get(ownSign, own) && own.signing().isEmpty())
+            center->openSignatureEditor(QString());
     });
-    connect(center->Lab_Idiograph, &TClickLabel::DoubleClicked, this, [center] {
+    connect(center->Lab_Idiograph, &TClickLabel::doubleClicked, this, [center] {
         TContactRecord own;
-        Users().Get(OwnSign, own);
-        center->OpenSignatureEditor(own.Signing());
+        users().get(ownSign, own);
+        center->openSignatureEditor(own.signing());
     });
-    connect(center, &TFrame_ControlCenter::SignatureAccepted, this, [this](const QString& text) {
-        SetOwnSigning(text);
-        operations_.refreshContact(OwnSign);
+    connect(center, &TFrame_ControlCenter::signatureAccepted, this, [this](const QString& text) {
+        setOwnSigning(text);
+        operations_.refreshContact(ownSign);
     });
 }
 
-void TMainForm::ShowOwnInfo()
+void TMainForm::showOwnInfo()
 {
     TContactRecord own;
-    if (!Users().Get(OwnSign, own))
+    if (!users().get(ownSign, own))
         return;
-    const QString avatar = Services.Images ? Images().AvatarFile(own.PictureId()) : TImageOle::DefaultAvatarFile();
+    const QString avatar = services.images ? images().avatarFile(own.pictureId()) : TImageOle::defaultAvatarFile();
     if (controlCenter_)
-        controlCenter_->ShowOwnInfo(QStringLiteral("%1 [%2]").arg(own.NickName(), StatusName(own.Status())),
-                                    own.Signing(), avatar);
-    menus_->showStatus(own.Status());
-    tray_.showOwnStatus(own.Status(), QStringLiteral("Telmir 2012 - %1(%2)").arg(UserFolderName, StatusName(own.Status())));
-    Image_TitleIcon->setPixmap(statusIcons_.value(own.Status()).pixmap(16, 16));
+        controlCenter_->showOwnInfo(QStringLiteral("%1 [%2]").arg(own.nickName(), statusName(own.status())),
+                                    own.signing(), avatar);
+    menus_->showStatus(own.status());
+    tray_.showOwnStatus(own.status(), QStringLiteral("Telmir 2012 - %1(%2)").arg(userFolderName, statusName(own.status())));
+    Image_TitleIcon->setPixmap(statusIcons_.value(own.status()).pixmap(16, 16));
 }
 
 // ---- events ----
 
-void TMainForm::DoMainEvent(const TEventData& data)
+void TMainForm::doMainEvent(const TEventData& data)
 {
-    switch (data.Code) {
+    switch (data.code) {
     case evContactChanged:
-        if (data.Key.compare(OwnSign, Qt::CaseInsensitive) == 0)
-            ShowOwnInfo();
-        operations_.refreshContact(data.Key);
+        if (data.key.compare(ownSign, Qt::CaseInsensitive) == 0)
+            showOwnInfo();
+        operations_.refreshContact(data.key);
         break;
     case evContactFound:
-        operations_.contactFound(data.Key);
+        operations_.contactFound(data.key);
         break;
     case evRecentContact:
-        operations_.addRecent(data.Key);
+        operations_.addRecent(data.key);
         break;
     case evShowMain:
-        tray_.icon().SetVisible(true);
-        ShowMainWindow();
+        tray_.icon().setVisible(true);
+        showMainWindow();
         break;
     case evBossKey:
-        if (tray_.icon().Visible() || (!TTrayIcon::Available() && isVisible())) {
+        if (tray_.icon().visible() || (!TTrayIcon::available() && isVisible())) {
             hide();
-            tray_.icon().SetVisible(false);
+            tray_.icon().setVisible(false);
         } else {
-            tray_.icon().SetVisible(true);
-            ShowMainWindow();
+            tray_.icon().setVisible(true);
+            showMainWindow();
         }
         break;
     case evMessageWaiting:
-        sessions_.addWaiting(data.Key);
+        sessions_.addWaiting(data.key);
         break;
     default:
         break;
     }
 }
 
-void TMainForm::ShowHint(const QString& sign, const QString& text)
+void TMainForm::showHint(const QString& sign, const QString& text)
 {
     Q_UNUSED(sign);
     tray_.showHint(text);
@@ -235,7 +235,7 @@ void TMainForm::ShowHint(const QString& sign, const QString& text)
 
 // ---- the timer: automatic away and waiting messages ----
 
-void TMainForm::UpdateFlashStatusTimer()
+void TMainForm::updateFlashStatusTimer()
 {
     // The tick is needed only while something can change: idle time or waiting messages.
     const bool needed = ownStatus_.needsChecks() || !sessions_.waiting().isEmpty();
@@ -245,54 +245,54 @@ void TMainForm::UpdateFlashStatusTimer()
         flashStatusTime_.stop();
 }
 
-void TMainForm::FlashStatusTimeTimer()
+void TMainForm::flashStatusTimeTimer()
 {
     ownStatus_.checkAutoAway();
     tray_.signalNext();
-    UpdateFlashStatusTimer();
+    updateFlashStatusTimer();
 }
 
 // ---- showing, hiding, closing ----
 
-void TMainForm::ShowMainWindow()
+void TMainForm::showMainWindow()
 {
     show();
-    move(ClampedToScreen(pos(), size(), WorkArea(this)));
+    move(clampedToScreen(pos(), size(), workArea(this)));
     raise();
     activateWindow();
 }
 
-void TMainForm::HideToTray()
+void TMainForm::hideToTray()
 {
-    if (TTrayIcon::Available() && tray_.icon().Visible())
+    if (TTrayIcon::available() && tray_.icon().visible())
         hide();
     else
         showMinimized(); // with no tray to come back from, hiding would lose the window
 }
 
-void TMainForm::MinimizeClicked() { HideToTray(); }
+void TMainForm::minimizeClicked() { hideToTray(); }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (!exiting_ && Settings.closetomin) {
+    if (!exiting_ && settings.closetomin) {
         event->ignore();
-        HideToTray();
+        hideToTray();
         return;
     }
     if (!saved_) {
         saved_ = true;
-        Settings.mainfrm_top = y();
-        Settings.mainfrm_left = x();
+        settings.mainfrm_top = y();
+        settings.mainfrm_left = x();
         // Out of sight at once; the offline announcement and the saving follow when the
         // engine ends.
         hide();
-        tray_.icon().SetVisible(false);
+        tray_.icon().setVisible(false);
     }
     event->accept();
     QCoreApplication::quit();
 }
 
-void TMainForm::Exit()
+void TMainForm::exit()
 {
     exiting_ = true;
     close();
@@ -300,19 +300,19 @@ void TMainForm::Exit()
 
 // ---- the program's own commands ----
 
-void TMainForm::OpenHelp()
+void TMainForm::openHelp()
 {
     const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/Pavoli.chm");
     if (!QFileInfo::exists(help)) {
-        ShowInformationBox(this, QStringLiteral("找不到帮助文件 %1。").arg(help));
+        showInformationBox(this, QStringLiteral("找不到帮助文件 %1。").arg(help));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
-        ShowInformationBox(this, QStringLiteral("没有可以打开帮助文件 %1 的程序。").arg(help));
+        showInformationBox(this, QStringLiteral("没有可以打开帮助文件 %1 的程序。").arg(help));
 }
 
-void TMainForm::OpenWebSite()
+void TMainForm::openWebSite()
 {
     if (!QDesktopServices::openUrl(QUrl(MakerWebSite)))
-        ShowInformationBox(this, QStringLiteral("无法打开网页 %1。").arg(MakerWebSite));
+        showInformationBox(this, QStringLiteral("无法打开网页 %1。").arg(MakerWebSite));
 }

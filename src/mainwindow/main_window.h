@@ -36,38 +36,38 @@ public:
     ~TMainForm() override;
 
     // The start-up position from the saved one, kept on the screen.
-    static QPoint StartPosition(QPoint saved, QSize size, const QRect& screen);
+    static QPoint startPosition(QPoint saved, QSize size, const QRect& screen);
     // A tray double click brings the window back onto the screen.
-    static QPoint ClampedToScreen(QPoint position, QSize size, const QRect& screen);
+    static QPoint clampedToScreen(QPoint position, QSize size, const QRect& screen);
 
-    TFrame_ControlCenter& ControlCenter() const { return *controlCenter_; }
-    telmir::ContactOperations& Operations() { return operations_; }
-    telmir::MainMenus& Menus() { return *menus_; }
-    telmir::MainTray& Tray() { return tray_; }
-    telmir::OwnStatus& Status() { return ownStatus_; }
+    TFrame_ControlCenter& controlCenter() const { return *controlCenter_; }
+    telmir::ContactOperations& operations() { return operations_; }
+    telmir::MainMenus& menus() { return *menus_; }
+    telmir::MainTray& tray() { return tray_; }
+    telmir::OwnStatus& status() { return ownStatus_; }
 
     // One tick of the 500 ms timer: automatic away, then the signalling of waiting messages.
-    void FlashStatusTimeTimer();
+    void flashStatusTimeTimer();
     // The own name, status, signature and avatar, in the window, the menus and the tray.
-    void ShowOwnInfo();
-    void ShowMainWindow();
+    void showOwnInfo();
+    void showMainWindow();
     // A hint that belongs to no chat (the engine's front end passes it on).
-    void ShowHint(const QString& sign, const QString& text);
+    void showHint(const QString& sign, const QString& text);
     // "退出(&X)": closing ends the program.
-    void Exit();
+    void exit();
 
 protected:
-    void MinimizeClicked() override;
+    void minimizeClicked() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void LoadIcons();
-    void BuildControlCenter();
-    void DoMainEvent(const TEventData& data);
-    void HideToTray();
-    void UpdateFlashStatusTimer();
-    void OpenHelp();
-    void OpenWebSite();
+    void loadIcons();
+    void buildControlCenter();
+    void doMainEvent(const TEventData& data);
+    void hideToTray();
+    void updateFlashStatusTimer();
+    void openHelp();
+    void openWebSite();
 
     Tudpcore& core_;
     TSysHotKey& hotKeys_;

@@ -1,6 +1,6 @@
 #include "main_window_hooks.h"
 
-TMainWindowHooks& MainWindowHooks()
+TMainWindowHooks& mainWindowHooks()
 {
     static TMainWindowHooks hooks;
     return hooks;

@@ -2,30 +2,30 @@
 
 #include <QMessageBox>
 
-TMessageBoxHooks MessageBoxHooks;
+TMessageBoxHooks messageBoxHooks;
 
-void ShowErrorBox(QWidget* parent, const QString& text, const QString& caption)
+void showErrorBox(QWidget* parent, const QString& text, const QString& caption)
 {
-    if (MessageBoxHooks.Error) {
-        MessageBoxHooks.Error(text, caption);
+    if (messageBoxHooks.error) {
+        messageBoxHooks.error(text, caption);
         return;
     }
     QMessageBox::critical(parent, caption, text);
 }
 
-void ShowInformationBox(QWidget* parent, const QString& text, const QString& caption)
+void showInformationBox(QWidget* parent, const QString& text, const QString& caption)
 {
-    if (MessageBoxHooks.Information) {
-        MessageBoxHooks.Information(text, caption);
+    if (messageBoxHooks.information) {
+        messageBoxHooks.information(text, caption);
         return;
     }
     QMessageBox::information(parent, caption, text);
 }
 
-bool AskOkCancel(QWidget* parent, const QString& text, const QString& caption)
+bool askOkCancel(QWidget* parent, const QString& text, const QString& caption)
 {
-    if (MessageBoxHooks.OkCancel)
-        return MessageBoxHooks.OkCancel(text, caption);
+    if (messageBoxHooks.okCancel)
+        return messageBoxHooks.okCancel(text, caption);
     return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
            QMessageBox::Ok;
 }

@@ -8,14 +8,14 @@ class QWidget;
 // them; with no hook set the real box is shown.
 struct TMessageBoxHooks {
     // (text, caption)
-    std::function<void(const QString&, const QString&)> Error;
-    std::function<void(const QString&, const QString&)> Information;
+    std::function<void(const QString&, const QString&)> error;
+    std::function<void(const QString&, const QString&)> information;
     // (text, caption) -> true for OK
-    std::function<bool(const QString&, const QString&)> OkCancel;
+    std::function<bool(const QString&, const QString&)> okCancel;
 };
-extern TMessageBoxHooks MessageBoxHooks;
+extern TMessageBoxHooks messageBoxHooks;
 
-void ShowErrorBox(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("错误"));
-void ShowInformationBox(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("提示"));
-// OK and Cancel, OK the default; true for OK.
-bool AskOkCancel(QWidget* parent, const QString& text, const QString& caption);
+void showErrorBox(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("错误"));
+void showInformationBox(QWidget* parent, const QString& text, const QString& caption = QStringLiteral("提示"));
+// OK and cancel, OK the default; true for OK.
+bool askOkCancel(QWidget* parent, const QString& text, const QString& caption);

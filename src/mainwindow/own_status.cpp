@@ -12,37 +12,37 @@ OwnStatus::OwnStatus(Tudpcore& core, QObject* parent) : QObject(parent), core_(c
 int OwnStatus::status() const
 {
     TContactRecord own;
-    return Users().Get(OwnSign, own) ? own.Status() : int(StatusOffline);
+    return users().get(ownSign, own) ? own.status() : int(StatusOffline);
 }
 
 void OwnStatus::choose(int status, const QString& reply)
 {
     TContactRecord own;
-    if (!Users().Get(OwnSign, own))
+    if (!users().get(ownSign, own))
         return;
-    if (status != own.Status()) {
+    if (status != own.status()) {
         if (status == StatusAway) {
-            Settings.revertmsg = reply;
-            core_.PublishSettings();
+            settings.revertmsg = reply;
+            core_.publishSettings();
         }
-        core_.ChangeOwnStatus(status);
+        core_.changeOwnStatus(status);
     }
     emit changed(); // also when nothing changed: the menu shows the status in force again
 }
 
-bool OwnStatus::needsChecks() const { return Settings.allow_auto_status || autoAway_.Active(); }
+bool OwnStatus::needsChecks() const { return settings.allow_auto_status || autoAway_.active(); }
 
 void OwnStatus::checkAutoAway()
 {
     if (!needsChecks())
         return;
     TContactRecord own;
-    if (!Users().Get(OwnSign, own))
+    if (!users().get(ownSign, own))
         return;
     const long long idle = idle_ ? idle_() : -1;
-    const bool isIdle = Settings.allow_auto_status && idle >= 0 && idle > qint64(Settings.status_outtime) * 60 * 1000;
-    if (const auto status = autoAway_.Check(isIdle, own.Status(), Settings.auto_status)) {
-        core_.ChangeOwnStatus(*status);
+    const bool isIdle = settings.allow_auto_status && idle >= 0 && idle > qint64(settings.status_outtime) * 60 * 1000;
+    if (const auto status = autoAway_.check(isIdle, own.status(), settings.auto_status)) {
+        core_.changeOwnStatus(*status);
         emit changed();
     }
 }

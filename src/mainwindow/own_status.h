@@ -25,7 +25,7 @@ public:
     void checkAutoAway();
     // Whether the rule needs its checks: it is switched on, or its away status is in force.
     bool needsChecks() const;
-    // Milliseconds since the last key or mouse activity; -1 unknown.
+    // milliseconds since the last key or mouse activity; -1 unknown.
     void setIdleSource(std::function<long long()> idleMilliseconds) { idle_ = std::move(idleMilliseconds); }
 
 signals:

@@ -8,9 +8,9 @@ TIMNewlyList::TIMNewlyList(telmir::RecentContactsModel& recent, QWidget* parent)
     setModel(&recent_);
 }
 
-QString TIMNewlyList::SignOfRow(int row) const { return recent_.signAt(row); }
+QString TIMNewlyList::signOfRow(int row) const { return recent_.signAt(row); }
 
-void TIMNewlyList::SelectContact(const QString& sign)
+void TIMNewlyList::selectContact(const QString& sign)
 {
     const int row = recent_.rowOf(sign);
     setCurrentIndex(row < 0 ? QModelIndex() : recent_.index(row));

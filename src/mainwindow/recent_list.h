@@ -12,12 +12,12 @@ class TIMNewlyList : public TContactListView {
 public:
     explicit TIMNewlyList(telmir::RecentContactsModel& recent, QWidget* parent = nullptr);
 
-    telmir::RecentContactsModel& Recent() const { return recent_; }
-    QString SignOfRow(int row) const;
-    void SelectContact(const QString& sign);
+    telmir::RecentContactsModel& recent() const { return recent_; }
+    QString signOfRow(int row) const;
+    void selectContact(const QString& sign);
 
 protected:
-    void EditAccepted(const QModelIndex&, const QString&) override {}
+    void editAccepted(const QModelIndex&, const QString&) override {}
 
 private:
     telmir::RecentContactsModel& recent_;

@@ -3,27 +3,27 @@
 TSearchEdit::TSearchEdit(QWidget* parent) : QLineEdit(parent)
 {
     setFrame(false);
-    ResetToPlaceholder();
-    connect(this, &QLineEdit::returnPressed, this, &TSearchEdit::SearchRequested);
+    resetToPlaceholder();
+    connect(this, &QLineEdit::returnPressed, this, &TSearchEdit::searchRequested);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
         showsPlaceholder_ = false;
         if (text.isEmpty())
-            emit SearchRequested();
+            emit searchRequested();
     });
 }
 
-QString TSearchEdit::SearchKey() const { return showsPlaceholder_ ? QString() : text(); }
+QString TSearchEdit::searchKey() const { return showsPlaceholder_ ? QString() : text(); }
 
-void TSearchEdit::ResetToPlaceholder()
+void TSearchEdit::resetToPlaceholder()
 {
-    setText(Placeholder);
+    setText(placeholder);
     showsPlaceholder_ = true;
-    SetTextColor(QColor(128, 128, 128));
+    setTextColor(QColor(128, 128, 128));
 }
 
-QColor TSearchEdit::TextColor() const { return palette().color(QPalette::Text); }
+QColor TSearchEdit::textColor() const { return palette().color(QPalette::Text); }
 
-void TSearchEdit::SetTextColor(const QColor& color)
+void TSearchEdit::setTextColor(const QColor& color)
 {
     QPalette colours = palette();
     colours.setColor(QPalette::Text, color);
@@ -32,8 +32,8 @@ void TSearchEdit::SetTextColor(const QColor& color)
 
 void TSearchEdit::focusInEvent(QFocusEvent* event)
 {
-    SetTextColor(Qt::black);
-    if (text().compare(Placeholder, Qt::CaseInsensitive) == 0) {
+    setTextColor(Qt::black);
+    if (text().compare(placeholder, Qt::CaseInsensitive) == 0) {
         clear();
         showsPlaceholder_ = false;
     }
@@ -42,8 +42,8 @@ void TSearchEdit::focusInEvent(QFocusEvent* event)
 
 void TSearchEdit::focusOutEvent(QFocusEvent* event)
 {
-    SetTextColor(QColor(128, 128, 128));
+    setTextColor(QColor(128, 128, 128));
     if (text().trimmed().isEmpty())
-        ResetToPlaceholder();
+        resetToPlaceholder();
     QLineEdit::focusOutEvent(event);
 }

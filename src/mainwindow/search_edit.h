@@ -7,26 +7,26 @@
 class TSearchEdit : public QLineEdit {
     Q_OBJECT
 public:
-    static inline const QString Placeholder = QStringLiteral("输入关键字搜索");
+    static inline const QString placeholder = QStringLiteral("输入关键字搜索");
 
     explicit TSearchEdit(QWidget* parent = nullptr);
 
     // The text to search for: empty while the placeholder shows.
-    QString SearchKey() const;
-    bool ShowsPlaceholder() const { return showsPlaceholder_; }
+    QString searchKey() const;
+    bool showsPlaceholder() const { return showsPlaceholder_; }
     // Back to the placeholder, as after a click into the contact tree.
-    void ResetToPlaceholder();
-    QColor TextColor() const;
+    void resetToPlaceholder();
+    QColor textColor() const;
 
 signals:
     // Enter, or the box became empty while being edited.
-    void SearchRequested();
+    void searchRequested();
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void SetTextColor(const QColor& color);
+    void setTextColor(const QColor& color);
     bool showsPlaceholder_ = false;
 };

@@ -9,23 +9,23 @@ namespace {
 
 class TX11HotKeyBackend : public THotKeyBackend {
 public:
-    bool Register(int id, std::uint8_t modifiers, int virtualKey) override
+    bool registerKey(int id, std::uint8_t modifiers, int virtualKey) override
     {
-        const bool grabbed = grabber_.Grab(id, modifiers, virtualKey);
-        if (grabber_.IsOpen() && !notifier_) {
-            notifier_ = std::make_unique<QSocketNotifier>(grabber_.Fd(), QSocketNotifier::Read);
-            QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { ReadPresses(); });
+        const bool grabbed = grabber_.grab(id, modifiers, virtualKey);
+        if (grabber_.isOpen() && !notifier_) {
+            notifier_ = std::make_unique<QSocketNotifier>(grabber_.fd(), QSocketNotifier::Read);
+            QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readPresses(); });
         }
         return grabbed;
     }
-    void Unregister(int id) override { grabber_.Ungrab(id); }
+    void unregister(int id) override { grabber_.ungrab(id); }
 
 private:
-    void ReadPresses()
+    void readPresses()
     {
-        for (int id : grabber_.TakePresses())
-            if (Pressed)
-                Pressed(id);
+        for (int id : grabber_.takePresses())
+            if (pressed)
+                pressed(id);
     }
 
     TX11KeyGrabber grabber_;
@@ -34,61 +34,61 @@ private:
 
 } // namespace
 
-std::unique_ptr<THotKeyBackend> MakeX11HotKeyBackend() { return std::make_unique<TX11HotKeyBackend>(); }
+std::unique_ptr<THotKeyBackend> makeX11HotKeyBackend() { return std::make_unique<TX11HotKeyBackend>(); }
 
 TSysHotKey::TSysHotKey(std::unique_ptr<THotKeyBackend> backend, QObject* parent)
     : QObject(parent), backend_(std::move(backend))
 {
-    backend_->Pressed = [this](int id) {
-        if (OnHotKey && id >= 0 && id < items_.size())
-            OnHotKey(id);
+    backend_->pressed = [this](int id) {
+        if (onHotKey && id >= 0 && id < items_.size())
+            onHotKey(id);
     };
 }
 
-TSysHotKey::~TSysHotKey() { SetActive(false); }
+TSysHotKey::~TSysHotKey() { setActive(false); }
 
-void TSysHotKey::SetActive(bool on)
+void TSysHotKey::setActive(bool on)
 {
     if (on == active_)
         return;
     active_ = on;
     for (int index = 0; index < items_.size(); ++index) {
         if (on)
-            RegisterItem(index);
+            registerItem(index);
         else
-            UnregisterItem(index);
+            unregisterItem(index);
     }
 }
 
-void TSysHotKey::RegisterItem(int index)
+void TSysHotKey::registerItem(int index)
 {
     THotKeyItem& item = items_[index];
-    // Key index 0 is no key: the desktop would refuse it (and X11 would read it as any key).
-    const int code = HotKeyCode(item.Key);
-    item.Registered = code != 0 && backend_->Register(index, item.Modifiers, code) ? 1 : 0;
+    // key index 0 is no key: the desktop would refuse it (and X11 would read it as any key).
+    const int code = hotKeyCode(item.key);
+    item.registered = code != 0 && backend_->registerKey(index, item.modifiers, code) ? 1 : 0;
 }
 
-void TSysHotKey::UnregisterItem(int index)
+void TSysHotKey::unregisterItem(int index)
 {
     THotKeyItem& item = items_[index];
-    if (item.Registered)
-        backend_->Unregister(index);
-    item.Registered = 0;
+    if (item.registered)
+        backend_->unregister(index);
+    item.registered = 0;
 }
 
-THotKeyItem TSysHotKey::AddItem(std::uint8_t modifiers, int keyIndex, const QString& name)
+THotKeyItem TSysHotKey::addItem(std::uint8_t modifiers, int keyIndex, const QString& name)
 {
     THotKeyItem item;
-    item.Modifiers = modifiers & (hkShift | hkCtrl | hkAlt | hkWin);
-    item.Key = std::uint8_t(keyIndex > 0 && keyIndex < HotKeyTableSize ? keyIndex : 0);
-    item.Name = name;
+    item.modifiers = modifiers & (hkShift | hkCtrl | hkAlt | hkWin);
+    item.key = std::uint8_t(keyIndex > 0 && keyIndex < HotKeyTableSize ? keyIndex : 0);
+    item.name = name;
     items_.append(item);
     if (active_)
-        RegisterItem(int(items_.size()) - 1);
+        registerItem(int(items_.size()) - 1);
     return items_.last();
 }
 
-bool TSysHotKey::GetItem(int index, THotKeyItem& item) const
+bool TSysHotKey::getItem(int index, THotKeyItem& item) const
 {
     if (index < 0 || index >= items_.size())
         return false;
@@ -96,10 +96,10 @@ bool TSysHotKey::GetItem(int index, THotKeyItem& item) const
     return true;
 }
 
-void TSysHotKey::ClearItems()
+void TSysHotKey::clearItems()
 {
     if (active_)
         for (int index = 0; index < items_.size(); ++index)
-            UnregisterItem(index);
+            unregisterItem(index);
     items_.clear();
 }

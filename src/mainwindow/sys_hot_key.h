@@ -11,43 +11,43 @@ class THotKeyBackend {
 public:
     virtual ~THotKeyBackend() = default;
     // Registers the combination under the identifier; false when the desktop refuses it.
-    virtual bool Register(int id, std::uint8_t modifiers, int virtualKey) = 0;
-    virtual void Unregister(int id) = 0;
+    virtual bool registerKey(int id, std::uint8_t modifiers, int virtualKey) = 0;
+    virtual void unregister(int id) = 0;
     // Called with the identifier of a registered combination that was pressed.
-    std::function<void(int id)> Pressed;
+    std::function<void(int id)> pressed;
 };
 
 // The X11 global shortcuts.
-std::unique_ptr<THotKeyBackend> MakeX11HotKeyBackend();
+std::unique_ptr<THotKeyBackend> makeX11HotKeyBackend();
 
 struct THotKeyItem {
-    std::uint8_t Modifiers = 0; // hkShift, hkCtrl, hkAlt, hkWin
-    std::uint8_t Key = 0;       // index into the key table; 0 = no key
-    std::uint8_t Registered = 0;
-    QString Name;
+    std::uint8_t modifiers = 0; // hkShift, hkCtrl, hkAlt, hkWin
+    std::uint8_t key = 0;       // index into the key table; 0 = no key
+    std::uint8_t registered = 0;
+    QString name;
 };
 
-// A list of named global key combinations, registered with the desktop while Active; a
+// A list of named global key combinations, registered with the desktop while active; a
 // press is reported with the item's position in the list. A combination the desktop refuses
 // (another program holds it, or no key) stays listed as not registered and never fires.
 class TSysHotKey : public QObject {
     Q_OBJECT
 public:
-    explicit TSysHotKey(std::unique_ptr<THotKeyBackend> backend = MakeX11HotKeyBackend(), QObject* parent = nullptr);
+    explicit TSysHotKey(std::unique_ptr<THotKeyBackend> backend = makeX11HotKeyBackend(), QObject* parent = nullptr);
     ~TSysHotKey() override; // nothing stays registered
 
-    bool Active() const { return active_; }
-    void SetActive(bool on);
-    THotKeyItem AddItem(std::uint8_t modifiers, int keyIndex, const QString& name);
-    bool GetItem(int index, THotKeyItem& item) const;
-    int Count() const { return int(items_.size()); }
-    void ClearItems();
+    bool active() const { return active_; }
+    void setActive(bool on);
+    THotKeyItem addItem(std::uint8_t modifiers, int keyIndex, const QString& name);
+    bool getItem(int index, THotKeyItem& item) const;
+    int count() const { return int(items_.size()); }
+    void clearItems();
 
-    std::function<void(int index)> OnHotKey;
+    std::function<void(int index)> onHotKey;
 
 private:
-    void RegisterItem(int index);
-    void UnregisterItem(int index);
+    void registerItem(int index);
+    void unregisterItem(int index);
 
     std::unique_ptr<THotKeyBackend> backend_;
     QList<THotKeyItem> items_;

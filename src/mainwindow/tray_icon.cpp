@@ -6,28 +6,28 @@
 TTrayIcon::TTrayIcon(QObject* parent) : QObject(parent)
 {
     cycleTimer_.setInterval(CycleInterval);
-    connect(&cycleTimer_, &QTimer::timeout, this, &TTrayIcon::NextFrame);
+    connect(&cycleTimer_, &QTimer::timeout, this, &TTrayIcon::nextFrame);
     singleClickTimer_.setSingleShot(true);
-    connect(&singleClickTimer_, &QTimer::timeout, this, &TTrayIcon::SingleClickSettled);
-    connect(&tray_, &QSystemTrayIcon::activated, this, &TTrayIcon::Activated);
+    connect(&singleClickTimer_, &QTimer::timeout, this, &TTrayIcon::singleClickSettled);
+    connect(&tray_, &QSystemTrayIcon::activated, this, &TTrayIcon::activated);
 }
 
-void TTrayIcon::SetIcons(const QList<QIcon>& icons)
+void TTrayIcon::setIcons(const QList<QIcon>& icons)
 {
     icons_ = icons;
-    ShowIcon(qBound(0, shown_, int(icons_.size()) - 1));
+    showIcon(qBound(0, shown_, int(icons_.size()) - 1));
 }
 
-void TTrayIcon::SetIcon(int index, const QIcon& icon)
+void TTrayIcon::setIcon(int index, const QIcon& icon)
 {
     while (icons_.size() <= index)
         icons_.append(QIcon());
     icons_[index] = icon;
     if (shown_ == index)
-        ShowIcon(index);
+        showIcon(index);
 }
 
-void TTrayIcon::ShowIcon(int index)
+void TTrayIcon::showIcon(int index)
 {
     if (index < 0 || index >= icons_.size())
         return;
@@ -35,53 +35,53 @@ void TTrayIcon::ShowIcon(int index)
     tray_.setIcon(icons_.at(index));
 }
 
-void TTrayIcon::SetCycleIcons(bool on)
+void TTrayIcon::setCycleIcons(bool on)
 {
-    if (on == CycleIcons())
+    if (on == cycleIcons())
         return;
     if (on) {
-        ShowIcon(0);
+        showIcon(0);
         cycleTimer_.start();
     } else {
         cycleTimer_.stop();
-        ShowIcon(0);
+        showIcon(0);
     }
 }
 
-void TTrayIcon::NextFrame()
+void TTrayIcon::nextFrame()
 {
     const int last = int(icons_.size()) - 1;
     if (last < 1)
         return;
-    ShowIcon(shown_ >= last || shown_ < 1 ? 1 : shown_ + 1);
+    showIcon(shown_ >= last || shown_ < 1 ? 1 : shown_ + 1);
 }
 
-void TTrayIcon::SetHint(const QString& hint) { tray_.setToolTip(hint); }
+void TTrayIcon::setHint(const QString& hint) { tray_.setToolTip(hint); }
 
-void TTrayIcon::SetVisible(bool visible) { tray_.setVisible(visible); }
+void TTrayIcon::setVisible(bool visible) { tray_.setVisible(visible); }
 
-void TTrayIcon::ShowMessage(const QString& title, const QString& text)
+void TTrayIcon::showMessage(const QString& title, const QString& text)
 {
     if (tray_.isVisible() && QSystemTrayIcon::supportsMessages())
         tray_.showMessage(title, text, QSystemTrayIcon::Information, 5000);
 }
 
-void TTrayIcon::Activated(QSystemTrayIcon::ActivationReason reason)
+void TTrayIcon::activated(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
     case QSystemTrayIcon::Trigger: {
-        const bool wasCycling = CycleIcons();
-        emit Clicked();
+        const bool wasCycling = cycleIcons();
+        emit clicked();
         if (!wasCycling)
             singleClickTimer_.start(QApplication::styleHints()->mouseDoubleClickInterval());
         break;
     }
     case QSystemTrayIcon::DoubleClick:
         singleClickTimer_.stop();
-        emit DoubleClicked();
+        emit doubleClicked();
         break;
     case QSystemTrayIcon::Context:
-        emit RightPressed();
+        emit rightPressed();
         break;
     default:
         break;

@@ -5,7 +5,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-// The main window's tray icon. Entry 0 of its icon list is the own status; while it cycles it
+// The main window's tray icon. entry 0 of its icon list is the own status; while it cycles it
 // shows entry 0 first and then entries 1 to the last and back to 1, one every 500 ms, to
 // signal a waiting message.
 class TTrayIcon : public QObject {
@@ -15,31 +15,31 @@ public:
 
     explicit TTrayIcon(QObject* parent = nullptr);
 
-    void SetIcons(const QList<QIcon>& icons);
-    void SetIcon(int index, const QIcon& icon);
-    void ShowIcon(int index);
-    int ShownIcon() const { return shown_; }
+    void setIcons(const QList<QIcon>& icons);
+    void setIcon(int index, const QIcon& icon);
+    void showIcon(int index);
+    int shownIcon() const { return shown_; }
 
-    bool CycleIcons() const { return cycleTimer_.isActive(); }
-    void SetCycleIcons(bool on);
+    bool cycleIcons() const { return cycleTimer_.isActive(); }
+    void setCycleIcons(bool on);
 
-    void SetHint(const QString& hint);
-    QString Hint() const { return tray_.toolTip(); }
-    bool Visible() const { return tray_.isVisible(); }
-    void SetVisible(bool visible);
-    void ShowMessage(const QString& title, const QString& text);
-    static bool Available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+    void setHint(const QString& hint);
+    QString hint() const { return tray_.toolTip(); }
+    bool visible() const { return tray_.isVisible(); }
+    void setVisible(bool visible);
+    void showMessage(const QString& title, const QString& text);
+    static bool available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 signals:
-    void Clicked();        // left button released
-    void DoubleClicked();
-    void RightPressed();
+    void clicked();        // left button released
+    void doubleClicked();
+    void rightPressed();
     // A single left click that no second click followed, made while the icon was still.
-    void SingleClickSettled();
+    void singleClickSettled();
 
 private:
-    void Activated(QSystemTrayIcon::ActivationReason reason);
-    void NextFrame();
+    void activated(QSystemTrayIcon::ActivationReason reason);
+    void nextFrame();
 
     QSystemTrayIcon tray_;
     QList<QIcon> icons_;

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <QWindow>
 
-void SetTopMost(QWidget* window, bool onTop)
+void setTopMost(QWidget* window, bool onTop)
 {
     if (!window)
         return;

@@ -4,4 +4,4 @@ class QWidget;
 
 // Places a top-level window above all others (true) or releases it (false), showing it,
 // without moving or sizing it.
-void SetTopMost(QWidget* window, bool onTop);
+void setTopMost(QWidget* window, bool onTop);

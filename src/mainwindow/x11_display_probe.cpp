@@ -5,7 +5,7 @@
 
 namespace {
 
-bool Named(const char* variable)
+bool named(const char* variable)
 {
     const char* value = std::getenv(variable);
     return value && *value;
@@ -13,11 +13,11 @@ bool Named(const char* variable)
 
 } // namespace
 
-bool DesktopDisplayReachable()
+bool desktopDisplayReachable()
 {
-    if (Named("QT_QPA_PLATFORM") || Named("WAYLAND_DISPLAY"))
+    if (named("QT_QPA_PLATFORM") || named("WAYLAND_DISPLAY"))
         return true;
-    if (!Named("DISPLAY"))
+    if (!named("DISPLAY"))
         return false;
     Display* display = XOpenDisplay(nullptr);
     if (!display)

@@ -19,7 +19,7 @@ struct TIdleConnection {
             XCloseDisplay(display);
     }
 
-    bool Ready()
+    bool ready()
     {
         if (!tried) {
             tried = true;
@@ -34,10 +34,10 @@ struct TIdleConnection {
 
 } // namespace
 
-long long DesktopIdleMilliseconds()
+long long desktopIdleMilliseconds()
 {
     static TIdleConnection connection;
-    if (!connection.Ready())
+    if (!connection.ready())
         return -1;
     if (!XScreenSaverQueryInfo(connection.display, DefaultRootWindow(connection.display), connection.info))
         return -1;

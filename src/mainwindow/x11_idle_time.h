@@ -2,4 +2,4 @@
 
 // How long the keyboard and mouse have been idle on the X display, in milliseconds; -1 when
 // it cannot be told (no X server, no screen-saver extension).
-long long DesktopIdleMilliseconds();
+long long desktopIdleMilliseconds();

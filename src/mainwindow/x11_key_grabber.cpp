@@ -18,14 +18,14 @@ constexpr unsigned int ModifierMask = ShiftMask | ControlMask | Mod1Mask | Mod4M
 
 bool grabFailed = false;
 
-int CatchGrabError(Display*, XErrorEvent* error)
+int catchGrabError(Display*, XErrorEvent* error)
 {
     if (error->error_code == BadAccess || error->error_code == BadValue || error->error_code == BadWindow)
         grabFailed = true;
     return 0;
 }
 
-unsigned int XModifiers(std::uint8_t flags)
+unsigned int xModifiers(std::uint8_t flags)
 {
     unsigned int modifiers = 0;
     if (flags & 1)
@@ -45,7 +45,7 @@ struct TX11KeyGrabber::TState {
     Display* display = nullptr;
     std::map<int, TGrab> grabs;
 
-    void ForEachRoot(const TGrab& grab, bool on) const
+    void forEachRoot(const TGrab& grab, bool on) const
     {
         for (int screen = 0; screen < ScreenCount(display); ++screen) {
             const Window root = RootWindow(display, screen);
@@ -66,7 +66,7 @@ TX11KeyGrabber::~TX11KeyGrabber()
     if (!state_->display)
         return;
     for (const auto& [id, grab] : state_->grabs)
-        state_->ForEachRoot(grab, false);
+        state_->forEachRoot(grab, false);
     XSync(state_->display, False);
     XCloseDisplay(state_->display);
 }
@@ -79,32 +79,32 @@ bool TX11KeyGrabber::Open()
     return state_->display != nullptr;
 }
 
-bool TX11KeyGrabber::IsOpen() const { return state_->display != nullptr; }
+bool TX11KeyGrabber::isOpen() const { return state_->display != nullptr; }
 
-int TX11KeyGrabber::Fd() const { return state_->display ? ConnectionNumber(state_->display) : -1; }
+int TX11KeyGrabber::fd() const { return state_->display ? ConnectionNumber(state_->display) : -1; }
 
-int TX11KeyGrabber::GrabCount() const { return int(state_->grabs.size()); }
+int TX11KeyGrabber::grabCount() const { return int(state_->grabs.size()); }
 
-bool TX11KeyGrabber::Grab(int id, std::uint8_t modifiers, int virtualKey)
+bool TX11KeyGrabber::grab(int id, std::uint8_t modifiers, int virtualKey)
 {
-    Ungrab(id);
+    ungrab(id);
     if (!Open())
         return false;
-    const KeySym symbol = KeySymOfVirtualKey(virtualKey);
+    const KeySym symbol = keySymOfVirtualKey(virtualKey);
     if (symbol == 0)
         return false;
-    const TGrab grab{XKeysymToKeycode(state_->display, symbol), XModifiers(modifiers)};
+    const TGrab grab{XKeysymToKeycode(state_->display, symbol), xModifiers(modifiers)};
     if (grab.keyCode == 0)
         return false; // never AnyKey: that would take the whole keyboard
 
     XSync(state_->display, False);
     grabFailed = false;
-    XErrorHandler previous = XSetErrorHandler(CatchGrabError);
-    state_->ForEachRoot(grab, true);
+    XErrorHandler previous = XSetErrorHandler(catchGrabError);
+    state_->forEachRoot(grab, true);
     XSync(state_->display, False);
     const bool failed = grabFailed;
     if (failed) {
-        state_->ForEachRoot(grab, false); // drop the variants that did succeed
+        state_->forEachRoot(grab, false); // drop the variants that did succeed
         XSync(state_->display, False);
     }
     XSetErrorHandler(previous);
@@ -114,19 +114,19 @@ bool TX11KeyGrabber::Grab(int id, std::uint8_t modifiers, int virtualKey)
     return true;
 }
 
-void TX11KeyGrabber::Ungrab(int id)
+void TX11KeyGrabber::ungrab(int id)
 {
     const auto found = state_->grabs.find(id);
     if (found == state_->grabs.end())
         return;
     if (state_->display) {
-        state_->ForEachRoot(found->second, false);
+        state_->forEachRoot(found->second, false);
         XFlush(state_->display);
     }
     state_->grabs.erase(found);
 }
 
-std::vector<int> TX11KeyGrabber::TakePresses()
+std::vector<int> TX11KeyGrabber::takePresses()
 {
     std::vector<int> pressed;
     if (!state_->display)
@@ -144,7 +144,7 @@ std::vector<int> TX11KeyGrabber::TakePresses()
     return pressed;
 }
 
-unsigned long TX11KeyGrabber::KeySymOfVirtualKey(int code)
+unsigned long TX11KeyGrabber::keySymOfVirtualKey(int code)
 {
     if (code >= 48 && code <= 57)
         return XK_0 + (code - 48);

@@ -12,24 +12,24 @@ public:
 
     // Connects to $DISPLAY once; false without an X server.
     bool Open();
-    bool IsOpen() const;
+    bool isOpen() const;
     // The connection's socket, to watch for readable events; -1 when not open.
-    int Fd() const;
+    int fd() const;
 
     // Grabs the combination (modifier flags: 1 Shift, 2 Ctrl, 4 Alt, 8 Win; a Windows
     // virtual-key code) on every screen's root window under the identifier. False, with
     // nothing grabbed, when there is no connection, the key has no key code here, or
     // another client holds the combination.
-    bool Grab(int id, std::uint8_t modifiers, int virtualKey);
-    void Ungrab(int id);
-    int GrabCount() const;
+    bool grab(int id, std::uint8_t modifiers, int virtualKey);
+    void ungrab(int id);
+    int grabCount() const;
 
     // Reads the events waiting on the connection; the identifiers of the grabbed
     // combinations that were pressed, in order.
-    std::vector<int> TakePresses();
+    std::vector<int> takePresses();
 
     // The X keysym standing for a Windows virtual-key code; 0 when there is none.
-    static unsigned long KeySymOfVirtualKey(int virtualKey);
+    static unsigned long keySymOfVirtualKey(int virtualKey);
 
     TX11KeyGrabber(const TX11KeyGrabber&) = delete;
     TX11KeyGrabber& operator=(const TX11KeyGrabber&) = delete;

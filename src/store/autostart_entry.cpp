@@ -12,7 +12,7 @@ namespace {
 const QString EntryName = QStringLiteral("Fernwick");
 
 // The Exec value: the path quoted, with the characters that are special inside quotes escaped.
-QString ExecValue(const QString& executable)
+QString execValue(const QString& executable)
 {
     QString quoted;
     for (const QChar c : executable) {
@@ -25,19 +25,19 @@ QString ExecValue(const QString& executable)
     return u'"' + quoted + u'"';
 }
 
-QString EntryText(const QString& executable)
+QString entryText(const QString& executable)
 {
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=%1\n"
                           "Exec=%2\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(EntryName, ExecValue(executable));
+        .arg(EntryName, execValue(executable));
 }
 
 } // namespace
 
-QString AutostartEntryFile()
+QString autostartEntryFile()
 {
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configHome.isEmpty() || QDir::isRelativePath(configHome))
@@ -45,25 +45,25 @@ QString AutostartEntryFile()
     return configHome + QStringLiteral("/autostart/") + EntryName + QStringLiteral(".desktop");
 }
 
-bool AutostartEntryExists(const QString& executable)
+bool autostartEntryExists(const QString& executable)
 {
-    QFile file(AutostartEntryFile());
+    QFile file(autostartEntryFile());
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    return QString::fromUtf8(file.readAll()).split(u'\n').contains(QStringLiteral("Exec=") + ExecValue(executable));
+    return QString::fromUtf8(file.readAll()).split(u'\n').contains(QStringLiteral("Exec=") + execValue(executable));
 }
 
-bool UpdateRunKey(const QString& executable)
+bool updateRunKey(const QString& executable)
 {
-    const QString path = AutostartEntryFile();
+    const QString path = autostartEntryFile();
     QFile::remove(path);
-    if (!Settings.StartWithSystem)
+    if (!settings.startWithSystem)
         return true;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    const QByteArray text = EntryText(executable).toUtf8();
+    const QByteArray text = entryText(executable).toUtf8();
     if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
         return true;
-    WriteLog(QStringLiteral("Failed to set data for '%1'").arg(EntryName));
+    writeLog(QStringLiteral("Failed to set data for '%1'").arg(EntryName));
     return false;
 }

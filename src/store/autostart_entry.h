@@ -4,9 +4,9 @@
 // Starting with the system: an XDG autostart entry named "Fernwick"
 // ($XDG_CONFIG_HOME/autostart/Fernwick.desktop, ~/.config by default) that runs the executable.
 
-QString AutostartEntryFile();
+QString autostartEntryFile();
 // True when the entry exists and runs this executable.
-bool AutostartEntryExists(const QString& executable);
-// Removes the entry if present, then writes it again when Settings.StartWithSystem is on.
+bool autostartEntryExists(const QString& executable);
+// Removes the entry if present, then writes it again when settings.startWithSystem is on.
 // False, with "Failed to set data for 'Fernwick'" in the log, when it could not be written.
-bool UpdateRunKey(const QString& executable);
+bool updateRunKey(const QString& executable);

@@ -12,7 +12,7 @@ namespace {
 constexpr int HandleAt = 0, UserSignAt = 4, TextAt = 37, ReadAt = 3973, OutgoingAt = 3974, TimeAt = 3975;
 }
 
-bool TChatRecord::SetBytes(QByteArrayView bytes)
+bool TChatRecord::setBytes(QByteArrayView bytes)
 {
     if (bytes.size() != Size)
         return false;
@@ -20,26 +20,26 @@ bool TChatRecord::SetBytes(QByteArrayView bytes)
     return true;
 }
 
-QByteArray TChatRecord::Bytes() const { return QByteArray(bytes_.data(), Size); }
+QByteArray TChatRecord::bytes() const { return QByteArray(bytes_.data(), Size); }
 
-std::uint32_t TChatRecord::Handle() const { return ReadUInt32(Data(), HandleAt); }
-void TChatRecord::SetHandle(std::uint32_t handle) { WriteUInt32(Data(), HandleAt, handle); }
-QString TChatRecord::UserSign() const { return ReadShortText(Data(), UserSignAt, TContactRecord::SignWidth); }
-void TChatRecord::SetUserSign(const QString& sign) { WriteShortText(Data(), UserSignAt, TContactRecord::SignWidth, sign); }
-QString TChatRecord::Text() const { return ReadWideText(Data(), TextAt, TextUnits); }
-void TChatRecord::SetText(const QString& text) { WriteWideText(Data(), TextAt, TextUnits, text); }
-bool TChatRecord::Read() const { return ReadByte(Data(), ReadAt) != 0; }
-void TChatRecord::SetRead(bool read) { WriteByte(Data(), ReadAt, read ? 1 : 0); }
-bool TChatRecord::Outgoing() const { return ReadByte(Data(), OutgoingAt) != 0; }
-void TChatRecord::SetOutgoing(bool outgoing) { WriteByte(Data(), OutgoingAt, outgoing ? 1 : 0); }
-double TChatRecord::TimeDays() const { return ReadDouble(Data(), TimeAt); }
-void TChatRecord::SetTimeDays(double days) { WriteDouble(Data(), TimeAt, days); }
-QDateTime TChatRecord::Time() const { return DaysToDateTime(TimeDays()); }
-void TChatRecord::SetTime(const QDateTime& moment) { SetTimeDays(DateTimeToDays(moment)); }
+std::uint32_t TChatRecord::Handle() const { return readUInt32(Data(), HandleAt); }
+void TChatRecord::setHandle(std::uint32_t handle) { writeUInt32(Data(), HandleAt, handle); }
+QString TChatRecord::userSign() const { return readShortText(Data(), UserSignAt, TContactRecord::SignWidth); }
+void TChatRecord::setUserSign(const QString& sign) { writeShortText(Data(), UserSignAt, TContactRecord::SignWidth, sign); }
+QString TChatRecord::text() const { return readWideText(Data(), TextAt, TextUnits); }
+void TChatRecord::setText(const QString& text) { writeWideText(Data(), TextAt, TextUnits, text); }
+bool TChatRecord::read() const { return readByte(Data(), ReadAt) != 0; }
+void TChatRecord::setRead(bool read) { writeByte(Data(), ReadAt, read ? 1 : 0); }
+bool TChatRecord::outgoing() const { return readByte(Data(), OutgoingAt) != 0; }
+void TChatRecord::setOutgoing(bool outgoing) { writeByte(Data(), OutgoingAt, outgoing ? 1 : 0); }
+double TChatRecord::timeDays() const { return readDouble(Data(), TimeAt); }
+void TChatRecord::setTimeDays(double days) { writeDouble(Data(), TimeAt, days); }
+QDateTime TChatRecord::time() const { return daysToDateTime(timeDays()); }
+void TChatRecord::setTime(const QDateTime& moment) { setTimeDays(dateTimeToDays(moment)); }
 
-bool TChatRecord::HasSign(const QString& sign) const { return HasSignKey(TContactRecord::SignKey(sign)); }
+bool TChatRecord::hasSign(const QString& sign) const { return hasSignKey(TContactRecord::signKey(sign)); }
 
-bool TChatRecord::HasSignKey(QByteArrayView key) const
+bool TChatRecord::hasSignKey(QByteArrayView key) const
 {
-    return ShortTextEqualsIgnoringCase(Data(), UserSignAt, TContactRecord::SignWidth, key);
+    return shortTextEqualsIgnoringCase(Data(), UserSignAt, TContactRecord::SignWidth, key);
 }

@@ -16,30 +16,30 @@ public:
     TChatRecord() = default; // zero-filled
 
     // Exactly Size bytes; false (record unchanged) for any other length.
-    bool SetBytes(QByteArrayView bytes);
-    QByteArray Bytes() const;
+    bool setBytes(QByteArrayView bytes);
+    QByteArray bytes() const;
     const char* Data() const { return bytes_.data(); }
     char* Data() { return bytes_.data(); }
 
     // Identity of the record while the program runs; meaningless in the file.
     std::uint32_t Handle() const;
-    void SetHandle(std::uint32_t handle);
-    QString UserSign() const; // the other party
-    void SetUserSign(const QString& sign);
-    QString Text() const;
-    void SetText(const QString& text);
-    bool Read() const;
-    void SetRead(bool read);
-    bool Outgoing() const;
-    void SetOutgoing(bool outgoing);
-    double TimeDays() const; // days since 1899-12-30
-    void SetTimeDays(double days);
-    QDateTime Time() const;
-    void SetTime(const QDateTime& moment);
+    void setHandle(std::uint32_t handle);
+    QString userSign() const; // the other party
+    void setUserSign(const QString& sign);
+    QString text() const;
+    void setText(const QString& text);
+    bool read() const;
+    void setRead(bool read);
+    bool outgoing() const;
+    void setOutgoing(bool outgoing);
+    double timeDays() const; // days since 1899-12-30
+    void setTimeDays(double days);
+    QDateTime time() const;
+    void setTime(const QDateTime& moment);
 
     // True when the sign matches this record's (ASCII letter case ignored).
-    bool HasSign(const QString& sign) const;
-    bool HasSignKey(QByteArrayView key) const; // key: TContactRecord::SignKey
+    bool hasSign(const QString& sign) const;
+    bool hasSignKey(QByteArrayView key) const; // key: TContactRecord::signKey
 
     bool operator==(const TChatRecord&) const = default;
 

@@ -9,9 +9,9 @@
 #include <QSet>
 #include <algorithm>
 
-QString Tchat::FileName() { return QDir(UserFolder()).filePath(QStringLiteral("MsgDb.dat")); }
+QString Tchat::fileName() { return QDir(userFolder()).filePath(QStringLiteral("MsgDb.dat")); }
 
-int Tchat::IndexOfHandle(std::uint32_t handle) const
+int Tchat::indexOfHandle(std::uint32_t handle) const
 {
     const auto found = std::lower_bound(records_.begin(), records_.end(), handle,
                                         [](const TChatRecord& r, std::uint32_t h) { return r.Handle() < h; });
@@ -20,36 +20,36 @@ int Tchat::IndexOfHandle(std::uint32_t handle) const
     return int(found - records_.begin());
 }
 
-std::uint32_t Tchat::Append(const telmir::HistoryMessage& message)
+std::uint32_t Tchat::append(const telmir::HistoryMessage& message)
 {
     if (!message.time.isValid())
         return 0;
     TChatRecord record;
-    record.SetUserSign(message.sign);
-    record.SetText(message.text);
-    record.SetTime(message.time);
-    record.SetOutgoing(message.outgoing);
-    record.SetRead(message.read);
+    record.setUserSign(message.sign);
+    record.setText(message.text);
+    record.setTime(message.time);
+    record.setOutgoing(message.outgoing);
+    record.setRead(message.read);
 
     std::lock_guard fileLock(fileMutex_);
     qint64 index;
     {
         std::lock_guard lock(mutex_);
-        record.SetHandle(nextHandle_++);
+        record.setHandle(nextHandle_++);
         records_.push_back(record);
         index = qint64(records_.size()) - 1;
     }
-    PersistRecord(index, index, record);
+    persistRecord(index, index, record);
     return record.Handle();
 }
 
-QStringList Tchat::RecentSigns() const
+QStringList Tchat::recentSigns() const
 {
     QStringList signs;
     QSet<QString> seen;
     std::lock_guard lock(mutex_);
     for (auto it = records_.rbegin(); it != records_.rend() && signs.size() < RecentLimit; ++it) {
-        const QString sign = it->UserSign();
+        const QString sign = it->userSign();
         const QString key = sign.toLower();
         if (!seen.contains(key)) {
             seen.insert(key);
@@ -59,53 +59,53 @@ QStringList Tchat::RecentSigns() const
     return signs;
 }
 
-bool Tchat::Contains(std::uint32_t handle) const
+bool Tchat::contains(std::uint32_t handle) const
 {
     std::lock_guard lock(mutex_);
-    return IndexOfHandle(handle) >= 0;
+    return indexOfHandle(handle) >= 0;
 }
 
-bool Tchat::Get(std::uint32_t handle, TChatRecord& copy) const
+bool Tchat::get(std::uint32_t handle, TChatRecord& copy) const
 {
     std::lock_guard lock(mutex_);
-    const int index = IndexOfHandle(handle);
+    const int index = indexOfHandle(handle);
     if (index < 0)
         return false;
     copy = records_[index];
     return true;
 }
 
-bool Tchat::SetRead(std::uint32_t handle, bool read)
+bool Tchat::setRead(std::uint32_t handle, bool read)
 {
     std::lock_guard fileLock(fileMutex_);
     qint64 index, count;
     TChatRecord changed;
     {
         std::lock_guard lock(mutex_);
-        index = IndexOfHandle(handle);
-        if (index < 0 || records_[index].Read() == read)
+        index = indexOfHandle(handle);
+        if (index < 0 || records_[index].read() == read)
             return false;
-        records_[index].SetRead(read);
+        records_[index].setRead(read);
         changed = records_[index];
         count = qint64(records_.size());
     }
-    PersistRecord(index, count, changed);
+    persistRecord(index, count, changed);
     return true;
 }
 
-bool Tchat::Attached() const
+bool Tchat::attached() const
 {
     std::lock_guard fileLock(fileMutex_);
     return !attachedFile_.isEmpty();
 }
 
-bool Tchat::UpdateMessage(const TChatRecord& copy)
+bool Tchat::updateMessage(const TChatRecord& copy)
 {
     std::lock_guard fileLock(fileMutex_);
     qint64 index, count;
     {
         std::lock_guard lock(mutex_);
-        index = IndexOfHandle(copy.Handle());
+        index = indexOfHandle(copy.Handle());
         if (index < 0)
             return false;
         if (records_[index] == copy)
@@ -113,23 +113,23 @@ bool Tchat::UpdateMessage(const TChatRecord& copy)
         records_[index] = copy;
         count = qint64(records_.size());
     }
-    PersistRecord(index, count, copy);
+    persistRecord(index, count, copy);
     return true;
 }
 
-QList<TChatRecord> Tchat::MarkReadFrom(const QString& sign)
+QList<TChatRecord> Tchat::markReadFrom(const QString& sign)
 {
     std::lock_guard fileLock(fileMutex_);
     QList<TChatRecord> marked;
     QList<qint64> indexes;
     qint64 count;
-    const QByteArray key = TContactRecord::SignKey(sign);
+    const QByteArray key = TContactRecord::signKey(sign);
     {
         std::lock_guard lock(mutex_);
         for (std::size_t i = 0; i < records_.size(); ++i) {
             TChatRecord& record = records_[i];
-            if (!record.Read() && record.HasSignKey(key)) {
-                record.SetRead(true);
+            if (!record.read() && record.hasSignKey(key)) {
+                record.setRead(true);
                 marked.append(record);
                 indexes.append(qint64(i));
             }
@@ -143,83 +143,83 @@ QList<TChatRecord> Tchat::MarkReadFrom(const QString& sign)
     std::vector<std::pair<qint64, const char*>> writes;
     for (qsizetype i = 0; i < marked.size(); ++i)
         writes.emplace_back(indexes[i], marked[i].Data());
-    const bool mirrored = QFileInfo(attachedFile_).size() == StoreFileSize(count, TChatRecord::Size);
-    if (!mirrored || !WriteStoreRecords(attachedFile_, writes, TChatRecord::Size))
-        RewriteFile();
+    const bool mirrored = QFileInfo(attachedFile_).size() == storeFileSize(count, TChatRecord::Size);
+    if (!mirrored || !writeStoreRecords(attachedFile_, writes, TChatRecord::Size))
+        rewriteFile();
     return marked;
 }
 
-bool Tchat::DeleteContact(const QString& sign)
+bool Tchat::deleteContact(const QString& sign)
 {
-    const QByteArray key = TContactRecord::SignKey(sign);
+    const QByteArray key = TContactRecord::signKey(sign);
     std::lock_guard fileLock(fileMutex_);
     {
         std::lock_guard lock(mutex_);
-        const auto removed = std::erase_if(records_, [&](const TChatRecord& r) { return r.HasSignKey(key); });
+        const auto removed = std::erase_if(records_, [&](const TChatRecord& r) { return r.hasSignKey(key); });
         if (removed == 0)
             return true;
     }
-    return attachedFile_.isEmpty() || RewriteFile();
+    return attachedFile_.isEmpty() || rewriteFile();
 }
 
-QList<TChatRecord> Tchat::MessagesWith(const QString& sign) const
+QList<TChatRecord> Tchat::messagesWith(const QString& sign) const
 {
     QList<TChatRecord> messages;
-    const QByteArray key = TContactRecord::SignKey(sign);
+    const QByteArray key = TContactRecord::signKey(sign);
     std::lock_guard lock(mutex_);
     for (const TChatRecord& record : records_)
-        if (record.HasSignKey(key))
+        if (record.hasSignKey(key))
             messages.append(record);
     return messages;
 }
 
-bool Tchat::Load()
+bool Tchat::load()
 {
     std::lock_guard fileLock(fileMutex_);
-    const QString path = FileName();
+    const QString path = fileName();
     std::vector<TChatRecord> loaded;
-    const TStoreFileRead read = ReadStoreRecords(path, TStoreKind::Messages, loaded);
+    const TStoreFileRead read = readStoreRecords(path, TStoreKind::Messages, loaded);
     // After a skipped partial record the next write finds the file longer than its records
     // and rewrites it whole.
     bool keptAside = false;
-    if (!AcceptStoreRead(read, path, keptAside)) {
-        Detach();
+    if (!acceptStoreRead(read, path, keptAside)) {
+        detach();
         return false;
     }
     const bool usable = !keptAside;
 
     std::lock_guard lock(mutex_);
     for (TChatRecord& record : loaded)
-        record.SetHandle(nextHandle_++);
+        record.setHandle(nextHandle_++);
     records_ = std::move(loaded);
     attachedFile_ = path;
     fileMirrorsHistory_ = read.state == TStoreFileState::Loaded && read.partialBytes == 0;
     return usable;
 }
 
-bool Tchat::Save()
+bool Tchat::save()
 {
     std::lock_guard fileLock(fileMutex_);
     if (attachedFile_.isEmpty()) {
         // Never write over a file this history did not load.
-        const QString path = FileName();
-        if (QFileInfo(path).size() > 0 && KeepFileAside(path).isEmpty())
+        const QString path = fileName();
+        if (QFileInfo(path).size() > 0 && keepFileAside(path).isEmpty())
             return false;
         attachedFile_ = path;
     }
     // Every change has reached the file already, unless a write failed.
-    if (fileMirrorsHistory_ && QFileInfo(attachedFile_).size() == StoreFileSize(Count(), TChatRecord::Size))
+    if (fileMirrorsHistory_ && QFileInfo(attachedFile_).size() == storeFileSize(count(), TChatRecord::Size))
         return true;
-    return RewriteFile();
+    return rewriteFile();
 }
 
-void Tchat::Clear()
+void Tchat::clear()
 {
     std::lock_guard fileLock(fileMutex_);
-    Detach();
+    detach();
 }
 
-void Tchat::Detach()
+void Tchat::detach()
 {
     std::lock_guard lock(mutex_);
     records_.clear();
@@ -227,17 +227,17 @@ void Tchat::Detach()
     fileMirrorsHistory_ = false;
 }
 
-void Tchat::PersistRecord(qint64 index, qint64 countBefore, const TChatRecord& record)
+void Tchat::persistRecord(qint64 index, qint64 countBefore, const TChatRecord& record)
 {
     if (attachedFile_.isEmpty())
         return;
-    const bool mirrored = QFileInfo(attachedFile_).size() == StoreFileSize(countBefore, TChatRecord::Size);
-    if (mirrored && WriteStoreRecord(attachedFile_, index, record.Data(), TChatRecord::Size))
+    const bool mirrored = QFileInfo(attachedFile_).size() == storeFileSize(countBefore, TChatRecord::Size);
+    if (mirrored && writeStoreRecord(attachedFile_, index, record.Data(), TChatRecord::Size))
         return;
-    RewriteFile();
+    rewriteFile();
 }
 
-bool Tchat::RewriteFile()
+bool Tchat::rewriteFile()
 {
     fileMirrorsHistory_ = false;
     QByteArray records;
@@ -247,10 +247,10 @@ bool Tchat::RewriteFile()
         for (const TChatRecord& record : records_)
             records.append(record.Data(), TChatRecord::Size);
     }
-    if (WriteStoreFile(attachedFile_, TStoreKind::Messages, records)) {
+    if (writeStoreFile(attachedFile_, TStoreKind::Messages, records)) {
         fileMirrorsHistory_ = true;
         return true;
     }
-    WriteLog(QStringLiteral("%1 could not be written").arg(attachedFile_));
+    writeLog(QStringLiteral("%1 could not be written").arg(attachedFile_));
     return false;
 }

@@ -24,7 +24,7 @@ struct HistoryMessage {
 } // namespace telmir
 
 // The message history: every message sent or received, all contacts, in the order added,
-// kept in UserFolder()/MsgDb.dat. Every operation holds the lock for its duration and hands
+// kept in userFolder()/MsgDb.dat. Every operation holds the lock for its duration and hands
 // out copies.
 //
 // Once loaded (or saved), the file follows every change at once: a new message is appended,
@@ -38,54 +38,54 @@ public:
 
     // Stores a message (its text cut to the record's width); false, and nothing stored, when
     // its time is not valid.
-    bool AddMessage(const telmir::HistoryMessage& message) { return Append(message) != 0; }
+    bool addMessage(const telmir::HistoryMessage& message) { return append(message) != 0; }
     // The same, returning the stored record's handle (0 when nothing was stored).
-    std::uint32_t Append(const telmir::HistoryMessage& message);
+    std::uint32_t append(const telmir::HistoryMessage& message);
 
     // Up to 20 distinct signs, most recently used first.
-    QStringList RecentSigns() const;
+    QStringList recentSigns() const;
 
-    bool Contains(std::uint32_t handle) const;
-    bool Get(std::uint32_t handle, TChatRecord& copy) const;
+    bool contains(std::uint32_t handle) const;
+    bool get(std::uint32_t handle, TChatRecord& copy) const;
     // Sets the read mark of one message; true when it changed (false when it had it already,
     // or the message is no longer stored).
-    bool SetRead(std::uint32_t handle, bool read);
+    bool setRead(std::uint32_t handle, bool read);
     // Replaces the record with the copy's handle; false when it is no longer stored.
-    bool UpdateMessage(const TChatRecord& copy);
+    bool updateMessage(const TChatRecord& copy);
     // Marks every unread message of the sign read and returns them (now read), oldest first.
-    QList<TChatRecord> MarkReadFrom(const QString& sign);
+    QList<TChatRecord> markReadFrom(const QString& sign);
     // Removes every message with the sign, both directions; false only when the file could
     // not be rewritten.
-    bool DeleteContact(const QString& sign);
+    bool deleteContact(const QString& sign);
 
-    // Count and AllRecords (oldest first) come from TRecordList.
-    QList<TChatRecord> MessagesWith(const QString& sign) const; // snapshot, oldest first
+    // count and allRecords (oldest first) come from TRecordList.
+    QList<TChatRecord> messagesWith(const QString& sign) const; // snapshot, oldest first
 
     // Reads MsgDb.dat (a trailing partial record is skipped). A missing file gives an empty
     // history; a file that does not load is kept aside (false) and the history starts empty.
-    bool Load();
+    bool load();
     // Writes the whole history now (atomic replace).
-    bool Save();
-    void Clear(); // empties the history in memory; its file is no longer written
-    // True while the history keeps a file current (after a Load or Save that could use it).
-    bool Attached() const;
+    bool save();
+    void clear(); // empties the history in memory; its file is no longer written
+    // True while the history keeps a file current (after a load or save that could use it).
+    bool attached() const;
 
-    static QString FileName(); // UserFolder()/MsgDb.dat
+    static QString fileName(); // userFolder()/MsgDb.dat
 
     Tchat(const Tchat&) = delete;
     Tchat& operator=(const Tchat&) = delete;
 
 private:
-    int IndexOfHandle(std::uint32_t handle) const; // lock held; -1 when absent
+    int indexOfHandle(std::uint32_t handle) const; // lock held; -1 when absent
     // fileMutex_ held. Writes record `index` of a history of `count` records at its place,
     // or the whole file when the file no longer mirrors the first `index` records.
-    void PersistRecord(qint64 index, qint64 countBefore, const TChatRecord& record);
-    bool RewriteFile();
-    void Detach();
+    void persistRecord(qint64 index, qint64 countBefore, const TChatRecord& record);
+    bool rewriteFile();
+    void detach();
 
     std::uint32_t nextHandle_ = 1;
 
     mutable std::mutex fileMutex_; // orders writers; taken before mutex_, never inside it
-    QString attachedFile_; // the file this history keeps current; empty before Load/Save
+    QString attachedFile_; // the file this history keeps current; empty before load/save
     bool fileMirrorsHistory_ = false; // no write has failed since the file last matched
 };

@@ -36,7 +36,7 @@ constexpr int GroupNameBytes = 2 * TContactRecord::GroupNameUnits;
 
 } // namespace
 
-bool TContactRecord::SetBytes(QByteArrayView bytes)
+bool TContactRecord::setBytes(QByteArrayView bytes)
 {
     if (bytes.size() != Size)
         return false;
@@ -44,58 +44,58 @@ bool TContactRecord::SetBytes(QByteArrayView bytes)
     return true;
 }
 
-QByteArray TContactRecord::Bytes() const { return QByteArray(bytes_.data(), Size); }
+QByteArray TContactRecord::bytes() const { return QByteArray(bytes_.data(), Size); }
 
-QString TContactRecord::UserSign() const { return ReadShortText(Data(), UserSignAt, SignWidth); }
-void TContactRecord::SetUserSign(const QString& sign) { WriteShortText(Data(), UserSignAt, SignWidth, sign); }
-QString TContactRecord::UserId() const { return ReadShortText(Data(), UserIdAt, UserIdWidth); }
-void TContactRecord::SetUserId(const QString& id) { WriteShortText(Data(), UserIdAt, UserIdWidth, id); }
-QString TContactRecord::NickName() const { return ReadWideText(Data(), NickNameAt, NickNameUnits); }
-void TContactRecord::SetNickName(const QString& name) { WriteWideText(Data(), NickNameAt, NickNameUnits, name); }
-QString TContactRecord::Memo() const { return ReadWideText(Data(), MemoAt, MemoUnits); }
-void TContactRecord::SetMemo(const QString& memo) { WriteWideText(Data(), MemoAt, MemoUnits, memo); }
-QString TContactRecord::GroupName() const { return ReadWideText(Data(), GroupNameAt, GroupNameUnits); }
-void TContactRecord::SetGroupName(const QString& group) { WriteWideText(Data(), GroupNameAt, GroupNameUnits, group); }
-QString TContactRecord::PictureId() const { return ReadShortText(Data(), PictureIdAt, PictureIdWidth); }
-void TContactRecord::SetPictureId(const QString& id) { WriteShortText(Data(), PictureIdAt, PictureIdWidth, id); }
-int TContactRecord::Status() const { return ReadByte(Data(), StatusAt); }
-void TContactRecord::SetStatus(int status) { WriteByte(Data(), StatusAt, std::uint8_t(std::clamp(status, 0, 255))); }
-int TContactRecord::AddFriendPolicy() const { return ReadByte(Data(), AddFriendPolicyAt); }
-void TContactRecord::SetAddFriendPolicy(int policy) { WriteByte(Data(), AddFriendPolicyAt, std::uint8_t(std::clamp(policy, 0, 255))); }
-QString TContactRecord::Sex() const { return ReadWideText(Data(), SexAt, SexUnits); }
-void TContactRecord::SetSex(const QString& sex) { WriteWideText(Data(), SexAt, SexUnits, sex); }
-QString TContactRecord::Age() const { return ReadWideText(Data(), AgeAt, AgeUnits); }
-void TContactRecord::SetAge(const QString& age) { WriteWideText(Data(), AgeAt, AgeUnits, age); }
-QString TContactRecord::Constellation() const { return ReadWideText(Data(), ConstellationAt, ConstellationUnits); }
-void TContactRecord::SetConstellation(const QString& c) { WriteWideText(Data(), ConstellationAt, ConstellationUnits, c); }
-QString TContactRecord::Signing() const { return ReadWideText(Data(), SigningAt, SigningUnits); }
-void TContactRecord::SetSigning(const QString& signing) { WriteWideText(Data(), SigningAt, SigningUnits, signing); }
-QString TContactRecord::Address() const { return ReadWideText(Data(), AddressAt, AddressUnits); }
-void TContactRecord::SetAddress(const QString& address) { WriteWideText(Data(), AddressAt, AddressUnits, address); }
-QString TContactRecord::Phone() const { return ReadWideText(Data(), PhoneAt, PhoneUnits); }
-void TContactRecord::SetPhone(const QString& phone) { WriteWideText(Data(), PhoneAt, PhoneUnits, phone); }
-QString TContactRecord::Communication() const { return ReadWideText(Data(), CommunicationAt, CommunicationUnits); }
-void TContactRecord::SetCommunication(const QString& m) { WriteWideText(Data(), CommunicationAt, CommunicationUnits, m); }
-QString TContactRecord::QqMsn() const { return ReadWideText(Data(), QqMsnAt, QqMsnUnits); }
-void TContactRecord::SetQqMsn(const QString& account) { WriteWideText(Data(), QqMsnAt, QqMsnUnits, account); }
-QString TContactRecord::Email() const { return ReadWideText(Data(), EmailAt, EmailUnits); }
-void TContactRecord::SetEmail(const QString& email) { WriteWideText(Data(), EmailAt, EmailUnits, email); }
-QString TContactRecord::LanIp() const { return ReadShortText(Data(), LanIpAt, LanIpWidth); }
-void TContactRecord::SetLanIp(const QString& address) { WriteShortText(Data(), LanIpAt, LanIpWidth, address); }
-QString TContactRecord::MacText() const { return ReadShortText(Data(), MacTextAt, MacTextWidth); }
-void TContactRecord::SetMacText(const QString& mac) { WriteShortText(Data(), MacTextAt, MacTextWidth, mac); }
-double TContactRecord::LastDtDays() const { return ReadDouble(Data(), LastDtAt); }
-void TContactRecord::SetLastDtDays(double days) { WriteDouble(Data(), LastDtAt, days); }
-QDateTime TContactRecord::LastDt() const { return DaysToDateTime(LastDtDays()); }
-void TContactRecord::SetLastDt(const QDateTime& moment) { SetLastDtDays(DateTimeToDays(moment)); }
-bool TContactRecord::VisibleWhenInvisible() const { return ReadByte(Data(), VisibleWhenInvisibleAt) != 0; }
-void TContactRecord::SetVisibleWhenInvisible(bool visible) { WriteByte(Data(), VisibleWhenInvisibleAt, visible ? 1 : 0); }
-std::uint32_t TContactRecord::ChatWindow() const { return ReadUInt32(Data(), ChatWindowAt); }
-void TContactRecord::SetChatWindow(std::uint32_t window) { WriteUInt32(Data(), ChatWindowAt, window); }
+QString TContactRecord::userSign() const { return readShortText(Data(), UserSignAt, SignWidth); }
+void TContactRecord::setUserSign(const QString& sign) { writeShortText(Data(), UserSignAt, SignWidth, sign); }
+QString TContactRecord::userId() const { return readShortText(Data(), UserIdAt, UserIdWidth); }
+void TContactRecord::setUserId(const QString& id) { writeShortText(Data(), UserIdAt, UserIdWidth, id); }
+QString TContactRecord::nickName() const { return readWideText(Data(), NickNameAt, NickNameUnits); }
+void TContactRecord::setNickName(const QString& name) { writeWideText(Data(), NickNameAt, NickNameUnits, name); }
+QString TContactRecord::memo() const { return readWideText(Data(), MemoAt, MemoUnits); }
+void TContactRecord::setMemo(const QString& memo) { writeWideText(Data(), MemoAt, MemoUnits, memo); }
+QString TContactRecord::groupName() const { return readWideText(Data(), GroupNameAt, GroupNameUnits); }
+void TContactRecord::setGroupName(const QString& group) { writeWideText(Data(), GroupNameAt, GroupNameUnits, group); }
+QString TContactRecord::pictureId() const { return readShortText(Data(), PictureIdAt, PictureIdWidth); }
+void TContactRecord::setPictureId(const QString& id) { writeShortText(Data(), PictureIdAt, PictureIdWidth, id); }
+int TContactRecord::status() const { return readByte(Data(), StatusAt); }
+void TContactRecord::setStatus(int status) { writeByte(Data(), StatusAt, std::uint8_t(std::clamp(status, 0, 255))); }
+int TContactRecord::addFriendPolicy() const { return readByte(Data(), AddFriendPolicyAt); }
+void TContactRecord::setAddFriendPolicy(int policy) { writeByte(Data(), AddFriendPolicyAt, std::uint8_t(std::clamp(policy, 0, 255))); }
+QString TContactRecord::sex() const { return readWideText(Data(), SexAt, SexUnits); }
+void TContactRecord::setSex(const QString& sex) { writeWideText(Data(), SexAt, SexUnits, sex); }
+QString TContactRecord::age() const { return readWideText(Data(), AgeAt, AgeUnits); }
+void TContactRecord::setAge(const QString& age) { writeWideText(Data(), AgeAt, AgeUnits, age); }
+QString TContactRecord::constellation() const { return readWideText(Data(), ConstellationAt, ConstellationUnits); }
+void TContactRecord::setConstellation(const QString& c) { writeWideText(Data(), ConstellationAt, ConstellationUnits, c); }
+QString TContactRecord::signing() const { return readWideText(Data(), SigningAt, SigningUnits); }
+void TContactRecord::setSigning(const QString& signing) { writeWideText(Data(), SigningAt, SigningUnits, signing); }
+QString TContactRecord::address() const { return readWideText(Data(), AddressAt, AddressUnits); }
+void TContactRecord::setAddress(const QString& address) { writeWideText(Data(), AddressAt, AddressUnits, address); }
+QString TContactRecord::phone() const { return readWideText(Data(), PhoneAt, PhoneUnits); }
+void TContactRecord::setPhone(const QString& phone) { writeWideText(Data(), PhoneAt, PhoneUnits, phone); }
+QString TContactRecord::communication() const { return readWideText(Data(), CommunicationAt, CommunicationUnits); }
+void TContactRecord::setCommunication(const QString& m) { writeWideText(Data(), CommunicationAt, CommunicationUnits, m); }
+QString TContactRecord::qqMsn() const { return readWideText(Data(), QqMsnAt, QqMsnUnits); }
+void TContactRecord::setQqMsn(const QString& account) { writeWideText(Data(), QqMsnAt, QqMsnUnits, account); }
+QString TContactRecord::email() const { return readWideText(Data(), EmailAt, EmailUnits); }
+void TContactRecord::setEmail(const QString& email) { writeWideText(Data(), EmailAt, EmailUnits, email); }
+QString TContactRecord::lanIp() const { return readShortText(Data(), LanIpAt, LanIpWidth); }
+void TContactRecord::setLanIp(const QString& address) { writeShortText(Data(), LanIpAt, LanIpWidth, address); }
+QString TContactRecord::macText() const { return readShortText(Data(), MacTextAt, MacTextWidth); }
+void TContactRecord::setMacText(const QString& mac) { writeShortText(Data(), MacTextAt, MacTextWidth, mac); }
+double TContactRecord::lastDtDays() const { return readDouble(Data(), LastDtAt); }
+void TContactRecord::setLastDtDays(double days) { writeDouble(Data(), LastDtAt, days); }
+QDateTime TContactRecord::lastDt() const { return daysToDateTime(lastDtDays()); }
+void TContactRecord::setLastDt(const QDateTime& moment) { setLastDtDays(dateTimeToDays(moment)); }
+bool TContactRecord::visibleWhenInvisible() const { return readByte(Data(), VisibleWhenInvisibleAt) != 0; }
+void TContactRecord::setVisibleWhenInvisible(bool visible) { writeByte(Data(), VisibleWhenInvisibleAt, visible ? 1 : 0); }
+std::uint32_t TContactRecord::chatWindow() const { return readUInt32(Data(), ChatWindowAt); }
+void TContactRecord::setChatWindow(std::uint32_t window) { writeUInt32(Data(), ChatWindowAt, window); }
 
-QByteArray TContactRecord::FriendInfoBytes() const { return QByteArray(bytes_.data(), FriendInfoSize); }
+QByteArray TContactRecord::friendInfoBytes() const { return QByteArray(bytes_.data(), FriendInfoSize); }
 
-void TContactRecord::ApplyFriendInfo(QByteArrayView bytes)
+void TContactRecord::applyFriendInfo(QByteArrayView bytes)
 {
     std::array<char, GroupNameBytes> localGroup;
     std::memcpy(localGroup.data(), Data() + GroupNameAt, GroupNameBytes);
@@ -103,11 +103,11 @@ void TContactRecord::ApplyFriendInfo(QByteArrayView bytes)
     std::memcpy(Data() + GroupNameAt, localGroup.data(), GroupNameBytes);
 }
 
-bool TContactRecord::HasSign(const QString& sign) const { return HasSignKey(SignKey(sign)); }
+bool TContactRecord::hasSign(const QString& sign) const { return hasSignKey(signKey(sign)); }
 
-QByteArray TContactRecord::SignKey(const QString& sign) { return ShortTextBytes(sign, SignWidth); }
+QByteArray TContactRecord::signKey(const QString& sign) { return shortTextBytes(sign, SignWidth); }
 
-bool TContactRecord::HasSignKey(QByteArrayView key) const
+bool TContactRecord::hasSignKey(QByteArrayView key) const
 {
-    return ShortTextEqualsIgnoringCase(Data(), UserSignAt, SignWidth, key);
+    return shortTextEqualsIgnoringCase(Data(), UserSignAt, SignWidth, key);
 }

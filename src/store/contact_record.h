@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 
-// The groups with a fixed meaning; any other group is just the GroupName of its members.
-inline const QString DefaultGroupName = QStringLiteral("我的联系人");
-inline const QString BlacklistGroupName = QStringLiteral("黑名单");
+// The groups with a fixed meaning; any other group is just the groupName of its members.
+inline const QString defaultGroupName = QStringLiteral("我的联系人");
+inline const QString blacklistGroupName = QStringLiteral("黑名单");
 
 // Contact status values.
 enum TContactStatus : std::uint8_t { StatusOnline = 0, StatusAway = 1, StatusInvisible = 2, StatusOffline = 3 };
@@ -26,71 +26,71 @@ public:
     TContactRecord() = default; // zero-filled
 
     // Exactly Size bytes; false (record unchanged) for any other length.
-    bool SetBytes(QByteArrayView bytes);
-    QByteArray Bytes() const;
+    bool setBytes(QByteArrayView bytes);
+    QByteArray bytes() const;
     const char* Data() const { return bytes_.data(); }
     char* Data() { return bytes_.data(); }
 
-    QString UserSign() const;
-    void SetUserSign(const QString& sign);
-    QString UserId() const;
-    void SetUserId(const QString& id);
-    QString NickName() const;
-    void SetNickName(const QString& name);
-    QString Memo() const;
-    void SetMemo(const QString& memo);
-    QString GroupName() const;
-    void SetGroupName(const QString& group);
-    QString PictureId() const;
-    void SetPictureId(const QString& pictureId);
-    int Status() const;
-    void SetStatus(int status);
-    int AddFriendPolicy() const;
-    void SetAddFriendPolicy(int policy);
-    QString Sex() const;
-    void SetSex(const QString& sex);
-    QString Age() const;
-    void SetAge(const QString& age);
-    QString Constellation() const;
-    void SetConstellation(const QString& constellation);
-    QString Signing() const;
-    void SetSigning(const QString& signing);
-    QString Address() const;
-    void SetAddress(const QString& address);
-    QString Phone() const;
-    void SetPhone(const QString& phone);
-    QString Communication() const;
-    void SetCommunication(const QString& mobile);
-    QString QqMsn() const;
-    void SetQqMsn(const QString& account);
-    QString Email() const;
-    void SetEmail(const QString& email);
-    QString LanIp() const;
-    void SetLanIp(const QString& address);
-    QString MacText() const;
-    void SetMacText(const QString& mac);
-    double LastDtDays() const; // days since 1899-12-30
-    void SetLastDtDays(double days);
-    QDateTime LastDt() const;
-    void SetLastDt(const QDateTime& moment);
-    bool VisibleWhenInvisible() const;
-    void SetVisibleWhenInvisible(bool visible);
-    std::uint32_t ChatWindow() const; // 0: no chat window open
-    void SetChatWindow(std::uint32_t window);
+    QString userSign() const;
+    void setUserSign(const QString& sign);
+    QString userId() const;
+    void setUserId(const QString& id);
+    QString nickName() const;
+    void setNickName(const QString& name);
+    QString memo() const;
+    void setMemo(const QString& memo);
+    QString groupName() const;
+    void setGroupName(const QString& group);
+    QString pictureId() const;
+    void setPictureId(const QString& pictureId);
+    int status() const;
+    void setStatus(int status);
+    int addFriendPolicy() const;
+    void setAddFriendPolicy(int policy);
+    QString sex() const;
+    void setSex(const QString& sex);
+    QString age() const;
+    void setAge(const QString& age);
+    QString constellation() const;
+    void setConstellation(const QString& constellation);
+    QString signing() const;
+    void setSigning(const QString& signing);
+    QString address() const;
+    void setAddress(const QString& address);
+    QString phone() const;
+    void setPhone(const QString& phone);
+    QString communication() const;
+    void setCommunication(const QString& mobile);
+    QString qqMsn() const;
+    void setQqMsn(const QString& account);
+    QString email() const;
+    void setEmail(const QString& email);
+    QString lanIp() const;
+    void setLanIp(const QString& address);
+    QString macText() const;
+    void setMacText(const QString& mac);
+    double lastDtDays() const; // days since 1899-12-30
+    void setLastDtDays(double days);
+    QDateTime lastDt() const;
+    void setLastDt(const QDateTime& moment);
+    bool visibleWhenInvisible() const;
+    void setVisibleWhenInvisible(bool visible);
+    std::uint32_t chatWindow() const; // 0: no chat window open
+    void setChatWindow(std::uint32_t window);
 
     // The first 1052 bytes, as the friend-information exchange carries them.
-    QByteArray FriendInfoBytes() const;
+    QByteArray friendInfoBytes() const;
     // Writes received friend information over the start of the record: at most 1052 bytes,
-    // fewer when fewer arrive. The local GroupName is kept, so friend information never
+    // fewer when fewer arrive. The local groupName is kept, so friend information never
     // moves a contact out of the group (or the blacklist) the user put it in.
-    void ApplyFriendInfo(QByteArrayView bytes);
+    void applyFriendInfo(QByteArrayView bytes);
 
     // True when the sign matches this record's (ASCII letter case ignored).
-    bool HasSign(const QString& sign) const;
+    bool hasSign(const QString& sign) const;
     // A sign in the form records store it (cut to 32, single-byte text), for comparing many
     // records with one sign.
-    static QByteArray SignKey(const QString& sign);
-    bool HasSignKey(QByteArrayView key) const;
+    static QByteArray signKey(const QString& sign);
+    bool hasSignKey(QByteArrayView key) const;
 
     bool operator==(const TContactRecord&) const = default;
 

@@ -15,20 +15,20 @@ constexpr auto SaveDelay = std::chrono::milliseconds(400);
 // presence) must not turn into a stream of rewrites.
 constexpr auto SaveInterval = std::chrono::milliseconds(1000);
 
-TContactRecord NewOwnRecord(const QString& address, const QString& computerName)
+TContactRecord newOwnRecord(const QString& address, const QString& computerName)
 {
     TContactRecord own;
-    own.SetUserSign(ComputeUserSign());
-    own.SetUserId(address);
-    own.SetNickName(computerName);
-    own.SetGroupName(DefaultGroupName);
-    own.SetLanIp(LocalAddress);
-    own.SetMacText(LocalMac);
-    own.SetLastDt(QDateTime::currentDateTime());
+    own.setUserSign(computeUserSign());
+    own.setUserId(address);
+    own.setNickName(computerName);
+    own.setGroupName(defaultGroupName);
+    own.setLanIp(localAddress);
+    own.setMacText(localMac);
+    own.setLastDt(QDateTime::currentDateTime());
     return own;
 }
 
-bool FileHoldsData(const QString& path)
+bool fileHoldsData(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() && info.size() > 0;
@@ -36,27 +36,27 @@ bool FileHoldsData(const QString& path)
 
 } // namespace
 
-Tuser::Tuser() : saver_([this] { WriteFile(); }, SaveDelay, SaveInterval) {}
+Tuser::Tuser() : saver_([this] { writeFile(); }, SaveDelay, SaveInterval) {}
 
 Tuser::~Tuser() = default;
 
-QString Tuser::FileName() { return QDir(UserFolder()).filePath(QStringLiteral("UserDB.dat")); }
+QString Tuser::fileName() { return QDir(userFolder()).filePath(QStringLiteral("UserDB.dat")); }
 
-int Tuser::IndexOf(const QString& sign) const
+int Tuser::indexOf(const QString& sign) const
 {
-    const QByteArray key = TContactRecord::SignKey(sign);
+    const QByteArray key = TContactRecord::signKey(sign);
     for (int i = int(records_.size()) - 1; i >= 0; --i)
-        if (records_[i].HasSignKey(key))
+        if (records_[i].hasSignKey(key))
             return i;
     return -1;
 }
 
-void Tuser::Changed() { saver_.Schedule(); }
+void Tuser::scheduleSave() { saver_.schedule(); }
 
-bool Tuser::Get(const QString& sign, TContactRecord& copy) const
+bool Tuser::get(const QString& sign, TContactRecord& copy) const
 {
     std::lock_guard lock(mutex_);
-    const int index = IndexOf(sign);
+    const int index = indexOf(sign);
     if (index < 0)
         return false;
     copy = records_[index];
@@ -66,86 +66,86 @@ bool Tuser::Get(const QString& sign, TContactRecord& copy) const
 bool Tuser::Exists(const QString& sign) const
 {
     std::lock_guard lock(mutex_);
-    return IndexOf(sign) >= 0;
+    return indexOf(sign) >= 0;
 }
 
-bool Tuser::Update(const TContactRecord& copy)
+bool Tuser::update(const TContactRecord& copy)
 {
     std::lock_guard lock(mutex_);
-    const int index = IndexOf(copy.UserSign());
+    const int index = indexOf(copy.userSign());
     if (index < 0)
         return false;
     if (!(records_[index] == copy)) {
         records_[index] = copy;
-        Changed();
+        scheduleSave();
     }
     return true;
 }
 
-bool Tuser::Modify(const QString& sign, const std::function<void(TContactRecord&)>& change)
+bool Tuser::modify(const QString& sign, const std::function<void(TContactRecord&)>& change)
 {
     std::lock_guard lock(mutex_);
-    const int index = IndexOf(sign);
+    const int index = indexOf(sign);
     if (index < 0)
         return false;
     TContactRecord changed = records_[index];
     change(changed);
-    changed.SetUserSign(records_[index].UserSign()); // the key of a record never changes here
+    changed.setUserSign(records_[index].userSign()); // the key of a record never changes here
     if (!(records_[index] == changed)) {
         records_[index] = changed;
-        Changed();
+        scheduleSave();
     }
     return true;
 }
 
-bool Tuser::Add(const QString& sign)
+bool Tuser::add(const QString& sign)
 {
     std::lock_guard lock(mutex_);
-    if (sign.isEmpty() || IndexOf(sign) >= 0)
+    if (sign.isEmpty() || indexOf(sign) >= 0)
         return false;
     TContactRecord record;
-    record.SetUserSign(sign);
-    record.SetStatus(StatusOffline);
+    record.setUserSign(sign);
+    record.setStatus(StatusOffline);
     records_.push_back(record);
-    Changed();
+    scheduleSave();
     return true;
 }
 
-bool Tuser::Delete(const QString& sign)
+bool Tuser::remove(const QString& sign)
 {
     std::lock_guard lock(mutex_);
-    const int index = IndexOf(sign);
+    const int index = indexOf(sign);
     if (index < 0)
         return false;
     records_.erase(records_.begin() + index);
-    Changed();
+    scheduleSave();
     return true;
 }
 
-void Tuser::RenameGroup(const QString& oldName, const QString& newName)
+void Tuser::renameGroup(const QString& oldName, const QString& newName)
 {
-    const QString oldGroup = recordfields::CutToUnits(oldName, TContactRecord::GroupNameUnits);
+    const QString oldGroup = recordfields::cutToUnits(oldName, TContactRecord::GroupNameUnits);
     std::lock_guard lock(mutex_);
     bool renamed = false;
     for (TContactRecord& record : records_) {
-        if (record.GroupName().compare(oldGroup, Qt::CaseInsensitive) == 0) {
-            record.SetGroupName(newName);
+        if (record.groupName().compare(oldGroup, Qt::CaseInsensitive) == 0) {
+            record.setGroupName(newName);
             renamed = true;
         }
     }
     if (renamed)
-        Changed();
+        scheduleSave();
 }
 
-bool Tuser::Load()
+bool Tuser::load()
 {
     std::lock_guard fileLock(fileMutex_);
-    const QString path = FileName();
+    const QString path = fileName();
     std::vector<TContactRecord> loaded;
-    const TStoreFileRead read = ReadStoreRecords(path, TStoreKind::Contacts, loaded);
+    const TStoreFileRead read = readStoreRecords(path, TStoreKind::Contacts, loaded);
     bool keptAside = false;
-    if (!AcceptStoreRead(read, path, keptAside)) {
-        Detach();
+    if (!acceptStoreRead(read, path, keptAside)) {
+        detach();
         return false;
     }
     bool usable = !keptAside;
@@ -153,85 +153,85 @@ bool Tuser::Load()
 
     // A store without an own record (kept aside, or holding a header only) starts afresh.
     if (loaded.empty() && read.state != TStoreFileState::Missing) {
-        loaded.push_back(NewOwnRecord(UserFolderName, LocalHostName));
+        loaded.push_back(newOwnRecord(userFolderName, localHostName));
         rewrite = true;
     }
     for (std::size_t i = 0; i < loaded.size(); ++i) {
-        loaded[i].SetChatWindow(0);
-        loaded[i].SetStatus(StatusOffline);
+        loaded[i].setChatWindow(0);
+        loaded[i].setStatus(StatusOffline);
     }
     if (!loaded.empty()) {
         TContactRecord& own = loaded.front();
-        own.SetUserSign(ComputeUserSign());
-        own.SetLanIp(LocalAddress);
-        own.SetMacText(LocalMac);
-        own.SetStatus(StatusOnline);
-        OwnSign = own.UserSign();
+        own.setUserSign(computeUserSign());
+        own.setLanIp(localAddress);
+        own.setMacText(localMac);
+        own.setStatus(StatusOnline);
+        ownSign = own.userSign();
     }
     {
         std::lock_guard lock(mutex_);
         records_ = std::move(loaded);
     }
     attachedFile_ = path;
-    saver_.Cancel();
+    saver_.cancel();
     if (rewrite)
-        usable = WriteFileLocked() && usable;
+        usable = writeFileLocked() && usable;
     return usable;
 }
 
-bool Tuser::Save()
+bool Tuser::save()
 {
     std::lock_guard fileLock(fileMutex_);
     if (attachedFile_.isEmpty()) {
         // Never write over a file this store did not load.
-        const QString path = FileName();
-        if (FileHoldsData(path) && KeepFileAside(path).isEmpty())
+        const QString path = fileName();
+        if (fileHoldsData(path) && keepFileAside(path).isEmpty())
             return false;
         attachedFile_ = path;
     }
-    saver_.Cancel();
-    return WriteFileLocked();
+    saver_.cancel();
+    return writeFileLocked();
 }
 
-bool Tuser::Attached() const
+bool Tuser::attached() const
 {
     std::lock_guard fileLock(fileMutex_);
     return !attachedFile_.isEmpty();
 }
 
-void Tuser::Clear()
+void Tuser::clear()
 {
     std::lock_guard fileLock(fileMutex_);
-    Detach();
+    detach();
 }
 
-void Tuser::Detach()
+void Tuser::detach()
 {
     {
         std::lock_guard lock(mutex_);
         records_.clear();
     }
     attachedFile_.clear();
-    saver_.Cancel();
+    saver_.cancel();
 }
 
-Tuser::TCreateResult Tuser::CreateIfMissing(const QString& address, const QString& computerName)
+Tuser::TCreateResult Tuser::createIfMissing(const QString& address, const QString& computerName)
 {
-    const QString path = QDir(UserDataFolder()).filePath(address + QStringLiteral("/UserDB.dat"));
-    if (FileHoldsData(path))
+    const QString path = QDir(userDataFolder()).filePath(address + QStringLiteral("/UserDB.dat"));
+    if (fileHoldsData(path))
         return TCreateResult::Exists;
-    const TContactRecord own = NewOwnRecord(address, computerName);
-    return WriteStoreFile(path, TStoreKind::Contacts, own.Bytes()) ? TCreateResult::Created
+    const TContactRecord own = newOwnRecord(address, computerName);
+    return writeStoreFile(path, TStoreKind::Contacts, own.bytes()) ? TCreateResult::Created
                                                                     : TCreateResult::Failed;
 }
 
-void Tuser::WriteFile()
+void Tuser::writeFile()
 {
     std::lock_guard fileLock(fileMutex_);
-    WriteFileLocked();
+    writeFileLocked();
 }
 
-bool Tuser::WriteFileLocked()
+bool Tuser::writeFileLocked()
 {
     if (attachedFile_.isEmpty())
         return false;
@@ -242,8 +242,8 @@ bool Tuser::WriteFileLocked()
         for (const TContactRecord& record : records_)
             records.append(record.Data(), TContactRecord::Size);
     }
-    if (WriteStoreFile(attachedFile_, TStoreKind::Contacts, records))
+    if (writeStoreFile(attachedFile_, TStoreKind::Contacts, records))
         return true;
-    WriteLog(QStringLiteral("%1 could not be written").arg(attachedFile_));
+    writeLog(QStringLiteral("%1 could not be written").arg(attachedFile_));
     return false;
 }

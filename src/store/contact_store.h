@@ -10,7 +10,7 @@
 #include <vector>
 
 // The contact store: one TContactRecord per known user, the own record first, kept in
-// UserFolder()/UserDB.dat. Every operation holds the lock for its duration and hands out
+// userFolder()/UserDB.dat. Every operation holds the lock for its duration and hands out
 // copies. Signs are compared without regard to letter case; a search goes from the last
 // record to the first, so of two records with one sign the later is found.
 //
@@ -25,52 +25,52 @@ public:
     Tuser();
     ~Tuser(); // writes a change that is still due
 
-    bool Get(const QString& sign, TContactRecord& copy) const;
+    bool get(const QString& sign, TContactRecord& copy) const;
     bool Exists(const QString& sign) const;
     // Replaces the record whose sign equals the copy's; false when there is none.
-    bool Update(const TContactRecord& copy);
+    bool update(const TContactRecord& copy);
     // Changes the record in place under the lock, so that two threads changing different
-    // fields of one record never undo each other's change (as a Get followed by an Update
+    // fields of one record never undo each other's change (as a get followed by an update
     // could). The change must not call into the store. False when there is no such record.
-    bool Modify(const QString& sign, const std::function<void(TContactRecord&)>& change);
+    bool modify(const QString& sign, const std::function<void(TContactRecord&)>& change);
     // Appends a zero-filled record with this sign and status offline, unless the sign is
     // known or empty; true when a record was added.
-    bool Add(const QString& sign);
-    bool Delete(const QString& sign);
+    bool add(const QString& sign);
+    bool remove(const QString& sign);
     // Every record in group oldName (letter case ignored, at most 32 units) moves to newName.
-    void RenameGroup(const QString& oldName, const QString& newName);
+    void renameGroup(const QString& oldName, const QString& newName);
 
-    // Count and AllRecords come from TRecordList.
+    // count and allRecords come from TRecordList.
 
-    // Reads UserDB.dat: the own record gets this run's sign (also put in OwnSign), address,
+    // Reads UserDB.dat: the own record gets this run's sign (also put in ownSign), address,
     // hardware address and status online; every other record is offline. A missing file
     // leaves the store empty. A file that does not load is kept aside and the store starts
     // with a fresh own record; false then, and when the file could not be read at all.
-    bool Load();
+    bool load();
     // Writes the whole store now (atomic replace).
-    bool Save();
-    void Clear(); // empties the store in memory; its file is no longer written
-    // True while the store keeps a file current (after a Load or Save that could use it).
-    bool Attached() const;
+    bool save();
+    void clear(); // empties the store in memory; its file is no longer written
+    // True while the store keeps a file current (after a load or save that could use it).
+    bool attached() const;
 
     // Creates UserData/<address>/UserDB.dat with the own record, unless it exists. The own
-    // sign comes from ComputeUserSign(), so UserFolderName must already be set.
-    TCreateResult CreateIfMissing(const QString& address, const QString& computerName);
+    // sign comes from computeUserSign(), so userFolderName must already be set.
+    TCreateResult createIfMissing(const QString& address, const QString& computerName);
 
-    static QString FileName(); // UserFolder()/UserDB.dat
+    static QString fileName(); // userFolder()/UserDB.dat
 
     Tuser(const Tuser&) = delete;
     Tuser& operator=(const Tuser&) = delete;
 
 private:
-    int IndexOf(const QString& sign) const; // lock held; -1 when absent
-    void Changed();                         // lock held: schedule the write
-    void WriteFile();       // the delayed save: takes fileMutex_
-    bool WriteFileLocked(); // fileMutex_ held: snapshot and write to the attached file
-    void Detach();          // fileMutex_ held: empty the store and forget its file
+    int indexOf(const QString& sign) const; // lock held; -1 when absent
+    void scheduleSave();                         // lock held: schedule the write
+    void writeFile();       // the delayed save: takes fileMutex_
+    bool writeFileLocked(); // fileMutex_ held: snapshot and write to the attached file
+    void detach();          // fileMutex_ held: empty the store and forget its file
 
 
     mutable std::mutex fileMutex_; // orders writers; taken before mutex_, never inside it
-    QString attachedFile_;   // the file this store keeps current; empty before Load/Save
+    QString attachedFile_;   // the file this store keeps current; empty before load/save
     TDelayedSaver saver_;    // last member: stopped before the rest goes away
 };

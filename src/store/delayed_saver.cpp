@@ -18,7 +18,7 @@ TDelayedSaver::~TDelayedSaver()
     thread_.join();
 }
 
-void TDelayedSaver::Schedule()
+void TDelayedSaver::schedule()
 {
     {
         std::lock_guard lock(mutex_);
@@ -29,7 +29,7 @@ void TDelayedSaver::Schedule()
     wake_.notify_all();
 }
 
-void TDelayedSaver::Cancel()
+void TDelayedSaver::cancel()
 {
     std::lock_guard lock(mutex_);
     due_ = false;

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-// Runs a save function on its own thread shortly after changes: the first Schedule() after a
+// Runs a save function on its own thread shortly after changes: the first schedule() after a
 // run starts the delay, later ones within it share the same run, and two runs are at least
 // `minInterval` apart however many changes arrive. Sleeps while nothing is due.
 class TDelayedSaver {
@@ -14,8 +14,8 @@ public:
                   std::chrono::milliseconds minInterval = std::chrono::milliseconds(0));
     ~TDelayedSaver(); // a save that is still due runs before this returns
 
-    void Schedule();
-    void Cancel(); // forget a due save (the caller has just saved)
+    void schedule();
+    void cancel(); // forget a due save (the caller has just saved)
 
     TDelayedSaver(const TDelayedSaver&) = delete;
     TDelayedSaver& operator=(const TDelayedSaver&) = delete;

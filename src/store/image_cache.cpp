@@ -11,14 +11,14 @@
 
 namespace {
 
-bool IsPictureFile(const QString& path)
+bool isPictureFile(const QString& path)
 {
     static const QStringList extensions{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
                                         QStringLiteral("gif"), QStringLiteral("png"), QStringLiteral("ico")};
     return extensions.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
 }
 
-bool SameFolder(const QString& a, const QString& b)
+bool sameFolder(const QString& a, const QString& b)
 {
     return QDir::cleanPath(QDir(a).absolutePath()).compare(QDir::cleanPath(QDir(b).absolutePath()),
                                                            Qt::CaseInsensitive) == 0;
@@ -26,7 +26,7 @@ bool SameFolder(const QString& a, const QString& b)
 
 // Copies through a temporary file, so a crash never leaves a file named after a digest that
 // holds other bytes.
-bool CopyFile(const QString& from, const QString& to)
+bool copyFile(const QString& from, const QString& to)
 {
     QFile source(from);
     QSaveFile target(to);
@@ -41,25 +41,25 @@ bool CopyFile(const QString& from, const QString& to)
 
 // The user's images folder holds a copy of the picture as <name>.<extension>; returns its
 // path, or empty when it could not be made.
-QString CopyIntoImages(const QString& file, const QString& name)
+QString copyIntoImages(const QString& file, const QString& name)
 {
     const QString suffix = QFileInfo(file).suffix();
-    const QString target = QDir(UserImagesFolder()).filePath(suffix.isEmpty() ? name : name + u'.' + suffix);
-    if (QFileInfo::exists(target) && PictureIdOfFile(target).compare(name, Qt::CaseInsensitive) == 0)
+    const QString target = QDir(userImagesFolder()).filePath(suffix.isEmpty() ? name : name + u'.' + suffix);
+    if (QFileInfo::exists(target) && pictureIdOfFile(target).compare(name, Qt::CaseInsensitive) == 0)
         return target;
-    EnsureFolder(UserImagesFolder());
-    if (CopyFile(file, target))
+    ensureFolder(userImagesFolder());
+    if (copyFile(file, target))
         return target;
-    WriteLog(QStringLiteral("%1 could not be copied to %2").arg(file, target));
+    writeLog(QStringLiteral("%1 could not be copied to %2").arg(file, target));
     return QString();
 }
 
 } // namespace
 
-QString TImageOle::DefaultAvatarFile() { return QDir(ProgramFolder).filePath(QStringLiteral("Skins/BlueSky/DefUser.jpg")); }
-QString TImageOle::ShippedImagesFolder() { return QDir(ProgramFolder).filePath(QStringLiteral("Images")); }
+QString TImageOle::defaultAvatarFile() { return QDir(programFolder).filePath(QStringLiteral("Skins/BlueSky/DefUser.jpg")); }
+QString TImageOle::shippedImagesFolder() { return QDir(programFolder).filePath(QStringLiteral("Images")); }
 
-std::optional<TImageInfo> TImageOle::FindPicture(const QString& name) const
+std::optional<TImageInfo> TImageOle::findPicture(const QString& name) const
 {
     std::lock_guard lock(mutex_);
     const auto found = entries_.constFind(name.toLower());
@@ -68,81 +68,81 @@ std::optional<TImageInfo> TImageOle::FindPicture(const QString& name) const
     return *found;
 }
 
-QString TImageOle::PictureFile(const QString& name) const
+QString TImageOle::pictureFile(const QString& name) const
 {
-    const std::optional<TImageInfo> entry = FindPicture(name);
-    return entry && QFileInfo::exists(entry->File) ? entry->File : QString();
+    const std::optional<TImageInfo> entry = findPicture(name);
+    return entry && QFileInfo::exists(entry->file) ? entry->file : QString();
 }
 
-bool TImageOle::HasPicture(const QString& name) const { return !PictureFile(name).isEmpty(); }
+bool TImageOle::hasPicture(const QString& name) const { return !pictureFile(name).isEmpty(); }
 
-QString TImageOle::AvatarFile(const QString& name) const
+QString TImageOle::avatarFile(const QString& name) const
 {
-    const QString file = name.isEmpty() ? QString() : PictureFile(name);
-    return file.isEmpty() ? DefaultAvatarFile() : file;
+    const QString file = name.isEmpty() ? QString() : pictureFile(name);
+    return file.isEmpty() ? defaultAvatarFile() : file;
 }
 
-QString TImageOle::RegisterPicture(const QString& file, bool copyToImages)
+QString TImageOle::registerPicture(const QString& file, bool copyToImages)
 {
     const QFileInfo info(file);
     if (!info.isFile() || !info.isReadable())
         return QString();
-    const QString name = PictureIdOfFile(file);
-    if (HasPicture(name))
+    const QString name = pictureIdOfFile(file);
+    if (hasPicture(name))
         return name;
 
     QString shown = info.absoluteFilePath();
-    if (copyToImages && !SameFolder(info.absolutePath(), UserImagesFolder())) {
-        const QString copy = CopyIntoImages(file, name);
+    if (copyToImages && !sameFolder(info.absolutePath(), userImagesFolder())) {
+        const QString copy = copyIntoImages(file, name);
         if (!copy.isEmpty())
             shown = copy;
     }
-    Store(name, shown);
+    store(name, shown);
     return name;
 }
 
-void TImageOle::RegisterAlias(const QString& name, const QString& file)
+void TImageOle::registerAlias(const QString& name, const QString& file)
 {
-    Store(name.left(NameLength), QFileInfo(file).absoluteFilePath());
+    store(name.left(NameLength), QFileInfo(file).absoluteFilePath());
 }
 
-void TImageOle::Store(const QString& name, const QString& file)
+void TImageOle::store(const QString& name, const QString& file)
 {
     std::lock_guard lock(mutex_);
     TImageInfo& entry = entries_[name.toLower()];
     // Another thread may have registered the picture meanwhile; a file that exists stays.
-    if (entry.File.isEmpty() || !QFileInfo::exists(entry.File))
+    if (entry.file.isEmpty() || !QFileInfo::exists(entry.file))
         entry = {name, file};
 }
 
-void TImageOle::LoadCache()
+void TImageOle::loadCache()
 {
     QStringList shipped, own;
-    FindFiles(ShippedImagesFolder() + u'/', shipped, true);
-    FindFiles(UserImagesFolder() + u'/', own, false);
+    findFiles(shippedImagesFolder() + u'/', shipped, true);
+    findFiles(userImagesFolder() + u'/', own, false);
     for (const QString& file : shipped + own)
-        if (IsPictureFile(file))
-            RegisterPicture(file, false);
+        if (isPictureFile(file))
+            registerPicture(file, false);
 
-    for (const QString& special : {DownloadPlaceholderPicture, DownloadFailedPicture, NoticeIconPicture}) {
-        if (HasPicture(special))
+    for (const QString& special : {downloadPlaceholderPicture, downloadFailedPicture, noticeIconPicture}) {
+        if (hasPicture(special))
             continue;
         for (const QString& file : shipped) {
-            if (IsPictureFile(file) && QFileInfo(file).completeBaseName().compare(special, Qt::CaseInsensitive) == 0) {
-                RegisterAlias(special, file);
+            if (isPictureFile(file) && QFileInfo(file).completeBaseName().compare(special, Qt::CaseInsensitive) == 0) {
+                registerAlias(special, file);
                 break;
             }
         }
     }
 }
 
-void TImageOle::ClearCache()
+void TImageOle::clearCache()
 {
     std::lock_guard lock(mutex_);
     entries_.clear();
 }
 
-int TImageOle::Count() const
+int TImageOle::count() const
 {
     std::lock_guard lock(mutex_);
     return int(entries_.size());

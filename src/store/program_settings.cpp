@@ -21,7 +21,7 @@ const QString EmoticonFile = QStringLiteral("basepic.txt");
 const QString CharPictureFile = QStringLiteral("charpic.txt");
 const QString LogFile = QStringLiteral("log.txt");
 
-std::vector<TSettingKey> ProgramKeys(TSettings& s)
+std::vector<TSettingKey> programKeys(TSettings& s)
 {
     return {
         {QString(), QStringLiteral("core_port"), &s.core_port},
@@ -32,83 +32,83 @@ std::vector<TSettingKey> ProgramKeys(TSettings& s)
 }
 
 // The user's copy when there is one, else the copy shipped beside the executable.
-void LoadListWithShippedDefault(const QString& name, QStringList& list)
+void loadListWithShippedDefault(const QString& name, QStringList& list)
 {
-    if (LoadTextList(TextListFile(name), list) == TTextListRead::Missing)
-        LoadTextList(QDir(ProgramFolder).filePath(name), list);
+    if (loadTextList(textListFile(name), list) == TTextListRead::Missing)
+        loadTextList(QDir(programFolder).filePath(name), list);
 }
 
-void ReadProgramSettingsFile()
+void readProgramSettingsFile()
 {
     QString document;
-    if (!LoadSettingsDocument(ProgramSettingsFile(), document))
+    if (!loadSettingsDocument(programSettingsFile(), document))
         return;
-    const int port = Settings.core_port;
-    for (const TSettingKey& key : ProgramKeys(Settings))
-        SetSettingFromText(key, ReadSettingText(document, key));
-    if (Settings.core_port < 1 || Settings.core_port > 65535)
-        Settings.core_port = port;
+    const int port = settings.core_port;
+    for (const TSettingKey& key : programKeys(settings))
+        setSettingFromText(key, readSettingText(document, key));
+    if (settings.core_port < 1 || settings.core_port > 65535)
+        settings.core_port = port;
 }
 
 } // namespace
 
-QString TextListFile(const QString& name) { return QDir(UserDataFolder()).filePath(name); }
+QString textListFile(const QString& name) { return QDir(userDataFolder()).filePath(name); }
 
-void LoadProgramSettings(const QString& executable)
+void loadProgramSettings(const QString& executable)
 {
-    Settings.revertmsg = TSettings().revertmsg;
-    AutoReplyList = {QStringLiteral("工作中，请勿打扰"), QStringLiteral("我去吃饭了，一会儿再联系"),
-                     QStringLiteral("我在吃饭，你别吵，我多给你回一条信息就少抢一块肉。"), Settings.revertmsg};
-    QuickReplyList = {QStringLiteral("哦"), QStringLiteral("好了,好了,我知道了"), QStringLiteral("是吗?"),
+    settings.revertmsg = TSettings().revertmsg;
+    autoReplyList = {QStringLiteral("工作中，请勿打扰"), QStringLiteral("我去吃饭了，一会儿再联系"),
+                     QStringLiteral("我在吃饭，你别吵，我多给你回一条信息就少抢一块肉。"), settings.revertmsg};
+    quickReplyList = {QStringLiteral("哦"), QStringLiteral("好了,好了,我知道了"), QStringLiteral("是吗?"),
                       QStringLiteral("不会是真的吧?")};
 
-    LoadListWithShippedDefault(EmoticonFile, EmoticonList);
-    LoadListWithShippedDefault(CharPictureFile, CharPictureList);
-    LoadTextList(TextListFile(AutoReplyFile), AutoReplyList);
-    LoadTextList(TextListFile(QuickReplyFile), QuickReplyList);
-    LoadTextList(TextListFile(SubnetFile), SubnetList);
+    loadListWithShippedDefault(EmoticonFile, EmoticonList);
+    loadListWithShippedDefault(CharPictureFile, charPictureList);
+    loadTextList(textListFile(AutoReplyFile), autoReplyList);
+    loadTextList(textListFile(QuickReplyFile), quickReplyList);
+    loadTextList(textListFile(SubnetFile), subnetList);
 
-    ReadProgramSettingsFile();
+    readProgramSettingsFile();
     // The entry is the stored choice: without this, an exit would remove what a former run set.
-    Settings.StartWithSystem = AutostartEntryExists(executable);
+    settings.startWithSystem = autostartEntryExists(executable);
 }
 
-bool SaveLogFile() { return SaveTextList(TextListFile(LogFile), LogSnapshot()); }
+bool saveLogFile() { return saveTextList(textListFile(LogFile), logSnapshot()); }
 
-bool SaveTextLists()
+bool saveTextLists()
 {
-    const bool autoReplies = SaveTextList(TextListFile(AutoReplyFile), AutoReplyList);
-    const bool quickReplies = SaveTextList(TextListFile(QuickReplyFile), QuickReplyList);
-    const bool subnets = SaveTextList(TextListFile(SubnetFile), SubnetList);
+    const bool autoReplies = saveTextList(textListFile(AutoReplyFile), autoReplyList);
+    const bool quickReplies = saveTextList(textListFile(QuickReplyFile), quickReplyList);
+    const bool subnets = saveTextList(textListFile(SubnetFile), subnetList);
     return autoReplies && quickReplies && subnets;
 }
 
-bool SaveEmoticonList() { return SaveTextList(TextListFile(EmoticonFile), EmoticonList); }
-bool SaveCharPictureList() { return SaveTextList(TextListFile(CharPictureFile), CharPictureList); }
+bool saveEmoticonList() { return saveTextList(textListFile(EmoticonFile), EmoticonList); }
+bool saveCharPictureList() { return saveTextList(textListFile(CharPictureFile), charPictureList); }
 
-bool SaveProgramSettingsFile()
+bool saveProgramSettingsFile()
 {
-    QString document = NewXmlRecord();
-    for (const TSettingKey& key : ProgramKeys(Settings))
-        WriteSetting(document, key);
-    QDir().mkpath(QFileInfo(ProgramSettingsFile()).absolutePath());
-    if (SaveXmlFile(ProgramSettingsFile(), document))
+    QString document = newXmlRecord();
+    for (const TSettingKey& key : programKeys(settings))
+        writeSetting(document, key);
+    QDir().mkpath(QFileInfo(programSettingsFile()).absolutePath());
+    if (saveXmlFile(programSettingsFile(), document))
         return true;
-    WriteLog(QStringLiteral("%1 could not be written").arg(ProgramSettingsFile()));
+    writeLog(QStringLiteral("%1 could not be written").arg(programSettingsFile()));
     return false;
 }
 
-bool SaveProgramSettings()
+bool saveProgramSettings()
 {
-    const bool log = SaveLogFile();
-    const bool lists = SaveTextLists();
-    return SaveProgramSettingsFile() && log && lists;
+    const bool log = saveLogFile();
+    const bool lists = saveTextLists();
+    return saveProgramSettingsFile() && log && lists;
 }
 
-bool SaveChangedSettings(const QString& executable)
+bool saveChangedSettings(const QString& executable)
 {
-    const bool user = SaveUserSettings();
-    const bool program = SaveProgramSettingsFile();
-    const bool lists = SaveTextLists();
-    return UpdateRunKey(executable) && user && program && lists;
+    const bool user = saveUserSettings();
+    const bool program = saveProgramSettingsFile();
+    const bool lists = saveTextLists();
+    return updateRunKey(executable) && user && program && lists;
 }

@@ -8,12 +8,12 @@
 template <class Record>
 class TRecordList {
 public:
-    int Count() const
+    int count() const
     {
         std::lock_guard lock(mutex_);
         return int(records_.size());
     }
-    QList<Record> AllRecords() const // a snapshot in store order
+    QList<Record> allRecords() const // a snapshot in store order
     {
         std::lock_guard lock(mutex_);
         return QList<Record>(records_.begin(), records_.end());

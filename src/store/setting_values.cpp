@@ -7,7 +7,7 @@
 
 namespace {
 
-bool ParseInteger(const QString& text, int& value)
+bool parseInteger(const QString& text, int& value)
 {
     bool ok = false;
     const int parsed = text.trimmed().toInt(&ok, 10);
@@ -16,7 +16,7 @@ bool ParseInteger(const QString& text, int& value)
     return ok;
 }
 
-bool ParseBoolean(const QString& text, bool& value)
+bool parseBoolean(const QString& text, bool& value)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.compare(u"true", Qt::CaseInsensitive) == 0 || trimmed.compare(u"false", Qt::CaseInsensitive) == 0) {
@@ -24,7 +24,7 @@ bool ParseBoolean(const QString& text, bool& value)
         return true;
     }
     int number = 0;
-    if (!ParseInteger(trimmed, number))
+    if (!parseInteger(trimmed, number))
         return false;
     value = number != 0;
     return true;
@@ -32,7 +32,7 @@ bool ParseBoolean(const QString& text, bool& value)
 
 } // namespace
 
-QString SettingText(const TSettingKey& key)
+QString settingText(const TSettingKey& key)
 {
     if (auto* flag = std::get_if<bool*>(&key.value))
         return **flag ? QStringLiteral("True") : QStringLiteral("False");
@@ -41,41 +41,41 @@ QString SettingText(const TSettingKey& key)
     return *std::get<QString*>(key.value);
 }
 
-bool SetSettingFromText(const TSettingKey& key, const QString& text)
+bool setSettingFromText(const TSettingKey& key, const QString& text)
 {
     if (auto* flag = std::get_if<bool*>(&key.value))
-        return ParseBoolean(text, **flag);
+        return parseBoolean(text, **flag);
     if (auto* number = std::get_if<int*>(&key.value))
-        return ParseInteger(text, **number);
+        return parseInteger(text, **number);
     *std::get<QString*>(key.value) = text;
     return true;
 }
 
-QString ReadSettingText(const QString& document, const TSettingKey& key)
+QString readSettingText(const QString& document, const TSettingKey& key)
 {
     if (!key.group.isEmpty())
-        return GetXmlAttribute(document, key.group, key.name);
+        return getXmlAttribute(document, key.group, key.name);
     try {
-        return GetXmlValue(document, key.name);
+        return getXmlValue(document, key.name);
     } catch (const TXmlError&) {
         return QString(); // an element holding elements: as good as missing
     }
 }
 
-void WriteSetting(QString& document, const TSettingKey& key)
+void writeSetting(QString& document, const TSettingKey& key)
 {
     if (key.group.isEmpty())
-        SetXmlValue(document, key.name, SettingText(key));
+        setXmlValue(document, key.name, settingText(key));
     else
-        SetXmlAttribute(document, key.group, key.name, SettingText(key));
+        setXmlAttribute(document, key.group, key.name, settingText(key));
 }
 
-bool LoadSettingsDocument(const QString& path, QString& document)
+bool loadSettingsDocument(const QString& path, QString& document)
 {
     if (!QFileInfo::exists(path))
         return false;
-    if (LoadXmlFile(path, document))
+    if (loadXmlFile(path, document))
         return true;
-    KeepFileAside(path);
+    keepFileAside(path);
     return false;
 }

@@ -10,16 +10,16 @@ struct TSettingKey {
 };
 
 // Texts of setting values as the settings files hold them: "True"/"False", decimal integers.
-QString SettingText(const TSettingKey& key);
+QString settingText(const TSettingKey& key);
 // Converts and stores the text; false (value untouched) when it does not convert. Booleans
 // are "True"/"False" in any letter case or an integer (non-zero is true).
-bool SetSettingFromText(const TSettingKey& key, const QString& text);
+bool setSettingFromText(const TSettingKey& key, const QString& text);
 
 // Reads the key's text from a settings document (empty when missing or not plain text),
 // or writes it there.
-QString ReadSettingText(const QString& document, const TSettingKey& key);
-void WriteSetting(QString& document, const TSettingKey& key);
+QString readSettingText(const QString& document, const TSettingKey& key);
+void writeSetting(QString& document, const TSettingKey& key);
 
 // Reads a settings document. False when the file is missing, or does not parse: such a file
 // is kept aside so that the next save does not write over it.
-bool LoadSettingsDocument(const QString& path, QString& document);
+bool loadSettingsDocument(const QString& path, QString& document);

@@ -9,9 +9,9 @@
 #include <QSaveFile>
 #include <vector>
 
-qint64 StoreFileSize(qint64 count, int recordSize) { return StoreHeaderSize + count * recordSize; }
+qint64 storeFileSize(qint64 count, int recordSize) { return StoreHeaderSize + count * recordSize; }
 
-TStoreFileRead ReadStoreFile(const QString& path, TStoreKind kind, int recordSize,
+TStoreFileRead readStoreFile(const QString& path, TStoreKind kind, int recordSize,
                              const std::function<void(const char* record)>& onRecord)
 {
     TStoreFileRead result;
@@ -22,7 +22,7 @@ TStoreFileRead ReadStoreFile(const QString& path, TStoreKind kind, int recordSiz
         result.state = TStoreFileState::Inaccessible;
         return result;
     }
-    if (!IsStoreHeader(file.read(StoreHeaderSize), kind)) {
+    if (!isStoreHeader(file.read(StoreHeaderSize), kind)) {
         result.state = TStoreFileState::Unreadable;
         return result;
     }
@@ -44,7 +44,7 @@ TStoreFileRead ReadStoreFile(const QString& path, TStoreKind kind, int recordSiz
     return result;
 }
 
-bool WriteStoreFile(const QString& path, TStoreKind kind, const QByteArray& records)
+bool writeStoreFile(const QString& path, TStoreKind kind, const QByteArray& records)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
@@ -55,16 +55,16 @@ bool WriteStoreFile(const QString& path, TStoreKind kind, const QByteArray& reco
     return file.commit();
 }
 
-bool WriteStoreRecord(const QString& path, qint64 index, const char* record, int recordSize)
+bool writeStoreRecord(const QString& path, qint64 index, const char* record, int recordSize)
 {
     QFile file(path);
-    const qint64 offset = StoreFileSize(index, recordSize);
+    const qint64 offset = storeFileSize(index, recordSize);
     if (!file.exists() || file.size() < offset || !file.open(QIODevice::ReadWrite))
         return false;
     return file.seek(offset) && file.write(record, recordSize) == recordSize && file.flush();
 }
 
-bool WriteStoreRecords(const QString& path, const std::vector<std::pair<qint64, const char*>>& records,
+bool writeStoreRecords(const QString& path, const std::vector<std::pair<qint64, const char*>>& records,
                        int recordSize)
 {
     QFile file(path);
@@ -72,14 +72,14 @@ bool WriteStoreRecords(const QString& path, const std::vector<std::pair<qint64, 
         return false;
     const qint64 size = file.size();
     for (const auto& [index, record] : records) {
-        const qint64 offset = StoreFileSize(index, recordSize);
+        const qint64 offset = storeFileSize(index, recordSize);
         if (size < offset || !file.seek(offset) || file.write(record, recordSize) != recordSize)
             return false;
     }
     return file.flush();
 }
 
-bool AcceptStoreRead(const TStoreFileRead& read, const QString& path, bool& keptAside)
+bool acceptStoreRead(const TStoreFileRead& read, const QString& path, bool& keptAside)
 {
     keptAside = false;
     switch (read.state) {
@@ -87,23 +87,23 @@ bool AcceptStoreRead(const TStoreFileRead& read, const QString& path, bool& kept
         return true;
     case TStoreFileState::Loaded:
         if (read.partialBytes > 0)
-            WriteLog(QStringLiteral("%1: a partial record at the end was skipped").arg(path));
+            writeLog(QStringLiteral("%1: a partial record at the end was skipped").arg(path));
         return true;
     case TStoreFileState::Unreadable:
-        if (!KeepFileAside(path).isEmpty()) {
+        if (!keepFileAside(path).isEmpty()) {
             keptAside = true;
             return true;
         }
-        WriteLog(QStringLiteral("%1 cannot be loaded and cannot be moved aside").arg(path));
+        writeLog(QStringLiteral("%1 cannot be loaded and cannot be moved aside").arg(path));
         return false;
     case TStoreFileState::Inaccessible:
-        WriteLog(QStringLiteral("%1 cannot be read").arg(path));
+        writeLog(QStringLiteral("%1 cannot be read").arg(path));
         return false;
     }
     return false;
 }
 
-QString KeepFileAside(const QString& path)
+QString keepFileAside(const QString& path)
 {
     const QString stem = path + QStringLiteral(".unreadable-")
                        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -112,6 +112,6 @@ QString KeepFileAside(const QString& path)
         target = stem + QLatin1Char('-') + QString::number(n);
     if (!QFile::rename(path, target))
         return QString();
-    WriteLog(QStringLiteral("%1 could not be read and was kept as %2").arg(path, target));
+    writeLog(QStringLiteral("%1 could not be read and was kept as %2").arg(path, target));
     return target;
 }

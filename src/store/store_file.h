@@ -23,39 +23,39 @@ struct TStoreFileRead {
 };
 
 // Reads the file and hands each whole record to onRecord (recordSize bytes).
-TStoreFileRead ReadStoreFile(const QString& path, TStoreKind kind, int recordSize,
+TStoreFileRead readStoreFile(const QString& path, TStoreKind kind, int recordSize,
                              const std::function<void(const char* record)>& onRecord);
 
 // Reads every whole record of a store file into `records`.
 template <class Record>
-TStoreFileRead ReadStoreRecords(const QString& path, TStoreKind kind, std::vector<Record>& records)
+TStoreFileRead readStoreRecords(const QString& path, TStoreKind kind, std::vector<Record>& records)
 {
-    return ReadStoreFile(path, kind, Record::Size, [&](const char* bytes) {
+    return readStoreFile(path, kind, Record::Size, [&](const char* bytes) {
         records.emplace_back();
-        records.back().SetBytes(QByteArrayView(bytes, Record::Size));
+        records.back().setBytes(QByteArrayView(bytes, Record::Size));
     });
 }
 
 // What a store does with what it read: a skipped partial record is logged and an unreadable
 // file is kept aside (`keptAside`). False when the store cannot use its file at all: it is
 // inaccessible, or unreadable and cannot be moved aside.
-bool AcceptStoreRead(const TStoreFileRead& read, const QString& path, bool& keptAside);
+bool acceptStoreRead(const TStoreFileRead& read, const QString& path, bool& keptAside);
 
 // Writes header and records (records.size() a multiple of the record size) through a
 // temporary file and a rename, so a crash leaves either the old file or the new one.
-bool WriteStoreFile(const QString& path, TStoreKind kind, const QByteArray& records);
+bool writeStoreFile(const QString& path, TStoreKind kind, const QByteArray& records);
 
 // Writes one record at its place in an existing file: offset header + index * size, which
 // must be at or before the end of the file (never leaves a gap).
-bool WriteStoreRecord(const QString& path, qint64 index, const char* record, int recordSize);
+bool writeStoreRecord(const QString& path, qint64 index, const char* record, int recordSize);
 
 // The same for several records (index, bytes) with the file opened once.
-bool WriteStoreRecords(const QString& path, const std::vector<std::pair<qint64, const char*>>& records,
+bool writeStoreRecords(const QString& path, const std::vector<std::pair<qint64, const char*>>& records,
                        int recordSize);
 
 // Size of a file that holds `count` records.
-qint64 StoreFileSize(qint64 count, int recordSize);
+qint64 storeFileSize(qint64 count, int recordSize);
 
 // Renames a file that cannot be used to "<path>.unreadable-<time>" so that nothing ever
 // writes over it. Returns the new path, or empty when it could not be renamed.
-QString KeepFileAside(const QString& path);
+QString keepFileAside(const QString& path);

@@ -19,7 +19,7 @@ QByteArray StoreHeaderBytes(TStoreKind kind)
     return header;
 }
 
-bool IsStoreHeader(QByteArrayView bytes, TStoreKind kind)
+bool isStoreHeader(QByteArrayView bytes, TStoreKind kind)
 {
     if (bytes.size() < StoreHeaderSize)
         return false;

@@ -11,4 +11,4 @@ inline constexpr std::uint32_t StoreFormatVersion = 1200;
 
 QByteArray StoreHeaderBytes(TStoreKind kind);
 // True when the tag is "Pavoli" in any letter case and kind and version match.
-bool IsStoreHeader(QByteArrayView bytes, TStoreKind kind);
+bool isStoreHeader(QByteArrayView bytes, TStoreKind kind);

@@ -17,7 +17,7 @@ constexpr qint64 MaxListFileSize = 16 * 1024 * 1024;
 // Stateless: a sequence cut off at the end of the file is an error, not left pending.
 constexpr auto Whole = QStringConverter::Flag::Stateless;
 
-bool Decode(QStringDecoder decoder, QByteArrayView bytes, QString& text)
+bool decode(QStringDecoder decoder, QByteArrayView bytes, QString& text)
 {
     if (!decoder.isValid())
         return false;
@@ -25,27 +25,27 @@ bool Decode(QStringDecoder decoder, QByteArrayView bytes, QString& text)
     return !decoder.hasError() && !text.contains(QChar(0));
 }
 
-bool DecodeText(QByteArrayView bytes, QString& text)
+bool decodeText(QByteArrayView bytes, QString& text)
 {
     const bool littleEndian = bytes.startsWith("\xff\xfe"), bigEndian = bytes.startsWith("\xfe\xff");
     if (littleEndian || bigEndian) {
         if (bytes.size() % 2 != 0) // the UTF-16 decoder would drop an odd last byte silently
             return false;
-        return Decode(QStringDecoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, Whole),
+        return decode(QStringDecoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, Whole),
                       bytes.sliced(2), text);
     }
     if (bytes.startsWith("\xef\xbb\xbf"))
-        return Decode(QStringDecoder(QStringConverter::Utf8, Whole), bytes.sliced(3), text);
-    return Decode(QStringDecoder(QStringConverter::Utf8, Whole), bytes, text)
-        || Decode(QStringDecoder("GBK", Whole), bytes, text);
+        return decode(QStringDecoder(QStringConverter::Utf8, Whole), bytes.sliced(3), text);
+    return decode(QStringDecoder(QStringConverter::Utf8, Whole), bytes, text)
+        || decode(QStringDecoder("GBK", Whole), bytes, text);
 }
 
 } // namespace
 
-bool DecodeTextList(QByteArrayView bytes, QStringList& entries)
+bool decodeTextList(QByteArrayView bytes, QStringList& entries)
 {
     QString text;
-    if (!DecodeText(bytes, text))
+    if (!decodeText(bytes, text))
         return false;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     if (text.endsWith(u'\n'))
@@ -54,22 +54,22 @@ bool DecodeTextList(QByteArrayView bytes, QStringList& entries)
     return true;
 }
 
-TTextListRead LoadTextList(const QString& path, QStringList& list)
+TTextListRead loadTextList(const QString& path, QStringList& list)
 {
     QFile file(path);
     if (!file.exists())
         return TTextListRead::Missing;
     QStringList entries;
-    if (file.size() <= MaxListFileSize && file.open(QIODevice::ReadOnly) && DecodeTextList(file.readAll(), entries)) {
+    if (file.size() <= MaxListFileSize && file.open(QIODevice::ReadOnly) && decodeTextList(file.readAll(), entries)) {
         list = entries;
         return TTextListRead::Loaded;
     }
     file.close();
-    KeepFileAside(path);
+    keepFileAside(path);
     return TTextListRead::Unreadable;
 }
 
-bool SaveTextList(const QString& path, const QStringList& list)
+bool saveTextList(const QString& path, const QStringList& list)
 {
     QStringEncoder encoder(QStringConverter::Utf16LE);
     QByteArray bytes("\xff\xfe");
@@ -80,7 +80,7 @@ bool SaveTextList(const QString& path, const QStringList& list)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        WriteLog(QStringLiteral("%1 could not be written").arg(path));
+        writeLog(QStringLiteral("%1 could not be written").arg(path));
         return false;
     }
     return true;

@@ -15,12 +15,12 @@ const QString AudioVideo = QStringLiteral("AudioVideoInfor");
 const QString FontGroup = QStringLiteral("fontInfor");
 
 // Every key of the file, in the order it is read.
-std::vector<TSettingKey> KeysInReadingOrder(TSettings& s)
+std::vector<TSettingKey> keysInReadingOrder(TSettings& s)
 {
     return {
         {Custom, QStringLiteral("newmsgpopup"), &s.newmsgpopup},
         {Custom, QStringLiteral("pressentersend"), &s.pressentersend},
-        {Custom, QStringLiteral("AllowPlaywave"), &s.AllowPlaywave},
+        {Custom, QStringLiteral("AllowPlaywave"), &s.allowPlaywave},
         {Custom, QStringLiteral("filevention"), &s.filevention},
         {Custom, QStringLiteral("closetomin"), &s.closetomin},
         {Custom, QStringLiteral("newpictext"), &s.newpictext},
@@ -35,16 +35,16 @@ std::vector<TSettingKey> KeysInReadingOrder(TSettings& s)
         {AudioVideo, QStringLiteral("audio_index"), &s.audio_index},
         {AudioVideo, QStringLiteral("mic_index"), &s.mic_index},
         {QString(), QStringLiteral("revertmsg"), &s.revertmsg},
-        {QString(), QStringLiteral("ClientMsgWave"), &s.ClientMsgWave},
-        {QString(), QStringLiteral("SystemMsgWave"), &s.SystemMsgWave},
-        {QString(), QStringLiteral("NewFirendWave"), &s.NewFirendWave},
-        {QString(), QStringLiteral("GroupMsgWave"), &s.GroupMsgWave},
-        {QString(), QStringLiteral("DefaultSaveDir"), &s.DefaultSaveDir},
-        {QString(), QStringLiteral("DefaultOpenDir"), &s.DefaultOpenDir},
-        {FontGroup, QStringLiteral("fontname"), &s.Font.Name},
-        {FontGroup, QStringLiteral("fontsize"), &s.Font.Size},
-        {FontGroup, QStringLiteral("fontcolor"), &s.Font.Color},
-        {FontGroup, QStringLiteral("fontstyle"), &s.Font.Style},
+        {QString(), QStringLiteral("ClientMsgWave"), &s.clientMsgWave},
+        {QString(), QStringLiteral("SystemMsgWave"), &s.systemMsgWave},
+        {QString(), QStringLiteral("NewFirendWave"), &s.newFirendWave},
+        {QString(), QStringLiteral("GroupMsgWave"), &s.groupMsgWave},
+        {QString(), QStringLiteral("DefaultSaveDir"), &s.defaultSaveDir},
+        {QString(), QStringLiteral("DefaultOpenDir"), &s.defaultOpenDir},
+        {FontGroup, QStringLiteral("fontname"), &s.font.name},
+        {FontGroup, QStringLiteral("fontsize"), &s.font.Size},
+        {FontGroup, QStringLiteral("fontcolor"), &s.font.color},
+        {FontGroup, QStringLiteral("fontstyle"), &s.font.style},
     };
 }
 
@@ -66,32 +66,32 @@ constexpr int FontStyleLength = 4;
 
 } // namespace
 
-QString UserSettingsFile() { return QDir(UserFolder()).filePath(QStringLiteral("userconfig.xml")); }
+QString userSettingsFile() { return QDir(userFolder()).filePath(QStringLiteral("userconfig.xml")); }
 
-void LoadUserSettings()
+void loadUserSettings()
 {
     QString document;
-    if (!LoadSettingsDocument(UserSettingsFile(), document))
+    if (!loadSettingsDocument(userSettingsFile(), document))
         return;
-    for (const TSettingKey& key : KeysInReadingOrder(Settings))
-        if (!SetSettingFromText(key, ReadSettingText(document, key)))
+    for (const TSettingKey& key : keysInReadingOrder(settings))
+        if (!setSettingFromText(key, readSettingText(document, key)))
             break;
-    Settings.Font.Style.truncate(FontStyleLength);
+    settings.font.style.truncate(FontStyleLength);
 }
 
-bool SaveUserSettings()
+bool saveUserSettings()
 {
-    if (UserFolderName.isEmpty())
+    if (userFolderName.isEmpty())
         return false;
-    const std::vector<TSettingKey> keys = KeysInReadingOrder(Settings);
-    QString document = NewXmlRecord();
+    const std::vector<TSettingKey> keys = keysInReadingOrder(settings);
+    QString document = newXmlRecord();
     for (const QString& name : WritingOrder)
         for (const TSettingKey& key : keys)
             if (key.name == name)
-                WriteSetting(document, key);
-    QDir().mkpath(UserFolder());
-    if (SaveXmlFile(UserSettingsFile(), document))
+                writeSetting(document, key);
+    QDir().mkpath(userFolder());
+    if (saveXmlFile(userSettingsFile(), document))
         return true;
-    WriteLog(QStringLiteral("%1 could not be written").arg(UserSettingsFile()));
+    writeLog(QStringLiteral("%1 could not be written").arg(userSettingsFile()));
     return false;
 }

@@ -4,18 +4,18 @@
 #include <limits>
 #include <unistd.h>
 
-bool TChunkSink::StartMemory(std::uint64_t size)
+bool TChunkSink::startMemory(std::uint64_t size)
 {
-    Abandon();
+    abandon();
     if (size > static_cast<std::uint64_t>(std::numeric_limits<qsizetype>::max()))
         return false;
     memory_.resize(static_cast<qsizetype>(size));
     return true;
 }
 
-bool TChunkSink::StartFile(const QString& path, std::uint16_t chunkSize)
+bool TChunkSink::startFile(const QString& path, std::uint16_t chunkSize)
 {
-    Abandon();
+    abandon();
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return false;
@@ -31,7 +31,7 @@ bool TChunkSink::StartFile(const QString& path, std::uint16_t chunkSize)
     return true;
 }
 
-bool TChunkSink::WriteAt(std::uint64_t offset, const char* data, std::size_t length)
+bool TChunkSink::writeAt(std::uint64_t offset, const char* data, std::size_t length)
 {
     std::size_t done = 0;
     while (done < length) {
@@ -44,7 +44,7 @@ bool TChunkSink::WriteAt(std::uint64_t offset, const char* data, std::size_t len
     return true;
 }
 
-bool TChunkSink::Write(std::uint64_t offset, const char* data, std::uint32_t length)
+bool TChunkSink::write(std::uint64_t offset, const char* data, std::uint32_t length)
 {
     if (!file_) {
         if (offset + length > static_cast<std::uint64_t>(memory_.size()))
@@ -53,17 +53,17 @@ bool TChunkSink::Write(std::uint64_t offset, const char* data, std::uint32_t len
         return true;
     }
     if (length > chunkSize_)
-        return WriteAt(offset, data, length);
+        return writeAt(offset, data, length);
     const bool later = !gathering_ || offset >= blockStart_ + blockBytes_;
     if (gathering_ && offset >= blockStart_ && offset + length <= blockStart_ + blockBytes_) {
         // inside the block
     } else if (later) {
-        if (!Flush())
+        if (!flush())
             return false;
         blockStart_ = offset - offset % blockBytes_;
         gathering_ = true;
     } else {
-        return WriteAt(offset, data, length); // from an earlier block
+        return writeAt(offset, data, length); // from an earlier block
     }
     const std::size_t inBlock = static_cast<std::size_t>(offset - blockStart_);
     std::memcpy(block_.get() + inBlock, data, length);
@@ -71,13 +71,13 @@ bool TChunkSink::Write(std::uint64_t offset, const char* data, std::uint32_t len
     return true;
 }
 
-bool TChunkSink::Flush()
+bool TChunkSink::flush()
 {
     if (!file_ || !gathering_)
         return true;
     gathering_ = false;
     bool ok = true;
-    // Write each run of gathered chunks with one call.
+    // write each run of gathered chunks with one call.
     for (std::size_t slot = 0; slot < lengths_.size();) {
         if (!lengths_[slot]) {
             ++slot;
@@ -92,25 +92,25 @@ bool TChunkSink::Flush()
             if (!full)
                 break; // a short chunk ends the object
         }
-        ok = WriteAt(blockStart_ + first * chunkSize_, block_.get() + first * chunkSize_, bytes) && ok;
+        ok = writeAt(blockStart_ + first * chunkSize_, block_.get() + first * chunkSize_, bytes) && ok;
     }
     return ok;
 }
 
-bool TChunkSink::CloseFile()
+bool TChunkSink::closeFile()
 {
     if (!file_)
         return true;
-    const bool ok = Flush();
+    const bool ok = flush();
     file_->close();
     file_.reset();
     return ok;
 }
 
-void TChunkSink::Abandon()
+void TChunkSink::abandon()
 {
     if (file_) {
-        Flush();
+        flush();
         file_->close();
         file_.reset();
     }

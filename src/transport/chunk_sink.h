@@ -7,30 +7,30 @@
 #include <vector>
 
 // Where a received object goes: memory, or a file written at each chunk's offset. Chunks may
-// arrive in any order. File writes are gathered in a block so that a run of chunks costs one
+// arrive in any order. file writes are gathered in a block so that a run of chunks costs one
 // write; a chunk from outside the block is written at once.
 class TChunkSink {
 public:
     static constexpr std::size_t TargetBlockBytes = 1 << 20;
 
     // Memory of `size` bytes; the buffer keeps its capacity from object to object.
-    bool StartMemory(std::uint64_t size);
+    bool startMemory(std::uint64_t size);
     // Creates the file (an existing one is replaced).
-    bool StartFile(const QString& path, std::uint16_t chunkSize);
-    bool Write(std::uint64_t offset, const char* data, std::uint32_t length);
+    bool startFile(const QString& path, std::uint16_t chunkSize);
+    bool write(std::uint64_t offset, const char* data, std::uint32_t length);
     // Writes out what is gathered; the file stays open.
-    bool Flush();
+    bool flush();
     // Flushes and closes the file; false when the last writes failed.
-    bool CloseFile();
+    bool closeFile();
     // Drops the object (a file is closed as it is).
-    void Abandon();
+    void abandon();
 
-    bool IsFile() const { return file_ != nullptr; }
-    // The received object in memory (valid until the next Start).
+    bool isFile() const { return file_ != nullptr; }
+    // The received object in memory (valid until the next start).
     QByteArray& Memory() { return memory_; }
 
 private:
-    bool WriteAt(std::uint64_t offset, const char* data, std::size_t length);
+    bool writeAt(std::uint64_t offset, const char* data, std::size_t length);
 
     QByteArray memory_;
     std::unique_ptr<QFile> file_;

@@ -2,16 +2,16 @@
 
 #include <unistd.h>
 
-void TChunkSource::SetMemory(const QByteArray& bytes)
+void TChunkSource::setMemory(const QByteArray& bytes)
 {
-    Clear();
+    clear();
     memory_ = bytes; // shared until either side changes it: no copy is made here
     size_ = static_cast<std::uint64_t>(bytes.size());
 }
 
-bool TChunkSource::OpenFile(const QString& path)
+bool TChunkSource::openFile(const QString& path)
 {
-    Clear();
+    clear();
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
@@ -21,7 +21,7 @@ bool TChunkSource::OpenFile(const QString& path)
     return true;
 }
 
-void TChunkSource::Clear()
+void TChunkSource::clear()
 {
     memory_ = QByteArray();
     file_.reset();
@@ -31,11 +31,11 @@ void TChunkSource::Clear()
     sparesUsed_ = 0;
 }
 
-QString TChunkSource::FilePath() const { return file_ ? file_->fileName() : QString(); }
+QString TChunkSource::filePath() const { return file_ ? file_->fileName() : QString(); }
 
-bool TChunkSource::NeedsRelease(std::uint64_t offset, std::uint32_t length) const
+bool TChunkSource::needsRelease(std::uint64_t offset, std::uint32_t length) const
 {
-    if (!file_ || InBlock(offset, length))
+    if (!file_ || inBlock(offset, length))
         return false;
     if (blockLength_ == 0 || offset >= blockStart_ + blockLength_)
         return blockLength_ != 0; // the block moves on
@@ -55,13 +55,13 @@ bool TChunkSource::ReadAt(std::uint64_t offset, char* into, std::size_t length) 
     return true;
 }
 
-const char* TChunkSource::Read(std::uint64_t offset, std::uint32_t length)
+const char* TChunkSource::read(std::uint64_t offset, std::uint32_t length)
 {
     if (offset + length > size_)
         return nullptr;
     if (!file_)
         return memory_.constData() + offset;
-    if (InBlock(offset, length))
+    if (inBlock(offset, length))
         return block_.get() + (offset - blockStart_);
     if (blockLength_ == 0 || offset >= blockStart_ + blockLength_) {
         // Moving forward: read the block that starts at this chunk.
@@ -77,7 +77,7 @@ const char* TChunkSource::Read(std::uint64_t offset, std::uint32_t length)
         return block_.get();
     }
     // A chunk from further back, sent again: one read into a spare slot.
-    if (NeedsRelease(offset, length))
+    if (needsRelease(offset, length))
         return nullptr; // the caller did not release: never overwrite a queued chunk
     if (spareBytes_ < length) {
         spares_.reset(new char[std::size_t(length) * SpareSlots]);

@@ -9,31 +9,31 @@
 // it is read in blocks as the chunks are sent, and chunks sent again from further back are
 // read one by one into spare slots.
 //
-// Read returns a pointer that stays valid until the memory behind it is reused. The sender
-// queues chunks without copying them, so before each Read it asks NeedsRelease, and when
-// that is true it sends what it queued and calls Released.
+// read returns a pointer that stays valid until the memory behind it is reused. The sender
+// queues chunks without copying them, so before each read it asks needsRelease, and when
+// that is true it sends what it queued and calls released.
 class TChunkSource {
 public:
     static constexpr std::size_t BlockBytes = 1 << 20;
     static constexpr unsigned SpareSlots = 64;
 
-    void SetMemory(const QByteArray& bytes);
+    void setMemory(const QByteArray& bytes);
     // Opens for reading; others may go on reading and writing the file.
-    bool OpenFile(const QString& path);
-    void Clear();
+    bool openFile(const QString& path);
+    void clear();
 
-    bool Empty() const { return !file_ && memory_.isEmpty(); }
-    bool IsFile() const { return file_ != nullptr; }
+    bool empty() const { return !file_ && memory_.isEmpty(); }
+    bool isFile() const { return file_ != nullptr; }
     std::uint64_t Size() const { return size_; }
-    QString FilePath() const;
+    QString filePath() const;
 
-    bool NeedsRelease(std::uint64_t offset, std::uint32_t length) const;
-    void Released() { sparesUsed_ = 0; }
+    bool needsRelease(std::uint64_t offset, std::uint32_t length) const;
+    void released() { sparesUsed_ = 0; }
     // The bytes [offset, offset + length), or nullptr when the file cannot give them.
-    const char* Read(std::uint64_t offset, std::uint32_t length);
+    const char* read(std::uint64_t offset, std::uint32_t length);
 
 private:
-    bool InBlock(std::uint64_t offset, std::uint32_t length) const
+    bool inBlock(std::uint64_t offset, std::uint32_t length) const
     {
         return offset >= blockStart_ && offset + length <= blockStart_ + blockLength_;
     }

@@ -8,7 +8,7 @@
 namespace {
 
 // Workers run just below normal priority so the user interface stays responsive.
-void LowerThreadPriority()
+void lowerThreadPriority()
 {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 2);
 }
@@ -23,16 +23,16 @@ TCustomThread::TCustomThread(Step onExecute, Readiness ready)
 
 TCustomThread::~TCustomThread()
 {
-    Stop();
+    stop();
     if (thread_.joinable()) {
-        if (IsWorkerThread())
+        if (isWorkerThread())
             thread_.detach(); // destroyed from its own step: nothing left to wait for
         else
             thread_.join();
     }
 }
 
-void TCustomThread::SetOnExecute(Step onExecute)
+void TCustomThread::setOnExecute(Step onExecute)
 {
     {
         std::lock_guard lock(mutex_);
@@ -41,14 +41,14 @@ void TCustomThread::SetOnExecute(Step onExecute)
     wake_.notify_all();
 }
 
-void TCustomThread::Wake()
+void TCustomThread::wake()
 {
     std::lock_guard lock(mutex_); // orders the notification after the waiter's test
     ++wakeGeneration_;
     wake_.notify_all();
 }
 
-void TCustomThread::Nap(std::uint64_t generation, std::optional<std::chrono::milliseconds> timeout)
+void TCustomThread::nap(std::uint64_t generation, std::optional<std::chrono::milliseconds> timeout)
 {
     std::unique_lock lock(mutex_);
     const auto woken = [&] { return stop_.load() || wakeGeneration_ != generation; };
@@ -58,7 +58,7 @@ void TCustomThread::Nap(std::uint64_t generation, std::optional<std::chrono::mil
         wake_.wait(lock, woken);
 }
 
-void TCustomThread::Stop()
+void TCustomThread::stop()
 {
     {
         std::lock_guard lock(mutex_);
@@ -67,7 +67,7 @@ void TCustomThread::Stop()
     wake_.notify_all();
 }
 
-bool TCustomThread::SleepFor(std::chrono::milliseconds duration)
+bool TCustomThread::sleepFor(std::chrono::milliseconds duration)
 {
     std::unique_lock lock(mutex_);
     wake_.wait_for(lock, duration, [this] { return stop_.load(); });
@@ -76,7 +76,7 @@ bool TCustomThread::SleepFor(std::chrono::milliseconds duration)
 
 void TCustomThread::Run()
 {
-    LowerThreadPriority();
+    lowerThreadPriority();
     while (!stop_) {
         Step step;
         {

@@ -25,13 +25,13 @@ TDatagramInbox::TDatagramInbox(unsigned slotCount)
 
 TDatagramInbox::~TDatagramInbox() = default;
 
-bool TDatagramInbox::EnableCoalescing(int socket)
+bool TDatagramInbox::enableCoalescing(int socket)
 {
     int on = 1;
     return ::setsockopt(socket, SOL_UDP, UDP_GRO, &on, sizeof on) == 0;
 }
 
-unsigned TDatagramInbox::Receive(int socket)
+unsigned TDatagramInbox::receive(int socket)
 {
     for (unsigned i = 0; i < slotCount_; ++i) {
         vectors_[i] = {slots_.get() + std::size_t(i) * SlotBytes, SlotBytes};
@@ -48,25 +48,25 @@ unsigned TDatagramInbox::Receive(int socket)
     return count > 0 ? static_cast<unsigned>(count) : 0;
 }
 
-const TPeerAddress& TDatagramInbox::PeerOf(unsigned message)
+const TPeerAddress& TDatagramInbox::peerOf(unsigned message)
 {
     const auto* from = reinterpret_cast<const sockaddr_in*>(addresses_.data() + message * sizeof(sockaddr_in));
     const std::uint16_t port = ntohs(from->sin_port);
-    if (!lastPeerValid_ || lastPeer_.Address != from->sin_addr.s_addr || lastPeer_.Port != port) {
-        lastPeer_.Address = from->sin_addr.s_addr;
-        lastPeer_.Port = port;
-        FormatIPv4(lastPeer_.Address, lastPeer_.IP);
+    if (!lastPeerValid_ || lastPeer_.address != from->sin_addr.s_addr || lastPeer_.port != port) {
+        lastPeer_.address = from->sin_addr.s_addr;
+        lastPeer_.port = port;
+        formatIPv4(lastPeer_.address, lastPeer_.IP);
         lastPeerValid_ = true;
     }
     return lastPeer_;
 }
 
-unsigned TDatagramInbox::MessageLength(unsigned message) const
+unsigned TDatagramInbox::messageLength(unsigned message) const
 {
     return messages_[message].msg_len;
 }
 
-unsigned TDatagramInbox::SegmentSize(unsigned message) const
+unsigned TDatagramInbox::segmentSize(unsigned message) const
 {
     const msghdr& header = messages_[message].msg_hdr;
     for (const cmsghdr* control = CMSG_FIRSTHDR(&header); control;

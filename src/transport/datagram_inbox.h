@@ -18,21 +18,21 @@ public:
     TDatagramInbox& operator=(const TDatagramInbox&) = delete;
 
     // Asks the system to coalesce runs of datagrams for this socket; false if it cannot.
-    static bool EnableCoalescing(int socket);
+    static bool enableCoalescing(int socket);
 
     // Waits for at least one datagram, then takes what is ready. Returns the number of
     // messages taken (0 when the socket was closed or failed).
-    unsigned Receive(int socket);
+    unsigned receive(int socket);
 
-    // Calls `handle(const char* data, std::uint16_t length, const TPeerAddress& peer)` for every
-    // datagram of the last Receive, in arrival order; empty datagrams are skipped.
-    template <class Handle> void ForEachDatagram(unsigned messageCount, Handle&& handle)
+    // callsSoFar `handle(const char* data, std::uint16_t length, const TPeerAddress& peer)` for every
+    // datagram of the last receive, in arrival order; empty datagrams are skipped.
+    template <class Handle> void forEachDatagram(unsigned messageCount, Handle&& handle)
     {
         for (unsigned m = 0; m < messageCount; ++m) {
-            const TPeerAddress& peer = PeerOf(m);
+            const TPeerAddress& peer = peerOf(m);
             const char* data = slots_.get() + std::size_t(m) * SlotBytes;
-            unsigned length = MessageLength(m);
-            const unsigned segment = SegmentSize(m);
+            unsigned length = messageLength(m);
+            const unsigned segment = segmentSize(m);
             while (length > 0) {
                 const unsigned piece = segment && segment < length ? segment : length;
                 handle(data, static_cast<std::uint16_t>(piece), peer);
@@ -45,9 +45,9 @@ public:
 private:
     static constexpr std::size_t SlotBytes = 65536;
 
-    const TPeerAddress& PeerOf(unsigned message);
-    unsigned MessageLength(unsigned message) const;
-    unsigned SegmentSize(unsigned message) const;
+    const TPeerAddress& peerOf(unsigned message);
+    unsigned messageLength(unsigned message) const;
+    unsigned segmentSize(unsigned message) const;
 
     unsigned slotCount_;
     std::unique_ptr<char[]> slots_;

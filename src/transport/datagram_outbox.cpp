@@ -29,21 +29,21 @@ TDatagramOutbox::TDatagramOutbox(unsigned capacity)
 
 TDatagramOutbox::~TDatagramOutbox() = default;
 
-void TDatagramOutbox::Add(std::uint32_t address, std::uint16_t port, const void* head,
+void TDatagramOutbox::add(std::uint32_t address, std::uint16_t port, const void* head,
                           unsigned headLength, const void* data, unsigned dataLength)
 {
-    if (Full() || headLength > HeadBytes)
+    if (full() || headLength > HeadBytes)
         return;
     TEntry& entry = entries_[count_++];
-    entry.Address = address;
-    entry.Port = port;
-    entry.HeadLength = static_cast<std::uint16_t>(headLength);
-    entry.DataLength = data ? dataLength : 0;
+    entry.address = address;
+    entry.port = port;
+    entry.headLength = static_cast<std::uint16_t>(headLength);
+    entry.dataLength = data ? dataLength : 0;
     entry.Data = data;
-    std::memcpy(entry.Head, head, headLength);
+    std::memcpy(entry.head, head, headLength);
 }
 
-unsigned TDatagramOutbox::GroupLength(unsigned first) const
+unsigned TDatagramOutbox::groupLength(unsigned first) const
 {
     if (!segmentation_)
         return 1;
@@ -53,7 +53,7 @@ unsigned TDatagramOutbox::GroupLength(unsigned first) const
     unsigned length = 1;
     while (first + length < count_ && length < MaxSegments) {
         const TEntry& next = entries_[first + length];
-        if (next.Address != lead.Address || next.Port != lead.Port || next.Size() > size ||
+        if (next.address != lead.address || next.port != lead.port || next.Size() > size ||
             total + next.Size() > packet::MaxDatagramBytes)
             break;
         total += next.Size();
@@ -64,27 +64,27 @@ unsigned TDatagramOutbox::GroupLength(unsigned first) const
     return length;
 }
 
-unsigned TDatagramOutbox::BuildMessages(unsigned first)
+unsigned TDatagramOutbox::buildMessages(unsigned first)
 {
     unsigned messageCount = 0;
     unsigned vectorCount = 0;
     for (unsigned index = first; index < count_;) {
-        const unsigned length = GroupLength(index);
+        const unsigned length = groupLength(index);
         mmsghdr& message = messages_[messageCount];
         std::memset(&message, 0, sizeof message);
         auto* to = reinterpret_cast<sockaddr_in*>(addresses_.data() + messageCount * sizeof(sockaddr_in));
         std::memset(to, 0, sizeof *to);
         to->sin_family = AF_INET;
-        to->sin_addr.s_addr = entries_[index].Address;
-        to->sin_port = htons(entries_[index].Port);
+        to->sin_addr.s_addr = entries_[index].address;
+        to->sin_port = htons(entries_[index].port);
         message.msg_hdr.msg_name = to;
         message.msg_hdr.msg_namelen = sizeof *to;
         message.msg_hdr.msg_iov = &vectors_[vectorCount];
         for (unsigned i = index; i < index + length; ++i) {
             TEntry& entry = entries_[i];
-            vectors_[vectorCount++] = {entry.Head, entry.HeadLength};
-            if (entry.DataLength)
-                vectors_[vectorCount++] = {const_cast<void*>(entry.Data), entry.DataLength};
+            vectors_[vectorCount++] = {entry.head, entry.headLength};
+            if (entry.dataLength)
+                vectors_[vectorCount++] = {const_cast<void*>(entry.Data), entry.dataLength};
         }
         message.msg_hdr.msg_iovlen = &vectors_[vectorCount] - message.msg_hdr.msg_iov;
         if (length > 1) {
@@ -105,9 +105,9 @@ unsigned TDatagramOutbox::BuildMessages(unsigned first)
     return messageCount;
 }
 
-void TDatagramOutbox::Flush(const TSendMessages& send)
+void TDatagramOutbox::flush(const TSendMessages& send)
 {
-    unsigned messageCount = BuildMessages(0);
+    unsigned messageCount = buildMessages(0);
     unsigned sent = 0;
     while (sent < messageCount) {
         const int result = send(&messages_[sent], messageCount - sent);
@@ -123,7 +123,7 @@ void TDatagramOutbox::Flush(const TSendMessages& send)
         const bool segmented = messages_[sent].msg_hdr.msg_controllen != 0;
         if (segmented && (error == EIO || error == EINVAL || error == EOPNOTSUPP || error == ENOPROTOOPT)) {
             segmentation_ = false; // the route cannot segment: send datagram by datagram
-            messageCount = BuildMessages(firstEntry_[sent]);
+            messageCount = buildMessages(firstEntry_[sent]);
             sent = 0;
             continue;
         }

@@ -23,33 +23,33 @@ public:
     TDatagramOutbox& operator=(const TDatagramOutbox&) = delete;
 
     // Queues one datagram: `head` (copied, at most HeadBytes) followed by `data`, which is not
-    // copied and must stay valid until Flush. The caller flushes first when Full.
-    void Add(std::uint32_t address, std::uint16_t port, const void* head, unsigned headLength,
+    // copied and must stay valid until flush. The caller flushes first when full.
+    void add(std::uint32_t address, std::uint16_t port, const void* head, unsigned headLength,
              const void* data = nullptr, unsigned dataLength = 0);
-    bool Full() const { return count_ == capacity_; }
-    bool Empty() const { return count_ == 0; }
+    bool full() const { return count_ == capacity_; }
+    bool empty() const { return count_ == 0; }
 
     // Sends everything queued and empties the queue. Datagrams the system refuses are lost,
     // as any datagram may be.
-    void Flush(const TSendMessages& send);
+    void flush(const TSendMessages& send);
 
-    void SetSegmentation(bool enabled) { segmentation_ = enabled; }
-    bool Segmentation() const { return segmentation_; }
+    void setSegmentation(bool enabled) { segmentation_ = enabled; }
+    bool segmentation() const { return segmentation_; }
 
 private:
     struct TEntry {
-        std::uint32_t Address;
-        std::uint16_t Port;
-        std::uint16_t HeadLength;
-        std::uint32_t DataLength;
+        std::uint32_t address;
+        std::uint16_t port;
+        std::uint16_t headLength;
+        std::uint32_t dataLength;
         const void* Data;
-        unsigned char Head[HeadBytes];
-        unsigned Size() const { return HeadLength + DataLength; }
+        unsigned char head[HeadBytes];
+        unsigned Size() const { return headLength + dataLength; }
     };
     // Builds messages for entries from `first` on; returns the message count.
-    unsigned BuildMessages(unsigned first);
+    unsigned buildMessages(unsigned first);
     // The number of entries that travel in one message starting at `first`.
-    unsigned GroupLength(unsigned first) const;
+    unsigned groupLength(unsigned first) const;
 
     unsigned capacity_;
     unsigned count_ = 0;

@@ -4,8 +4,8 @@
 
 namespace {
 
-// Milliseconds from `earlier` to `later` on the wrapping 32-bit tick.
-std::int32_t TickDifference(std::uint32_t later, std::uint32_t earlier)
+// milliseconds from `earlier` to `later` on the wrapping 32-bit tick.
+std::int32_t tickDifference(std::uint32_t later, std::uint32_t earlier)
 {
     return static_cast<std::int32_t>(later - earlier);
 }
@@ -17,79 +17,79 @@ constexpr std::uint32_t RetryAfterErrorMs = 10;
 
 TMultiTimer::TMultiTimer(TTimerClock& clock) : clock_(clock)
 {
-    clock_.Attach(this);
+    clock_.attach(this);
     worker_ = std::make_unique<TCustomThread>();
     thread_ = worker_.get();
-    worker_->SetOnExecute([this] { Step(); });
+    worker_->setOnExecute([this] { Step(); });
 }
 
-TMultiTimer::~TMultiTimer() { Stop(); }
+TMultiTimer::~TMultiTimer() { stop(); }
 
-void TMultiTimer::Stop()
+void TMultiTimer::stop()
 {
-    clock_.Detach(this); // waits for a driven clock that is moving
+    clock_.detach(this); // waits for a driven clock that is moving
     if (stopped_.exchange(true))
         return;
-    thread_->Stop();
+    thread_->stop();
     worker_.reset(); // joins
-    MarkServed(clock_.Now());
+    markServed(clock_.now());
 }
 
-TTimerItem* TMultiTimer::AddTimer(std::uint16_t interval, TTimerItem::Callback callback)
+TTimerItem* TMultiTimer::addTimer(std::uint16_t interval, TTimerItem::Callback callback)
 {
     auto item = std::make_unique<TTimerItem>();
-    item->Interval = interval;
-    item->OnTimer = std::move(callback);
-    item->LastTick = clock_.Now();
+    item->interval = interval;
+    item->onTimer = std::move(callback);
+    item->lastTick = clock_.now();
     TTimerItem* result = item.get();
     std::lock_guard lock(mutex_);
     items_.push_back(std::move(item));
     return result;
 }
 
-void TMultiTimer::SetTimer(TTimerItem* item, bool enabled)
+void TMultiTimer::setTimer(TTimerItem* item, bool enabled)
 {
-    const std::uint32_t now = clock_.Now();
-    // LastTick first: a pass that sees the new Enabled also sees the new LastTick.
-    item->LastTick = now;
-    item->Enabled = enabled;
-    if (!enabled || stopped_ || thread_->IsWorkerThread())
+    const std::uint32_t now = clock_.now();
+    // lastTick first: a pass that sees the new enabled also sees the new lastTick.
+    item->lastTick = now;
+    item->enabled = enabled;
+    if (!enabled || stopped_ || thread_->isWorkerThread())
         return; // the worker computes its next wake after its callbacks
-    // Wake the worker only when it would otherwise sleep past the new due time: restarting a
+    // wake the worker only when it would otherwise sleep past the new due time: restarting a
     // running timer (done for every stream packet) costs no wake.
-    const std::uint32_t due = now + item->Interval + 1;
+    const std::uint32_t due = now + item->interval + 1;
     const std::uint32_t planned = plannedWake_;
-    if (planned == Awake || planned == Never || TickDifference(due, planned) < 0)
-        thread_->Wake();
+    if (planned == Awake || planned == Never || tickDifference(due, planned) < 0)
+        thread_->wake();
 }
 
-bool TMultiTimer::FireDue(std::uint32_t now)
+bool TMultiTimer::fireDue(std::uint32_t now)
 {
     bool allReturned = true;
     for (auto& pointer : items_) {
         TTimerItem& item = *pointer;
-        if (!item.Enabled || std::abs(TickDifference(now, item.LastTick)) <= item.Interval)
+        if (!item.enabled || std::abs(tickDifference(now, item.lastTick)) <= item.interval)
             continue;
         try {
-            if (item.OnTimer)
-                item.OnTimer(item);
-            item.LastTick = clock_.Now();
+            if (item.onTimer)
+                item.onTimer(item);
+            item.lastTick = clock_.now();
         } catch (...) {
             allReturned = false;
         }
-        now = clock_.Now();
+        now = clock_.now();
     }
     return allReturned;
 }
 
-std::uint32_t TMultiTimer::UntilNextDue(std::uint32_t now) const
+std::uint32_t TMultiTimer::untilNextDue(std::uint32_t now) const
 {
     std::uint32_t untilNext = Never;
     for (const auto& pointer : items_) {
         const TTimerItem& item = *pointer;
-        if (!item.Enabled)
+        if (!item.enabled)
             continue;
-        const std::int32_t left = item.Interval + 1 - TickDifference(now, item.LastTick);
+        const std::int32_t left = item.interval + 1 - tickDifference(now, item.lastTick);
         const std::uint32_t wait = left > 0 ? static_cast<std::uint32_t>(left) : 0;
         if (untilNext == Never || wait < untilNext)
             untilNext = wait;
@@ -97,7 +97,7 @@ std::uint32_t TMultiTimer::UntilNextDue(std::uint32_t now) const
     return untilNext;
 }
 
-void TMultiTimer::MarkServed(std::uint32_t tick)
+void TMultiTimer::markServed(std::uint32_t tick)
 {
     {
         std::lock_guard lock(servedMutex_);
@@ -109,34 +109,34 @@ void TMultiTimer::MarkServed(std::uint32_t tick)
 
 void TMultiTimer::Step()
 {
-    const std::uint64_t generation = thread_->WakeGeneration();
+    const std::uint64_t generation = thread_->wakeGeneration();
     plannedWake_ = Awake;
-    const std::uint32_t now = clock_.Now();
+    const std::uint32_t now = clock_.now();
     std::uint32_t untilNext;
     bool failed;
     {
         std::lock_guard lock(mutex_);
-        failed = !FireDue(now);
-        untilNext = UntilNextDue(clock_.Now());
+        failed = !fireDue(now);
+        untilNext = untilNextDue(clock_.now());
     }
-    MarkServed(now);
+    markServed(now);
 
     if (failed && (untilNext == Never || untilNext < RetryAfterErrorMs))
         untilNext = RetryAfterErrorMs;
-    if (!clock_.Real() || untilNext == Never) {
+    if (!clock_.real() || untilNext == Never) {
         plannedWake_ = Never; // a driven clock wakes the list when it moves
-        thread_->Nap(generation, std::nullopt);
+        thread_->nap(generation, std::nullopt);
     } else if (untilNext > 0) {
-        plannedWake_ = clock_.Now() + untilNext;
-        thread_->Nap(generation, std::chrono::milliseconds(untilNext));
+        plannedWake_ = clock_.now() + untilNext;
+        thread_->nap(generation, std::chrono::milliseconds(untilNext));
     }
 }
 
-void TMultiTimer::ServeUpTo(std::uint32_t tick)
+void TMultiTimer::serveUpTo(std::uint32_t tick)
 {
     if (stopped_)
         return;
-    thread_->Wake();
+    thread_->wake();
     std::unique_lock lock(servedMutex_);
-    served_.wait(lock, [&] { return stopped_ || (servedOnce_ && TickDifference(servedTick_, tick) >= 0); });
+    served_.wait(lock, [&] { return stopped_ || (servedOnce_ && tickDifference(servedTick_, tick) >= 0); });
 }

@@ -14,38 +14,38 @@
 struct TTimerItem {
     using Callback = std::function<void(TTimerItem& item)>;
 
-    std::atomic<bool> Enabled{false};
-    std::uint16_t Interval = 0;         // milliseconds
-    std::atomic<std::uint16_t> Count{0}; // free for the owner
-    std::atomic<std::uint32_t> LastTick{0};
-    Callback OnTimer;
+    std::atomic<bool> enabled{false};
+    std::uint16_t interval = 0;         // milliseconds
+    std::atomic<std::uint16_t> count{0}; // free for the owner
+    std::atomic<std::uint32_t> lastTick{0};
+    Callback onTimer;
 };
 
 // A list of interval timers served by one worker thread of its own. A timer fires when
-// strictly more than Interval ms have passed since its LastTick (its last start or firing);
-// after a normal return LastTick becomes the time the callback ended. Callbacks run one at a
+// strictly more than interval ms have passed since its lastTick (its last start or firing);
+// after a normal return lastTick becomes the time the callback ended. Callbacks run one at a
 // time on the worker, with the list's lock held. The worker sleeps until the next due time,
 // so a list whose timers are all disabled costs nothing.
 class TMultiTimer {
 public:
-    explicit TMultiTimer(TTimerClock& clock = TTimerClock::System());
+    explicit TMultiTimer(TTimerClock& clock = TTimerClock::system());
     ~TMultiTimer(); // stops the worker, waiting for a running callback
     TMultiTimer(const TMultiTimer&) = delete;
     TMultiTimer& operator=(const TMultiTimer&) = delete;
 
     // Adds a disabled timer; the item belongs to the list and lives as long as it.
-    TTimerItem* AddTimer(std::uint16_t interval, TTimerItem::Callback callback);
+    TTimerItem* addTimer(std::uint16_t interval, TTimerItem::Callback callback);
     // Restarts the item's interval from now and enables or disables it. Any thread, no lock.
-    void SetTimer(TTimerItem* item, bool enabled);
+    void setTimer(TTimerItem* item, bool enabled);
     // Stops the worker, waiting for a running callback; no callback runs afterwards. Never
     // call it from a callback of the same list.
-    void Stop();
+    void stop();
 
     TTimerClock& Clock() const { return clock_; }
-    std::uint32_t Now() const { return clock_.Now(); }
+    std::uint32_t now() const { return clock_.now(); }
 
     // For a driven clock: returns once a pass at time `tick` (or later) has ended.
-    void ServeUpTo(std::uint32_t tick);
+    void serveUpTo(std::uint32_t tick);
 
 private:
     static constexpr std::uint32_t Awake = 0xFFFFFFFFu; // the worker is in a pass
@@ -53,10 +53,10 @@ private:
 
     void Step();
     // Fires what is due; false when a callback failed.
-    bool FireDue(std::uint32_t now);
-    // Milliseconds until the next enabled timer is due, or Never.
-    std::uint32_t UntilNextDue(std::uint32_t now) const;
-    void MarkServed(std::uint32_t tick);
+    bool fireDue(std::uint32_t now);
+    // milliseconds until the next enabled timer is due, or Never.
+    std::uint32_t untilNextDue(std::uint32_t now) const;
+    void markServed(std::uint32_t tick);
 
     TTimerClock& clock_;
     std::mutex mutex_; // the timer lock, held for a whole pass
@@ -68,5 +68,5 @@ private:
     bool servedOnce_ = false;
     std::atomic<bool> stopped_{false};
     std::unique_ptr<TCustomThread> worker_;
-    TCustomThread* thread_ = nullptr; // the worker, read by the worker itself while Stop runs
+    TCustomThread* thread_ = nullptr; // the worker, read by the worker itself while stop runs
 };

@@ -1,6 +1,6 @@
 #include "packet_pool.h"
 
-TPacketPool::TLease TPacketPool::Take()
+TPacketPool::TLease TPacketPool::take()
 {
     {
         std::lock_guard lock(mutex_);
@@ -20,7 +20,7 @@ std::size_t TPacketPool::Created() const
     return created_;
 }
 
-void TPacketPool::Return(std::unique_ptr<char[]> buffer)
+void TPacketPool::giveBack(std::unique_ptr<char[]> buffer)
 {
     std::lock_guard lock(mutex_);
     free_.push_back(std::move(buffer));

@@ -19,7 +19,7 @@ public:
         ~TLease()
         {
             if (buffer_)
-                pool_->Return(std::move(buffer_));
+                pool_->giveBack(std::move(buffer_));
         }
         char* Data() const { return buffer_.get(); }
 
@@ -28,11 +28,11 @@ public:
         std::unique_ptr<char[]> buffer_;
     };
 
-    TLease Take();
+    TLease take();
     std::size_t Created() const; // buffers made so far
 
 private:
-    void Return(std::unique_ptr<char[]> buffer);
+    void giveBack(std::unique_ptr<char[]> buffer);
 
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<char[]>> free_;

@@ -2,13 +2,13 @@
 
 TSendPacer::TSendPacer() : ring_(4 * MaxLimit), mask_(4 * MaxLimit - 1) {}
 
-void TSendPacer::SetLimit(std::uint32_t limit)
+void TSendPacer::setLimit(std::uint32_t limit)
 {
     limit = limit < MinLimit ? MinLimit : (limit > MaxLimit ? MaxLimit : limit);
     limit_ = ceiling_ = limit;
 }
 
-void TSendPacer::Restart()
+void TSendPacer::restart()
 {
     head_ = tail_ = 0;
     overtaken_ = 0;
@@ -18,10 +18,10 @@ void TSendPacer::Restart()
 void TSendPacer::Sent(std::uint32_t index)
 {
     ++inFlight_;
-    Push(index);
+    push(index);
 }
 
-void TSendPacer::Push(std::uint32_t index)
+void TSendPacer::push(std::uint32_t index)
 {
     if (tail_ - head_ == ring_.size()) {
         ++head_; // forget the oldest; a stall or the receiver's timer covers it

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-// The sender's side of flow control, invisible on the wire. At most Limit chunks travel
+// The sender's side of flow control, invisible on the wire. at most limit chunks travel
 // unacknowledged, so a large window does not overrun the socket buffer of the receiver (the
 // acknowledgements clock the rest out). The chunks in flight are remembered in the order they
 // left: the oldest one that three later chunks have overtaken is taken as lost and sent again
@@ -17,27 +17,27 @@ public:
     TSendPacer();
 
     // The most chunks in flight; the limit halves on a stall and grows back slowly.
-    void SetLimit(std::uint32_t limit);
-    std::uint32_t Limit() const { return limit_; }
+    void setLimit(std::uint32_t limit);
+    std::uint32_t limit() const { return limit_; }
     // A new object: forget everything.
-    void Restart();
+    void restart();
     // A new request: the receiver has what it waited for, so nothing counts as in flight any
     // more; chunks still unacknowledged stay remembered and are sent again when overtaken.
-    void NewRequest()
+    void newRequest()
     {
         inFlight_ = 0;
         overtaken_ = 0;
     }
 
-    bool CanSend() const { return inFlight_ < limit_; }
+    bool canSend() const { return inFlight_ < limit_; }
     std::uint32_t InFlight() const { return inFlight_; }
     // A chunk left for the first time in this request.
     void Sent(std::uint32_t index);
 
     // A fresh acknowledgement for `index`; `isAcked(i)` tells whether chunk i is acknowledged.
     // Returns true with `lost` set when the oldest outstanding chunk counts as lost; the
-    // caller sends it again and calls Resent.
-    template <class IsAcked> bool Acknowledged(std::uint32_t index, IsAcked&& isAcked, std::uint32_t& lost)
+    // caller sends it again and calls resent.
+    template <class IsAcked> bool acknowledged(std::uint32_t index, IsAcked&& isAcked, std::uint32_t& lost)
     {
         if (inFlight_ > 0)
             --inFlight_;
@@ -46,8 +46,8 @@ public:
             if (limit_ < ceiling_)
                 ++limit_;
         }
-        DropAcknowledged(isAcked);
-        if (Empty() || ring_[head_ & mask_] == index)
+        dropAcknowledged(isAcked);
+        if (empty() || ring_[head_ & mask_] == index)
             return false;
         if (++overtaken_ < Overtakes)
             return false;
@@ -57,17 +57,17 @@ public:
         return true;
     }
     // A lost chunk went out again; it takes the place of the lost one in flight.
-    void Resent(std::uint32_t index) { Push(index); }
+    void resent(std::uint32_t index) { push(index); }
 
     // After a stall: hands the oldest outstanding chunk to `resend`, or with `all` every
-    // outstanding chunk, oldest first (resend calls Resent for those it sends). With `all`
+    // outstanding chunk, oldest first (resend calls resent for those it sends). With `all`
     // the limit halves: the whole flight was lost.
-    template <class IsAcked, class Resend> void Stalled(IsAcked&& isAcked, Resend&& resend, bool all)
+    template <class IsAcked, class Resend> void stalled(IsAcked&& isAcked, Resend&& resend, bool all)
     {
-        DropAcknowledged(isAcked);
+        dropAcknowledged(isAcked);
         overtaken_ = 0;
         if (!all) {
-            if (!Empty()) {
+            if (!empty()) {
                 const std::uint32_t index = ring_[head_++ & mask_];
                 resend(index);
             }
@@ -87,18 +87,18 @@ public:
         }
     }
     // True while some chunk of the current request awaits its acknowledgement.
-    template <class IsAcked> bool Outstanding(IsAcked&& isAcked)
+    template <class IsAcked> bool outstanding(IsAcked&& isAcked)
     {
-        DropAcknowledged(isAcked);
-        return !Empty();
+        dropAcknowledged(isAcked);
+        return !empty();
     }
 
 private:
-    bool Empty() const { return head_ == tail_; }
-    void Push(std::uint32_t index);
-    template <class IsAcked> void DropAcknowledged(IsAcked&& isAcked)
+    bool empty() const { return head_ == tail_; }
+    void push(std::uint32_t index);
+    template <class IsAcked> void dropAcknowledged(IsAcked&& isAcked)
     {
-        while (!Empty() && isAcked(ring_[head_ & mask_])) {
+        while (!empty() && isAcked(ring_[head_ & mask_])) {
             ++head_;
             overtaken_ = 0;
         }

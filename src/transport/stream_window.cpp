@@ -4,47 +4,47 @@ namespace {
 
 constexpr std::uint32_t LargestWindow = 0xFFFF;
 
-std::uint16_t Grown(std::uint32_t window)
+std::uint16_t grown(std::uint32_t window)
 {
     return static_cast<std::uint16_t>(window < LargestWindow ? window : LargestWindow);
 }
 
 } // namespace
 
-void TStreamWindow::Completed(std::uint32_t elapsedMs)
+void TStreamWindow::completed(std::uint32_t elapsedMs)
 {
-    InWindow = 0;
-    switch (Phase) {
+    inWindow = 0;
+    switch (phase) {
     case 0:
-        Window = Grown(std::uint32_t(Window) * 2);
+        window = grown(std::uint32_t(window) * 2);
         break;
     case 1:
-        Window = Grown(std::uint32_t(Window) + 1);
+        window = grown(std::uint32_t(window) + 1);
         break;
     default:
-        if (elapsedMs + 100 < WindowTime)
-            Phase = 1;
-        WindowTime = static_cast<std::uint16_t>(elapsedMs);
+        if (elapsedMs + 100 < windowTime)
+            phase = 1;
+        windowTime = static_cast<std::uint16_t>(elapsedMs);
         break;
     }
 }
 
-void TStreamWindow::TimedOut()
+void TStreamWindow::timedOut()
 {
-    InWindow = 0;
-    const auto half = static_cast<std::uint16_t>(Window / 2 > 1 ? Window / 2 : 1);
-    switch (Phase) {
+    inWindow = 0;
+    const auto half = static_cast<std::uint16_t>(window / 2 > 1 ? window / 2 : 1);
+    switch (phase) {
     case 0:
-        Window = half;
-        Phase = 1;
+        window = half;
+        phase = 1;
         break;
     case 1:
-        Window = half;
-        WindowTime = 0;
-        Phase = 2;
+        window = half;
+        windowTime = 0;
+        phase = 2;
         break;
     default:
-        Window = static_cast<std::uint16_t>(Window > 3 ? Window - 2 : 1);
+        window = static_cast<std::uint16_t>(window > 3 ? window - 2 : 1);
         break;
     }
 }

@@ -5,24 +5,24 @@
 // 1, 2, 4, 8 ... (phase 0) until the first time-out halves it; then it grows by one per
 // completed window (phase 1); a second time-out halves it once more, and from then on
 // (phase 2) each time-out shrinks it by two and it grows again by one per window only after
-// a window that completed more than 100 ms faster than the one before. Window is 16 bits and
+// a window that completed more than 100 ms faster than the one before. window is 16 bits and
 // stops growing at 65535: wrapped to 0 it would ask for nothing, stall the transfer until the
 // request timer and start again from 1.
 struct TStreamWindow {
-    std::uint8_t Phase = 0;
-    std::uint16_t Window = 1;     // chunks asked for per request
-    std::uint16_t InWindow = 0;   // new chunks since the last request
-    std::uint16_t WindowTime = 0; // ms the last completed window took (phase 2)
+    std::uint8_t phase = 0;
+    std::uint16_t window = 1;     // chunks asked for per request
+    std::uint16_t inWindow = 0;   // new chunks since the last request
+    std::uint16_t windowTime = 0; // ms the last completed window took (phase 2)
 
-    void Reset() { *this = TStreamWindow(); }
+    void reset() { *this = TStreamWindow(); }
     // A chunk not seen before arrived; true when it completes the window.
-    bool CountNew()
+    bool countNew()
     {
-        ++InWindow;
-        return InWindow == Window;
+        ++inWindow;
+        return inWindow == window;
     }
     // The window is complete after `elapsedMs` since its request: size the next one.
-    void Completed(std::uint32_t elapsedMs);
+    void completed(std::uint32_t elapsedMs);
     // No request for the request interval: shrink.
-    void TimedOut();
+    void timedOut();
 };

@@ -9,7 +9,7 @@ namespace {
 
 class TSystemClock final : public TTimerClock {
 public:
-    std::uint32_t Now() const override
+    std::uint32_t now() const override
     {
         const auto since = std::chrono::steady_clock::now().time_since_epoch();
         return static_cast<std::uint32_t>(
@@ -19,28 +19,28 @@ public:
 
 } // namespace
 
-TTimerClock& TTimerClock::System()
+TTimerClock& TTimerClock::system()
 {
     static TSystemClock clock;
     return clock;
 }
 
-void TManualClock::Attach(TMultiTimer* list)
+void TManualClock::attach(TMultiTimer* list)
 {
     std::lock_guard lock(mutex_);
     lists_.push_back(list);
 }
 
-void TManualClock::Detach(TMultiTimer* list)
+void TManualClock::detach(TMultiTimer* list)
 {
     std::lock_guard lock(mutex_);
     lists_.erase(std::remove(lists_.begin(), lists_.end(), list), lists_.end());
 }
 
-void TManualClock::Advance(std::uint32_t milliseconds)
+void TManualClock::advance(std::uint32_t milliseconds)
 {
     std::lock_guard lock(mutex_); // a list cannot detach (be destroyed) while it is waited for
     now_ += milliseconds;
     for (TMultiTimer* list : lists_)
-        list->ServeUpTo(now_);
+        list->serveUpTo(now_);
 }

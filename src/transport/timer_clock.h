@@ -12,29 +12,29 @@ class TMultiTimer;
 class TTimerClock {
 public:
     virtual ~TTimerClock() = default;
-    // Milliseconds since an arbitrary start; wraps after about 49 days.
-    virtual std::uint32_t Now() const = 0;
+    // milliseconds since an arbitrary start; wraps after about 49 days.
+    virtual std::uint32_t now() const = 0;
     // A real clock lets a timer list sleep until its next due time; a driven clock makes it
     // wait until the clock is moved.
-    virtual bool Real() const { return true; }
-    virtual void Attach(TMultiTimer*) {}
-    virtual void Detach(TMultiTimer*) {}
+    virtual bool real() const { return true; }
+    virtual void attach(TMultiTimer*) {}
+    virtual void detach(TMultiTimer*) {}
 
-    static TTimerClock& System();
+    static TTimerClock& system();
 };
 
-// Time that moves only when Advance is called.
+// time that moves only when advance is called.
 class TManualClock final : public TTimerClock {
 public:
     explicit TManualClock(std::uint32_t start = 1000) : now_(start) {}
-    std::uint32_t Now() const override { return now_; }
-    bool Real() const override { return false; }
-    void Attach(TMultiTimer* list) override;
-    void Detach(TMultiTimer* list) override;
+    std::uint32_t now() const override { return now_; }
+    bool real() const override { return false; }
+    void attach(TMultiTimer* list) override;
+    void detach(TMultiTimer* list) override;
 
     // Moves time forward and returns once every attached timer list has fired everything
     // that is due at the new time.
-    void Advance(std::uint32_t milliseconds);
+    void advance(std::uint32_t milliseconds);
 
 private:
     std::atomic<std::uint32_t> now_;

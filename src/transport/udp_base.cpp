@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-void FormatIPv4(std::uint32_t address, char text[16])
+void formatIPv4(std::uint32_t address, char text[16])
 {
     in_addr value{};
     value.s_addr = address;
@@ -15,7 +15,7 @@ void FormatIPv4(std::uint32_t address, char text[16])
         text[0] = 0;
 }
 
-bool ParseIPv4(const QString& text, std::uint32_t& address)
+bool parseIPv4(const QString& text, std::uint32_t& address)
 {
     if (text.size() > 15)
         return false;
@@ -29,21 +29,21 @@ bool ParseIPv4(const QString& text, std::uint32_t& address)
 
 TUDPBase::TUDPBase()
 {
-    worker_ = std::make_unique<TCustomThread>([this] { ReceiveStep(); },
+    worker_ = std::make_unique<TCustomThread>([this] { receiveStep(); },
                                               [this] { return active_.load(); });
 }
 
 TUDPBase::~TUDPBase()
 {
     Close();
-    StopWorker();
+    stopWorker();
 }
 
-void TUDPBase::StopWorker()
+void TUDPBase::stopWorker()
 {
     if (!worker_)
         return;
-    worker_->Stop();
+    worker_->stop();
     worker_.reset();
     if (pendingClose_ >= 0) {
         ::close(pendingClose_);
@@ -57,7 +57,7 @@ bool TUDPBase::Open(const QString& address, std::uint16_t port)
         return false;
     std::uint32_t bindAddress = htonl(INADDR_ANY);
     if (address.compare(QLatin1String("0.0.0.0"), Qt::CaseInsensitive) != 0 &&
-        !ParseIPv4(address, bindAddress))
+        !parseIPv4(address, bindAddress))
         return false;
 
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -75,16 +75,16 @@ bool TUDPBase::Open(const QString& address, std::uint16_t port)
     }
     int size = ReceiveBufferBytes;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size); // a refusal is not a failure
-    FormatIPv4(local.sin_addr.s_addr, localIP_);
+    formatIPv4(local.sin_addr.s_addr, localIP_);
     localPort_ = ntohs(local.sin_port);
     {
         std::lock_guard lock(sendLock_);
         socket_ = fd;
     }
-    Opened(fd);
+    opened(fd);
     active_ = true;
     if (worker_)
-        worker_->Wake();
+        worker_->wake();
     return true;
 }
 
@@ -94,7 +94,7 @@ void TUDPBase::Close()
         return;
     const int fd = socket_;
     ::shutdown(fd, SHUT_RDWR); // ends a receive call that is waiting
-    if (worker_ && worker_->IsWorkerThread()) {
+    if (worker_ && worker_->isWorkerThread()) {
         std::lock_guard lock(sendLock_);
         socket_ = -1;
         pendingClose_ = fd; // the receive step still uses it; released when the step ends
@@ -106,12 +106,12 @@ void TUDPBase::Close()
     ::close(fd);
 }
 
-QString TUDPBase::LocalIP() const { return QString::fromLatin1(localIP_); }
+QString TUDPBase::localIP() const { return QString::fromLatin1(localIP_); }
 
 namespace {
 
 // Asks for a socket buffer size and returns what the kernel granted (0 without a socket).
-int SetSocketBuffer(int fd, int option, int bytes)
+int setSocketBuffer(int fd, int option, int bytes)
 {
     if (fd < 0)
         return 0;
@@ -124,7 +124,7 @@ int SetSocketBuffer(int fd, int option, int bytes)
 
 } // namespace
 
-int TUDPBase::SetReceiveBufferSize(int bytes)
+int TUDPBase::setReceiveBufferSize(int bytes)
 {
     // Beyond the system's limit only a privileged process gets what it asks for: try that
     // first, then the ordinary request (capped by the system).
@@ -134,20 +134,20 @@ int TUDPBase::SetReceiveBufferSize(int bytes)
         ::getsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &granted, &length);
         return granted;
     }
-    return SetSocketBuffer(socket_, SO_RCVBUF, bytes);
+    return setSocketBuffer(socket_, SO_RCVBUF, bytes);
 }
 
-int TUDPBase::SetSendBufferSize(int bytes) { return SetSocketBuffer(socket_, SO_SNDBUF, bytes); }
+int TUDPBase::setSendBufferSize(int bytes) { return setSocketBuffer(socket_, SO_SNDBUF, bytes); }
 
-void TUDPBase::SendBuf(const QString& address, std::uint16_t port, const void* buffer, std::uint16_t length)
+void TUDPBase::sendBuf(const QString& address, std::uint16_t port, const void* buffer, std::uint16_t length)
 {
     std::uint32_t destination = 0;
-    if (!ParseIPv4(address, destination))
+    if (!parseIPv4(address, destination))
         return; // an address that does not convert cannot be sent to
-    SendBuf(destination, port, buffer, length);
+    sendBuf(destination, port, buffer, length);
 }
 
-void TUDPBase::SendBuf(std::uint32_t address, std::uint16_t port, const void* buffer, std::uint16_t length)
+void TUDPBase::sendBuf(std::uint32_t address, std::uint16_t port, const void* buffer, std::uint16_t length)
 {
     std::lock_guard lock(sendLock_);
     if (!active_ || length == 0 || socket_ < 0)
@@ -161,7 +161,7 @@ void TUDPBase::SendBuf(std::uint32_t address, std::uint16_t port, const void* bu
                    sizeof destination);
 }
 
-int TUDPBase::SendMessages(mmsghdr* messages, unsigned count)
+int TUDPBase::sendMessages(mmsghdr* messages, unsigned count)
 {
     std::lock_guard lock(sendLock_);
     if (!active_ || socket_ < 0) {
@@ -171,19 +171,19 @@ int TUDPBase::SendMessages(mmsghdr* messages, unsigned count)
     return ::sendmmsg(socket_, messages, count, MSG_NOSIGNAL);
 }
 
-void TUDPBase::ReceiveStep()
+void TUDPBase::receiveStep()
 {
     std::lock_guard lock(receiveLock_);
     const int fd = socket_;
     if (active_ && fd >= 0)
-        ReceiveFrom(fd);
+        receiveFrom(fd);
     if (pendingClose_ >= 0) {
         ::close(pendingClose_);
         pendingClose_ = -1;
     }
 }
 
-void TUDPBase::ReceiveFrom(int socket)
+void TUDPBase::receiveFrom(int socket)
 {
     if (!buffer_)
         buffer_.reset(new char[ReceiveBufferBytes]);
@@ -194,31 +194,31 @@ void TUDPBase::ReceiveFrom(int socket)
     if (count <= 0 || !active_)
         return;
     TPeerAddress peer;
-    peer.Address = from.sin_addr.s_addr;
-    peer.Port = ntohs(from.sin_port);
-    FormatIPv4(peer.Address, peer.IP);
-    HandOver(buffer_.get(), static_cast<std::uint16_t>(count), peer);
+    peer.address = from.sin_addr.s_addr;
+    peer.port = ntohs(from.sin_port);
+    formatIPv4(peer.address, peer.IP);
+    handOver(buffer_.get(), static_cast<std::uint16_t>(count), peer);
 }
 
-void TUDPBase::HandOver(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
+void TUDPBase::handOver(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
 {
     try {
-        DoReceive(buffer, length, peer);
+        doReceive(buffer, length, peer);
     } catch (const std::exception& error) {
-        ReportError(2, QString::fromLocal8Bit(error.what()));
+        reportError(2, QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        ReportError(2, QStringLiteral("unknown error"));
+        reportError(2, QStringLiteral("unknown error"));
     }
 }
 
-void TUDPBase::DoReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
+void TUDPBase::doReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
 {
-    if (OnReceive)
-        OnReceive(buffer, length, peer);
+    if (onReceive)
+        onReceive(buffer, length, peer);
 }
 
-void TUDPBase::ReportError(int kind, const QString& message)
+void TUDPBase::reportError(int kind, const QString& message)
 {
-    if (OnError)
-        OnError(kind, message);
+    if (onError)
+        onError(kind, message);
 }

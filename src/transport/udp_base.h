@@ -14,17 +14,17 @@ struct mmsghdr;
 // receiving allocates nothing per datagram.
 struct TPeerAddress {
     char IP[16] = {};         // dotted IPv4, at most 15 characters
-    std::uint16_t Port = 0;   // host order
-    std::uint32_t Address = 0; // IPv4 address in network order, for fast comparison
+    std::uint16_t port = 0;   // host order
+    std::uint32_t address = 0; // IPv4 address in network order, for fast comparison
 
-    QString IPText() const { return QString::fromLatin1(IP); }
+    QString ipText() const { return QString::fromLatin1(IP); }
 };
 
 // One IPv4 UDP socket and a worker that receives on it. It knows nothing of what datagrams
-// mean: every received datagram of at least one byte goes to DoReceive with its sender.
+// mean: every received datagram of at least one byte goes to doReceive with its sender.
 class TUDPBase {
 public:
-    // Error kinds: 0 the socket library cannot start (never on this platform), 1 while
+    // error kinds: 0 the socket library cannot start (never on this platform), 1 while
     // sending, 2 while receiving or handing a datagram up.
     using ErrorCallback = std::function<void(int kind, const QString& message)>;
     using ReceiveCallback =
@@ -42,39 +42,39 @@ public:
     bool Open(const QString& address, std::uint16_t port);
     void Close();
     // Asks the kernel for a larger receive buffer (the grant may be smaller); 0 on failure.
-    int SetReceiveBufferSize(int bytes);
-    void SendBuf(const QString& address, std::uint16_t port, const void* buffer, std::uint16_t length);
-    void SendBuf(std::uint32_t address, std::uint16_t port, const void* buffer, std::uint16_t length);
+    int setReceiveBufferSize(int bytes);
+    void sendBuf(const QString& address, std::uint16_t port, const void* buffer, std::uint16_t length);
+    void sendBuf(std::uint32_t address, std::uint16_t port, const void* buffer, std::uint16_t length);
 
-    bool Active() const { return active_; }
-    QString LocalIP() const;
-    std::uint16_t LocalPort() const { return localPort_; }
+    bool active() const { return active_; }
+    QString localIP() const;
+    std::uint16_t localPort() const { return localPort_; }
 
-    ErrorCallback OnError;
-    ReceiveCallback OnReceive;
+    ErrorCallback onError;
+    ReceiveCallback onReceive;
 
 protected:
     // Called on the receive thread for every datagram of at least one byte.
-    virtual void DoReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
+    virtual void doReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
     // Called by Open with the bound socket, before the endpoint becomes active.
-    virtual void Opened(int socket) {}
-    // Waits for datagrams on `socket` and hands each to HandOver. The default takes one
+    virtual void opened(int socket) {}
+    // Waits for datagrams on `socket` and hands each to handOver. The default takes one
     // datagram per call; a subclass may take many (recvmmsg). Runs under the receive lock.
-    virtual void ReceiveFrom(int socket);
-    // Calls DoReceive, reporting an error raised inside it with kind 2.
-    void HandOver(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
-    void ReportError(int kind, const QString& message);
-    int SetSendBufferSize(int bytes);
+    virtual void receiveFrom(int socket);
+    // callsSoFar doReceive, reporting an error raised inside it with kind 2.
+    void handOver(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
+    void reportError(int kind, const QString& message);
+    int setSendBufferSize(int bytes);
     int Socket() const { return socket_; }
     // Sends prepared messages in one call under the send lock (sendmmsg); returns the number
     // sent, or -1 with errno set (EBADF when the endpoint is closed).
-    int SendMessages(mmsghdr* messages, unsigned count);
+    int sendMessages(mmsghdr* messages, unsigned count);
     // Stops the receive worker. A derived class calls it (after closing the socket) first
     // thing in its destructor, so that no receive step runs into a half-destroyed object.
-    void StopWorker();
+    void stopWorker();
 
 private:
-    void ReceiveStep();
+    void receiveStep();
 
     std::atomic<bool> active_{false};
     std::atomic<int> socket_{-1};
@@ -88,6 +88,6 @@ private:
 };
 
 // Dotted text of an IPv4 address in network order into a 16-byte array.
-void FormatIPv4(std::uint32_t address, char text[16]);
+void formatIPv4(std::uint32_t address, char text[16]);
 // Dotted text to an IPv4 address in network order; false for anything else.
-bool ParseIPv4(const QString& text, std::uint32_t& address);
+bool parseIPv4(const QString& text, std::uint32_t& address);

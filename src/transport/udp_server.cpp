@@ -10,267 +10,267 @@ namespace {
 constexpr std::uint64_t ExpectAddress = 1ull << 49;
 constexpr std::uint64_t ExpectPort = 1ull << 48;
 
-std::uint64_t PackAddress(std::uint32_t address, std::uint16_t port)
+std::uint64_t packAddress(std::uint32_t address, std::uint16_t port)
 {
     return (std::uint64_t(address) << 16) | port;
 }
 
-std::uint32_t AddressOf(std::uint64_t packed) { return static_cast<std::uint32_t>(packed >> 16); }
-std::uint16_t PortOf(std::uint64_t packed) { return static_cast<std::uint16_t>(packed & 0xFFFF); }
+std::uint32_t addressOf(std::uint64_t packed) { return static_cast<std::uint32_t>(packed >> 16); }
+std::uint16_t portOf(std::uint64_t packed) { return static_cast<std::uint16_t>(packed & 0xFFFF); }
 
 } // namespace
 
 TUDPServer::TUDPServer(TTimerClock& clock)
     : identifier_(QUuid::createUuid().toString(QUuid::Id128).toUpper()), timers_(clock)
 {
-    keepAliveTimer_ = timers_.AddTimer(KeepAliveInterval, [this](TTimerItem&) { KeepAliveFired(); });
-    replyTimer_ = timers_.AddTimer(ReplyInterval, [this](TTimerItem& item) { ReplyFired(item); });
+    keepAliveTimer_ = timers_.addTimer(KeepAliveInterval, [this](TTimerItem&) { keepAliveFired(); });
+    replyTimer_ = timers_.addTimer(ReplyInterval, [this](TTimerItem& item) { replyFired(item); });
 }
 
-TUDPServer::~TUDPServer() { StopThreads(); }
+TUDPServer::~TUDPServer() { stopThreads(); }
 
-void TUDPServer::StopThreads()
+void TUDPServer::stopThreads()
 {
     silent_ = true;
     Close();
-    StopWorker();
-    timers_.Stop();
+    stopWorker();
+    timers_.stop();
 }
 
-void TUDPServer::Opened(int socket)
+void TUDPServer::opened(int socket)
 {
-    grantedReceiveBuffer_ = SetReceiveBufferSize(SocketBufferBytes);
-    SetSendBufferSize(SocketBufferBytes);
-    TDatagramInbox::EnableCoalescing(socket);
+    grantedReceiveBuffer_ = setReceiveBufferSize(socketBufferBytes);
+    setSendBufferSize(socketBufferBytes);
+    TDatagramInbox::enableCoalescing(socket);
 }
 
-QString TUDPServer::PeerIP() const
+QString TUDPServer::peerIP() const
 {
     const std::uint64_t peer = peer_;
     if (peer == 0)
         return QString();
     char text[16];
-    FormatIPv4(AddressOf(peer), text);
+    formatIPv4(addressOf(peer), text);
     return QString::fromLatin1(text);
 }
 
-std::uint16_t TUDPServer::PeerPort() const { return PortOf(peer_); }
+std::uint16_t TUDPServer::peerPort() const { return portOf(peer_); }
 
-void TUDPServer::SetPeer(std::uint32_t address, std::uint16_t port) { peer_ = PackAddress(address, port); }
+void TUDPServer::setPeer(std::uint32_t address, std::uint16_t port) { peer_ = packAddress(address, port); }
 
-bool TUDPServer::IsPeer(const TPeerAddress& from) const
+bool TUDPServer::isPeer(const TPeerAddress& from) const
 {
-    return peer_ == PackAddress(from.Address, from.Port);
+    return peer_ == packAddress(from.address, from.port);
 }
 
-bool TUDPServer::AcceptsSender(const TPeerAddress& from) const
+bool TUDPServer::acceptsSender(const TPeerAddress& from) const
 {
     const std::uint64_t expected = expected_;
-    if ((expected & ExpectAddress) && AddressOf(expected) != from.Address)
+    if ((expected & ExpectAddress) && addressOf(expected) != from.address)
         return false;
-    return !(expected & ExpectPort) || PortOf(expected) == from.Port;
+    return !(expected & ExpectPort) || portOf(expected) == from.port;
 }
 
-void TUDPServer::ExpectPeer(const QString& address)
+void TUDPServer::expectPeer(const QString& address)
 {
     std::uint32_t value = 0;
-    if (!connected_ && ParseIPv4(address, value))
-        expected_ = ExpectAddress | PackAddress(value, 0);
+    if (!connected_ && parseIPv4(address, value))
+        expected_ = ExpectAddress | packAddress(value, 0);
 }
 
 void TUDPServer::Connect(const QString& address, std::uint16_t port)
 {
     std::uint32_t value = 0;
-    if (!Active() || connected_ || !ParseIPv4(address, value))
+    if (!active() || connected_ || !parseIPv4(address, value))
         return;
-    SetPeer(value, port);
-    expected_ = ExpectAddress | ExpectPort | PackAddress(value, port);
-    SendTypeTo(packet::Connect, value, port);
+    setPeer(value, port);
+    expected_ = ExpectAddress | ExpectPort | packAddress(value, port);
+    sendTypeTo(packet::Connect, value, port);
 }
 
-void TUDPServer::BecomeConnected()
+void TUDPServer::becomeConnected()
 {
-    timers_.SetTimer(keepAliveTimer_, true);
+    timers_.setTimer(keepAliveTimer_, true);
     const std::uint64_t peer = peer_;
     expected_ = ExpectAddress | ExpectPort | peer;
     connected_ = true;
 }
 
-void TUDPServer::Disconnect()
+void TUDPServer::disconnect()
 {
     if (!connected_.exchange(false))
         return;
-    timers_.SetTimer(replyTimer_, false);
-    timers_.SetTimer(keepAliveTimer_, false);
-    if (Active() && !silent_ && OnDisconnected)
-        OnDisconnected(*this);
+    timers_.setTimer(replyTimer_, false);
+    timers_.setTimer(keepAliveTimer_, false);
+    if (active() && !silent_ && onDisconnected)
+        onDisconnected(*this);
 }
 
 void TUDPServer::Close()
 {
-    Disconnect();
+    disconnect();
     TUDPBase::Close();
 }
 
-void TUDPServer::SendData(const void* buffer, std::uint16_t length)
+void TUDPServer::sendData(const void* buffer, std::uint16_t length)
 {
     const std::uint64_t peer = peer_;
-    if (!Active() || peer == 0 || length > MaxDataBytes)
+    if (!active() || peer == 0 || length > MaxDataBytes)
         return;
-    auto lease = pool_.Take();
+    auto lease = pool_.take();
     char* packet = lease.Data();
-    WriteHeader(packet, Data, length);
+    writeHeader(packet, Data, length);
     if (length)
         std::memcpy(packet + HeaderBytes, buffer, length);
-    SendBuf(AddressOf(peer), PortOf(peer), packet, static_cast<std::uint16_t>(HeaderBytes + length));
+    sendBuf(addressOf(peer), portOf(peer), packet, static_cast<std::uint16_t>(HeaderBytes + length));
 }
 
-void TUDPServer::SendPacket(const char* packet, unsigned length)
+void TUDPServer::sendPacket(const char* packet, unsigned length)
 {
     const std::uint64_t peer = peer_;
     if (connected_)
-        SendBuf(AddressOf(peer), PortOf(peer), packet, static_cast<std::uint16_t>(length));
+        sendBuf(addressOf(peer), portOf(peer), packet, static_cast<std::uint16_t>(length));
 }
 
-void TUDPServer::SendType(std::uint8_t type)
+void TUDPServer::sendType(std::uint8_t type)
 {
     char packet[HeaderBytes];
-    WriteHeader(packet, type, 0);
-    SendPacket(packet, sizeof packet);
+    writeHeader(packet, type, 0);
+    sendPacket(packet, sizeof packet);
 }
 
-void TUDPServer::SendTypeTo(std::uint8_t type, std::uint32_t address, std::uint16_t port)
+void TUDPServer::sendTypeTo(std::uint8_t type, std::uint32_t address, std::uint16_t port)
 {
     char packet[HeaderBytes];
-    WriteHeader(packet, type, 0);
-    SendBuf(address, port, packet, sizeof packet);
+    writeHeader(packet, type, 0);
+    sendBuf(address, port, packet, sizeof packet);
 }
 
-void TUDPServer::QueuePacket(TChannelLock&, const char* head, unsigned headLength, const void* data,
+void TUDPServer::queuePacket(TChannelLock&, const char* head, unsigned headLength, const void* data,
                              unsigned dataLength)
 {
     if (!connected_)
         return;
-    if (outbox_.Full())
-        FlushOutbox();
+    if (outbox_.full())
+        flushOutbox();
     const std::uint64_t peer = peer_;
-    outbox_.Add(AddressOf(peer), PortOf(peer), head, headLength, data, dataLength);
+    outbox_.add(addressOf(peer), portOf(peer), head, headLength, data, dataLength);
 }
 
-void TUDPServer::QueueTypeTo(TChannelLock&, std::uint8_t type, std::uint32_t address, std::uint16_t port)
+void TUDPServer::queueTypeTo(TChannelLock&, std::uint8_t type, std::uint32_t address, std::uint16_t port)
 {
     char packet[HeaderBytes];
-    WriteHeader(packet, type, 0);
-    if (outbox_.Full())
-        FlushOutbox();
-    outbox_.Add(address, port, packet, sizeof packet);
+    writeHeader(packet, type, 0);
+    if (outbox_.full())
+        flushOutbox();
+    outbox_.add(address, port, packet, sizeof packet);
 }
 
-void TUDPServer::QueueType(TChannelLock& lock, std::uint8_t type)
+void TUDPServer::queueType(TChannelLock& lock, std::uint8_t type)
 {
     char packet[HeaderBytes];
-    WriteHeader(packet, type, 0);
-    QueuePacket(lock, packet, sizeof packet);
+    writeHeader(packet, type, 0);
+    queuePacket(lock, packet, sizeof packet);
 }
 
-void TUDPServer::FlushOutbox()
+void TUDPServer::flushOutbox()
 {
-    if (outbox_.Empty())
+    if (outbox_.empty())
         return;
-    outbox_.Flush([this](mmsghdr* messages, unsigned count) { return SendMessages(messages, count); });
+    outbox_.flush([this](mmsghdr* messages, unsigned count) { return sendMessages(messages, count); });
 }
 
-void TUDPServer::ReportErrorUnlocked(TChannelLock& lock, int kind, const QString& message)
+void TUDPServer::reportErrorUnlocked(TChannelLock& lock, int kind, const QString& message)
 {
-    if (OnError)
-        lock.CallOut([&] { ReportError(kind, message); });
+    if (onError)
+        lock.callOut([&] { reportError(kind, message); });
 }
 
-void TUDPServer::DoReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
+void TUDPServer::doReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
 {
     TChannelLock lock(*this);
-    HandleDatagram(buffer, length, peer, lock);
+    handleDatagram(buffer, length, peer, lock);
 }
 
-void TUDPServer::ReceiveFrom(int socket)
+void TUDPServer::receiveFrom(int socket)
 {
-    const unsigned messages = inbox_.Receive(socket);
-    if (!messages || !Active())
+    const unsigned messages = inbox_.receive(socket);
+    if (!messages || !active())
         return;
     TChannelLock lock(*this);
-    inbox_.ForEachDatagram(messages, [&](const char* data, std::uint16_t size, const TPeerAddress& from) {
+    inbox_.forEachDatagram(messages, [&](const char* data, std::uint16_t size, const TPeerAddress& from) {
         try {
-            HandleDatagram(data, size, from, lock);
+            handleDatagram(data, size, from, lock);
         } catch (const std::exception& error) {
-            ReportErrorUnlocked(lock, 2, QString::fromLocal8Bit(error.what()));
+            reportErrorUnlocked(lock, 2, QString::fromLocal8Bit(error.what()));
         } catch (...) {
-            ReportErrorUnlocked(lock, 2, QStringLiteral("unknown error"));
+            reportErrorUnlocked(lock, 2, QStringLiteral("unknown error"));
         }
     });
 }
 
-void TUDPServer::HandleDatagram(const char* data, std::uint16_t size, const TPeerAddress& from,
+void TUDPServer::handleDatagram(const char* data, std::uint16_t size, const TPeerAddress& from,
                                 TChannelLock& lock)
 {
     TPacket packet;
-    if (!ParsePacket(data, size, packet) || !AcceptsSender(from)) {
+    if (!parsePacket(data, size, packet) || !acceptsSender(from)) {
         ++dropped_;
         return;
     }
-    if (connected_ && packet.Type >= ObjectHeader && packet.Type <= ObjectComplete)
-        timers_.SetTimer(keepAliveTimer_, true);
+    if (connected_ && packet.type >= ObjectHeader && packet.type <= ObjectComplete)
+        timers_.setTimer(keepAliveTimer_, true);
 
-    switch (packet.Type) {
+    switch (packet.type) {
     case packet::Connect:
-        SetPeer(from.Address, from.Port);
-        QueueTypeTo(lock, ConnectAnswer, from.Address, from.Port);
+        setPeer(from.address, from.port);
+        queueTypeTo(lock, ConnectAnswer, from.address, from.port);
         break;
     case ConnectAnswer:
     case ConnectConfirm:
-        if (!IsPeer(from)) { // a handshake belongs to the address it was begun with
+        if (!isPeer(from)) { // a handshake belongs to the address it was begun with
             ++dropped_;
             break;
         }
-        BecomeConnected();
-        if (packet.Type == ConnectAnswer)
-            QueueType(lock, ConnectConfirm);
+        becomeConnected();
+        if (packet.type == ConnectAnswer)
+            queueType(lock, ConnectConfirm);
         break;
     case Ping:
         if (connected_)
-            QueueType(lock, Pong);
+            queueType(lock, Pong);
         break;
     case Pong:
         if (connected_) {
-            timers_.SetTimer(keepAliveTimer_, true);
-            timers_.SetTimer(replyTimer_, false);
+            timers_.setTimer(keepAliveTimer_, true);
+            timers_.setTimer(replyTimer_, false);
         }
         break;
     case Data:
-        if (OnData)
-            lock.CallOut([&] { OnData(packet.Payload, packet.Length, from); });
+        if (onData)
+            lock.callOut([&] { onData(packet.Payload, packet.length, from); });
         break;
     default:
-        HandleStreamPacket(packet, lock);
+        handleStreamPacket(packet, lock);
         break;
     }
 }
 
-void TUDPServer::KeepAliveFired()
+void TUDPServer::keepAliveFired()
 {
     if (!connected_)
         return;
-    replyTimer_->Count = 0;
-    timers_.SetTimer(replyTimer_, true);
-    SendType(Ping);
+    replyTimer_->count = 0;
+    timers_.setTimer(replyTimer_, true);
+    sendType(Ping);
 }
 
-void TUDPServer::ReplyFired(TTimerItem& item)
+void TUDPServer::replyFired(TTimerItem& item)
 {
-    item.Count = static_cast<std::uint16_t>(item.Count + 1);
-    if (item.Count > 2) {
-        Disconnect();
+    item.count = static_cast<std::uint16_t>(item.count + 1);
+    if (item.count > 2) {
+        disconnect();
         return;
     }
-    timers_.SetTimer(keepAliveTimer_, false);
-    SendType(Ping);
+    timers_.setTimer(keepAliveTimer_, false);
+    sendType(Ping);
 }

@@ -15,60 +15,60 @@ constexpr int DatagramOverheadBytes = 1024;
 
 TUDPStream::TUDPStream(TTimerClock& clock) : TUDPServer(clock)
 {
-    requestTimer_ = Timers().AddTimer(RequestInterval, [this](TTimerItem&) { RequestFired(); });
-    progressTimer_ = Timers().AddTimer(ProgressInterval, [this](TTimerItem&) { ProgressFired(); });
-    resendTimer_ = Timers().AddTimer(ResendCheckMs, [this](TTimerItem&) { ResendFired(); });
-    headerTimer_ = Timers().AddTimer(HeaderInterval, [this](TTimerItem&) { HeaderFired(); });
+    requestTimer_ = timers().addTimer(RequestInterval, [this](TTimerItem&) { requestFired(); });
+    progressTimer_ = timers().addTimer(ProgressInterval, [this](TTimerItem&) { progressFired(); });
+    resendTimer_ = timers().addTimer(ResendCheckMs, [this](TTimerItem&) { resendFired(); });
+    headerTimer_ = timers().addTimer(HeaderInterval, [this](TTimerItem&) { headerFired(); });
     // After the request timer, so that a request made by its time-out counts as the latest.
-    repeatTimer_ = Timers().AddTimer(RepeatCheckMs, [this](TTimerItem&) { RepeatRequestFired(); });
+    repeatTimer_ = timers().addTimer(RepeatCheckMs, [this](TTimerItem&) { repeatRequestFired(); });
 }
 
 TUDPStream::~TUDPStream()
 {
-    StopThreads(); // before the objects below go
-    sink_.Abandon();
-    source_.Clear();
+    stopThreads(); // before the objects below go
+    sink_.abandon();
+    source_.clear();
 }
 
-void TUDPStream::Opened(int socket)
+void TUDPStream::opened(int socket)
 {
-    TUDPServer::Opened(socket);
+    TUDPServer::opened(socket);
     // As many chunks in flight as the receive buffer holds (the peer runs this code too).
     const int perChunk = DefaultChunkSize + 7 + DatagramOverheadBytes;
-    pacer_.SetLimit(static_cast<std::uint32_t>(GrantedReceiveBuffer() / perChunk));
+    pacer_.setLimit(static_cast<std::uint32_t>(grantedReceiveBuffer() / perChunk));
 }
 
-void TUDPStream::Disconnect()
+void TUDPStream::disconnect()
 {
-    Timers().SetTimer(requestTimer_, false);
-    TUDPServer::Disconnect();
+    timers().setTimer(requestTimer_, false);
+    TUDPServer::disconnect();
 }
 
-std::uint16_t TUDPStream::ChunkSize() const { return chunkSize_; }
+std::uint16_t TUDPStream::chunkSize() const { return chunkSize_; }
 
-void TUDPStream::SetChunkSize(std::uint16_t chunkSize)
+void TUDPStream::setChunkSize(std::uint16_t chunkSize)
 {
     if (chunkSize > 0 && chunkSize <= MaxChunkSize)
         chunkSize_ = chunkSize;
 }
 
-QByteArray TUDPStream::Name() const
+QByteArray TUDPStream::name() const
 {
     auto* self = const_cast<TUDPStream*>(this);
     TChannelLock lock(*self);
     return name_;
 }
 
-std::uint8_t TUDPStream::Phase() const
+std::uint8_t TUDPStream::phase() const
 {
     TChannelLock lock(*const_cast<TUDPStream*>(this));
-    return window_.Phase;
+    return window_.phase;
 }
 
-std::uint16_t TUDPStream::Window() const
+std::uint16_t TUDPStream::window() const
 {
     TChannelLock lock(*const_cast<TUDPStream*>(this));
-    return window_.Window;
+    return window_.window;
 }
 
 std::uint32_t TUDPStream::Received() const
@@ -77,13 +77,13 @@ std::uint32_t TUDPStream::Received() const
     return received_;
 }
 
-std::uint32_t TUDPStream::Acknowledged() const
+std::uint32_t TUDPStream::acknowledged() const
 {
     TChannelLock lock(*const_cast<TUDPStream*>(this));
     return acknowledged_;
 }
 
-TUDPStream::TStatistics TUDPStream::Statistics() const
+TUDPStream::TStatistics TUDPStream::statistics() const
 {
     TChannelLock lock(*const_cast<TUDPStream*>(this));
     return statistics_;
@@ -95,77 +95,77 @@ bool TUDPStream::Sending() const
     return sending_;
 }
 
-void TUDPStream::HandleStreamPacket(const TPacket& packet, TChannelLock& lock)
+void TUDPStream::handleStreamPacket(const TPacket& packet, TChannelLock& lock)
 {
-    switch (packet.Type) {
+    switch (packet.type) {
     case ObjectHeader:
-        HandleHeader(packet, lock);
+        handleHeader(packet, lock);
         break;
     case ChunkRequest:
-        HandleRequest(packet, lock);
+        handleRequest(packet, lock);
         break;
     case Chunk:
-        HandleChunk(packet, lock);
+        handleChunk(packet, lock);
         break;
     case ChunkAck:
-        HandleAck(packet, lock);
+        handleAck(packet, lock);
         break;
     case CompletionAck:
-        HandleCompletionAck(lock);
+        handleCompletionAck(lock);
         break;
     case ObjectComplete:
-        HandleObjectComplete(lock);
+        handleObjectComplete(lock);
         break;
     default:
-        CountDropped(); // unknown type
+        countDropped(); // unknown type
         break;
     }
 }
 
 // The progress timer runs while an object travels in either direction.
-void TUDPStream::UpdateProgressTimer()
+void TUDPStream::updateProgressTimer()
 {
     const bool needed = sending_ || receiveState_ == TReceiveState::Receiving;
-    if (needed != progressTimer_->Enabled.load())
-        Timers().SetTimer(progressTimer_, needed);
+    if (needed != progressTimer_->enabled.load())
+        timers().setTimer(progressTimer_, needed);
 }
 
 namespace {
 
 struct TProgress {
-    std::uint32_t Position = 0;
-    std::uint32_t Count = 0;
-    std::uint64_t Speed = 0;
+    std::uint32_t position = 0;
+    std::uint32_t count = 0;
+    std::uint64_t speed = 0;
 };
 
-// Scales so that Position and Count fit a progress bar of at most 65535 steps.
-TProgress ScaleProgress(std::uint32_t chunks, std::uint32_t done, std::uint32_t sinceReport,
+// Scales so that position and count fit a progress bar of at most 65535 steps.
+TProgress scaleProgress(std::uint32_t chunks, std::uint32_t done, std::uint32_t sinceReport,
                         std::uint16_t chunkSize)
 {
     TProgress progress;
-    progress.Speed = std::uint64_t(chunkSize) * sinceReport * 2;
+    progress.speed = std::uint64_t(chunkSize) * sinceReport * 2;
     if (chunks == 0)
         return progress;
     const std::uint32_t scale = (chunks - 1) / 65535 + 1;
-    progress.Position = done / scale;
-    progress.Count = (chunks - 1) / scale;
+    progress.position = done / scale;
+    progress.count = (chunks - 1) / scale;
     return progress;
 }
 
 } // namespace
 
-void TUDPStream::ProgressFired()
+void TUDPStream::progressFired()
 {
     TChannelLock lock(*this);
-    const TProgress sent = ScaleProgress(sendLayout_.Count, acknowledged_, ackedSinceReport_, sendLayout_.ChunkSize);
+    const TProgress sent = scaleProgress(sendLayout_.count, acknowledged_, ackedSinceReport_, sendLayout_.chunkSize);
     const TProgress received =
-        ScaleProgress(receiveLayout_.Count, received_, receivedSinceReport_, receiveLayout_.ChunkSize);
+        scaleProgress(receiveLayout_.count, received_, receivedSinceReport_, receiveLayout_.chunkSize);
     ackedSinceReport_ = 0;
     receivedSinceReport_ = 0;
-    lock.CallOut([&] {
-        if (OnSendProgress)
-            OnSendProgress(sent.Position, sent.Count, sent.Speed);
-        if (OnReceiveProgress)
-            OnReceiveProgress(received.Position, received.Count, received.Speed);
+    lock.callOut([&] {
+        if (onSendProgress)
+            onSendProgress(sent.position, sent.count, sent.speed);
+        if (onReceiveProgress)
+            onReceiveProgress(received.position, received.count, received.speed);
     });
 }

@@ -18,7 +18,7 @@ constexpr std::uint64_t ObjectLimit = 4294967296ull;
 
 } // namespace
 
-bool TUDPStream::SendStream(const QByteArray& content, const QByteArray& name)
+bool TUDPStream::sendStream(const QByteArray& content, const QByteArray& name)
 {
     QString error;
     bool sent;
@@ -26,35 +26,35 @@ bool TUDPStream::SendStream(const QByteArray& content, const QByteArray& name)
         TChannelLock lock(*this);
         if (sending_)
             return false;
-        source_.SetMemory(content);
-        sent = SendObject(lock, name, error);
+        source_.setMemory(content);
+        sent = sendObject(lock, name, error);
         if (!sent)
-            source_.Clear(); // a refused object does not block the slot
+            source_.clear(); // a refused object does not block the slot
     }
     if (!error.isEmpty())
-        ReportError(1, error);
+        reportError(1, error);
     return sent;
 }
 
-bool TUDPStream::SendFile(const QString& path, const QString& namePrefix)
+bool TUDPStream::sendFile(const QString& path, const QString& namePrefix)
 {
     QString error;
     bool sent;
     {
         TChannelLock lock(*this);
-        if (sending_ || !source_.OpenFile(path))
+        if (sending_ || !source_.openFile(path))
             return false;
         const QByteArray name = namePrefix.toUtf8() + QFileInfo(path).fileName().toUtf8();
-        sent = SendObject(lock, name, error);
+        sent = sendObject(lock, name, error);
         if (!sent)
-            source_.Clear();
+            source_.clear();
     }
     if (!error.isEmpty())
-        ReportError(1, error);
+        reportError(1, error);
     return sent;
 }
 
-bool TUDPStream::SendObject(TChannelLock& lock, const QByteArray& name, QString& error)
+bool TUDPStream::sendObject(TChannelLock& lock, const QByteArray& name, QString& error)
 {
     if (!Connected())
         return false;
@@ -68,87 +68,87 @@ bool TUDPStream::SendObject(TChannelLock& lock, const QByteArray& name, QString&
         error = QStringLiteral("Reserve is too long.");
         return false;
     }
-    TChunkLayout::Make(size, chunkSize, sendLayout_);
+    TChunkLayout::make(size, chunkSize, sendLayout_);
     sendName_ = name;
-    sendStates_.assign(sendLayout_.Count, 0);
+    sendStates_.assign(sendLayout_.count, 0);
     sentOnce_ = 0;
     acknowledged_ = 0;
     ackedSinceReport_ = 0;
     requestSeen_ = false;
     serveNext_ = serveLeft_ = 0;
-    pacer_.Restart();
+    pacer_.restart();
     sending_ = true;
-    UpdateProgressTimer();
-    Timers().SetTimer(headerTimer_, true);
+    updateProgressTimer();
+    timers().setTimer(headerTimer_, true);
     headerTries_ = 1;
-    QueueHeader(lock);
+    queueHeader(lock);
     return true;
 }
 
-void TUDPStream::QueueHeader(TChannelLock& lock)
+void TUDPStream::queueHeader(TChannelLock& lock)
 {
     char head[HeaderBytes + ObjectHeaderFixedBytes];
-    WriteHeader(head, ObjectHeader, static_cast<std::uint16_t>(ObjectHeaderFixedBytes + sendName_.size()));
-    WriteU64(head + HeaderBytes, sendLayout_.Size);
-    WriteU16(head + HeaderBytes + 8, sendLayout_.ChunkSize);
-    QueuePacket(lock, head, sizeof head, sendName_.constData(), static_cast<unsigned>(sendName_.size()));
+    writeHeader(head, ObjectHeader, static_cast<std::uint16_t>(ObjectHeaderFixedBytes + sendName_.size()));
+    writeU64(head + HeaderBytes, sendLayout_.Size);
+    writeU16(head + HeaderBytes + 8, sendLayout_.chunkSize);
+    queuePacket(lock, head, sizeof head, sendName_.constData(), static_cast<unsigned>(sendName_.size()));
 }
 
 // No request has answered the header yet: it, or every answer to it, was lost. After a few
 // tries the peer is taken to refuse the object (or to be gone), and the slot is freed.
-void TUDPStream::HeaderFired()
+void TUDPStream::headerFired()
 {
     TChannelLock lock(*this);
     if (!sending_ || requestSeen_) {
-        Timers().SetTimer(headerTimer_, false);
+        timers().setTimer(headerTimer_, false);
         return;
     }
     if (headerTries_ >= HeaderTries) {
-        FailSend(QStringLiteral("no answer to the object header"));
-        ReportSendFailure(lock);
+        failSend(QStringLiteral("no answer to the object header"));
+        reportSendFailure(lock);
         return;
     }
     ++headerTries_; // a try while disconnected counts too, or the slot could stay busy
     if (Connected()) {
-        ++statistics_.HeaderRepeats;
-        QueueHeader(lock);
+        ++statistics_.headerRepeats;
+        queueHeader(lock);
     }
 }
 
-void TUDPStream::HandleRequest(const TPacket& packet, TChannelLock& lock)
+void TUDPStream::handleRequest(const TPacket& packet, TChannelLock& lock)
 {
-    if (!Connected() || packet.Length < ChunkRequestBytes) {
-        CountDropped();
+    if (!Connected() || packet.length < ChunkRequestBytes) {
+        countDropped();
         return;
     }
-    const std::uint16_t window = ReadU16(packet.Payload);
-    const std::uint32_t start = ReadU32(packet.Payload + 2);
+    const std::uint16_t window = readU16(packet.Payload);
+    const std::uint32_t start = readU32(packet.Payload + 2);
     if (!sending_)
         return;
     if (!requestSeen_) {
         requestSeen_ = true;
-        Timers().SetTimer(headerTimer_, false);
+        timers().setTimer(headerTimer_, false);
     }
     if (acknowledged_ == 0 && start != 0)
         acknowledged_ = start;
     serveNext_ = start;
     serveLeft_ = window; // a window of 0 asks for nothing
     stalls_ = 0;
-    pacer_.NewRequest();
-    lastProgressTick_ = Timers().Now();
+    pacer_.newRequest();
+    lastProgressTick_ = timers().now();
     resendAfterMs_ = FirstResendMs;
-    Pump(lock);
-    ReportSendFailure(lock);
+    pump(lock);
+    reportSendFailure(lock);
 }
 
 // Sends what the current request still asks for, as far as the pacer allows. Chunks already
-// acknowledged are skipped without counting, so a request yields up to Window chunks that
+// acknowledged are skipped without counting, so a request yields up to window chunks that
 // the receiver may still lack.
-void TUDPStream::Pump(TChannelLock& lock)
+void TUDPStream::pump(TChannelLock& lock)
 {
-    const std::uint32_t count = sendLayout_.Count;
+    const std::uint32_t count = sendLayout_.count;
     bool sentAny = false;
-    while (sending_ && serveLeft_ > 0 && pacer_.CanSend()) {
+    while (sending_ && serveLeft_ > 0 && pacer_.canSend()) {
         std::uint32_t index = serveNext_;
         while (index < count && sendStates_[index] == 3)
             ++index;
@@ -156,7 +156,7 @@ void TUDPStream::Pump(TChannelLock& lock)
             serveLeft_ = 0;
             break;
         }
-        if (!QueueChunk(lock, index))
+        if (!queueChunk(lock, index))
             return;
         if (sendStates_[index] == 0)
             ++sentOnce_;
@@ -166,40 +166,40 @@ void TUDPStream::Pump(TChannelLock& lock)
         serveNext_ = index + 1;
         sentAny = true;
     }
-    if (sentAny && !resendTimer_->Enabled)
-        Timers().SetTimer(resendTimer_, true);
+    if (sentAny && !resendTimer_->enabled)
+        timers().setTimer(resendTimer_, true);
 }
 
-bool TUDPStream::QueueChunk(TChannelLock& lock, std::uint32_t index)
+bool TUDPStream::queueChunk(TChannelLock& lock, std::uint32_t index)
 {
-    const std::uint64_t offset = sendLayout_.OffsetOf(index);
-    const std::uint32_t length = sendLayout_.LengthOf(index);
-    if (source_.NeedsRelease(offset, length)) {
-        FlushQueued(lock);
-        source_.Released();
+    const std::uint64_t offset = sendLayout_.offsetOf(index);
+    const std::uint32_t length = sendLayout_.lengthOf(index);
+    if (source_.needsRelease(offset, length)) {
+        flushQueued(lock);
+        source_.released();
     }
-    const char* data = source_.Read(offset, length);
+    const char* data = source_.read(offset, length);
     if (!data) {
-        FailSend(QStringLiteral("cannot read %1").arg(source_.FilePath()));
+        failSend(QStringLiteral("cannot read %1").arg(source_.filePath()));
         return false;
     }
     char head[HeaderBytes + ChunkPrefixBytes];
-    WriteHeader(head, Chunk, static_cast<std::uint16_t>(ChunkPrefixBytes + length));
-    WriteU32(head + HeaderBytes, index);
-    QueuePacket(lock, head, sizeof head, data, length);
+    writeHeader(head, Chunk, static_cast<std::uint16_t>(ChunkPrefixBytes + length));
+    writeU32(head + HeaderBytes, index);
+    queuePacket(lock, head, sizeof head, data, length);
     return true;
 }
 
-void TUDPStream::HandleAck(const TPacket& packet, TChannelLock& lock)
+void TUDPStream::handleAck(const TPacket& packet, TChannelLock& lock)
 {
-    if (!Connected() || packet.Length < ChunkAckBytes) {
-        CountDropped();
+    if (!Connected() || packet.length < ChunkAckBytes) {
+        countDropped();
         return;
     }
-    const std::uint32_t index = ReadU32(packet.Payload);
-    if (index >= sendLayout_.Count) {
-        const QString message = QString::asprintf("send ok Out %d %d", int(index), int(sendLayout_.Count) - 1);
-        ReportErrorUnlocked(lock, 0, message);
+    const std::uint32_t index = readU32(packet.Payload);
+    if (index >= sendLayout_.count) {
+        const QString message = QString::asprintf("send ok Out %d %d", int(index), int(sendLayout_.count) - 1);
+        reportErrorUnlocked(lock, 0, message);
         return;
     }
     if (!sending_ || sendStates_[index] != 1)
@@ -207,34 +207,34 @@ void TUDPStream::HandleAck(const TPacket& packet, TChannelLock& lock)
     sendStates_[index] = 3;
     ++acknowledged_;
     ++ackedSinceReport_;
-    lastProgressTick_ = Timers().Now();
+    lastProgressTick_ = timers().now();
     resendAfterMs_ = FirstResendMs;
     stalls_ = 0;
     std::uint32_t lost = 0;
-    if (pacer_.Acknowledged(index, [this](std::uint32_t i) { return ChunkAcked(i); }, lost)) {
-        ++statistics_.OvertakenResends;
-        if (QueueChunk(lock, lost))
-            pacer_.Resent(lost);
+    if (pacer_.acknowledged(index, [this](std::uint32_t i) { return chunkAcked(i); }, lost)) {
+        ++statistics_.overtakenResends;
+        if (queueChunk(lock, lost))
+            pacer_.resent(lost);
     }
-    Pump(lock);
-    ReportSendFailure(lock);
+    pump(lock);
+    reportSendFailure(lock);
 }
 
-void TUDPStream::ResendFired()
+void TUDPStream::resendFired()
 {
     TChannelLock lock(*this);
-    const auto isAcked = [this](std::uint32_t i) { return ChunkAcked(i); };
+    const auto isAcked = [this](std::uint32_t i) { return chunkAcked(i); };
     if (!sending_ || !Connected()) {
-        Timers().SetTimer(resendTimer_, false);
+        timers().setTimer(resendTimer_, false);
         return;
     }
-    const std::uint32_t now = Timers().Now();
+    const std::uint32_t now = timers().now();
     if (now - lastProgressTick_ <= resendAfterMs_)
         return;
-    if (!pacer_.Outstanding(isAcked) && serveLeft_ == 0) {
+    if (!pacer_.outstanding(isAcked) && serveLeft_ == 0) {
         // Everything asked for is acknowledged: the next move is the receiver's, however
         // late its request comes (it repeats a request that got no answer).
-        Timers().SetTimer(resendTimer_, false);
+        timers().setTimer(resendTimer_, false);
         return;
     }
     // Nothing came back for a while. The first time only the oldest chunk in flight goes
@@ -243,57 +243,57 @@ void TUDPStream::ResendFired()
     lastProgressTick_ = now;
     resendAfterMs_ = resendAfterMs_ * 2 < LastResendMs ? resendAfterMs_ * 2 : LastResendMs;
     bool readable = true;
-    pacer_.Stalled(
+    pacer_.stalled(
         isAcked,
         [&](std::uint32_t index) {
-            ++statistics_.StallResends;
-            if (readable && (readable = QueueChunk(lock, index)))
-                pacer_.Resent(index);
+            ++statistics_.stallResends;
+            if (readable && (readable = queueChunk(lock, index)))
+                pacer_.resent(index);
         },
         stalls_++ > 0);
     if (readable)
-        Pump(lock);
-    ReportSendFailure(lock);
+        pump(lock);
+    reportSendFailure(lock);
 }
 
-void TUDPStream::HandleObjectComplete(TChannelLock& lock)
+void TUDPStream::handleObjectComplete(TChannelLock& lock)
 {
-    QueueType(lock, CompletionAck); // answered every time: our previous answer may be lost
+    queueType(lock, CompletionAck); // answered every time: our previous answer may be lost
     // The receiver can only be done once every chunk has left at least once; a completion
     // that comes earlier is a late repeat for the previous object.
-    if (!sending_ || sentOnce_ != sendLayout_.Count)
+    if (!sending_ || sentOnce_ != sendLayout_.count)
         return;
-    EndSend();
-    lock.CallOut([&] {
-        if (OnSendDone)
-            OnSendDone(*this);
+    endSend();
+    lock.callOut([&] {
+        if (onSendDone)
+            onSendDone(*this);
     });
 }
 
-void TUDPStream::EndSend()
+void TUDPStream::endSend()
 {
     sending_ = false;
     serveLeft_ = 0;
-    source_.Clear();
-    UpdateProgressTimer();
-    Timers().SetTimer(resendTimer_, false);
-    Timers().SetTimer(headerTimer_, false);
+    source_.clear();
+    updateProgressTimer();
+    timers().setTimer(resendTimer_, false);
+    timers().setTimer(headerTimer_, false);
 }
 
-void TUDPStream::FailSend(const QString& message)
+void TUDPStream::failSend(const QString& message)
 {
-    EndSend(); // the object cannot be sent; the slot is free for the next one
+    endSend(); // the object cannot be sent; the slot is free for the next one
     sendFailure_ = message;
 }
 
-void TUDPStream::ReportSendFailure(TChannelLock& lock)
+void TUDPStream::reportSendFailure(TChannelLock& lock)
 {
     if (sendFailure_.isEmpty())
         return;
     const QString reason = std::exchange(sendFailure_, QString());
-    lock.CallOut([&] {
-        ReportError(1, reason);
-        if (OnSendFailed)
-            OnSendFailed(*this, reason);
+    lock.callOut([&] {
+        reportError(1, reason);
+        if (onSendFailed)
+            onSendFailed(*this, reason);
     });
 }

@@ -8,7 +8,7 @@ TClickLabel::TClickLabel(const QString& text, QWidget* parent) : QLabel(text, pa
 
 void TClickLabel::mousePressEvent(QMouseEvent* event)
 {
-    emit Pressed(event->button());
+    emit pressed(event->button());
     event->accept();
 }
 
@@ -16,25 +16,25 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     // A click counts only when the button comes up over the label.
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit Clicked();
+        emit clicked();
     event->accept();
 }
 
 void TClickLabel::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        emit DoubleClicked();
+        emit doubleClicked();
     event->accept();
 }
 
 void TClickLabel::enterEvent(QEnterEvent* event)
 {
-    emit Entered();
+    emit entered();
     QLabel::enterEvent(event);
 }
 
 void TClickLabel::leaveEvent(QEvent* event)
 {
-    emit Left();
+    emit left();
     QLabel::leaveEvent(event);
 }

@@ -10,11 +10,11 @@ public:
     explicit TClickLabel(const QString& text, QWidget* parent = nullptr);
 
 signals:
-    void Pressed(Qt::MouseButton button);
-    void Clicked();
-    void DoubleClicked();
-    void Entered();
-    void Left();
+    void pressed(Qt::MouseButton button);
+    void clicked();
+    void doubleClicked();
+    void entered();
+    void left();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

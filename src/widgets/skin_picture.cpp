@@ -7,25 +7,25 @@
 #include <QLabel>
 #include <QPainter>
 
-QString SkinFolder()
+QString skinFolder()
 {
-    const QString program = ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : ProgramFolder;
+    const QString program = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
     return program + QStringLiteral("/Skins/BlueSky/");
 }
 
-QString SkinFile(const QString& name) { return SkinFolder() + name; }
+QString skinFile(const QString& name) { return skinFolder() + name; }
 
-QPixmap LoadSkinPixmap(const QString& name)
+QPixmap loadSkinPixmap(const QString& name)
 {
-    const QString path = SkinFile(name);
+    const QString path = skinFile(name);
     if (!QFileInfo::exists(path))
         return {};
     return QPixmap(path);
 }
 
-bool SetLabelSkin(QLabel* label, const QString& name)
+bool setLabelSkin(QLabel* label, const QString& name)
 {
-    const QPixmap pixmap = LoadSkinPixmap(name);
+    const QPixmap pixmap = loadSkinPixmap(name);
     if (pixmap.isNull())
         return false;
     label->setPixmap(pixmap);
@@ -34,41 +34,41 @@ bool SetLabelSkin(QLabel* label, const QString& name)
 
 TSkinImage::TSkinImage(QWidget* parent, TFill fill) : QWidget(parent), fill_(fill) {}
 
-bool TSkinImage::LoadSkin(const QString& name)
+bool TSkinImage::loadSkin(const QString& name)
 {
-    if (!LoadFile(SkinFile(name)))
+    if (!loadFile(skinFile(name)))
         return false;
     skinName_ = name;
     return true;
 }
 
-bool TSkinImage::LoadFile(const QString& path)
+bool TSkinImage::loadFile(const QString& path)
 {
     if (!QFileInfo::exists(path))
         return false;
     QPixmap pixmap(path);
     if (pixmap.isNull())
         return false;
-    SetPixmap(pixmap);
+    setPixmap(pixmap);
     return true;
 }
 
-void TSkinImage::SetPixmap(const QPixmap& pixmap)
+void TSkinImage::setPixmap(const QPixmap& pixmap)
 {
     pixmap_ = pixmap;
     if (fill_ == TFill::Natural)
-        FitToPicture();
+        fitToPicture();
     update();
 }
 
-void TSkinImage::Clear()
+void TSkinImage::clear()
 {
     pixmap_ = QPixmap();
     skinName_.clear();
     update();
 }
 
-void TSkinImage::FitToPicture()
+void TSkinImage::fitToPicture()
 {
     if (!pixmap_.isNull())
         resize(pixmap_.size());

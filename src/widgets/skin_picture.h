@@ -4,14 +4,14 @@
 #include <QWidget>
 
 // The folder of the skin pictures: Skins/BlueSky/ beside the executable.
-QString SkinFolder();
-QString SkinFile(const QString& name);
+QString skinFolder();
+QString skinFile(const QString& name);
 // The picture, or a null pixmap when the file is missing or no picture.
-QPixmap LoadSkinPixmap(const QString& name);
+QPixmap loadSkinPixmap(const QString& name);
 
 class QLabel;
 // Shows a skin picture on a label; false (picture unchanged) when it cannot be read.
-bool SetLabelSkin(QLabel* label, const QString& name);
+bool setLabelSkin(QLabel* label, const QString& name);
 
 // A picture control of a skinned window. Loading a file that is missing or unreadable keeps
 // the picture it had, so a partial skin degrades to the previous look instead of holes.
@@ -28,16 +28,16 @@ public:
     explicit TSkinImage(QWidget* parent = nullptr, TFill fill = TFill::Natural);
 
     // Loads a skin picture by name; false (picture unchanged) when it cannot be read.
-    bool LoadSkin(const QString& name);
+    bool loadSkin(const QString& name);
     // Loads any picture file; false (picture unchanged) when it cannot be read.
-    bool LoadFile(const QString& path);
-    void SetPixmap(const QPixmap& pixmap);
-    void Clear();
-    const QPixmap& Pixmap() const { return pixmap_; }
-    // The name passed to the last successful LoadSkin.
-    const QString& SkinName() const { return skinName_; }
+    bool loadFile(const QString& path);
+    void setPixmap(const QPixmap& pixmap);
+    void clear();
+    const QPixmap& pixmap() const { return pixmap_; }
+    // The name passed to the last successful loadSkin.
+    const QString& skinName() const { return skinName_; }
     // Natural fill: the widget takes the picture's size.
-    void FitToPicture();
+    void fitToPicture();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

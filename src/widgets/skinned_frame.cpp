@@ -7,7 +7,7 @@
 TSkinnedFrame::TSkinnedFrame(const TFrameStyle& style, QWidget* parent) : QWidget(parent), style_(style)
 {
     Qt::WindowFlags flags = Qt::FramelessWindowHint;
-    flags |= style_.ToolWindow ? Qt::Tool : Qt::Window;
+    flags |= style_.toolWindow ? Qt::Tool : Qt::Window;
     setWindowFlags(flags | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint);
     setMinimumSize(SmallestSize);
     setMaximumSize(LargestSize);
@@ -15,11 +15,11 @@ TSkinnedFrame::TSkinnedFrame(const TFrameStyle& style, QWidget* parent) : QWidge
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(0xe4, 0xf1, 0xfb));
     setPalette(background);
-    BuildFrame();
-    LoadSkin();
+    buildFrame();
+    loadSkin();
 }
 
-void TSkinnedFrame::BuildFrame()
+void TSkinnedFrame::buildFrame()
 {
     Panel_Title = new TSkinImage(this, TSkinImage::TFill::Tile);
     Image_TitleLeft = new TSkinImage(Panel_Title);
@@ -36,14 +36,14 @@ void TSkinnedFrame::BuildFrame()
     Lab_Max->setToolTip(QStringLiteral("最大化"));
     Lab_Close = new TClickLabel(Panel_Title);
     Lab_Close->setToolTip(QStringLiteral("关闭"));
-    connect(Lab_Min, &TClickLabel::Entered, this, [this] { SetTitleButtonsPicture(QStringLiteral("SysCtlMinHot.bmp")); });
-    connect(Lab_Max, &TClickLabel::Entered, this, [this] { SetTitleButtonsPicture(QStringLiteral("SysCtlMaxHot.bmp")); });
-    connect(Lab_Close, &TClickLabel::Entered, this,
-            [this] { SetTitleButtonsPicture(QStringLiteral("SysCtlCloseHot.bmp")); });
+    connect(Lab_Min, &TClickLabel::entered, this, [this] { setTitleButtonsPicture(QStringLiteral("SysCtlMinHot.bmp")); });
+    connect(Lab_Max, &TClickLabel::entered, this, [this] { setTitleButtonsPicture(QStringLiteral("SysCtlMaxHot.bmp")); });
+    connect(Lab_Close, &TClickLabel::entered, this,
+            [this] { setTitleButtonsPicture(QStringLiteral("SysCtlCloseHot.bmp")); });
     for (TClickLabel* button : {Lab_Min, Lab_Max, Lab_Close})
-        connect(button, &TClickLabel::Left, this, [this] { SetTitleButtonsPicture(QStringLiteral("SysCtlDef.bmp")); });
-    connect(Lab_Min, &TClickLabel::Clicked, this, [this] { MinimizeClicked(); });
-    connect(Lab_Close, &TClickLabel::Clicked, this, [this] { close(); });
+        connect(button, &TClickLabel::left, this, [this] { setTitleButtonsPicture(QStringLiteral("SysCtlDef.bmp")); });
+    connect(Lab_Min, &TClickLabel::clicked, this, [this] { minimizeClicked(); });
+    connect(Lab_Close, &TClickLabel::clicked, this, [this] { close(); });
     // Lab_Max has no action: the frames are never maximised.
 
     Panel_Left = new TSkinImage(this, TSkinImage::TFill::Tile);
@@ -51,7 +51,7 @@ void TSkinnedFrame::BuildFrame()
     Panel_Bottom = new TSkinImage(this, TSkinImage::TFill::Tile);
     Image_BottomLeft = new TSkinImage(Panel_Bottom);
     Image_BottomRight = new TSkinImage(Panel_Bottom);
-    switch (style_.Grip) {
+    switch (style_.grip) {
     case TGripEdge::Bottom:
         Image_BottomRight->setCursor(Qt::SizeVerCursor);
         break;
@@ -65,35 +65,35 @@ void TSkinnedFrame::BuildFrame()
     Image_BottomRight->installEventFilter(this);
 
     Panel_Frame = new QWidget(this);
-    MakeMoveHandle(Panel_Title);
+    makeMoveHandle(Panel_Title);
 }
 
-void TSkinnedFrame::LoadSkin()
+void TSkinnedFrame::loadSkin()
 {
-    Image_TitleLeft->LoadSkin(style_.TitleLeftPicture);
-    Panel_Title->LoadSkin(QStringLiteral("Dis001.jpg"));
-    Image_TitleRight->LoadSkin(QStringLiteral("Dis002.jpg"));
-    Panel_Bottom->LoadSkin(QStringLiteral("Dis003.jpg"));
-    Panel_Left->LoadSkin(QStringLiteral("Dis004.jpg"));
-    Panel_Right->LoadSkin(QStringLiteral("Dis005.jpg"));
-    Image_BottomLeft->LoadSkin(QStringLiteral("Dis006.jpg"));
-    Image_BottomRight->LoadSkin(QStringLiteral("Dis007.jpg"));
-    if (Image_BottomRight->Pixmap().isNull())
+    Image_TitleLeft->loadSkin(style_.titleLeftPicture);
+    Panel_Title->loadSkin(QStringLiteral("Dis001.jpg"));
+    Image_TitleRight->loadSkin(QStringLiteral("Dis002.jpg"));
+    Panel_Bottom->loadSkin(QStringLiteral("Dis003.jpg"));
+    Panel_Left->loadSkin(QStringLiteral("Dis004.jpg"));
+    Panel_Right->loadSkin(QStringLiteral("Dis005.jpg"));
+    Image_BottomLeft->loadSkin(QStringLiteral("Dis006.jpg"));
+    Image_BottomRight->loadSkin(QStringLiteral("Dis007.jpg"));
+    if (Image_BottomRight->pixmap().isNull())
         Image_BottomRight->resize(16, BottomHeight); // the grip works without its picture
-    PlaceFramePieces();
+    placeFramePieces();
 }
 
-void TSkinnedFrame::SetTitleButtonsPicture(const QString& name)
+void TSkinnedFrame::setTitleButtonsPicture(const QString& name)
 {
-    Image_TitleRight->LoadSkin(name);
-    PlaceFramePieces();
+    Image_TitleRight->loadSkin(name);
+    placeFramePieces();
 }
 
-void TSkinnedFrame::MakeMoveHandle(QWidget* widget) { widget->installEventFilter(this); }
+void TSkinnedFrame::makeMoveHandle(QWidget* widget) { widget->installEventFilter(this); }
 
-void TSkinnedFrame::MinimizeClicked() { showMinimized(); }
+void TSkinnedFrame::minimizeClicked() { showMinimized(); }
 
-void TSkinnedFrame::PlaceFramePieces()
+void TSkinnedFrame::placeFramePieces()
 {
     const int w = width();
     const int h = height();
@@ -120,18 +120,18 @@ void TSkinnedFrame::PlaceFramePieces()
 void TSkinnedFrame::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    PlaceFramePieces();
-    setMask(RoundedRegion(size()));
+    placeFramePieces();
+    setMask(roundedRegion(size()));
 }
 
-QRegion TSkinnedFrame::RoundedRegion(QSize size)
+QRegion TSkinnedFrame::roundedRegion(QSize size)
 {
     QPainterPath path;
     path.addRoundedRect(QRectF(0, 0, size.width(), size.height()), 4.5, 4.5);
     return QRegion(path.toFillPolygon().toPolygon());
 }
 
-QRect TSkinnedFrame::ResizedByGrip(const QRect& start, QPoint delta, TGripEdge edge, QSize smallest, QSize largest)
+QRect TSkinnedFrame::resizedByGrip(const QRect& start, QPoint delta, TGripEdge edge, QSize smallest, QSize largest)
 {
     QRect result = start;
     result.setHeight(qBound(smallest.height(), start.height() + delta.y(), largest.height()));
@@ -161,8 +161,8 @@ bool TSkinnedFrame::eventFilter(QObject* watched, QEvent* event)
         drag_ = grip ? TDrag::Sizing : TDrag::Moving;
         dragStartPointer_ = mouse->globalPosition().toPoint();
         dragStartGeometry_ = geometry();
-        if (drag_ == TDrag::Moving && OnDragStarted)
-            OnDragStarted();
+        if (drag_ == TDrag::Moving && onDragStarted)
+            onDragStarted();
         return true;
     }
     case QEvent::MouseMove: {
@@ -171,11 +171,11 @@ bool TSkinnedFrame::eventFilter(QObject* watched, QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint delta = mouse->globalPosition().toPoint() - dragStartPointer_;
         if (drag_ == TDrag::Sizing) {
-            setGeometry(ResizedByGrip(dragStartGeometry_, delta, style_.Grip, minimumSize(), maximumSize()));
+            setGeometry(resizedByGrip(dragStartGeometry_, delta, style_.grip, minimumSize(), maximumSize()));
         } else {
             QRect proposed = frameGeometry();
             proposed.moveTopLeft(dragStartGeometry_.topLeft() + delta);
-            const QRect applied = OnMoving ? OnMoving(proposed) : proposed;
+            const QRect applied = onMoving ? onMoving(proposed) : proposed;
             move(applied.topLeft());
         }
         return true;

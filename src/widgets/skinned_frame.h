@@ -16,9 +16,9 @@ enum class TGripEdge {
 };
 
 struct TFrameStyle {
-    bool ToolWindow = false; // no taskbar button (the main window: the tray icon stands for it)
-    TGripEdge Grip = TGripEdge::BottomLeft;
-    QString TitleLeftPicture = QStringLiteral("Dis000.jpg");
+    bool toolWindow = false; // no taskbar button (the main window: the tray icon stands for it)
+    TGripEdge grip = TGripEdge::BottomLeft;
+    QString titleLeftPicture = QStringLiteral("Dis000.jpg");
 };
 
 // A borderless window that draws its own frame from skin pictures: a 27-pixel title bar
@@ -35,21 +35,21 @@ public:
 
     explicit TSkinnedFrame(const TFrameStyle& style = {}, QWidget* parent = nullptr);
 
-    void LoadSkin();
+    void loadSkin();
     // Presses of any mouse button on the widget move the window, as on the bare title bar.
-    void MakeMoveHandle(QWidget* widget);
-    TGripEdge GripEdge() const { return style_.Grip; }
+    void makeMoveHandle(QWidget* widget);
+    TGripEdge gripEdge() const { return style_.grip; }
 
     // The geometry after dragging the grip by `delta` from `start`, within the size limits.
-    static QRect ResizedByGrip(const QRect& start, QPoint delta, TGripEdge edge, QSize smallest, QSize largest);
+    static QRect resizedByGrip(const QRect& start, QPoint delta, TGripEdge edge, QSize smallest, QSize largest);
     // Rounded corners: a rounded-rectangle region of the size with a 9 x 9 corner ellipse.
-    static QRegion RoundedRegion(QSize size);
+    static QRegion roundedRegion(QSize size);
 
     // Called with the proposed window rectangle of every drag step; returns the rectangle to
     // apply (docking snaps it to a screen edge).
-    std::function<QRect(const QRect&)> OnMoving;
+    std::function<QRect(const QRect&)> onMoving;
     // Called when a press on the title bar starts a drag.
-    std::function<void()> OnDragStarted;
+    std::function<void()> onDragStarted;
 
     TSkinImage* Panel_Title = nullptr;
     TSkinImage* Image_TitleLeft = nullptr;
@@ -68,14 +68,14 @@ public:
 
 protected:
     // Lab_Min: the system minimise; the main window hides to the tray instead.
-    virtual void MinimizeClicked();
+    virtual void minimizeClicked();
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildFrame();
-    void PlaceFramePieces();
-    void SetTitleButtonsPicture(const QString& name);
+    void buildFrame();
+    void placeFramePieces();
+    void setTitleButtonsPicture(const QString& name);
 
     TFrameStyle style_;
     enum class TDrag { None, Moving, Sizing };

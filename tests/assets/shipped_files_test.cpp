@@ -26,13 +26,13 @@ struct TShippedPicture {
 };
 
 // What the reader calls the format each extension promises.
-QByteArray FormatOf(const QString& name)
+QByteArray formatOf(const QString& name)
 {
     const QString extension = QFileInfo(name).suffix().toLower();
     return extension == QLatin1String("jpg") ? QByteArray("jpeg") : extension.toLatin1();
 }
 
-QImage Load(const QString& path)
+QImage load(const QString& path)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
@@ -41,7 +41,7 @@ QImage Load(const QString& path)
 
 // The largest difference between two pictures of one size, averaged over 8 x 8 blocks so that
 // JPEG noise averages out while a changed button does not.
-double LargestBlockDifference(const QImage& a, const QImage& b)
+double largestBlockDifference(const QImage& a, const QImage& b)
 {
     const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
     double largest = 0;
@@ -58,7 +58,7 @@ double LargestBlockDifference(const QImage& a, const QImage& b)
     return largest;
 }
 
-QByteArray ReadFile(const QString& path)
+QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -99,7 +99,7 @@ TEST(SkinPictures, EveryNameTheWindowsLoadIsShippedInItsFormatAndSize)
         ASSERT_TRUE(QFileInfo::exists(path));
         QImageReader reader(path);
         reader.setDecideFormatFromContent(true);
-        EXPECT_EQ(reader.format(), FormatOf(path));
+        EXPECT_EQ(reader.format(), formatOf(path));
         const QImage image = reader.read();
         ASSERT_FALSE(image.isNull()) << qPrintable(reader.errorString());
         if (picture.width) {
@@ -116,9 +116,9 @@ TEST(SkinPictures, EveryNameTheWindowsLoadIsShippedInItsFormatAndSize)
 // the full-screen bar is 217 pixels wide.
 TEST(SkinPictures, ButtonPicturesCoverTheLabelsPlacedOverThem)
 {
-    EXPECT_GE(Load(Skin + "Dis002.jpg").width(), 110);
-    EXPECT_GE(Load(Skin + "RmtCtlSysCtl.bmp").width(), 139);
-    EXPECT_EQ(Load(Skin + "FSCtlBarColor8.bmp").width() + Load(Skin + "FSRCtlBarExit.bmp").width(), 217);
+    EXPECT_GE(load(Skin + "Dis002.jpg").width(), 110);
+    EXPECT_GE(load(Skin + "RmtCtlSysCtl.bmp").width(), 139);
+    EXPECT_EQ(load(Skin + "FSCtlBarColor8.bmp").width() + load(Skin + "FSRCtlBarExit.bmp").width(), 217);
 }
 
 // A picture swapped in on hover or for a state must have its default's size, or the window's
@@ -143,15 +143,15 @@ TEST(SkinPictures, StatePicturesMatchTheirDefault)
         {"VideoBar01.jpg", "VideoBar02.jpg", "VideoBar03.jpg", "VideoBar04.jpg"},
     };
     for (const QStringList& group : groups) {
-        const QSize size = Load(Skin + group.first()).size();
+        const QSize size = load(Skin + group.first()).size();
         ASSERT_FALSE(size.isEmpty()) << qPrintable(group.first());
         for (const QString& name : group)
-            EXPECT_EQ(Load(Skin + name).size(), size) << qPrintable(name);
+            EXPECT_EQ(load(Skin + name).size(), size) << qPrintable(name);
     }
     // Leaving a title button restores SysCtlDef.bmp over the Dis002.jpg shown at first.
-    const QImage shownFirst = Load(Skin + "Dis002.jpg"), restored = Load(Skin + "SysCtlDef.bmp");
-    EXPECT_LT(LargestBlockDifference(shownFirst, restored), 18.0);
-    EXPECT_GT(LargestBlockDifference(Load(Skin + "SysCtlMinHot.bmp"), restored), 18.0); // the measure can tell
+    const QImage shownFirst = load(Skin + "Dis002.jpg"), restored = load(Skin + "SysCtlDef.bmp");
+    EXPECT_LT(largestBlockDifference(shownFirst, restored), 18.0);
+    EXPECT_GT(largestBlockDifference(load(Skin + "SysCtlMinHot.bmp"), restored), 18.0); // the measure can tell
 }
 
 // The icon lists: status (4), tray animation (entry 0 is the status icon, then 2 frames),
@@ -166,11 +166,11 @@ TEST(SkinPictures, IconListsAreSixteenPixelIcons)
         for (int index = 0; index < count; ++index)
             names << QString::fromLatin1(pattern).arg(index);
     for (const QString& name : names) {
-        const QImage icon = Load(Skin + name);
+        const QImage icon = load(Skin + name);
         EXPECT_EQ(icon.size(), QSize(16, 16)) << qPrintable(name);
         EXPECT_TRUE(icon.hasAlphaChannel()) << qPrintable(name);
     }
-    const QImage programIcon = Load(Skin + "Telmir.ico");
+    const QImage programIcon = load(Skin + "Telmir.ico");
     EXPECT_FALSE(programIcon.isNull());
 }
 
@@ -186,7 +186,7 @@ TEST(ShippedImages, SpecialPicturesAreNamedAfterTheirPictureName)
                 if (file.completeBaseName() == QLatin1String(name))
                     found << file.filePath();
         ASSERT_EQ(found.size(), 1) << name;
-        EXPECT_FALSE(Load(found.first()).isNull()) << name;
+        EXPECT_FALSE(load(found.first()).isNull()) << name;
     }
 }
 
@@ -194,7 +194,7 @@ class EmoticonList : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bytes_ = ReadFile(BinFolder + "/basepic.txt");
+        bytes_ = readFile(BinFolder + "/basepic.txt");
         ASSERT_FALSE(bytes_.isEmpty());
         QStringDecoder utf16(QStringDecoder::Utf16LE);
         const QString text = utf16.decode(bytes_.mid(2));
@@ -229,13 +229,13 @@ TEST_F(EmoticonList, EntriesNameShippedPicturesByTheirDigest)
         ASSERT_TRUE(pictureName.match(name).hasMatch()) << qPrintable(line);
         const QString path = BinFolder + "/Images/" + name + ".png";
         ASSERT_TRUE(QFileInfo::exists(path)) << qPrintable(line);
-        EXPECT_EQ(PictureIdOfFile(path).toLower(), name.toLower()) << qPrintable(line);
-        EXPECT_EQ(Load(path).size(), QSize(24, 24)) << qPrintable(line);
+        EXPECT_EQ(pictureIdOfFile(path).toLower(), name.toLower()) << qPrintable(line);
+        EXPECT_EQ(load(path).size(), QSize(24, 24)) << qPrintable(line);
         names.insert(name.toLower());
     }
     EXPECT_EQ(names.size(), lines_.size());
 
-    // Nothing else of the base set lies in Images/ (pictures of an older build would be
+    // Nothing else of the base set lies in images/ (pictures of an older build would be
     // registered as pictures nobody lists).
     const QStringList files = QDir(BinFolder + "/Images").entryList({QStringLiteral("{*}.png")}, QDir::Files);
     EXPECT_EQ(files.size(), lines_.size());
@@ -262,7 +262,7 @@ TEST(ShippedSounds, AreWaveFilesWithConsistentSizes)
     const QStringList sounds = QDir(BinFolder + "/sound").entryList({QStringLiteral("*.wav")}, QDir::Files);
     ASSERT_FALSE(sounds.isEmpty());
     for (const QString& sound : sounds) {
-        const QByteArray wave = ReadFile(BinFolder + "/sound/" + sound);
+        const QByteArray wave = readFile(BinFolder + "/sound/" + sound);
         ASSERT_GE(wave.size(), 44) << qPrintable(sound);
         EXPECT_EQ(wave.left(4), QByteArray("RIFF"));
         EXPECT_EQ(wave.mid(8, 8), QByteArray("WAVEfmt "));
@@ -289,7 +289,7 @@ TEST(AssetGenerator, WritesTheSameFilesOnEveryRun)
     while (walk.hasNext()) {
         const QString path = walk.next();
         const QString relative = QDir(first.path()).relativeFilePath(path);
-        EXPECT_EQ(ReadFile(path), ReadFile(second.filePath(relative))) << qPrintable(relative);
+        EXPECT_EQ(readFile(path), readFile(second.filePath(relative))) << qPrintable(relative);
         ++files;
     }
     EXPECT_GT(files, 100);

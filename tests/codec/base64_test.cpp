@@ -6,7 +6,7 @@
 
 namespace {
 
-QByteArray Sequence(int count)
+QByteArray sequence(int count)
 {
     QByteArray bytes;
     for (int index = 0; index < count; ++index)
@@ -21,9 +21,9 @@ TEST(Base64, KnownValues)
         {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {QByteArray("\xff\xfe\x00", 3), "//4A"},
     };
     for (const auto& [bytes, encoded] : cases) {
-        EXPECT_EQ(EncodeBase64(bytes), QString::fromLatin1(encoded)) << encoded;
+        EXPECT_EQ(encodeBase64(bytes), QString::fromLatin1(encoded)) << encoded;
         QByteArray decoded;
-        EXPECT_EQ(DecodeBase64(QString::fromLatin1(encoded), decoded), bytes.size() > 0) << encoded;
+        EXPECT_EQ(decodeBase64(QString::fromLatin1(encoded), decoded), bytes.size() > 0) << encoded;
         EXPECT_EQ(decoded, bytes) << encoded;
     }
 }
@@ -31,20 +31,20 @@ TEST(Base64, KnownValues)
 TEST(Base64, LineEndAfterEvery76Characters)
 {
     // 57 bytes fill one line exactly: the value ends with CR LF.
-    const QString full = EncodeBase64(Sequence(57));
+    const QString full = encodeBase64(sequence(57));
     ASSERT_EQ(full.size(), 78);
     EXPECT_TRUE(full.endsWith(QStringLiteral("\r\n")));
     EXPECT_EQ(full.indexOf(u'\r'), 76);
 
     // 58 bytes: a full line, CR LF, then four characters with "==" and no line end.
-    const QString longer = EncodeBase64(Sequence(58));
+    const QString longer = encodeBase64(sequence(58));
     ASSERT_EQ(longer.size(), 82);
     EXPECT_EQ(longer.mid(76, 2), QStringLiteral("\r\n"));
     EXPECT_TRUE(longer.endsWith(QStringLiteral("==")));
     EXPECT_EQ(longer.count(u'\n'), 1);
 
     // The count runs over the whole value.
-    const QString many = EncodeBase64(Sequence(1000));
+    const QString many = encodeBase64(sequence(1000));
     const QStringList lines = many.split(QStringLiteral("\r\n"));
     for (qsizetype index = 0; index + 1 < lines.size(); ++index)
         EXPECT_EQ(lines[index].size(), 76);
@@ -55,33 +55,33 @@ TEST(Base64, RoundTripsAllLengths)
 {
     for (int count = 0; count <= 200; ++count) {
         QByteArray decoded;
-        DecodeBase64(EncodeBase64(Sequence(count)), decoded);
-        EXPECT_EQ(decoded, Sequence(count)) << count;
+        decodeBase64(encodeBase64(sequence(count)), decoded);
+        EXPECT_EQ(decoded, sequence(count)) << count;
     }
 }
 
 TEST(Base64, DecoderIgnoresCharactersOutsideTheAlphabet)
 {
-    const QByteArray bytes = Sequence(100);
-    QString noisy = EncodeBase64(bytes);
+    const QByteArray bytes = sequence(100);
+    QString noisy = encodeBase64(bytes);
     noisy.remove(u'\r').remove(u'\n');
     for (qsizetype position = noisy.size() - 1; position > 0; position -= 5)
         noisy.insert(position, position % 2 ? QStringLiteral(" \r\n") : QStringLiteral("\t*中"));
     QByteArray decoded;
-    EXPECT_TRUE(DecodeBase64(noisy, decoded));
+    EXPECT_TRUE(decodeBase64(noisy, decoded));
     EXPECT_EQ(decoded, bytes);
 }
 
 TEST(Base64, RefusesWhatIsNotBase64)
 {
     QByteArray decoded = "old";
-    EXPECT_FALSE(DecodeBase64(QStringLiteral("   "), decoded));
+    EXPECT_FALSE(decodeBase64(QStringLiteral("   "), decoded));
     EXPECT_TRUE(decoded.isEmpty());
-    EXPECT_FALSE(DecodeBase64(QStringLiteral("Zm9"), decoded)) << "no complete group";
-    EXPECT_FALSE(DecodeBase64(QStringLiteral("Z===Zm9v"), decoded)) << "padding inside a group";
-    EXPECT_FALSE(DecodeBase64(QStringLiteral("Zm=v"), decoded)) << "padding before a digit";
+    EXPECT_FALSE(decodeBase64(QStringLiteral("Zm9"), decoded)) << "no complete group";
+    EXPECT_FALSE(decodeBase64(QStringLiteral("Z===Zm9v"), decoded)) << "padding inside a group";
+    EXPECT_FALSE(decodeBase64(QStringLiteral("Zm=v"), decoded)) << "padding before a digit";
     // An incomplete trailing group adds nothing.
-    EXPECT_TRUE(DecodeBase64(QStringLiteral("Zm9vZm"), decoded));
+    EXPECT_TRUE(decodeBase64(QStringLiteral("Zm9vZm"), decoded));
     EXPECT_EQ(decoded, QByteArray("foo"));
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-void WriteFile(const QString& path, const QByteArray& content)
+void writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -22,14 +22,14 @@ protected:
     {
         ASSERT_TRUE(folder_.isValid());
         root_ = folder_.path() + u'/';
-        EnsureFolder(root_ + QStringLiteral("b/inner"));
-        EnsureFolder(root_ + QStringLiteral("a"));
-        WriteFile(root_ + QStringLiteral("2.png"), "x");
-        WriteFile(root_ + QStringLiteral("1.gif"), "x");
-        WriteFile(root_ + QStringLiteral(".hidden"), "x");
-        WriteFile(root_ + QStringLiteral("a/a1.jpg"), "x");
-        WriteFile(root_ + QStringLiteral("b/b1.jpg"), "x");
-        WriteFile(root_ + QStringLiteral("b/inner/deep.jpg"), "x");
+        ensureFolder(root_ + QStringLiteral("b/inner"));
+        ensureFolder(root_ + QStringLiteral("a"));
+        writeFile(root_ + QStringLiteral("2.png"), "x");
+        writeFile(root_ + QStringLiteral("1.gif"), "x");
+        writeFile(root_ + QStringLiteral(".hidden"), "x");
+        writeFile(root_ + QStringLiteral("a/a1.jpg"), "x");
+        writeFile(root_ + QStringLiteral("b/b1.jpg"), "x");
+        writeFile(root_ + QStringLiteral("b/inner/deep.jpg"), "x");
         ASSERT_TRUE(QFile::link(root_, root_ + QStringLiteral("b/loop")));
         ASSERT_TRUE(QFile::link(root_ + QStringLiteral("gone"), root_ + QStringLiteral("dangling")));
     }
@@ -40,7 +40,7 @@ protected:
 TEST_F(FindFilesTest, FilesOfTheFolderPart)
 {
     QStringList list{QStringLiteral("kept")};
-    FindFiles(root_ + QStringLiteral("*.*"), list, false);
+    findFiles(root_ + QStringLiteral("*.*"), list, false);
     EXPECT_EQ(list, (QStringList{QStringLiteral("kept"), root_ + QStringLiteral(".hidden"),
                                  root_ + QStringLiteral("1.gif"), root_ + QStringLiteral("2.png")}));
 }
@@ -48,7 +48,7 @@ TEST_F(FindFilesTest, FilesOfTheFolderPart)
 TEST_F(FindFilesTest, RecursiveIsDepthFirstAfterTheFolderFiles)
 {
     QStringList list;
-    FindFiles(root_, list, true);
+    findFiles(root_, list, true);
     EXPECT_EQ(list, (QStringList{root_ + QStringLiteral(".hidden"), root_ + QStringLiteral("1.gif"),
                                  root_ + QStringLiteral("2.png"), root_ + QStringLiteral("a/a1.jpg"),
                                  root_ + QStringLiteral("b/b1.jpg"), root_ + QStringLiteral("b/inner/deep.jpg")}));
@@ -57,19 +57,19 @@ TEST_F(FindFilesTest, RecursiveIsDepthFirstAfterTheFolderFiles)
 TEST_F(FindFilesTest, MissingFolderAddsNothing)
 {
     QStringList list;
-    FindFiles(root_ + QStringLiteral("missing/x"), list, true);
+    findFiles(root_ + QStringLiteral("missing/x"), list, true);
     EXPECT_TRUE(list.isEmpty());
 }
 
-TEST(FileHelpers, FileSizeOf)
+TEST(FileHelpers, fileSizeOf)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("f.bin"));
-    WriteFile(path, QByteArray(12345, 'x'));
-    EXPECT_EQ(FileSizeOf(path), 12345);
-    EXPECT_EQ(FileSizeOf(folder.filePath(QStringLiteral("missing"))), 0);
-    EXPECT_EQ(FileSizeOf(folder.path()), 0);
+    writeFile(path, QByteArray(12345, 'x'));
+    EXPECT_EQ(fileSizeOf(path), 12345);
+    EXPECT_EQ(fileSizeOf(folder.filePath(QStringLiteral("missing"))), 0);
+    EXPECT_EQ(fileSizeOf(folder.path()), 0);
 }
 
 TEST(FileHelpers, EnsureFolderCreatesParents)
@@ -77,9 +77,9 @@ TEST(FileHelpers, EnsureFolderCreatesParents)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("one/two/three"));
-    EnsureFolder(path);
+    ensureFolder(path);
     EXPECT_TRUE(QDir(path).exists());
-    EnsureFolder(path); // already there
+    ensureFolder(path); // already there
     EXPECT_TRUE(QDir(path).exists());
 }
 

@@ -6,29 +6,29 @@ namespace {
 
 TEST(FontFormat, Default)
 {
-    const TFontFormat format = DefaultFontFormat();
-    EXPECT_EQ(format.Name, QStringLiteral("宋体"));
-    EXPECT_EQ(format.Color, QStringLiteral("clBlack"));
-    EXPECT_EQ(format.Style, QStringLiteral("0000"));
+    const TFontFormat format = defaultFontFormat();
+    EXPECT_EQ(format.name, QStringLiteral("宋体"));
+    EXPECT_EQ(format.color, QStringLiteral("clBlack"));
+    EXPECT_EQ(format.style, QStringLiteral("0000"));
     EXPECT_EQ(format.Size, 9);
 }
 
 TEST(FontFormat, StyleTexts)
 {
-    EXPECT_EQ(StyleText(0), QStringLiteral("0000"));
-    EXPECT_EQ(StyleText(fsBold | fsUnderline), QStringLiteral("1010"));
-    EXPECT_EQ(StyleText(fsItalic | fsStrikeOut), QStringLiteral("0101"));
+    EXPECT_EQ(styleText(0), QStringLiteral("0000"));
+    EXPECT_EQ(styleText(fsBold | fsUnderline), QStringLiteral("1010"));
+    EXPECT_EQ(styleText(fsItalic | fsStrikeOut), QStringLiteral("0101"));
     for (unsigned styles = 0; styles < 16; ++styles) {
         unsigned read = 99;
-        EXPECT_TRUE(StyleFromText(StyleText(styles), read));
+        EXPECT_TRUE(styleFromText(styleText(styles), read));
         EXPECT_EQ(read, styles);
     }
     unsigned styles = 99;
-    EXPECT_TRUE(StyleFromText(QStringLiteral("1010"), styles));
+    EXPECT_TRUE(styleFromText(QStringLiteral("1010"), styles));
     EXPECT_EQ(styles, unsigned(fsBold | fsUnderline));
     for (const char* text : {"101", "", "10101"}) {
         styles = 99;
-        EXPECT_FALSE(StyleFromText(QString::fromLatin1(text), styles)) << text;
+        EXPECT_FALSE(styleFromText(QString::fromLatin1(text), styles)) << text;
         EXPECT_EQ(styles, 0u) << text;
     }
 }
@@ -42,9 +42,9 @@ TEST(FontFormat, ColorTexts)
         {0xFF000000, "clScrollBar"}, {0x1FFFFFFF, "clNone"},
     };
     for (const auto& [value, text] : cases) {
-        EXPECT_EQ(ColorText(value), QString::fromLatin1(text)) << text;
+        EXPECT_EQ(colorText(value), QString::fromLatin1(text)) << text;
         std::uint32_t read = 12345;
-        EXPECT_TRUE(ColorFromText(QString::fromLatin1(text), read)) << text;
+        EXPECT_TRUE(colorFromText(QString::fromLatin1(text), read)) << text;
         EXPECT_EQ(read, value) << text;
     }
 }
@@ -57,12 +57,12 @@ TEST(FontFormat, ColorReading)
     };
     for (const auto& [text, value] : accepted) {
         std::uint32_t read = 0;
-        EXPECT_TRUE(ColorFromText(QString::fromLatin1(text), read)) << text;
+        EXPECT_TRUE(colorFromText(QString::fromLatin1(text), read)) << text;
         EXPECT_EQ(read, value) << text;
     }
     for (const char* text : {"", "clNoSuchColour", "$", "$12345678A", "$-1", "$0x10", "12abc", "4294967296"}) {
         std::uint32_t read = 7;
-        EXPECT_FALSE(ColorFromText(QString::fromLatin1(text), read)) << text;
+        EXPECT_FALSE(colorFromText(QString::fromLatin1(text), read)) << text;
         EXPECT_EQ(read, 7u) << text;
     }
 }

@@ -16,19 +16,19 @@ namespace {
 TEST(Identity, MacTextIsUpperCaseWithDashes)
 {
     const unsigned char bytes[6] = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0xfe};
-    EXPECT_EQ(FormatMac(bytes), QStringLiteral("00-1A-2B-3C-4D-FE"));
+    EXPECT_EQ(formatMac(bytes), QStringLiteral("00-1A-2B-3C-4D-FE"));
 }
 
 TEST(Identity, LoopbackAndBadAddressesHaveUnknownMac)
 {
     for (const char* address : {"127.0.0.1", "127.0.0.2", "", "not an address", "300.1.1.1"}) {
-        EXPECT_TRUE(MacFromArp(QString::fromLatin1(address)).isEmpty()) << address;
-        EXPECT_EQ(MacOfAddress(QString::fromLatin1(address)), QString::fromLatin1(UnknownMac)) << address;
+        EXPECT_TRUE(macFromArp(QString::fromLatin1(address)).isEmpty()) << address;
+        EXPECT_EQ(macOfAddress(QString::fromLatin1(address)), QString::fromLatin1(UnknownMac)) << address;
     }
 }
 
 // The first interface that is up, not loopback, has an IPv4 address and a hardware address.
-bool FindEthernetInterface(QString& address, QString& name)
+bool findEthernetInterface(QString& address, QString& name)
 {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
@@ -50,14 +50,14 @@ bool FindEthernetInterface(QString& address, QString& name)
 TEST(Identity, MacOfOwnAdapterMatchesTheSystem)
 {
     QString address, name;
-    if (!FindEthernetInterface(address, name))
+    if (!findEthernetInterface(address, name))
         GTEST_SKIP() << "no IPv4 adapter besides loopback";
     QFile sysfs(QStringLiteral("/sys/class/net/%1/address").arg(name));
     if (!sysfs.open(QIODevice::ReadOnly))
         GTEST_SKIP() << "no hardware address for " << name.toStdString();
     const QString expected = QString::fromLatin1(sysfs.readAll().trimmed()).toUpper().replace(u':', u'-');
-    EXPECT_EQ(MacFromArp(address), expected);
-    EXPECT_EQ(MacOfAddress(address), expected);
+    EXPECT_EQ(macFromArp(address), expected);
+    EXPECT_EQ(macOfAddress(address), expected);
 }
 
 TEST(Identity, ArpTableGivesCompleteEntriesOnly)
@@ -78,18 +78,18 @@ TEST(Identity, ArpTableGivesCompleteEntriesOnly)
         {"192.168.1.7", ""}, {"192.168.1.8", ""}, {"192.168.1.9", ""}, {"192.168.1", ""},
     };
     for (const auto& [address, mac] : cases)
-        EXPECT_EQ(MacFromArpTable(table, QString::fromLatin1(address)), QString::fromLatin1(mac)) << address;
-    EXPECT_TRUE(MacFromArpTable(QByteArray(), QStringLiteral("192.168.1.1")).isEmpty());
-    EXPECT_TRUE(MacFromArpTable(table.mid(table.indexOf('\n') + 1), QStringLiteral("192.168.1.1")).isEmpty())
+        EXPECT_EQ(macFromArpTable(table, QString::fromLatin1(address)), QString::fromLatin1(mac)) << address;
+    EXPECT_TRUE(macFromArpTable(QByteArray(), QStringLiteral("192.168.1.1")).isEmpty());
+    EXPECT_TRUE(macFromArpTable(table.mid(table.indexOf('\n') + 1), QStringLiteral("192.168.1.1")).isEmpty())
         << "the first line holds titles";
 }
 
 TEST(Identity, HostNameAndAddress)
 {
-    EXPECT_EQ(ReadLocalHostName(), QSysInfo::machineHostName());
-    // Answered from the hosts file; nothing leaves the machine.
-    EXPECT_EQ(ResolveLocalAddress(QStringLiteral("localhost")), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(ResolveLocalAddress(QString()), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(readLocalHostName(), QSysInfo::machineHostName());
+    // answered from the hosts file; nothing leaves the machine.
+    EXPECT_EQ(resolveLocalAddress(QStringLiteral("localhost")), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(resolveLocalAddress(QString()), QStringLiteral("127.0.0.1"));
 }
 
 // Restores the identity values a test changes.
@@ -97,19 +97,19 @@ class UserSignTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        UserFolderName = savedFolder_;
-        LocalMac = savedMac_;
+        userFolderName = savedFolder_;
+        localMac = savedMac_;
     }
-    QString Sign(const char* folder, const char* mac)
+    QString signOf(const char* folder, const char* mac)
     {
-        UserFolderName = QString::fromLatin1(folder);
-        LocalMac = QString::fromLatin1(mac);
-        return ComputeUserSign();
+        userFolderName = QString::fromLatin1(folder);
+        localMac = QString::fromLatin1(mac);
+        return computeUserSign();
     }
 
 private:
-    QString savedFolder_ = UserFolderName;
-    QString savedMac_ = LocalMac;
+    QString savedFolder_ = userFolderName;
+    QString savedMac_ = localMac;
 };
 
 TEST_F(UserSignTest, DigestsTheFirstBytesOfAddressAtMac)
@@ -117,14 +117,14 @@ TEST_F(UserSignTest, DigestsTheFirstBytesOfAddressAtMac)
     // 29 characters: the first 29 bytes of the UTF-16LE text, ending with the low byte of "-".
     const QByteArray digested("1\0" "9\0" "2\0" ".\0" "1\0" "6\0" "8\0" ".\0" "1\0" ".\0" "5\0" "@\0" "0\0" "0\0" "-", 29);
     const QString expected = QString::fromLatin1(QCryptographicHash::hash(digested, QCryptographicHash::Md5).toHex());
-    const QString sign = Sign("192.168.1.5", "00-1A-2B-3C-4D-5E");
+    const QString sign = signOf("192.168.1.5", "00-1A-2B-3C-4D-5E");
     EXPECT_EQ(sign, expected);
     EXPECT_EQ(sign, sign.toLower());
     EXPECT_EQ(sign.size(), 32);
     // Hardware addresses that differ after their first two digits give the same sign.
-    EXPECT_EQ(Sign("192.168.1.5", "00-FF-FF-FF-FF-FF"), expected);
-    EXPECT_NE(Sign("192.168.1.5", "01-1A-2B-3C-4D-5E"), expected);
-    EXPECT_NE(Sign("192.168.1.6", "00-1A-2B-3C-4D-5E"), expected);
+    EXPECT_EQ(signOf("192.168.1.5", "00-FF-FF-FF-FF-FF"), expected);
+    EXPECT_NE(signOf("192.168.1.5", "01-1A-2B-3C-4D-5E"), expected);
+    EXPECT_NE(signOf("192.168.1.6", "00-1A-2B-3C-4D-5E"), expected);
 }
 
 } // namespace

@@ -11,17 +11,17 @@ namespace {
 
 constexpr const char* EmptyDigest = "d41d8cd98f00b204e9800998ecf8427e";
 
-QString Hex(const QByteArray& bytes)
+QString hex(const QByteArray& bytes)
 {
-    return DigestHex(Md5Of(bytes.constData(), std::size_t(bytes.size())));
+    return digestHex(md5Of(bytes.constData(), std::size_t(bytes.size())));
 }
 
-QString ReferenceHex(const QByteArray& bytes)
+QString referenceHex(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
-QByteArray RandomBytes(qsizetype count, quint32 seed)
+QByteArray randomBytes(qsizetype count, quint32 seed)
 {
     QRandomGenerator generator(seed);
     QByteArray bytes(count, Qt::Uninitialized);
@@ -43,67 +43,67 @@ TEST(Md5, Rfc1321TestSuite)
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
     for (const auto& [input, digest] : suite)
-        EXPECT_EQ(Hex(QByteArray(input)), QString::fromLatin1(digest)) << input;
+        EXPECT_EQ(hex(QByteArray(input)), QString::fromLatin1(digest)) << input;
 }
 
 TEST(Md5, AgreesWithReferenceAcrossBlockBoundaries)
 {
     // Lengths around the 56- and 64-byte padding edges, fed whole and in uneven pieces.
-    const QByteArray data = RandomBytes(300, 7);
+    const QByteArray data = randomBytes(300, 7);
     for (qsizetype length = 0; length <= data.size(); ++length) {
         const QByteArray part = data.left(length);
-        EXPECT_EQ(Hex(part), ReferenceHex(part)) << length;
+        EXPECT_EQ(hex(part), referenceHex(part)) << length;
         TMd5 pieces;
         for (qsizetype position = 0; position < length; position += 13)
-            pieces.Update(part.constData() + position, std::size_t(std::min<qsizetype>(13, length - position)));
-        EXPECT_EQ(DigestHex(pieces.Final()), ReferenceHex(part)) << length;
+            pieces.update(part.constData() + position, std::size_t(std::min<qsizetype>(13, length - position)));
+        EXPECT_EQ(digestHex(pieces.final()), referenceHex(part)) << length;
     }
 }
 
 TEST(Md5, ResetAfterFinalStartsAgain)
 {
     TMd5 md5;
-    md5.Update("junk", 4);
-    md5.Final();
-    md5.Reset();
-    md5.Update("abc", 3);
-    EXPECT_EQ(DigestHex(md5.Final()), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+    md5.update("junk", 4);
+    md5.final();
+    md5.reset();
+    md5.update("abc", 3);
+    EXPECT_EQ(digestHex(md5.final()), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
 }
 
-TEST(TextDigest, DigestsCharacterCountOfUtf16Bytes)
+TEST(textDigest, DigestsCharacterCountOfUtf16Bytes)
 {
-    EXPECT_EQ(TextDigestHex(u"abc"), QStringLiteral("70350f6027bce3713f6b76473084309b"));
-    EXPECT_EQ(TextDigestHex(u""), QString::fromLatin1(EmptyDigest));
+    EXPECT_EQ(textDigestHex(u"abc"), QStringLiteral("70350f6027bce3713f6b76473084309b"));
+    EXPECT_EQ(textDigestHex(u""), QString::fromLatin1(EmptyDigest));
     // N characters feed the first N bytes of the little-endian UTF-16 form.
-    EXPECT_EQ(TextDigestHex(u"abcd"), ReferenceHex(QByteArray("a\0b\0", 4)));
-    EXPECT_EQ(TextDigestHex(u"中文"), ReferenceHex(QByteArray("\x2d\x4e", 2)));
-    EXPECT_EQ(TextDigestHex(u"中文字"), ReferenceHex(QByteArray("\x2d\x4e\x87", 3)));
+    EXPECT_EQ(textDigestHex(u"abcd"), referenceHex(QByteArray("a\0b\0", 4)));
+    EXPECT_EQ(textDigestHex(u"中文"), referenceHex(QByteArray("\x2d\x4e", 2)));
+    EXPECT_EQ(textDigestHex(u"中文字"), referenceHex(QByteArray("\x2d\x4e\x87", 3)));
     // Only the first half of an ASCII text counts.
-    EXPECT_EQ(TextDigestHex(u"abcdef"), TextDigestHex(u"abcxyz"));
-    EXPECT_NE(TextDigestHex(u"abcdef"), TextDigestHex(u"abxdef"));
+    EXPECT_EQ(textDigestHex(u"abcdef"), textDigestHex(u"abcxyz"));
+    EXPECT_NE(textDigestHex(u"abcdef"), textDigestHex(u"abxdef"));
 }
 
-TEST(FileDigest, ReadsWholeFileInBlocks)
+TEST(fileDigest, ReadsWholeFileInBlocks)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     // Larger than one read block and not a multiple of it.
-    const QByteArray content = RandomBytes(200 * 1024 + 17, 11);
+    const QByteArray content = randomBytes(200 * 1024 + 17, 11);
     const QString path = folder.filePath(QStringLiteral("picture.bin"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
     file.close();
 
-    EXPECT_EQ(FileDigestHex(path), ReferenceHex(content));
-    EXPECT_EQ(StreamDigestHex(content), ReferenceHex(content));
-    const QString id = PictureIdOfFile(path);
+    EXPECT_EQ(fileDigestHex(path), referenceHex(content));
+    EXPECT_EQ(streamDigestHex(content), referenceHex(content));
+    const QString id = pictureIdOfFile(path);
     EXPECT_EQ(id.size(), 34);
-    EXPECT_EQ(id, u'{' + ReferenceHex(content) + u'}');
-    EXPECT_EQ(PictureIdOfBytes(content), id);
+    EXPECT_EQ(id, u'{' + referenceHex(content) + u'}');
+    EXPECT_EQ(pictureIdOfBytes(content), id);
 }
 
-TEST(FileDigest, UnreadableOrEmptyGivesEmptyDigest)
+TEST(fileDigest, UnreadableOrEmptyGivesEmptyDigest)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -112,7 +112,7 @@ TEST(FileDigest, UnreadableOrEmptyGivesEmptyDigest)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     for (const QString& path : {empty, folder.filePath(QStringLiteral("missing")), folder.path()})
-        EXPECT_EQ(FileDigestHex(path), QString::fromLatin1(EmptyDigest)) << path.toStdString();
+        EXPECT_EQ(fileDigestHex(path), QString::fromLatin1(EmptyDigest)) << path.toStdString();
 }
 
 } // namespace

@@ -111,10 +111,10 @@ TEST(MessageRecord, StreamFieldsDecodeBase64)
     for (int i = 0; i < info.size(); ++i)
         info[i] = char(i * 7);
     QString text;
-    SetXmlStream(text, u"FirendInfor", info);
-    SetXmlValue(text, u"short", QStringLiteral("QUI=")); // "AB"
-    SetXmlValue(text, u"broken", QStringLiteral("!!"));
-    SetXmlValue(text, u"empty", QString());
+    setXmlStream(text, u"FirendInfor", info);
+    setXmlValue(text, u"short", QStringLiteral("QUI=")); // "AB"
+    setXmlValue(text, u"broken", QStringLiteral("!!"));
+    setXmlValue(text, u"empty", QString());
     text.replace(QStringLiteral("</Request>"), QStringLiteral("<nested><a/></nested></Request>"));
     const MessageRecord record = MessageRecord::fromText(text);
     EXPECT_EQ(record.stream(u"firendinfor"), info);
@@ -145,38 +145,38 @@ TEST(MessageBuilder, WritesTheSameBytesAsTheRecordFunctions)
         {"empty", {}},
         {"search probe",
          {[](QString& t, MessageBuilder& b) {
-             SetXmlValue(t, u"function", 1002);
-             SetXmlValue(t, u"operation", 20032);
+             setXmlValue(t, u"function", 1002);
+             setXmlValue(t, u"operation", 20032);
              b = MessageBuilder(Function::FriendInfo, Operation::Probe);
          }}},
         {"typed values",
          {[&](QString& t, MessageBuilder& b) {
-             SetXmlValue(t, u"Int", -5);
+             setXmlValue(t, u"Int", -5);
              b.set(u"Int", -5);
-             SetXmlValue(t, u"t", true);
+             setXmlValue(t, u"t", true);
              b.set(u"t", true);
-             SetXmlValue(t, u"f", false);
+             setXmlValue(t, u"f", false);
              b.set(u"f", false);
-             SetXmlValue(t, u"byte", quint8(200));
+             setXmlValue(t, u"byte", quint8(200));
              b.set(u"byte", quint8(200));
-             SetXmlValue(t, u"big", std::numeric_limits<qint64>::min());
+             setXmlValue(t, u"big", std::numeric_limits<qint64>::min());
              b.set(u"big", std::numeric_limits<qint64>::min());
-             SetXmlValue(t, u"huge", std::numeric_limits<quint64>::max());
+             setXmlValue(t, u"huge", std::numeric_limits<quint64>::max());
              b.set(u"huge", std::numeric_limits<quint64>::max());
-             SetXmlValue(t, u"dt", moment);
+             setXmlValue(t, u"dt", moment);
              b.set(u"dt", moment);
-             SetXmlValue(t, u"utf8", "宋体");
+             setXmlValue(t, u"utf8", "宋体");
              b.set(u"utf8", "宋体");
-             SetXmlStream(t, u"FirendInfor", bytes);
+             setXmlStream(t, u"FirendInfor", bytes);
              b.setStream(u"FirendInfor", bytes);
          }}},
         {"set again keeps the place",
          {[](QString& t, MessageBuilder& b) {
              for (const char16_t* key : {u"a", u"B", u" A ", u"c", u"b"}) {
-                 SetXmlValue(t, key, QString::fromUtf16(key));
+                 setXmlValue(t, key, QString::fromUtf16(key));
                  b.set(key, QString::fromUtf16(key));
              }
-             SetXmlValue(t, u"a b", QStringLiteral("no name"));
+             setXmlValue(t, u"a b", QStringLiteral("no name"));
              b.set(u"a b", QStringLiteral("no name"));
          }}},
     };
@@ -184,20 +184,20 @@ TEST(MessageBuilder, WritesTheSameBytesAsTheRecordFunctions)
     for (int i = 0; i < int(std::size(awkward)); ++i)
         values.steps.push_back([&awkward, i](QString& t, MessageBuilder& b) {
             const QString key = QStringLiteral("v%1").arg(i);
-            SetXmlValue(t, key, awkward[i]);
+            setXmlValue(t, key, awkward[i]);
             b.set(key, awkward[i]);
-            SetXmlValue(t, u"after", QString::number(i)); // the value above is re-read each time
+            setXmlValue(t, u"after", QString::number(i)); // the value above is re-read each time
             b.set(u"after", QString::number(i));
         });
     cases.push_back(values);
 
     for (const Case& c : cases) {
-        QString text = NewXmlRecord();
+        QString text = newXmlRecord();
         MessageBuilder builder;
         for (const Step& step : c.steps)
             step(text, builder);
         EXPECT_EQ(builder.text(), text) << c.name;
-        EXPECT_EQ(EncodeWireText(builder.text()), EncodeWireText(text)) << c.name;
+        EXPECT_EQ(encodeWireText(builder.text()), encodeWireText(text)) << c.name;
     }
 }
 
@@ -209,7 +209,7 @@ TEST(MessageBuilder, BuiltRecordsReadBack)
                              .set(u"fontsize", 9)
                              .text();
     // Through the wire, as a peer receives it (the emoji travels as two 3-byte sequences).
-    const MessageRecord record = MessageRecord::fromWire(EncodeWireText(text));
+    const MessageRecord record = MessageRecord::fromWire(encodeWireText(text));
     EXPECT_EQ(record.function(), telmir::number(Function::Message));
     EXPECT_EQ(record.operation(), telmir::number(Operation::InstantMessage));
     EXPECT_EQ(record.text(u"usersign"), "abc");
@@ -236,11 +236,11 @@ TEST(MessageRecord, WireBytesReadAsTheirDecodedText)
     };
     for (const QByteArray& datagram : datagrams) {
         MessageRecord fromWire = MessageRecord::fromWire(datagram);
-        const MessageRecord fromText = MessageRecord::fromText(DecodeWireText(datagram));
+        const MessageRecord fromText = MessageRecord::fromText(decodeWireText(datagram));
         EXPECT_EQ(fromWire.isValid(), fromText.isValid()) << datagram.toHex().toStdString();
         EXPECT_EQ(fromWire.text(u"m"), fromText.text(u"m")) << datagram.toHex().toStdString();
         EXPECT_EQ(fromWire.toText(), fromText.toText()) << datagram.toHex().toStdString();
-        EXPECT_EQ(fromWire.text(u"m"), GetXmlValue(DecodeWireText(datagram), u"m")) << datagram.toHex().toStdString();
+        EXPECT_EQ(fromWire.text(u"m"), getXmlValue(decodeWireText(datagram), u"m")) << datagram.toHex().toStdString();
     }
     EXPECT_EQ(MessageRecord::fromWire(datagrams[4]).text(u"m"), QStringLiteral("\U0001F600"));
 }

@@ -14,67 +14,67 @@ class ShareTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        HomeFolder = home_;
-        ProgramFolder = program_;
-        UserFolderName = userFolder_;
+        homeFolder = home_;
+        programFolder = program_;
+        userFolderName = userFolder_;
     }
 
 private:
-    QString home_ = HomeFolder;
-    QString program_ = ProgramFolder;
-    QString userFolder_ = UserFolderName;
+    QString home_ = homeFolder;
+    QString program_ = programFolder;
+    QString userFolder_ = userFolderName;
 };
 
 TEST_F(ShareTest, InitShareSetsDefaultsAndEmptiesLists)
 {
-    Settings.core_port = 1;
-    Settings.revertmsg.clear();
-    Settings.Font.Size = 30;
-    AutoReplyList = QStringList{QStringLiteral("x")};
-    SubnetList = QStringList{QStringLiteral("1.2.3")};
+    settings.core_port = 1;
+    settings.revertmsg.clear();
+    settings.font.Size = 30;
+    autoReplyList = QStringList{QStringLiteral("x")};
+    subnetList = QStringList{QStringLiteral("1.2.3")};
     EmoticonList = QStringList{QStringLiteral("x")};
-    WriteLog(QStringLiteral("old"));
-    OwnSign = QStringLiteral("stale");
+    writeLog(QStringLiteral("old"));
+    ownSign = QStringLiteral("stale");
 
-    InitShare(QStringLiteral("127.0.0.5"));
+    initShare(QStringLiteral("127.0.0.5"));
 
-    EXPECT_EQ(LocalAddress, QStringLiteral("127.0.0.5"));
-    EXPECT_EQ(LocalMac, QStringLiteral("00-00-00-00-00-00"));
-    EXPECT_EQ(LocalHostName, QSysInfo::machineHostName());
-    EXPECT_TRUE(OwnSign.isEmpty());
-    EXPECT_EQ(Settings.core_port, 6810);
-    EXPECT_EQ(Settings.auto_status, 1);
-    EXPECT_EQ(Settings.DefaultSaveDir, QDir::homePath());
-    EXPECT_EQ(Settings.Font, DefaultFontFormat());
-    EXPECT_FALSE(Settings.revertmsg.isEmpty());
-    for (const QStringList* list : {&AutoReplyList, &QuickReplyList, &SubnetList, &EmoticonList, &CharPictureList})
+    EXPECT_EQ(localAddress, QStringLiteral("127.0.0.5"));
+    EXPECT_EQ(localMac, QStringLiteral("00-00-00-00-00-00"));
+    EXPECT_EQ(localHostName, QSysInfo::machineHostName());
+    EXPECT_TRUE(ownSign.isEmpty());
+    EXPECT_EQ(settings.core_port, 6810);
+    EXPECT_EQ(settings.auto_status, 1);
+    EXPECT_EQ(settings.defaultSaveDir, QDir::homePath());
+    EXPECT_EQ(settings.font, defaultFontFormat());
+    EXPECT_FALSE(settings.revertmsg.isEmpty());
+    for (const QStringList* list : {&autoReplyList, &quickReplyList, &subnetList, &EmoticonList, &charPictureList})
         EXPECT_TRUE(list->isEmpty());
-    EXPECT_TRUE(LogSnapshot().isEmpty());
+    EXPECT_TRUE(logSnapshot().isEmpty());
 }
 
 TEST_F(ShareTest, FoldersFollowHomeFolder)
 {
-    ProgramFolder = QStringLiteral("/opt/telmir");
-    HomeFolder = ProgramFolder;
-    UserFolderName = QStringLiteral("192.168.1.5");
-    EXPECT_EQ(UserDataFolder(), QStringLiteral("/opt/telmir/UserData"));
-    EXPECT_EQ(UserFolder(), QStringLiteral("/opt/telmir/UserData/192.168.1.5"));
-    EXPECT_EQ(UserImagesFolder(), QStringLiteral("/opt/telmir/UserData/192.168.1.5/images"));
-    EXPECT_EQ(ProgramSettingsFile(), QStringLiteral("/opt/telmir/telmir.xml"));
+    programFolder = QStringLiteral("/opt/telmir");
+    homeFolder = programFolder;
+    userFolderName = QStringLiteral("192.168.1.5");
+    EXPECT_EQ(userDataFolder(), QStringLiteral("/opt/telmir/UserData"));
+    EXPECT_EQ(userFolder(), QStringLiteral("/opt/telmir/UserData/192.168.1.5"));
+    EXPECT_EQ(userImagesFolder(), QStringLiteral("/opt/telmir/UserData/192.168.1.5/images"));
+    EXPECT_EQ(programSettingsFile(), QStringLiteral("/opt/telmir/telmir.xml"));
 
-    HomeFolder = QStringLiteral("/tmp/home");
-    EXPECT_EQ(UserFolder(), QStringLiteral("/tmp/home/UserData/192.168.1.5"));
-    EXPECT_EQ(ProgramSettingsFile(), QStringLiteral("/tmp/home/telmir.xml"));
+    homeFolder = QStringLiteral("/tmp/home");
+    EXPECT_EQ(userFolder(), QStringLiteral("/tmp/home/UserData/192.168.1.5"));
+    EXPECT_EQ(programSettingsFile(), QStringLiteral("/tmp/home/telmir.xml"));
 
-    HomeFolder.clear();
-    EXPECT_EQ(UserDataFolder(), QStringLiteral("/opt/telmir/UserData"));
+    homeFolder.clear();
+    EXPECT_EQ(userDataFolder(), QStringLiteral("/opt/telmir/UserData"));
 }
 
 TEST(ProgramLog, LinesCarryTheTime)
 {
-    ClearLog();
-    WriteLog(QStringLiteral("something failed"));
-    const QStringList lines = LogSnapshot();
+    clearLog();
+    writeLog(QStringLiteral("something failed"));
+    const QStringList lines = logSnapshot();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d something failed$")).match(lines[0]).hasMatch())
         << lines[0].toStdString();
@@ -95,46 +95,46 @@ TEST(ProgramLog, ControlCharactersFromPeersCannotSplitOrHideAnEntry)
         {QStringLiteral("用户 上线了!"), QStringLiteral("用户 上线了!")},
     };
     for (const Case& c : cases) {
-        ClearLog();
-        WriteLog(c.written);
-        const QStringList lines = LogSnapshot();
+        clearLog();
+        writeLog(c.written);
+        const QStringList lines = logSnapshot();
         ASSERT_EQ(lines.size(), 1);
         EXPECT_EQ(lines[0].mid(9), c.logged);
     }
-    ClearLog();
+    clearLog();
 }
 
 TEST(ProgramLog, WritersOnManyThreadsLoseNothing)
 {
-    ClearLog();
+    clearLog();
     constexpr int Threads = 4, Lines = 500;
     std::vector<std::thread> writers;
     for (int thread = 0; thread < Threads; ++thread)
         writers.emplace_back([thread] {
             for (int line = 0; line < Lines; ++line)
-                WriteLog(QStringLiteral("t%1 l%2").arg(thread).arg(line));
+                writeLog(QStringLiteral("t%1 l%2").arg(thread).arg(line));
         });
     for (int reads = 0; reads < 50; ++reads)
-        LogSnapshot();
+        logSnapshot();
     for (std::thread& writer : writers)
         writer.join();
-    const QStringList lines = LogSnapshot();
+    const QStringList lines = logSnapshot();
     ASSERT_EQ(lines.size(), Threads * Lines);
     for (int thread = 0; thread < Threads; ++thread)
         EXPECT_EQ(lines.filter(QStringLiteral(" t%1 l").arg(thread)).size(), Lines);
-    ClearLog();
+    clearLog();
 }
 
 TEST(ProgramLog, KeepsTheNewestLines)
 {
-    ClearLog();
+    clearLog();
     for (qsizetype line = 0; line < MaxLogLines + 10; ++line)
-        WriteLog(QString::number(line));
-    const QStringList lines = LogSnapshot();
+        writeLog(QString::number(line));
+    const QStringList lines = logSnapshot();
     ASSERT_EQ(lines.size(), MaxLogLines);
     EXPECT_TRUE(lines.first().endsWith(QStringLiteral(" 10")));
     EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" %1").arg(MaxLogLines + 9)));
-    ClearLog();
+    clearLog();
 }
 
 } // namespace

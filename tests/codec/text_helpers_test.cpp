@@ -4,16 +4,16 @@
 
 namespace {
 
-TEST(TextHelpers, StatusName)
+TEST(TextHelpers, statusName)
 {
-    EXPECT_EQ(StatusName(0), QStringLiteral("在线"));
-    EXPECT_EQ(StatusName(1), QStringLiteral("离开"));
-    EXPECT_EQ(StatusName(2), QStringLiteral("隐身"));
+    EXPECT_EQ(statusName(0), QStringLiteral("在线"));
+    EXPECT_EQ(statusName(1), QStringLiteral("离开"));
+    EXPECT_EQ(statusName(2), QStringLiteral("隐身"));
     for (const int status : {3, 4, -1, 1000})
-        EXPECT_EQ(StatusName(status), QStringLiteral("下线")) << status;
+        EXPECT_EQ(statusName(status), QStringLiteral("下线")) << status;
 }
 
-TEST(TextHelpers, SizeText)
+TEST(TextHelpers, sizeText)
 {
     constexpr qint64 Giga = qint64(1) << 30;
     const std::tuple<qint64, bool, const char*> cases[] = {
@@ -23,33 +23,33 @@ TEST(TextHelpers, SizeText)
         {5000 * Giga, false, "5000.00GB"}, {1024, true, "(1KB)"}, {10, true, "(10Byte)"},
     };
     for (const auto& [bytes, parenthesised, text] : cases)
-        EXPECT_EQ(SizeText(bytes, parenthesised), QString::fromLatin1(text)) << bytes;
+        EXPECT_EQ(sizeText(bytes, parenthesised), QString::fromLatin1(text)) << bytes;
 }
 
-TEST(TextHelpers, ShortenName)
+TEST(TextHelpers, shortenName)
 {
     const QString forty = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789WXYZ");
     ASSERT_EQ(forty.size(), 40);
     // 160 pixels hold 20 characters: 14 kept, "..", the last 3.
-    EXPECT_EQ(ShortenName(forty, 160), QStringLiteral("abcdefghijklmn..XYZ"));
-    EXPECT_EQ(ShortenName(forty, 320), forty);
-    EXPECT_EQ(ShortenName(forty, 327), forty);
-    EXPECT_EQ(ShortenName(forty, 319), forty.left(33) + QStringLiteral("..XYZ"));
+    EXPECT_EQ(shortenName(forty, 160), QStringLiteral("abcdefghijklmn..XYZ"));
+    EXPECT_EQ(shortenName(forty, 320), forty);
+    EXPECT_EQ(shortenName(forty, 327), forty);
+    EXPECT_EQ(shortenName(forty, 319), forty.left(33) + QStringLiteral("..XYZ"));
     // Too narrow for any leading characters.
-    EXPECT_EQ(ShortenName(forty, 8), QStringLiteral("..XYZ"));
-    EXPECT_EQ(ShortenName(forty, 0), QStringLiteral("..XYZ"));
-    EXPECT_EQ(ShortenName(QStringLiteral("ab"), 8), QStringLiteral("..ab"));
-    EXPECT_EQ(ShortenName(QString(), 0), QString());
+    EXPECT_EQ(shortenName(forty, 8), QStringLiteral("..XYZ"));
+    EXPECT_EQ(shortenName(forty, 0), QStringLiteral("..XYZ"));
+    EXPECT_EQ(shortenName(QStringLiteral("ab"), 8), QStringLiteral("..ab"));
+    EXPECT_EQ(shortenName(QString(), 0), QString());
 }
 
-TEST(TextHelpers, CutText)
+TEST(TextHelpers, cutText)
 {
-    EXPECT_EQ(CutText(QStringLiteral("hello world"), 5), QStringLiteral("hello"));
-    EXPECT_EQ(CutText(QStringLiteral("line\nmore"), 5), QStringLiteral("line"));
-    EXPECT_EQ(CutText(QStringLiteral("line\r\n"), 10), QStringLiteral("line\r"));
-    EXPECT_EQ(CutText(QStringLiteral("x\n\n"), 10), QStringLiteral("x\n"));
-    EXPECT_EQ(CutText(QStringLiteral("short"), 100), QStringLiteral("short"));
-    EXPECT_EQ(CutText(QStringLiteral("abc"), -1), QString());
+    EXPECT_EQ(cutText(QStringLiteral("hello world"), 5), QStringLiteral("hello"));
+    EXPECT_EQ(cutText(QStringLiteral("line\nmore"), 5), QStringLiteral("line"));
+    EXPECT_EQ(cutText(QStringLiteral("line\r\n"), 10), QStringLiteral("line\r"));
+    EXPECT_EQ(cutText(QStringLiteral("x\n\n"), 10), QStringLiteral("x\n"));
+    EXPECT_EQ(cutText(QStringLiteral("short"), 100), QStringLiteral("short"));
+    EXPECT_EQ(cutText(QStringLiteral("abc"), -1), QString());
 }
 
 } // namespace

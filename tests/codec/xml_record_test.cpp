@@ -14,60 +14,60 @@ const QString Declaration = QStringLiteral("<?xml version=\"1.0\"?>");
 TEST(XmlRecord, SearchProbeHasExactTextForm)
 {
     QString text;
-    SetXmlValue(text, u"Function", 1002);
-    SetXmlValue(text, u"Operation", 20032);
+    setXmlValue(text, u"Function", 1002);
+    setXmlValue(text, u"Operation", 20032);
     EXPECT_EQ(text, Declaration + QStringLiteral("<Request><function>1002</function><operation>20032</operation></Request>"));
-    EXPECT_EQ(NewXmlRecord(), Declaration + QStringLiteral("<Request/>"));
+    EXPECT_EQ(newXmlRecord(), Declaration + QStringLiteral("<Request/>"));
 }
 
 TEST(XmlRecord, KeysAreTrimmedAndCaseInsensitive)
 {
     QString text;
-    SetXmlValue(text, u"  UserSign\t", QStringLiteral("abc"));
+    setXmlValue(text, u"  UserSign\t", QStringLiteral("abc"));
     EXPECT_TRUE(text.contains(QStringLiteral("<usersign>abc</usersign>")));
     for (const QStringView key : {u"usersign", u"USERSIGN", u"uSeRsIgN", u"\r\n UserSign "}) {
-        EXPECT_EQ(GetXmlValue(text, key), QStringLiteral("abc")) << key.toString().toStdString();
-        EXPECT_TRUE(XmlKeyExists(text, key));
+        EXPECT_EQ(getXmlValue(text, key), QStringLiteral("abc")) << key.toString().toStdString();
+        EXPECT_TRUE(xmlKeyExists(text, key));
     }
-    SetXmlValue(text, u"USERSIGN", QStringLiteral("def"));
+    setXmlValue(text, u"USERSIGN", QStringLiteral("def"));
     EXPECT_EQ(text.count(QStringLiteral("<usersign>")), 1);
-    EXPECT_EQ(GetXmlValue(text, u"UserSign"), QStringLiteral("def"));
+    EXPECT_EQ(getXmlValue(text, u"UserSign"), QStringLiteral("def"));
 }
 
 TEST(XmlRecord, SettingAgainKeepsThePosition)
 {
     QString text;
-    SetXmlValue(text, u"a", QStringLiteral("1"));
-    SetXmlValue(text, u"b", QStringLiteral("2"));
-    SetXmlValue(text, u"c", QStringLiteral("3"));
-    SetXmlValue(text, u"A", QStringLiteral("changed"));
-    SetXmlValue(text, u"b", QString());
+    setXmlValue(text, u"a", QStringLiteral("1"));
+    setXmlValue(text, u"b", QStringLiteral("2"));
+    setXmlValue(text, u"c", QStringLiteral("3"));
+    setXmlValue(text, u"A", QStringLiteral("changed"));
+    setXmlValue(text, u"b", QString());
     EXPECT_EQ(text, Declaration + QStringLiteral("<Request><a>changed</a><b/><c>3</c></Request>"));
-    EXPECT_TRUE(XmlKeyExists(text, u"b"));
-    EXPECT_TRUE(GetXmlValue(text, u"b").isEmpty());
+    EXPECT_TRUE(xmlKeyExists(text, u"b"));
+    EXPECT_TRUE(getXmlValue(text, u"b").isEmpty());
 }
 
 TEST(XmlRecord, TypedValuesAsText)
 {
     QString text;
-    SetXmlValue(text, u"i", 1002);
-    SetXmlValue(text, u"n", -5);
-    SetXmlValue(text, u"t", true);
-    SetXmlValue(text, u"f", false);
-    SetXmlValue(text, u"byte", qint8(-128));
-    SetXmlValue(text, u"word", quint16(65535));
-    SetXmlValue(text, u"big", std::numeric_limits<qint64>::min());
-    SetXmlValue(text, u"huge", std::numeric_limits<quint64>::max());
-    SetXmlValue(text, u"huge2", std::uint64_t(1) << 63);
-    SetXmlValue(text, u"when", QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
-    SetXmlValue(text, u"literal", "中文");
+    setXmlValue(text, u"i", 1002);
+    setXmlValue(text, u"n", -5);
+    setXmlValue(text, u"t", true);
+    setXmlValue(text, u"f", false);
+    setXmlValue(text, u"byte", qint8(-128));
+    setXmlValue(text, u"word", quint16(65535));
+    setXmlValue(text, u"big", std::numeric_limits<qint64>::min());
+    setXmlValue(text, u"huge", std::numeric_limits<quint64>::max());
+    setXmlValue(text, u"huge2", std::uint64_t(1) << 63);
+    setXmlValue(text, u"when", QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+    setXmlValue(text, u"literal", "中文");
     const std::pair<const char16_t*, const char*> expected[] = {
         {u"i", "1002"}, {u"n", "-5"}, {u"t", "True"}, {u"f", "False"}, {u"byte", "-128"},
         {u"word", "65535"}, {u"big", "-9223372036854775808"}, {u"huge", "18446744073709551615"},
         {u"huge2", "9223372036854775808"}, {u"when", "2024-03-05 07:08:09"}, {u"literal", "中文"},
     };
     for (const auto& [key, value] : expected)
-        EXPECT_EQ(GetXmlValue(text, key), QString::fromUtf8(value)) << value;
+        EXPECT_EQ(getXmlValue(text, key), QString::fromUtf8(value)) << value;
 }
 
 TEST(XmlRecord, ValuesSurviveWriteAndWire)
@@ -82,9 +82,9 @@ TEST(XmlRecord, ValuesSurviveWriteAndWire)
     };
     for (const QString& value : values) {
         QString text;
-        SetXmlValue(text, u"MsgText", value);
-        const QString received = DecodeWireText(EncodeWireText(text));
-        EXPECT_EQ(GetXmlValue(received, u"msgtext"), value) << value.toStdString();
+        setXmlValue(text, u"MsgText", value);
+        const QString received = decodeWireText(encodeWireText(text));
+        EXPECT_EQ(getXmlValue(received, u"msgtext"), value) << value.toStdString();
     }
 }
 
@@ -98,26 +98,26 @@ TEST(XmlRecord, ReadsAnyWellFormedDocument)
         QStringLiteral("<!DOCTYPE r><r a=\"1\"><function>1004</function><msgtext/><?pi x?></r>"),
     };
     for (const QString& document : documents) {
-        EXPECT_EQ(GetXmlValue(document, u"Function"), QStringLiteral("1004")) << document.toStdString();
-        EXPECT_TRUE(XmlKeyExists(document, u"MsgText")) << document.toStdString();
-        EXPECT_TRUE(GetXmlValue(document, u"MsgText").isEmpty());
-        EXPECT_FALSE(XmlKeyExists(document, u"Missing"));
+        EXPECT_EQ(getXmlValue(document, u"Function"), QStringLiteral("1004")) << document.toStdString();
+        EXPECT_TRUE(xmlKeyExists(document, u"MsgText")) << document.toStdString();
+        EXPECT_TRUE(getXmlValue(document, u"MsgText").isEmpty());
+        EXPECT_FALSE(xmlKeyExists(document, u"Missing"));
         // A write keeps the root, adds at the end and drops the declaration's encoding.
         QString changed = document;
-        SetXmlValue(changed, u"Added", 1);
+        setXmlValue(changed, u"Added", 1);
         EXPECT_TRUE(changed.startsWith(Declaration + u'<')) << changed.toStdString();
-        EXPECT_EQ(GetXmlValue(changed, u"function"), QStringLiteral("1004"));
-        EXPECT_EQ(GetXmlValue(changed, u"added"), QStringLiteral("1"));
+        EXPECT_EQ(getXmlValue(changed, u"function"), QStringLiteral("1004"));
+        EXPECT_EQ(getXmlValue(changed, u"added"), QStringLiteral("1"));
     }
 }
 
 TEST(XmlRecord, OnlyRootChildrenAreKeysAndTheFirstOneCounts)
 {
     const QString text = QStringLiteral("<Request><k>first</k><k>second</k><outer><deep>x</deep></outer></Request>");
-    EXPECT_EQ(GetXmlValue(text, u"k"), QStringLiteral("first"));
-    EXPECT_FALSE(XmlKeyExists(text, u"deep"));
+    EXPECT_EQ(getXmlValue(text, u"k"), QStringLiteral("first"));
+    EXPECT_FALSE(xmlKeyExists(text, u"deep"));
     QString changed = text;
-    SetXmlValue(changed, u"k", QStringLiteral("new"));
+    setXmlValue(changed, u"k", QStringLiteral("new"));
     EXPECT_TRUE(changed.contains(QStringLiteral("<k>new</k><k>second</k>")));
 }
 
@@ -125,11 +125,11 @@ TEST(XmlRecord, ElementWithChildElementsRaises)
 {
     QString text = QStringLiteral("<Request><outer><deep>x</deep></outer><plain>1</plain></Request>");
     const QString before = text;
-    EXPECT_THROW(GetXmlValue(text, u"outer"), TXmlError);
-    EXPECT_THROW(SetXmlValue(text, u"Outer", QStringLiteral("y")), TXmlError);
+    EXPECT_THROW(getXmlValue(text, u"outer"), TXmlError);
+    EXPECT_THROW(setXmlValue(text, u"Outer", QStringLiteral("y")), TXmlError);
     EXPECT_EQ(text, before);
-    EXPECT_TRUE(XmlKeyExists(text, u"outer"));
-    EXPECT_EQ(GetXmlValue(text, u"plain"), QStringLiteral("1"));
+    EXPECT_TRUE(xmlKeyExists(text, u"outer"));
+    EXPECT_EQ(getXmlValue(text, u"plain"), QStringLiteral("1"));
 }
 
 TEST(XmlRecord, TextThatIsNotXmlReadsEmptyAndIsNotChanged)
@@ -140,16 +140,16 @@ TEST(XmlRecord, TextThatIsNotXmlReadsEmptyAndIsNotChanged)
     };
     for (const QString& original : broken) {
         QString text = original;
-        EXPECT_TRUE(GetXmlValue(text, u"a").isEmpty()) << original.toStdString();
-        EXPECT_FALSE(XmlKeyExists(text, u"a"));
-        SetXmlValue(text, u"a", 5);
-        SetXmlAttribute(text, u"a", u"x", QStringLiteral("1"));
-        SetXmlBuffer(text, u"b", "xyz", 3);
+        EXPECT_TRUE(getXmlValue(text, u"a").isEmpty()) << original.toStdString();
+        EXPECT_FALSE(xmlKeyExists(text, u"a"));
+        setXmlValue(text, u"a", 5);
+        setXmlAttribute(text, u"a", u"x", QStringLiteral("1"));
+        setXmlBuffer(text, u"b", "xyz", 3);
         EXPECT_EQ(text, original);
     }
     for (const QString& blank : {QString(), QStringLiteral("   \r\n\t")}) {
         QString text = blank;
-        SetXmlValue(text, u"Function", 1001);
+        setXmlValue(text, u"Function", 1001);
         EXPECT_EQ(text, Declaration + QStringLiteral("<Request><function>1001</function></Request>"));
     }
 }
@@ -157,29 +157,29 @@ TEST(XmlRecord, TextThatIsNotXmlReadsEmptyAndIsNotChanged)
 TEST(XmlRecord, KeysThatCannotBeNamesAreRefused)
 {
     QString text;
-    SetXmlValue(text, u"ok", 1);
+    setXmlValue(text, u"ok", 1);
     const QString before = text;
     for (const QStringView key : {u"", u"  ", u"a b", u"<x>", u"1abc", u"a&b", u"-a"}) {
-        SetXmlValue(text, key, 2);
-        SetXmlAttribute(text, u"ok", key, QStringLiteral("v"));
+        setXmlValue(text, key, 2);
+        setXmlAttribute(text, u"ok", key, QStringLiteral("v"));
         EXPECT_EQ(text, before) << key.toString().toStdString();
-        EXPECT_TRUE(GetXmlValue(text, key).isEmpty());
-        EXPECT_FALSE(XmlKeyExists(text, key));
+        EXPECT_TRUE(getXmlValue(text, key).isEmpty());
+        EXPECT_FALSE(xmlKeyExists(text, key));
     }
 }
 
 TEST(XmlRecord, Attributes)
 {
     QString text;
-    SetXmlAttribute(text, u"Font", u" Color ", QStringLiteral("a\"<&>"));
-    SetXmlAttribute(text, u"font", u"SIZE", QStringLiteral("9"));
-    SetXmlAttribute(text, u"FONT", u"color", QStringLiteral("clRed"));
+    setXmlAttribute(text, u"Font", u" Color ", QStringLiteral("a\"<&>"));
+    setXmlAttribute(text, u"font", u"SIZE", QStringLiteral("9"));
+    setXmlAttribute(text, u"FONT", u"color", QStringLiteral("clRed"));
     EXPECT_EQ(text, Declaration + QStringLiteral("<Request><font color=\"clRed\" size=\"9\"/></Request>"));
-    EXPECT_EQ(GetXmlAttribute(text, u"Font", u"Size"), QStringLiteral("9"));
-    EXPECT_TRUE(GetXmlAttribute(text, u"Font", u"missing").isEmpty());
-    EXPECT_TRUE(GetXmlAttribute(text, u"missing", u"size").isEmpty());
-    SetXmlAttribute(text, u"font", u"color", QStringLiteral("a\"<&>"));
-    EXPECT_EQ(GetXmlAttribute(text, u"font", u"color"), QStringLiteral("a\"<&>"));
+    EXPECT_EQ(getXmlAttribute(text, u"Font", u"Size"), QStringLiteral("9"));
+    EXPECT_TRUE(getXmlAttribute(text, u"Font", u"missing").isEmpty());
+    EXPECT_TRUE(getXmlAttribute(text, u"missing", u"size").isEmpty());
+    setXmlAttribute(text, u"font", u"color", QStringLiteral("a\"<&>"));
+    EXPECT_EQ(getXmlAttribute(text, u"font", u"color"), QStringLiteral("a\"<&>"));
 }
 
 TEST(XmlRecord, BinaryValues)
@@ -188,39 +188,39 @@ TEST(XmlRecord, BinaryValues)
     for (qsizetype index = 0; index < bytes.size(); ++index)
         bytes[index] = static_cast<char>(index);
     QString text;
-    SetXmlStream(text, u"FirendInfor", bytes);
+    setXmlStream(text, u"FirendInfor", bytes);
     QByteArray read;
-    EXPECT_TRUE(GetXmlStream(text, u"firendinfor", read));
+    EXPECT_TRUE(getXmlStream(text, u"firendinfor", read));
     EXPECT_EQ(read, bytes);
 
     char buffer[310];
     std::memset(buffer, 0x5A, sizeof buffer);
-    EXPECT_EQ(GetXmlBuffer(text, u"FirendInfor", buffer, 300), 300);
+    EXPECT_EQ(getXmlBuffer(text, u"FirendInfor", buffer, 300), 300);
     EXPECT_EQ(QByteArray(buffer, 300), bytes);
     EXPECT_EQ(buffer[300], 0x5A);
 
-    SetXmlBuffer(text, u"rect", "\x01\x02\x03\x04", 4);
+    setXmlBuffer(text, u"rect", "\x01\x02\x03\x04", 4);
     int rect = 0;
-    EXPECT_EQ(GetXmlBuffer(text, u"Rect", &rect, sizeof rect), 4);
+    EXPECT_EQ(getXmlBuffer(text, u"Rect", &rect, sizeof rect), 4);
     EXPECT_EQ(rect, 0x04030201);
 }
 
 TEST(XmlRecord, BinaryValuesThatDoNotFitAreRefused)
 {
     QString text = QStringLiteral("<Request><empty/><junk>***</junk></Request>");
-    SetXmlBuffer(text, u"big", QByteArray(64, 'x').constData(), 64);
+    setXmlBuffer(text, u"big", QByteArray(64, 'x').constData(), 64);
     char buffer[80];
     std::memset(buffer, 0x5A, sizeof buffer);
-    EXPECT_EQ(GetXmlBuffer(text, u"big", buffer, 63), -1);
-    EXPECT_EQ(GetXmlBuffer(text, u"missing", buffer, 80), -1);
-    EXPECT_EQ(GetXmlBuffer(text, u"empty", buffer, 80), -1);
-    EXPECT_EQ(GetXmlBuffer(text, u"junk", buffer, 80), -1);
-    EXPECT_EQ(GetXmlBuffer(text, u"big", nullptr, 80), -1);
+    EXPECT_EQ(getXmlBuffer(text, u"big", buffer, 63), -1);
+    EXPECT_EQ(getXmlBuffer(text, u"missing", buffer, 80), -1);
+    EXPECT_EQ(getXmlBuffer(text, u"empty", buffer, 80), -1);
+    EXPECT_EQ(getXmlBuffer(text, u"junk", buffer, 80), -1);
+    EXPECT_EQ(getXmlBuffer(text, u"big", nullptr, 80), -1);
     EXPECT_EQ(QByteArray(buffer, 80), QByteArray(80, 0x5A)) << "nothing written on refusal";
     QByteArray bytes;
-    EXPECT_FALSE(GetXmlStream(text, u"missing", bytes));
-    EXPECT_FALSE(GetXmlStream(text, u"empty", bytes));
-    EXPECT_FALSE(GetXmlStream(text, u"junk", bytes));
+    EXPECT_FALSE(getXmlStream(text, u"missing", bytes));
+    EXPECT_FALSE(getXmlStream(text, u"empty", bytes));
+    EXPECT_FALSE(getXmlStream(text, u"junk", bytes));
 }
 
 TEST(XmlRecord, HostileDocumentsAreHandledSafely)
@@ -228,21 +228,21 @@ TEST(XmlRecord, HostileDocumentsAreHandledSafely)
     // Deep nesting, closed and unclosed: no recursion anywhere may blow the stack.
     const int depth = 60000 / 7;
     const QString unclosed = QStringLiteral("<Request>") + QStringLiteral("<a>").repeated(20000);
-    EXPECT_TRUE(GetXmlValue(unclosed, u"a").isEmpty());
+    EXPECT_TRUE(getXmlValue(unclosed, u"a").isEmpty());
     QString nested = QStringLiteral("<Request><k>1</k>") + QStringLiteral("<a>").repeated(depth)
         + QStringLiteral("</a>").repeated(depth) + QStringLiteral("</Request>");
-    EXPECT_EQ(GetXmlValue(nested, u"k"), QStringLiteral("1"));
-    EXPECT_THROW(GetXmlValue(nested, u"a"), TXmlError);
-    SetXmlValue(nested, u"k", 2);
-    EXPECT_EQ(GetXmlValue(nested, u"k"), QStringLiteral("2"));
+    EXPECT_EQ(getXmlValue(nested, u"k"), QStringLiteral("1"));
+    EXPECT_THROW(getXmlValue(nested, u"a"), TXmlError);
+    setXmlValue(nested, u"k", 2);
+    EXPECT_EQ(getXmlValue(nested, u"k"), QStringLiteral("2"));
 
     // Entities are never expanded: not internal ones, not external ones.
     const QString entities = QStringLiteral(
         "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">"
         "<!ENTITY ext SYSTEM \"file:///etc/passwd\">]><r><k>&b;</k><e>&ext;</e><n>&lt;&#x4E2D;</n></r>");
-    EXPECT_EQ(GetXmlValue(entities, u"k"), QStringLiteral("&b;"));
-    EXPECT_EQ(GetXmlValue(entities, u"e"), QStringLiteral("&ext;"));
-    EXPECT_EQ(GetXmlValue(entities, u"n"), QStringLiteral("<中"));
+    EXPECT_EQ(getXmlValue(entities, u"k"), QStringLiteral("&b;"));
+    EXPECT_EQ(getXmlValue(entities, u"e"), QStringLiteral("&ext;"));
+    EXPECT_EQ(getXmlValue(entities, u"n"), QStringLiteral("<中"));
 
     // A document of a full datagram's size with many keys.
     QString large = QStringLiteral("<Request>");
@@ -250,7 +250,7 @@ TEST(XmlRecord, HostileDocumentsAreHandledSafely)
         large += QStringLiteral("<k%1>%1</k%1>").arg(index);
     large += QStringLiteral("</Request>");
     ASSERT_GT(large.size(), 64000);
-    EXPECT_EQ(GetXmlValue(large, u"K3999"), QStringLiteral("3999"));
+    EXPECT_EQ(getXmlValue(large, u"K3999"), QStringLiteral("3999"));
 }
 
 // Damaged datagrams: whatever arrives, reads never crash, and a write either leaves text
@@ -258,11 +258,11 @@ TEST(XmlRecord, HostileDocumentsAreHandledSafely)
 TEST(XmlRecord, DamagedRecordsStayConsistent)
 {
     QString original;
-    SetXmlValue(original, u"function", 1004);
-    SetXmlValue(original, u"UserSign", QStringLiteral("70350f6027bce3713f6b76473084309b"));
-    SetXmlValue(original, u"MsgText", QStringLiteral("你好 <&> \"quoted\""));
-    SetXmlAttribute(original, u"font", u"size", QStringLiteral("9"));
-    const QByteArray wire = EncodeWireText(original);
+    setXmlValue(original, u"function", 1004);
+    setXmlValue(original, u"UserSign", QStringLiteral("70350f6027bce3713f6b76473084309b"));
+    setXmlValue(original, u"MsgText", QStringLiteral("你好 <&> \"quoted\""));
+    setXmlAttribute(original, u"font", u"size", QStringLiteral("9"));
+    const QByteArray wire = encodeWireText(original);
     const char inserts[] = "<>&/=\"'![]?; \x80\xC3\xE4";
     QRandomGenerator random(20240305);
     int parsed = 0;
@@ -277,30 +277,30 @@ TEST(XmlRecord, DamagedRecordsStayConsistent)
             default: damaged.insert(at, damaged.mid(random.bounded(int(damaged.size())), 12)); break;
             }
         }
-        const QString text = DecodeWireText(damaged);
+        const QString text = decodeWireText(damaged);
         // The parsed record reads what the record functions read, from the same bytes.
         const telmir::MessageRecord record = telmir::MessageRecord::fromWire(damaged);
         const bool valid = record.isValid();
         parsed += valid;
         for (const QStringView key : {u"function", u"usersign", u"msgtext", u"font"}) {
             try {
-                EXPECT_EQ(record.text(key), GetXmlValue(text, key)) << damaged.toStdString();
+                EXPECT_EQ(record.text(key), getXmlValue(text, key)) << damaged.toStdString();
                 EXPECT_FALSE(record.holdsElements(key)) << damaged.toStdString();
             } catch (const TXmlError&) {
                 EXPECT_TRUE(record.holdsElements(key)) << damaged.toStdString();
                 EXPECT_TRUE(record.text(key).isEmpty());
             }
-            EXPECT_EQ(record.exists(key), XmlKeyExists(text, key)) << damaged.toStdString();
-            GetXmlAttribute(text, key, u"size");
+            EXPECT_EQ(record.exists(key), xmlKeyExists(text, key)) << damaged.toStdString();
+            getXmlAttribute(text, key, u"size");
         }
         QString written = text;
         try {
-            SetXmlValue(written, u"probe", QStringLiteral("v<&>"));
+            setXmlValue(written, u"probe", QStringLiteral("v<&>"));
         } catch (const TXmlError&) {
             continue;
         }
         if (valid) {
-            EXPECT_EQ(GetXmlValue(written, u"probe"), QStringLiteral("v<&>")) << damaged.toStdString();
+            EXPECT_EQ(getXmlValue(written, u"probe"), QStringLiteral("v<&>")) << damaged.toStdString();
         } else if (!text.trimmed().isEmpty()) {
             EXPECT_EQ(written, text) << damaged.toStdString();
         }
@@ -315,20 +315,20 @@ TEST(XmlFile, SaveAndLoad)
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("userconfig.xml"));
     QString text;
-    SetXmlValue(text, u"revertmsg", QStringLiteral("你好 <&>"));
-    SetXmlAttribute(text, u"font", u"size", QStringLiteral("9"));
-    ASSERT_TRUE(SaveXmlFile(path, text));
+    setXmlValue(text, u"revertmsg", QStringLiteral("你好 <&>"));
+    setXmlAttribute(text, u"font", u"size", QStringLiteral("9"));
+    ASSERT_TRUE(saveXmlFile(path, text));
     QString loaded;
-    ASSERT_TRUE(LoadXmlFile(path, loaded));
+    ASSERT_TRUE(loadXmlFile(path, loaded));
     EXPECT_EQ(loaded, text);
 
     // A text that does not parse writes nothing and keeps the old file.
-    EXPECT_FALSE(SaveXmlFile(path, QStringLiteral("not xml")));
-    ASSERT_TRUE(LoadXmlFile(path, loaded));
+    EXPECT_FALSE(saveXmlFile(path, QStringLiteral("not xml")));
+    ASSERT_TRUE(loadXmlFile(path, loaded));
     EXPECT_EQ(loaded, text);
-    EXPECT_FALSE(SaveXmlFile(folder.filePath(QStringLiteral("new.xml")), QString()));
+    EXPECT_FALSE(saveXmlFile(folder.filePath(QStringLiteral("new.xml")), QString()));
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("new.xml"))));
-    EXPECT_FALSE(SaveXmlFile(folder.filePath(QStringLiteral("no/such/folder.xml")), text));
+    EXPECT_FALSE(saveXmlFile(folder.filePath(QStringLiteral("no/such/folder.xml")), text));
 }
 
 TEST(XmlFile, LoadRefusesMissingAndBrokenFiles)
@@ -336,13 +336,13 @@ TEST(XmlFile, LoadRefusesMissingAndBrokenFiles)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     QString text = QStringLiteral("unchanged");
-    EXPECT_FALSE(LoadXmlFile(folder.filePath(QStringLiteral("missing.xml")), text));
+    EXPECT_FALSE(loadXmlFile(folder.filePath(QStringLiteral("missing.xml")), text));
     const QString broken = folder.filePath(QStringLiteral("broken.xml"));
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("<Request><a>1</a>");
     file.close();
-    EXPECT_FALSE(LoadXmlFile(broken, text));
+    EXPECT_FALSE(loadXmlFile(broken, text));
     EXPECT_EQ(text, QStringLiteral("unchanged"));
 }
 
@@ -358,8 +358,8 @@ TEST(XmlFile, LoadReadsOtherEncodings)
     file.write(reinterpret_cast<const char*>(document.utf16()), document.size() * 2);
     file.close();
     QString text;
-    ASSERT_TRUE(LoadXmlFile(path, text));
-    EXPECT_EQ(GetXmlValue(text, u"Name"), QStringLiteral("宋体"));
+    ASSERT_TRUE(loadXmlFile(path, text));
+    EXPECT_EQ(getXmlValue(text, u"Name"), QStringLiteral("宋体"));
     EXPECT_TRUE(text.startsWith(Declaration + QStringLiteral("<Config>")));
 }
 

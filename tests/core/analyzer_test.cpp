@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-using testsupport::WaitFor;
+using testsupport::waitFor;
 
 namespace {
 
@@ -21,14 +21,14 @@ public:
     std::mutex mutex;
     std::vector<Call> calls;
 
-    std::vector<Call> Calls()
+    std::vector<Call> callsSoFar()
     {
         std::lock_guard lock(mutex);
         return calls;
     }
 
 protected:
-    bool AnalyzeOperation(int operation, const telmir::MessageRecord& record) override
+    bool analyzeOperation(int operation, const telmir::MessageRecord& record) override
     {
         if (operation == 666)
             throw TXmlError("broken handler");
@@ -50,19 +50,19 @@ struct AnalyzerFixture : ::testing::Test {
     {
         auto owned = std::make_unique<RecordingModel>();
         model = owned.get();
-        analyzer.RegisterModel(telmir::Function::FriendInfo, std::move(owned));
-        analyzer.WriteLogEvent = [this](const QString& text) {
+        analyzer.registerModel(telmir::Function::FriendInfo, std::move(owned));
+        analyzer.writeLogEvent = [this](const QString& text) {
             std::lock_guard lock(logMutex);
             log.push_back(text);
         };
     }
 
-    void Feed(const QByteArray& bytes, const char* sender = "127.0.0.9")
+    void feed(const QByteArray& bytes, const char* sender = "127.0.0.9")
     {
         TPeerAddress peer;
         qstrncpy(peer.IP, sender, sizeof peer.IP);
-        peer.Port = 6810;
-        analyzer.PostDatagram(bytes.constData(), static_cast<std::uint16_t>(bytes.size()), peer);
+        peer.port = 6810;
+        analyzer.postDatagram(bytes.constData(), static_cast<std::uint16_t>(bytes.size()), peer);
     }
 
     std::vector<QString> Log()
@@ -76,17 +76,17 @@ struct AnalyzerFixture : ::testing::Test {
 
 TEST_F(AnalyzerFixture, DispatchesByFunctionAndTagsTheRealSender)
 {
-    analyzer.SetStatus(true);
-    Feed("<Request><function>1002</function><operation>20032</operation></Request>");
-    Feed("<?xml version=\"1.0\"?><Request><function>1002</function><operation>1</operation>"
+    analyzer.setStatus(true);
+    feed("<Request><function>1002</function><operation>20032</operation></Request>");
+    feed("<?xml version=\"1.0\"?><Request><function>1002</function><operation>1</operation>"
          "<lanip>10.9.9.9</lanip></Request>",
          "127.0.0.7");
-    ASSERT_TRUE(WaitFor([&] { return model->Calls().size() == 2; }));
-    const auto calls = model->Calls();
+    ASSERT_TRUE(waitFor([&] { return model->callsSoFar().size() == 2; }));
+    const auto calls = model->callsSoFar();
     EXPECT_EQ(calls[0].operation, 20032);
-    EXPECT_EQ(GetXmlValue(calls[0].record, u"Lanip"), "127.0.0.9");
+    EXPECT_EQ(getXmlValue(calls[0].record, u"Lanip"), "127.0.0.9");
     EXPECT_EQ(calls[1].operation, 1);
-    EXPECT_EQ(GetXmlValue(calls[1].record, u"LANIP"), "127.0.0.7") << "a spoofed Lanip is replaced";
+    EXPECT_EQ(getXmlValue(calls[1].record, u"LANIP"), "127.0.0.7") << "a spoofed Lanip is replaced";
     EXPECT_TRUE(Log().empty());
 }
 
@@ -122,46 +122,46 @@ TEST_F(AnalyzerFixture, ErrorTextsGoToTheLogSink)
         }
         TDatagramItem item;
         item.Data.assign(c.datagram.begin(), c.datagram.end());
-        item.Length = static_cast<std::uint16_t>(c.datagram.size());
-        qstrncpy(item.SenderIP, "127.0.0.9", sizeof item.SenderIP);
-        analyzer.SetStatus(true);
-        analyzer.AnalyzeItem(item);
+        item.length = static_cast<std::uint16_t>(c.datagram.size());
+        qstrncpy(item.senderIP, "127.0.0.9", sizeof item.senderIP);
+        analyzer.setStatus(true);
+        analyzer.analyzeItem(item);
         EXPECT_EQ(Log(), c.log) << c.datagram.constData();
     }
-    EXPECT_TRUE(model->Calls().empty());
+    EXPECT_TRUE(model->callsSoFar().empty());
 }
 
 TEST_F(AnalyzerFixture, QueuedWhileOffThenAnalysedInArrivalOrderWithRecycledItems)
 {
     for (int i = 0; i < 10; ++i)
-        Feed(QStringLiteral("<Request><function>1002</function><operation>1</operation><n>%1</n></Request>")
+        feed(QStringLiteral("<Request><function>1002</function><operation>1</operation><n>%1</n></Request>")
                  .arg(i)
                  .toUtf8());
-    WaitFor([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_TRUE(model->Calls().empty());
-    EXPECT_EQ(analyzer.ItemCount(), 10u);
+    waitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(model->callsSoFar().empty());
+    EXPECT_EQ(analyzer.itemCount(), 10u);
 
-    analyzer.SetStatus(true);
-    ASSERT_TRUE(WaitFor([&] { return model->Calls().size() == 10; }));
-    const auto calls = model->Calls();
+    analyzer.setStatus(true);
+    ASSERT_TRUE(waitFor([&] { return model->callsSoFar().size() == 10; }));
+    const auto calls = model->callsSoFar();
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(GetXmlValue(calls[i].record, u"n"), QString::number(i));
+        EXPECT_EQ(getXmlValue(calls[i].record, u"n"), QString::number(i));
 
-    analyzer.SetStatus(false);
+    analyzer.setStatus(false);
     for (int i = 0; i < 5; ++i)
-        Feed("<Request><function>1002</function><operation>1</operation></Request>");
-    EXPECT_EQ(analyzer.ItemCount(), 10u) << "a later, smaller burst allocates nothing";
+        feed("<Request><function>1002</function><operation>1</operation></Request>");
+    EXPECT_EQ(analyzer.itemCount(), 10u) << "a later, smaller burst allocates nothing";
 }
 
 TEST_F(AnalyzerFixture, FloodIsBoundedByDroppingTheOldest)
 {
     const int fed = int(TanalyzerThread::QueueLimit) + 1000;
     for (int i = 0; i < fed; ++i)
-        Feed(QStringLiteral("<Request><function>1002</function><operation>1</operation><n>%1</n></Request>")
+        feed(QStringLiteral("<Request><function>1002</function><operation>1</operation><n>%1</n></Request>")
                  .arg(i)
                  .toUtf8());
-    EXPECT_EQ(analyzer.QueuedCount(), TanalyzerThread::QueueLimit);
-    analyzer.SetStatus(true);
-    ASSERT_TRUE(WaitFor([&] { return model->Calls().size() == TanalyzerThread::QueueLimit; }));
-    EXPECT_EQ(GetXmlValue(model->Calls().front().record, u"n"), QString::number(fed - int(TanalyzerThread::QueueLimit)));
+    EXPECT_EQ(analyzer.queuedCount(), TanalyzerThread::QueueLimit);
+    analyzer.setStatus(true);
+    ASSERT_TRUE(waitFor([&] { return model->callsSoFar().size() == TanalyzerThread::QueueLimit; }));
+    EXPECT_EQ(getXmlValue(model->callsSoFar().front().record, u"n"), QString::number(fed - int(TanalyzerThread::QueueLimit)));
 }

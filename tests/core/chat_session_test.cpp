@@ -19,24 +19,24 @@ class ChatSessionTest : public ProtocolFixture {
 protected:
     ChatSessionTest()
     {
-        users.Add(SecondSign);
-        users.Modify(SecondSign, [](TContactRecord& contact) { contact.SetLanIp("127.0.0.6"); });
+        users.add(SecondSign);
+        users.modify(SecondSign, [](TContactRecord& contact) { contact.setLanIp("127.0.0.6"); });
     }
 
     // The typing notices sent so far: their bActive values.
-    QStringList TypingNotices() const
+    QStringList typingNotices() const
     {
         QStringList notices;
         for (const RecordingSender::Sent& sent : sender.sent)
-            if (GetXmlValue(sent.record, u"operation").toInt() == 20022)
-                notices.append(GetXmlValue(sent.record, u"bActive"));
+            if (getXmlValue(sent.record, u"operation").toInt() == 20022)
+                notices.append(getXmlValue(sent.record, u"bActive"));
         return notices;
     }
 
-    static QString TypingRecord(bool active)
+    static QString typingRecord(bool active)
     {
-        QString record = Message(telmir::Function::Message, telmir::Operation::Typing, PeerSign);
-        SetXmlValue(record, u"bActive", active);
+        QString record = Message(telmir::Function::Message, telmir::Operation::Typing, peerSign);
+        setXmlValue(record, u"bActive", active);
         return record;
     }
 
@@ -45,101 +45,101 @@ protected:
 
 TEST_F(ChatSessionTest, EachOpenChatMarksItsContactWithAMarkOfItsOwn)
 {
-    EXPECT_EQ(sessions.open(OwnTestSign), nullptr);
+    EXPECT_EQ(sessions.open(ownTestSign), nullptr);
     EXPECT_EQ(sessions.open(QStringLiteral("cccccccccccccccccccccccccccccccc")), nullptr) << "not a contact";
     QStringList opened;
     QObject::connect(&sessions, &ChatSessions::opened, [&](const QString& sign) { opened.append(sign); });
 
-    ChatSession* peer = sessions.open(PeerSign.toUpper());
+    ChatSession* peer = sessions.open(peerSign.toUpper());
     ChatSession* second = sessions.open(SecondSign);
     ASSERT_NE(peer, nullptr);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(peer->sign(), PeerSign) << "the stored spelling";
-    EXPECT_EQ(sessions.open(PeerSign), peer) << "one chat per contact";
-    EXPECT_EQ(opened, QStringList({PeerSign, SecondSign, PeerSign}));
+    EXPECT_EQ(peer->sign(), peerSign) << "the stored spelling";
+    EXPECT_EQ(sessions.open(peerSign), peer) << "one chat per contact";
+    EXPECT_EQ(opened, QStringList({peerSign, SecondSign, peerSign}));
     EXPECT_NE(peer->mark(), 0u);
     EXPECT_NE(peer->mark(), second->mark());
-    EXPECT_EQ(Record(PeerSign).ChatWindow(), peer->mark());
-    EXPECT_EQ(Record(SecondSign).ChatWindow(), second->mark());
+    EXPECT_EQ(Record(peerSign).chatWindow(), peer->mark());
+    EXPECT_EQ(Record(SecondSign).chatWindow(), second->mark());
 
-    sessions.close(PeerSign);
-    EXPECT_EQ(Record(PeerSign).ChatWindow(), 0u);
-    EXPECT_EQ(sessions.find(PeerSign), nullptr);
-    ChatSession* again = sessions.open(PeerSign);
+    sessions.close(peerSign);
+    EXPECT_EQ(Record(peerSign).chatWindow(), 0u);
+    EXPECT_EQ(sessions.find(peerSign), nullptr);
+    ChatSession* again = sessions.open(peerSign);
     EXPECT_NE(again->mark(), second->mark()) << "a mark in use is never handed out twice";
 
     // A chat never clears a mark that is not its own.
-    users.Modify(PeerSign, [](TContactRecord& contact) { contact.SetChatWindow(4242); });
-    sessions.close(PeerSign);
-    EXPECT_EQ(Record(PeerSign).ChatWindow(), 4242u);
+    users.modify(peerSign, [](TContactRecord& contact) { contact.setChatWindow(4242); });
+    sessions.close(peerSign);
+    EXPECT_EQ(Record(peerSign).chatWindow(), 4242u);
     sessions.closeAll();
-    EXPECT_EQ(Record(SecondSign).ChatWindow(), 0u);
+    EXPECT_EQ(Record(SecondSign).chatWindow(), 0u);
     EXPECT_EQ(sessions.count(), 0);
 }
 
 TEST_F(ChatSessionTest, TypingIsAnnouncedOncePerPeriodAfterTheThirdCharacter)
 {
-    ChatSession* chat = sessions.open(PeerSign);
+    ChatSession* chat = sessions.open(peerSign);
     EXPECT_EQ(chat->typingPeriod(), 3000);
     chat->setTypingPeriod(50);
     chat->inputChanged(2);
-    EXPECT_TRUE(TypingNotices().isEmpty()) << "two characters are no typing yet";
+    EXPECT_TRUE(typingNotices().isEmpty()) << "two characters are no typing yet";
     chat->inputChanged(3);
-    EXPECT_EQ(TypingNotices(), QStringList({"True"}));
-    EXPECT_EQ(sender.sent.back().sign, PeerSign);
-    EXPECT_EQ(GetXmlValue(sender.sent.back().record, u"UserSign"), OwnTestSign);
+    EXPECT_EQ(typingNotices(), QStringList({"True"}));
+    EXPECT_EQ(sender.sent.back().sign, peerSign);
+    EXPECT_EQ(getXmlValue(sender.sent.back().record, u"UserSign"), ownTestSign);
     chat->inputChanged(8);
-    EXPECT_EQ(TypingNotices().size(), 1) << "nothing more while the period runs";
+    EXPECT_EQ(typingNotices().size(), 1) << "nothing more while the period runs";
 
-    ASSERT_TRUE(testsupport::WaitFor([&] { return TypingNotices().size() == 2; }));
-    EXPECT_EQ(TypingNotices().last(), QStringLiteral("False"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return typingNotices().size() == 2; }));
+    EXPECT_EQ(typingNotices().last(), QStringLiteral("False"));
     EXPECT_FALSE(chat->typingSent());
     chat->inputChanged(9);
-    EXPECT_EQ(TypingNotices().size(), 3) << "typing after the period starts a new one";
+    EXPECT_EQ(typingNotices().size(), 3) << "typing after the period starts a new one";
 
     // Sending ends the period without a "stopped" notice.
     chat->setTypingPeriod(3000);
     ASSERT_TRUE(chat->send(QStringLiteral("hello")));
     EXPECT_FALSE(chat->typingSent());
     QCoreApplication::processEvents();
-    EXPECT_EQ(TypingNotices().size(), 3);
-    EXPECT_EQ(GetXmlValue(sender.sent.back().record, u"MsgText"), QStringLiteral("hello"));
+    EXPECT_EQ(typingNotices().size(), 3);
+    EXPECT_EQ(getXmlValue(sender.sent.back().record, u"MsgText"), QStringLiteral("hello"));
     EXPECT_FALSE(chat->send(QStringLiteral("  \n ")));
 }
 
 TEST_F(ChatSessionTest, TheContactTypesUntilItSaysOtherwiseSendsAMessageOrGoesQuiet)
 {
-    ChatSession* chat = sessions.open(PeerSign);
+    ChatSession* chat = sessions.open(peerSign);
     QList<bool> changes;
     QList<int> codes;
     QObject::connect(chat, &ChatSession::peerTypingChanged, [&](bool typing) { changes.append(typing); });
-    QObject::connect(chat, &ChatSession::eventArrived, [&](const TEventData& data) { codes.append(data.Code); });
+    QObject::connect(chat, &ChatSession::eventArrived, [&](const TEventData& data) { codes.append(data.code); });
 
-    events.PostToChat(evTyping, PeerSign, TypingRecord(true));
-    events.DeliverAll();
+    events.postToChat(evTyping, peerSign, typingRecord(true));
+    events.deliverAll();
     EXPECT_TRUE(chat->peerTyping());
-    events.PostToChat(evTyping, PeerSign, TypingRecord(false));
-    events.DeliverAll();
+    events.postToChat(evTyping, peerSign, typingRecord(false));
+    events.deliverAll();
     EXPECT_FALSE(chat->peerTyping());
 
-    events.PostToChat(evTyping, PeerSign, TypingRecord(true));
-    events.PostToChat(evChatMessage, PeerSign, Message(telmir::Function::Message, telmir::Operation::InstantMessage, PeerSign));
-    events.PostToChat(evChatMessage, SecondSign, Message(telmir::Function::Message, telmir::Operation::InstantMessage, SecondSign)); // another chat's
-    events.DeliverAll();
+    events.postToChat(evTyping, peerSign, typingRecord(true));
+    events.postToChat(evChatMessage, peerSign, Message(telmir::Function::Message, telmir::Operation::InstantMessage, peerSign));
+    events.postToChat(evChatMessage, SecondSign, Message(telmir::Function::Message, telmir::Operation::InstantMessage, SecondSign)); // another chat's
+    events.deliverAll();
     EXPECT_FALSE(chat->peerTyping()) << "a message ends the typing";
     EXPECT_EQ(codes, QList<int>({evTyping, evTyping, evTyping, evChatMessage}));
 
     // A lost "stopped" notice: the mark goes by itself.
     chat->setPeerTypingTimeout(50);
-    events.PostToChat(evTyping, PeerSign, TypingRecord(true));
-    events.DeliverAll();
+    events.postToChat(evTyping, peerSign, typingRecord(true));
+    events.deliverAll();
     EXPECT_TRUE(chat->peerTyping());
-    ASSERT_TRUE(testsupport::WaitFor([&] { return !chat->peerTyping(); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !chat->peerTyping(); }));
     EXPECT_EQ(changes, QList<bool>({true, false, true, false, true, false}));
 
-    sessions.close(PeerSign);
-    events.PostToChat(evTyping, PeerSign, TypingRecord(true));
-    events.DeliverAll(); // nobody listens any more
+    sessions.close(peerSign);
+    events.postToChat(evTyping, peerSign, typingRecord(true));
+    events.deliverAll(); // nobody listens any more
     EXPECT_EQ(codes.size(), 5);
 }
 
@@ -147,34 +147,34 @@ TEST_F(ChatSessionTest, WaitingContactsQueueOnceAndLeaveWhenTheirChatOpensOrThey
 {
     int changes = 0;
     QObject::connect(&sessions, &ChatSessions::waitingChanged, [&] { ++changes; });
-    sessions.addWaiting(PeerSign);
-    sessions.addWaiting(PeerSign.toUpper());
+    sessions.addWaiting(peerSign);
+    sessions.addWaiting(peerSign.toUpper());
     sessions.addWaiting(SecondSign);
-    EXPECT_EQ(sessions.waiting(), QStringList({PeerSign, SecondSign}));
+    EXPECT_EQ(sessions.waiting(), QStringList({peerSign, SecondSign}));
     EXPECT_EQ(changes, 2);
 
-    sessions.open(PeerSign);
+    sessions.open(peerSign);
     EXPECT_EQ(sessions.waiting(), QStringList({SecondSign}));
-    sessions.addWaiting(PeerSign); // as the engine never does while the chat is open, but harmless
-    users.Delete(SecondSign);
+    sessions.addWaiting(peerSign); // as the engine never does while the chat is open, but harmless
+    users.remove(SecondSign);
     sessions.dropVanished();
-    EXPECT_EQ(sessions.waiting(), QStringList({PeerSign}));
-    sessions.removeWaiting(PeerSign);
+    EXPECT_EQ(sessions.waiting(), QStringList({peerSign}));
+    sessions.removeWaiting(peerSign);
     EXPECT_TRUE(sessions.waiting().isEmpty());
 }
 
 TEST_F(ChatSessionTest, OpeningTakesTheUnreadMessagesOnce)
 {
     auto store = [this](const QString& sign) {
-        ASSERT_TRUE(chats.AddMessage(telmir::HistoryMessage{sign, QStringLiteral("hi"),
+        ASSERT_TRUE(chats.addMessage(telmir::HistoryMessage{sign, QStringLiteral("hi"),
                                                             QDateTime(QDate(2024, 3, 5), QTime(9, 0, 1)), false, false}));
     };
-    store(PeerSign);
+    store(peerSign);
     store(SecondSign);
-    ChatSession* chat = sessions.open(PeerSign);
+    ChatSession* chat = sessions.open(peerSign);
     EXPECT_EQ(chat->takeUnread().size(), 1);
     EXPECT_TRUE(chat->takeUnread().isEmpty());
-    EXPECT_FALSE(chats.MessagesWith(SecondSign).first().Read());
+    EXPECT_FALSE(chats.messagesWith(SecondSign).first().read());
 }
 
 } // namespace

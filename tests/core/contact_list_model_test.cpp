@@ -16,8 +16,8 @@ using telmir::RecentContactsModel;
 
 namespace {
 
-const QString Home = DefaultGroupName;
-const QString Blacklist = BlacklistGroupName;
+const QString Home = defaultGroupName;
+const QString Blacklist = blacklistGroupName;
 
 ContactValues Contact(const QString& sign, int status, const QString& name = {}, int sex = 0)
 {
@@ -37,7 +37,7 @@ protected:
         model.addGroup(Home, true);
         model.addGroup(Blacklist, true);
     }
-    QString Caption(const QString& group) const { return model.groupIndex(group).data().toString(); }
+    QString caption(const QString& group) const { return model.groupIndex(group).data().toString(); }
 
     ContactListModel model;
 };
@@ -49,17 +49,17 @@ TEST_F(ContactListModelTest, PresentContactsLeadTheirGroupAndTheCaptionCountsThe
     ASSERT_TRUE(model.addOrUpdateContact(Home, Contact("c", StatusAway)));
     ASSERT_TRUE(model.addOrUpdateContact(Home, Contact("d", StatusInvisible)));
     EXPECT_EQ(model.groupMembers(Home), QStringList({"c", "b", "a", "d"}));
-    EXPECT_EQ(Caption(Home), QStringLiteral("我的联系人 [2/4]"));
+    EXPECT_EQ(caption(Home), QStringLiteral("我的联系人 [2/4]"));
 
     // Coming online moves to the head, going offline to the end; the caption follows.
     model.addOrUpdateContact(Home, Contact("a", StatusOnline));
     model.addOrUpdateContact(Home, Contact("c", StatusOffline));
     EXPECT_EQ(model.groupMembers(Home), QStringList({"a", "b", "d", "c"}));
-    EXPECT_EQ(Caption(Home), QStringLiteral("我的联系人 [2/4]"));
+    EXPECT_EQ(caption(Home), QStringLiteral("我的联系人 [2/4]"));
 
     // An invisible contact looks offline; signs are matched without regard to case.
     model.addOrUpdateContact(Home, Contact("B", StatusInvisible, "Bea", 1));
-    EXPECT_EQ(Caption(Home), QStringLiteral("我的联系人 [1/4]"));
+    EXPECT_EQ(caption(Home), QStringLiteral("我的联系人 [1/4]"));
     const QModelIndex b = model.contactIndex("b");
     EXPECT_EQ(b.data().toString(), QStringLiteral("Bea"));
     EXPECT_EQ(b.data(ContactListModel::SignRole).toString(), QStringLiteral("b")) << "the first spelling stays";
@@ -94,7 +94,7 @@ TEST_F(ContactListModelTest, RenamingAGroupRenamesItsMembersGroup)
     model.addOrUpdateContact(QStringLiteral("Work"), Contact("a", StatusOnline));
     ASSERT_TRUE(model.renameGroup(QStringLiteral("work"), QStringLiteral("Office")));
     EXPECT_EQ(model.groupNames(), QStringList({Home, "Office", Blacklist}));
-    EXPECT_EQ(Caption(QStringLiteral("Office")), QStringLiteral("Office [1/1]"));
+    EXPECT_EQ(caption(QStringLiteral("Office")), QStringLiteral("Office [1/1]"));
     EXPECT_EQ(model.contact("a")->group, QStringLiteral("Office"));
     EXPECT_FALSE(model.renameGroup(QStringLiteral("Office"), QStringLiteral("  ")));
 }
@@ -116,7 +116,7 @@ TEST_F(ContactListModelTest, DeletingAGroupMovesItsMembersToTheTarget)
     EXPECT_TRUE(model.deleteGroup(QStringLiteral("Work"), Home));
     EXPECT_FALSE(model.groupExists(QStringLiteral("Work")));
     EXPECT_EQ(model.groupMembers(Home), QStringList({"b", "c", "x", "y", "a"}));
-    EXPECT_EQ(Caption(Home), QStringLiteral("我的联系人 [3/5]"));
+    EXPECT_EQ(caption(Home), QStringLiteral("我的联系人 [3/5]"));
     EXPECT_EQ(model.contact("a")->group, Home);
 }
 
@@ -131,8 +131,8 @@ TEST_F(ContactListModelTest, MovingAndDeletingContactsKeepsEveryRowConsistent)
 
     model.moveContact("A", Blacklist);
     EXPECT_EQ(model.groupMembers(Blacklist), QStringList({"a"}));
-    EXPECT_EQ(Caption(Home), QStringLiteral("我的联系人 [0/1]"));
-    EXPECT_EQ(Caption(Blacklist), QStringLiteral("黑名单 [1/1]"));
+    EXPECT_EQ(caption(Home), QStringLiteral("我的联系人 [0/1]"));
+    EXPECT_EQ(caption(Blacklist), QStringLiteral("黑名单 [1/1]"));
     EXPECT_EQ(model.contactIndex("a").parent(), model.groupIndex(Blacklist));
 
     // A second row shares the contact's values; its own row stays where it was.
@@ -152,7 +152,7 @@ TEST_F(ContactListModelTest, MovingAndDeletingContactsKeepsEveryRowConsistent)
     EXPECT_EQ(model.contact("a"), nullptr);
     EXPECT_TRUE(model.groupMembers(QStringLiteral("Friends")).isEmpty());
     EXPECT_EQ(recent.rowCount(), 0) << "gone from the recent list too";
-    EXPECT_EQ(Caption(Blacklist), QStringLiteral("黑名单 [0/0]"));
+    EXPECT_EQ(caption(Blacklist), QStringLiteral("黑名单 [0/0]"));
     EXPECT_EQ(filter.rowCount(filter.mapFromSource(model.groupIndex(Blacklist))), 0);
 
     // A group removed with the own row of a contact takes the contact along.
@@ -174,18 +174,18 @@ TEST_F(ContactListModelTest, SearchResultsShowTheMatchingContactsButNeverTheUser
     model.addOrUpdateContact(Home, me);
     auto shown = [&] {
         QStringList names;
-        const QModelIndex group = filter.mapFromSource(model.groupIndex(SearchResultsGroupName));
+        const QModelIndex group = filter.mapFromSource(model.groupIndex(searchResultsGroupName));
         for (int row = 0; row < filter.rowCount(group); ++row)
             names.append(filter.index(row, 0, group).data().toString());
         return names;
     };
 
     model.showSearchGroup("ME");
-    EXPECT_EQ(model.groupNames().last(), SearchResultsGroupName);
-    EXPECT_TRUE(model.isSystemGroup(SearchResultsGroupName));
+    EXPECT_EQ(model.groupNames().last(), searchResultsGroupName);
+    EXPECT_TRUE(model.isSystemGroup(searchResultsGroupName));
     filter.setSearchKey(QStringLiteral("Tea"));
     EXPECT_EQ(shown(), QStringList({"Alice"}));
-    EXPECT_EQ(filter.mapFromSource(model.groupIndex(SearchResultsGroupName)).data().toString(),
+    EXPECT_EQ(filter.mapFromSource(model.groupIndex(searchResultsGroupName)).data().toString(),
               QStringLiteral("搜索结果 [1/1]"));
     filter.setSearchKey(QStringLiteral("tea")); // letter case counts
     EXPECT_TRUE(shown().isEmpty());
@@ -197,11 +197,11 @@ TEST_F(ContactListModelTest, SearchResultsShowTheMatchingContactsButNeverTheUser
     EXPECT_EQ(shown(), QStringList({"Dana", "Alice", "Carl"}));
     model.deleteContact("c");
     EXPECT_EQ(shown(), QStringList({"Dana", "Alice"}));
-    EXPECT_EQ(filter.mapFromSource(model.groupIndex(SearchResultsGroupName)).data().toString(),
+    EXPECT_EQ(filter.mapFromSource(model.groupIndex(searchResultsGroupName)).data().toString(),
               QStringLiteral("搜索结果 [2/2]"));
 
-    model.removeGroup(SearchResultsGroupName);
-    EXPECT_FALSE(model.groupExists(SearchResultsGroupName));
+    model.removeGroup(searchResultsGroupName);
+    EXPECT_FALSE(model.groupExists(searchResultsGroupName));
     EXPECT_NE(model.contact("a"), nullptr) << "second rows only";
 }
 
@@ -318,7 +318,7 @@ TEST_F(ContactListModelTest, AContactIsDraggedAsItsSignAndDroppedOnlyOnGroups)
     EXPECT_TRUE(model.flags(model.contactIndex("a")) & Qt::ItemIsDragEnabled);
     EXPECT_TRUE(model.flags(model.groupIndex(Blacklist)) & Qt::ItemIsDropEnabled);
     model.showSearchGroup(QString());
-    EXPECT_FALSE(model.flags(model.groupIndex(SearchResultsGroupName)) & Qt::ItemIsDropEnabled);
+    EXPECT_FALSE(model.flags(model.groupIndex(searchResultsGroupName)) & Qt::ItemIsDropEnabled);
     EXPECT_EQ(model.mimeData({model.groupIndex(Home)}), nullptr);
 }
 

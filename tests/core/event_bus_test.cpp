@@ -12,18 +12,18 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-using testsupport::WaitFor;
+using testsupport::waitFor;
 
 namespace {
 
-// Records which subscriber got which event codes.
+// records which subscriber got which event codes.
 struct Log {
     std::vector<std::pair<QString, int>> calls;
-    TEventHandler Handler(const QString& who)
+    TEventHandler handler(const QString& who)
     {
-        return [this, who](const TEventData& data) { calls.emplace_back(who, data.Code); };
+        return [this, who](const TEventData& data) { calls.emplace_back(who, data.code); };
     }
-    std::vector<QString> Receivers() const
+    std::vector<QString> receivers() const
     {
         std::vector<QString> result;
         for (const auto& call : calls)
@@ -32,7 +32,7 @@ struct Log {
     }
 };
 
-void Drain(TEvent& bus) { bus.DeliverAll(); }
+void drain(TEvent& bus) { bus.deliverAll(); }
 
 } // namespace
 
@@ -57,16 +57,16 @@ TEST(EventBus, DeliveryRulesPerClass)
     for (const Case& c : cases) {
         TEvent bus;
         Log log;
-        bus.Subscribe(tcMain, {}, log.Handler("main1"));
-        bus.Subscribe(tcMain, {}, log.Handler("main2"));
-        bus.Subscribe(tcCore, {}, log.Handler("core"));
-        bus.Subscribe(tcChat, sign, log.Handler("chat1"));
-        bus.Subscribe(tcChat, sign, log.Handler("chat2"));
-        bus.Subscribe(tcFileTransfer, "abcdef", log.Handler("file"));
-        bus.SetStatus(true);
-        bus.Post(c.targetClass, 10001, c.key, {});
-        Drain(bus);
-        EXPECT_EQ(log.Receivers(), c.expected) << c.name;
+        bus.subscribe(tcMain, {}, log.handler("main1"));
+        bus.subscribe(tcMain, {}, log.handler("main2"));
+        bus.subscribe(tcCore, {}, log.handler("core"));
+        bus.subscribe(tcChat, sign, log.handler("chat1"));
+        bus.subscribe(tcChat, sign, log.handler("chat2"));
+        bus.subscribe(tcFileTransfer, "abcdef", log.handler("file"));
+        bus.setStatus(true);
+        bus.post(c.targetClass, 10001, c.key, {});
+        drain(bus);
+        EXPECT_EQ(log.receivers(), c.expected) << c.name;
     }
 }
 
@@ -74,38 +74,38 @@ TEST(EventBus, UnsubscribeStopsEventsAlreadyPending)
 {
     TEvent bus;
     Log log;
-    auto older = bus.Subscribe(tcMain, {}, log.Handler("older"));
-    auto newer = bus.Subscribe(tcMain, {}, log.Handler("newer"));
-    bus.Post(tcMain, 1, {}, {});
-    bus.Unsubscribe(newer);
-    bus.SetStatus(true);
-    Drain(bus);
-    EXPECT_EQ(log.Receivers(), std::vector<QString>{"older"}) << "the class falls back to the older window";
+    auto older = bus.subscribe(tcMain, {}, log.handler("older"));
+    auto newer = bus.subscribe(tcMain, {}, log.handler("newer"));
+    bus.post(tcMain, 1, {}, {});
+    bus.unsubscribe(newer);
+    bus.setStatus(true);
+    drain(bus);
+    EXPECT_EQ(log.receivers(), std::vector<QString>{"older"}) << "the class falls back to the older window";
 }
 
 TEST(EventBus, DataEventsAreNeverDroppedAndRefreshesCoalesce)
 {
     TEvent bus;
     Log log;
-    bus.Subscribe(tcMain, {}, log.Handler("main"));
-    bus.Subscribe(tcAll, {}, log.Handler("all"));
+    bus.subscribe(tcMain, {}, log.handler("main"));
+    bus.subscribe(tcAll, {}, log.handler("all"));
     const QString sign = "0123456789abcdef0123456789abcdef";
     for (int i = 0; i < 3000; ++i) {
-        bus.Post(tcMain, evMessageWaiting, sign, QString::number(i)); // carries data
-        bus.Post(tcAll, evContactChanged, i % 2 ? sign : sign.toUpper()); // one refresh, any case
+        bus.post(tcMain, evMessageWaiting, sign, QString::number(i)); // carries data
+        bus.post(tcAll, evContactChanged, i % 2 ? sign : sign.toUpper()); // one refresh, any case
     }
-    bus.Post(tcAll, evContactChanged, "ffffffffffffffffffffffffffffffff"); // another contact
-    EXPECT_EQ(bus.PendingCount(), 3002u);
-    bus.SetStatus(true);
-    Drain(bus);
+    bus.post(tcAll, evContactChanged, "ffffffffffffffffffffffffffffffff"); // another contact
+    EXPECT_EQ(bus.pendingCount(), 3002u);
+    bus.setStatus(true);
+    drain(bus);
     std::vector<int> waiting, refreshes;
     for (const auto& [who, code] : log.calls)
         (code == evMessageWaiting ? waiting : refreshes).push_back(code);
     EXPECT_EQ(waiting.size(), 3000u) << "every message event arrives";
     EXPECT_EQ(refreshes.size(), 2u * 2) << "one refresh per contact, to both subscribers";
 
-    bus.Post(tcAll, evContactChanged, sign);
-    Drain(bus);
+    bus.post(tcAll, evContactChanged, sign);
+    drain(bus);
     EXPECT_EQ(log.calls.size(), 3000u + 4 + 2) << "a refresh after delivery is queued again";
 }
 
@@ -115,30 +115,30 @@ TEST(EventBus, PosterOnAnotherThreadWaitsForRoomUntilClosed)
     std::atomic<int> posted{0};
     std::thread poster([&] {
         for (std::size_t i = 0; i < TEvent::DataEventLimit + 10; ++i) {
-            bus.Post(tcCore, evChatMessage, {}, {});
+            bus.post(tcCore, evChatMessage, {}, {});
             ++posted;
         }
     });
-    ASSERT_TRUE(WaitFor([&] { return posted == int(TEvent::DataEventLimit); }));
-    WaitFor([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitFor([&] { return posted == int(TEvent::DataEventLimit); }));
+    waitFor([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(posted, int(TEvent::DataEventLimit)) << "the poster waits while the bus is full";
     bus.Close();
     poster.join();
-    EXPECT_EQ(bus.PendingCount(), TEvent::DataEventLimit + 10) << "nothing was dropped";
+    EXPECT_EQ(bus.pendingCount(), TEvent::DataEventLimit + 10) << "nothing was dropped";
 }
 
 TEST(EventBus, HandlerErrorsAreLoggedAndDeliveryGoesOn)
 {
     TEvent bus;
     Log log;
-    bus.Subscribe(tcAll, {}, log.Handler("second"));
-    bus.Subscribe(tcAll, {}, [](const TEventData&) { throw std::runtime_error("broken handler"); });
-    ClearLog();
-    bus.SetStatus(true);
-    bus.Post(tcAll, 7);
-    Drain(bus);
-    EXPECT_EQ(log.Receivers(), std::vector<QString>{"second"});
-    const QStringList lines = LogSnapshot();
+    bus.subscribe(tcAll, {}, log.handler("second"));
+    bus.subscribe(tcAll, {}, [](const TEventData&) { throw std::runtime_error("broken handler"); });
+    clearLog();
+    bus.setStatus(true);
+    bus.post(tcAll, 7);
+    drain(bus);
+    EXPECT_EQ(log.receivers(), std::vector<QString>{"second"});
+    const QStringList lines = logSnapshot();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines.front().contains("broken handler")) << lines.front().toStdString();
 }
@@ -148,11 +148,11 @@ TEST(EventBus, LongKeysAreCutTheSameWayOnBothSides)
     TEvent bus;
     Log log;
     const QString key40 = QString(40, QLatin1Char('a'));
-    bus.Subscribe(tcRemote, key40, log.Handler("pane"));
-    bus.SetStatus(true);
-    bus.Post(tcRemote, 10082, key40.left(32) + "bbbbbbbb", {});
-    Drain(bus);
-    EXPECT_EQ(log.Receivers(), std::vector<QString>{"pane"});
+    bus.subscribe(tcRemote, key40, log.handler("pane"));
+    bus.setStatus(true);
+    bus.post(tcRemote, 10082, key40.left(32) + "bbbbbbbb", {});
+    drain(bus);
+    EXPECT_EQ(log.receivers(), std::vector<QString>{"pane"});
 }
 
 TEST(EventBus, HandlerMaySubscribeAndUnsubscribeDuringDelivery)
@@ -160,15 +160,15 @@ TEST(EventBus, HandlerMaySubscribeAndUnsubscribeDuringDelivery)
     TEvent bus;
     Log log;
     TSubscriptionHandle self;
-    self = bus.Subscribe(tcAll, {}, [&](const TEventData& data) {
-        log.calls.emplace_back("self", data.Code);
-        bus.Unsubscribe(self);
-        bus.Subscribe(tcMain, {}, log.Handler("late"));
+    self = bus.subscribe(tcAll, {}, [&](const TEventData& data) {
+        log.calls.emplace_back("self", data.code);
+        bus.unsubscribe(self);
+        bus.subscribe(tcMain, {}, log.handler("late"));
     });
-    bus.SetStatus(true);
-    bus.Post(tcAll, 1, {}, {});
-    bus.Post(tcMain, 2, {}, {});
-    Drain(bus);
+    bus.setStatus(true);
+    bus.post(tcAll, 1, {}, {});
+    bus.post(tcMain, 2, {}, {});
+    drain(bus);
     EXPECT_EQ(log.calls, (std::vector<std::pair<QString, int>>{{"self", 1}, {"late", 2}}));
 }
 
@@ -177,25 +177,25 @@ TEST(EventBus, PostsFromAnyThreadAreDeliveredOnTheUserInterfaceThreadOnlyWhileOn
     auto bus = std::make_unique<TEvent>();
     std::vector<int> codes;
     bool onUiThread = true;
-    bus->Subscribe(tcCore, {}, [&](const TEventData& data) {
-        codes.push_back(data.Code);
+    bus->subscribe(tcCore, {}, [&](const TEventData& data) {
+        codes.push_back(data.code);
         onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
     });
     std::thread([&] {
-        bus->PostToCore(1);
-        bus->PostToCore(2);
+        bus->postToCore(1);
+        bus->postToCore(2);
     }).join();
-    WaitFor([] { return false; }, std::chrono::milliseconds(300));
+    waitFor([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(codes.empty()) << "nothing is delivered while switched off";
-    bus->SetStatus(true);
-    ASSERT_TRUE(WaitFor([&] { return codes.size() == 2; }));
+    bus->setStatus(true);
+    ASSERT_TRUE(waitFor([&] { return codes.size() == 2; }));
     EXPECT_EQ(codes, (std::vector<int>{1, 2}));
     EXPECT_TRUE(onUiThread);
 
     for (int code = 3; code < 50; ++code)
-        bus->PostToCore(code);
+        bus->postToCore(code);
     bus.reset(); // destroyed on the user-interface thread with events pending: must not hang
-    WaitFor([] { return false; }, std::chrono::milliseconds(200));
+    waitFor([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_LT(codes.size(), 49u);
 }
 
@@ -204,15 +204,15 @@ TEST(EventBus, DeliveryYieldsToTheEventLoopBetweenSlices)
     TEvent bus;
     int delivered = 0;
     int deliveredWhenTimerFired = -1;
-    bus.Subscribe(tcCore, {}, [&](const TEventData&) {
+    bus.subscribe(tcCore, {}, [&](const TEventData&) {
         if (++delivered == 1)
             QTimer::singleShot(0, [&] { deliveredWhenTimerFired = delivered; });
         QThread::usleep(1000); // 1 ms a handler: the whole queue takes about a second
     });
     for (int i = 0; i < 1000; ++i)
-        bus.PostToCore(evChatMessage);
-    bus.SetStatus(true);
-    ASSERT_TRUE(WaitFor([&] { return delivered == 1000; }, std::chrono::seconds(60)));
+        bus.postToCore(evChatMessage);
+    bus.setStatus(true);
+    ASSERT_TRUE(waitFor([&] { return delivered == 1000; }, std::chrono::seconds(60)));
     EXPECT_GE(deliveredWhenTimerFired, 0);
     EXPECT_LT(deliveredWhenTimerFired, 200) << "a timer due at once ran long before the queue was worked off";
 }

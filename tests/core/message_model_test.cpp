@@ -7,15 +7,15 @@ class MessageTest : public ProtocolFixture {
 protected:
     TMessageModel model{context};
 
-    QString Chat(Operation operation, const QString& sign, const QString& text = "hello")
+    QString chat(Operation operation, const QString& sign, const QString& text = "hello")
     {
         QString record = Message(Function::Message, operation, sign);
-        SetXmlValue(record, u"MsgText", text);
-        SetXmlValue(record, u"dt", "2024-03-04 05:06:07");
+        setXmlValue(record, u"MsgText", text);
+        setXmlValue(record, u"dt", "2024-03-04 05:06:07");
         return record;
     }
-    void Block() { users.Modify(PeerSign, [](TContactRecord& peer) { peer.SetGroupName("黑名单"); }); }
-    void GoAway() { users.Modify(OwnTestSign, [](TContactRecord& own) { own.SetStatus(StatusAway); }); }
+    void block() { users.modify(peerSign, [](TContactRecord& peer) { peer.setGroupName("黑名单"); }); }
+    void goAway() { users.modify(ownTestSign, [](TContactRecord& own) { own.setStatus(StatusAway); }); }
 };
 
 } // namespace
@@ -28,20 +28,20 @@ TEST_F(MessageTest, MessageIsStoredAtOnceThenPassedToTheEngineAndTheRecentList)
         bool read;
     };
     for (const Case& c : {Case{"no chat open: stored unread", 0, false}, Case{"chat open: stored read", 7, true}}) {
-        chats.Clear();
+        chats.clear();
         posted.clear();
-        users.Modify(PeerSign, [&](TContactRecord& peer) { peer.SetChatWindow(c.chatWindow); });
-        model.Analyze(Parsed(Chat(Operation::InstantMessage, PeerSign)));
-        const QList<TChatRecord> stored = chats.AllRecords();
+        users.modify(peerSign, [&](TContactRecord& peer) { peer.setChatWindow(c.chatWindow); });
+        model.analyze(parsed(chat(Operation::InstantMessage, peerSign)));
+        const QList<TChatRecord> stored = chats.allRecords();
         ASSERT_EQ(stored.size(), 1) << c.name << ": stored before any event is delivered";
-        EXPECT_EQ(stored[0].Text(), "hello") << c.name;
-        EXPECT_EQ(stored[0].Read(), c.read) << c.name;
-        EXPECT_FALSE(stored[0].Outgoing()) << c.name;
-        EXPECT_EQ((Posted()), (std::vector<std::pair<int, int>>{{2, 10031}, {1, 10002}})) << c.name;
-        EXPECT_EQ(GetXmlValue(posted[0].Text, u"MsgText"), "hello");
-        EXPECT_EQ(posted[0].Key, PeerSign);
-        EXPECT_EQ(posted[0].MessageHandle, stored[0].Handle()) << c.name;
-        EXPECT_EQ(posted[0].MessageRead, c.read) << c.name;
+        EXPECT_EQ(stored[0].text(), "hello") << c.name;
+        EXPECT_EQ(stored[0].read(), c.read) << c.name;
+        EXPECT_FALSE(stored[0].outgoing()) << c.name;
+        EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>>{{2, 10031}, {1, 10002}})) << c.name;
+        EXPECT_EQ(getXmlValue(posted[0].text, u"MsgText"), "hello");
+        EXPECT_EQ(posted[0].key, peerSign);
+        EXPECT_EQ(posted[0].messageHandle, stored[0].Handle()) << c.name;
+        EXPECT_EQ(posted[0].messageRead, c.read) << c.name;
     }
     EXPECT_TRUE(sender.sent.empty());
 }
@@ -49,78 +49,78 @@ TEST_F(MessageTest, MessageIsStoredAtOnceThenPassedToTheEngineAndTheRecentList)
 TEST_F(MessageTest, MessageWithElementsForTextIsReportedNotSilentlyLost)
 {
     std::vector<QString> errors;
-    model.OnError = [&](int, const QString& text) { errors.push_back(text); };
-    QString record = Chat(Operation::InstantMessage, PeerSign);
+    model.onError = [&](int, const QString& text) { errors.push_back(text); };
+    QString record = chat(Operation::InstantMessage, peerSign);
     record.replace("<msgtext>hello</msgtext>", "<msgtext><b>hello</b></msgtext>");
     ASSERT_TRUE(record.contains("<b>"));
-    model.Analyze(Parsed(record));
+    model.analyze(parsed(record));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].contains("20021 from 127.0.0.5")) << errors[0].toStdString();
 }
 
 TEST_F(MessageTest, AwayAnswersOnceWithTheAutomaticReply)
 {
-    GoAway();
-    Settings.revertmsg = "工作中，请勿打扰";
-    values.Publish();
-    model.Analyze(Parsed(Chat(Operation::InstantMessage, PeerSign)));
+    goAway();
+    settings.revertmsg = "工作中，请勿打扰";
+    values.publish();
+    model.analyze(parsed(chat(Operation::InstantMessage, peerSign)));
     ASSERT_EQ(sender.sent.size(), 1u);
     EXPECT_EQ(sender.Operation(0), Operation::AutoReply);
-    EXPECT_EQ(GetXmlValue(sender.sent[0].record, u"MsgText"), "工作中，请勿打扰");
+    EXPECT_EQ(getXmlValue(sender.sent[0].record, u"MsgText"), "工作中，请勿打扰");
     EXPECT_EQ(sender.sent[0].address, "127.0.0.5");
-    const QList<TChatRecord> stored = chats.AllRecords();
+    const QList<TChatRecord> stored = chats.allRecords();
     ASSERT_EQ(stored.size(), 2) << "the message, then the reply";
-    EXPECT_FALSE(stored[0].Outgoing());
-    EXPECT_TRUE(stored[1].Outgoing());
-    EXPECT_TRUE(stored[1].Read());
+    EXPECT_FALSE(stored[0].outgoing());
+    EXPECT_TRUE(stored[1].outgoing());
+    EXPECT_TRUE(stored[1].read());
 
-    model.Analyze(Parsed(Chat(Operation::AutoReply, PeerSign, "their reply")));
+    model.analyze(parsed(chat(Operation::AutoReply, peerSign, "their reply")));
     EXPECT_EQ(sender.sent.size(), 1u) << "an automatic reply is never answered";
 }
 
 TEST_F(MessageTest, NoAutomaticReplyUnlessAwayWithAText)
 {
     for (int status : {0, 2, 3}) {
-        users.Modify(OwnTestSign, [status](TContactRecord& own) { own.SetStatus(status); });
-        model.Analyze(Parsed(Chat(Operation::InstantMessage, PeerSign)));
+        users.modify(ownTestSign, [status](TContactRecord& own) { own.setStatus(status); });
+        model.analyze(parsed(chat(Operation::InstantMessage, peerSign)));
     }
-    GoAway();
-    Settings.revertmsg.clear();
-    values.Publish();
-    model.Analyze(Parsed(Chat(Operation::InstantMessage, PeerSign)));
+    goAway();
+    settings.revertmsg.clear();
+    values.publish();
+    model.analyze(parsed(chat(Operation::InstantMessage, peerSign)));
     EXPECT_TRUE(sender.sent.empty());
 }
 
 TEST_F(MessageTest, BlacklistedAndUnknownSendersAreDropped)
 {
-    GoAway();
-    model.Analyze(Parsed(Chat(Operation::InstantMessage, "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb")));
-    Block();
-    model.Analyze(Parsed(Chat(Operation::InstantMessage, PeerSign)));
-    QString typing = Message(Function::Message, Operation::Typing, PeerSign);
-    SetXmlValue(typing, u"bActive", true);
-    model.Analyze(Parsed(typing));
-    EXPECT_TRUE(Posted().empty());
+    goAway();
+    model.analyze(parsed(chat(Operation::InstantMessage, "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb")));
+    block();
+    model.analyze(parsed(chat(Operation::InstantMessage, peerSign)));
+    QString typing = Message(Function::Message, Operation::Typing, peerSign);
+    setXmlValue(typing, u"bActive", true);
+    model.analyze(parsed(typing));
+    EXPECT_TRUE(postedSoFar().empty());
     EXPECT_TRUE(sender.sent.empty());
-    EXPECT_EQ(chats.Count(), 0);
+    EXPECT_EQ(chats.count(), 0);
 }
 
 TEST_F(MessageTest, TypingAndPictureRequestsGoToTheChatWindow)
 {
-    QString typing = Message(Function::Message, Operation::Typing, PeerSign);
-    SetXmlValue(typing, u"bActive", true);
-    model.Analyze(Parsed(typing));
-    model.Analyze(Parsed(Message(Function::Message, Operation::Typing, OwnTestSign)));
-    model.Analyze(Parsed(Message(Function::Message, Operation::PictureRequest, PeerSign)));
-    EXPECT_EQ((Posted()), (std::vector<std::pair<int, int>>{{3, 10032}, {3, 10033}}));
+    QString typing = Message(Function::Message, Operation::Typing, peerSign);
+    setXmlValue(typing, u"bActive", true);
+    model.analyze(parsed(typing));
+    model.analyze(parsed(Message(Function::Message, Operation::Typing, ownTestSign)));
+    model.analyze(parsed(Message(Function::Message, Operation::PictureRequest, peerSign)));
+    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>>{{3, 10032}, {3, 10033}}));
 }
 
 TEST_F(MessageTest, SendingTextIsTrimmedCutAndLosesOneLineFeed)
 {
-    EXPECT_EQ(MessageTextForSending("  hi  "), "hi");
-    EXPECT_EQ(MessageTextForSending(QString(2000, 'x')).size(), MessageTextLimit);
-    EXPECT_EQ(MessageTextForSending(QString(1967, 'x') + "\n" + "tail"), QString(1967, 'x'));
-    EXPECT_TRUE(MessageTextForSending(" \n\t ").isEmpty());
+    EXPECT_EQ(messageTextForSending("  hi  "), "hi");
+    EXPECT_EQ(messageTextForSending(QString(2000, 'x')).size(), MessageTextLimit);
+    EXPECT_EQ(messageTextForSending(QString(1967, 'x') + "\n" + "tail"), QString(1967, 'x'));
+    EXPECT_TRUE(messageTextForSending(" \n\t ").isEmpty());
     const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
-    EXPECT_EQ(MessageTextForSending(QString(1967, 'x') + face), QString(1967, 'x')) << "no half character at the cut";
+    EXPECT_EQ(messageTextForSending(QString(1967, 'x') + face), QString(1967, 'x')) << "no half character at the cut";
 }

@@ -7,14 +7,14 @@
 #include <mutex>
 #include <vector>
 
-using testsupport::WaitFor;
+using testsupport::waitFor;
 
 namespace {
 
-std::uint32_t Address(const char* text)
+std::uint32_t address(const char* text)
 {
     std::uint32_t address = 0;
-    EXPECT_TRUE(ParseIPv4(text, address));
+    EXPECT_TRUE(parseIPv4(text, address));
     return address;
 }
 
@@ -22,11 +22,11 @@ std::uint32_t Address(const char* text)
 
 TEST(PacedSender, QueueIsBoundedAndHurryingDropsNothingButSweeps)
 {
-    const quint16 port = testsupport::FreeUdpPort();
+    const quint16 port = testsupport::freeUdpPort();
     TUDPBase receiver;
     std::mutex mutex;
     std::vector<QByteArray> arrived;
-    receiver.OnReceive = [&](const char* buffer, std::uint16_t length, const TPeerAddress&) {
+    receiver.onReceive = [&](const char* buffer, std::uint16_t length, const TPeerAddress&) {
         std::lock_guard lock(mutex);
         arrived.emplace_back(buffer, length);
     };
@@ -34,25 +34,25 @@ TEST(PacedSender, QueueIsBoundedAndHurryingDropsNothingButSweeps)
     TUDPBase endpoint;
     ASSERT_TRUE(endpoint.Open("127.0.4.2", 0));
     TPacedSender sender(endpoint);
-    const std::uint32_t receiverAddress = Address("127.0.4.1");
+    const std::uint32_t receiverAddress = address("127.0.4.1");
 
     int refused = 0;
     for (std::size_t i = 0; i < TPacedSender::QueueLimit + 50; ++i)
-        refused += !sender.Queue("sweep", receiverAddress, port, {}, true);
+        refused += !sender.queue("sweep", receiverAddress, port, {}, true);
     EXPECT_GE(refused, 40) << "a full queue refuses more";
-    EXPECT_LE(sender.Pending(), TPacedSender::QueueLimit + 1) << "the queue and the one being sent";
+    EXPECT_LE(sender.pending(), TPacedSender::QueueLimit + 1) << "the queue and the one being sent";
 
     std::size_t sweepsSent = 0;
     {
         std::lock_guard lock(mutex);
         sweepsSent = arrived.size();
     }
-    sender.DropSweeps();
+    sender.dropSweeps();
     for (int i = 0; i < 300; ++i)
-        ASSERT_TRUE(sender.Queue(QByteArray::number(i), receiverAddress, port));
-    sender.Hurry();
-    ASSERT_TRUE(sender.Flush(std::chrono::seconds(60)));
-    ASSERT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(sender.queue(QByteArray::number(i), receiverAddress, port));
+    sender.hurry();
+    ASSERT_TRUE(sender.flush(std::chrono::seconds(60)));
+    ASSERT_TRUE(waitFor([&] {
         std::lock_guard lock(mutex);
         return arrived.size() >= 300;
     }));

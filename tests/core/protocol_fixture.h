@@ -22,18 +22,18 @@ class RecordingSender : public TCoreSender {
 public:
     struct Sent {
         QString record;
-        QString address; // for SendToContact: the contact's stored address
-        QString sign;    // empty for SendToAddress
+        QString address; // for sendToContact: the contact's stored address
+        QString sign;    // empty for sendToAddress
     };
     std::vector<Sent> sent;
     Tuser* users = nullptr;
 
-    void SendToAddress(const QString& record, const QString& address) override { sent.push_back({record, address, {}}); }
-    void SendToContact(const QString& record, const QString& sign) override
+    void sendToAddress(const QString& record, const QString& address) override { sent.push_back({record, address, {}}); }
+    void sendToContact(const QString& record, const QString& sign) override
     {
         TContactRecord contact;
-        if (users->Get(sign, contact))
-            sent.push_back({record, contact.LanIp(), sign});
+        if (users->get(sign, contact))
+            sent.push_back({record, contact.lanIp(), sign});
     }
     telmir::Operation Operation(std::size_t index) const
     {
@@ -43,8 +43,8 @@ public:
 
 class ProtocolFixture : public ::testing::Test {
 protected:
-    static inline const QString OwnTestSign = QStringLiteral("00000000000000000000000000000001");
-    static inline const QString PeerSign = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+    static inline const QString ownTestSign = QStringLiteral("00000000000000000000000000000001");
+    static inline const QString peerSign = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
 
     Tuser users;
     Tchat chats;
@@ -54,73 +54,73 @@ protected:
     TContactAdmission admission;
     TModelContext context{users, chats, events, sender, values, admission};
     std::vector<TEventData> posted;
-    TSettings savedSettings = Settings;
-    QString savedOwnSign = OwnSign;
+    TSettings savedSettings = settings;
+    QString savedOwnSign = ownSign;
 
     ProtocolFixture()
     {
         sender.users = &users;
-        OwnSign = OwnTestSign;
-        users.Add(OwnTestSign);
-        users.Modify(OwnTestSign, [](TContactRecord& own) {
-            own.SetNickName("ME");
-            own.SetUserId("127.0.0.1");
-            own.SetGroupName(DefaultGroupName);
-            own.SetStatus(StatusOnline);
-            own.SetLanIp("127.0.0.1");
-            own.SetLastDt(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+        ownSign = ownTestSign;
+        users.add(ownTestSign);
+        users.modify(ownTestSign, [](TContactRecord& own) {
+            own.setNickName("ME");
+            own.setUserId("127.0.0.1");
+            own.setGroupName(defaultGroupName);
+            own.setStatus(StatusOnline);
+            own.setLanIp("127.0.0.1");
+            own.setLastDt(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
         });
-        users.Add(PeerSign);
-        users.Modify(PeerSign, [](TContactRecord& peer) {
-            peer.SetNickName("PC01");
-            peer.SetUserId("192.168.1.5");
-            peer.SetGroupName(DefaultGroupName);
-            peer.SetLanIp("127.0.0.5");
+        users.add(peerSign);
+        users.modify(peerSign, [](TContactRecord& peer) {
+            peer.setNickName("PC01");
+            peer.setUserId("192.168.1.5");
+            peer.setGroupName(defaultGroupName);
+            peer.setLanIp("127.0.0.5");
         });
-        // Events of class 0 reach every subscription: record them once.
+        // events of class 0 reach every subscription: record them once.
         for (const std::uint8_t targetClass : {tcAll, tcMain, tcCore, tcChat})
-            events.Subscribe(targetClass, targetClass == tcChat ? PeerSign : QString(),
+            events.subscribe(targetClass, targetClass == tcChat ? peerSign : QString(),
                                       [this, targetClass](const TEventData& data) {
-                                          if (data.TargetClass != tcAll || targetClass == tcAll)
+                                          if (data.targetClass != tcAll || targetClass == tcAll)
                                               posted.push_back(data);
                                       });
-        events.SetStatus(true);
-        values.Publish();
+        events.setStatus(true);
+        values.publish();
     }
     ~ProtocolFixture() override
     {
-        Settings = savedSettings;
-        OwnSign = savedOwnSign;
+        settings = savedSettings;
+        ownSign = savedOwnSign;
     }
 
     // Everything posted so far, as (class, code) pairs in delivery order.
-    std::vector<std::pair<int, int>> Posted()
+    std::vector<std::pair<int, int>> postedSoFar()
     {
-        events.DeliverAll();
+        events.deliverAll();
         std::vector<std::pair<int, int>> result;
         for (const TEventData& data : posted)
-            result.emplace_back(data.TargetClass, data.Code);
+            result.emplace_back(data.targetClass, data.code);
         return result;
     }
 
     TContactRecord Record(const QString& sign)
     {
         TContactRecord record;
-        users.Get(sign, record);
+        users.get(sign, record);
         return record;
     }
 
     static QString Message(Function function, Operation operation, const QString& sign, const QString& lanip = "127.0.0.5")
     {
         QString record;
-        SetXmlValue(record, u"function", telmir::number(function));
-        SetXmlValue(record, u"operation", telmir::number(operation));
+        setXmlValue(record, u"function", telmir::number(function));
+        setXmlValue(record, u"operation", telmir::number(operation));
         if (!sign.isNull())
-            SetXmlValue(record, u"UserSign", sign);
-        SetXmlValue(record, u"Lanip", lanip);
+            setXmlValue(record, u"UserSign", sign);
+        setXmlValue(record, u"Lanip", lanip);
         return record;
     }
 
     // A record as the analyzer hands it to a handler.
-    static telmir::MessageRecord Parsed(const QString& text) { return telmir::MessageRecord::fromText(text); }
+    static telmir::MessageRecord parsed(const QString& text) { return telmir::MessageRecord::fromText(text); }
 };

@@ -43,16 +43,16 @@ TEST(SweepProgressTest, RunsWhileProbesGoOutAndAWhileAfterThenShowsTheCount)
     EXPECT_EQ(progress.state(), SweepProgress::State::Probing);
 
     probesOut = true;
-    ASSERT_TRUE(testsupport::WaitFor([&] { return progress.state() != SweepProgress::State::Probing; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return progress.state() != SweepProgress::State::Probing; }));
     EXPECT_TRUE(progress.running());
     progress.contactFound(QStringLiteral("cccc")); // a late answer still counts
-    ASSERT_TRUE(testsupport::WaitFor([&] { return progress.state() == SweepProgress::State::Done; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return progress.state() == SweepProgress::State::Done; }));
     EXPECT_EQ(finished, QList<int>({3}));
     EXPECT_EQ(progress.statusText(), QStringLiteral("搜索完毕，找到 3 个联系人"));
     progress.contactFound(QStringLiteral("dddd")); // after the sweep: not its answer
     EXPECT_EQ(progress.found(), 3);
 
-    ASSERT_TRUE(testsupport::WaitFor([&] { return progress.state() == SweepProgress::State::Idle; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return progress.state() == SweepProgress::State::Idle; }));
     EXPECT_TRUE(progress.statusText().isEmpty());
 
     // The next sweep counts afresh.

@@ -17,10 +17,10 @@
 class EndToEnd : public ::testing::Test {
 protected:
     QTemporaryDir homes;
-    quint16 port = testsupport::FreeUdpPort();
+    quint16 port = testsupport::freeUdpPort();
     std::vector<std::unique_ptr<Peer>> peers;
 
-    Peer& AddPeer(const QString& address)
+    Peer& addPeer(const QString& address)
     {
         const QString home = homes.path() + "/" + address;
         peers.push_back(std::make_unique<Peer>(address, port, home));
@@ -28,32 +28,32 @@ protected:
     }
 
     // Starts the peer and waits until it has announced itself.
-    static void Launch(Peer& peer)
+    static void launch(Peer& peer)
     {
-        ASSERT_TRUE(peer.Start());
-        ASSERT_GE(peer.WaitForOutput("Type /help"), 0) << peer.Output().toStdString();
+        ASSERT_TRUE(peer.start());
+        ASSERT_GE(peer.waitForOutput("Type /help"), 0) << peer.output().toStdString();
     }
 
     // Starts both peers and lets the first sweep until the second holds it as a contact.
     // Callers wrap it in ASSERT_NO_FATAL_FAILURE.
-    static void Meet(Peer& sweeper, Peer& other)
+    static void meet(Peer& sweeper, Peer& other)
     {
-        ASSERT_NO_FATAL_FAILURE(Launch(sweeper));
-        ASSERT_NO_FATAL_FAILURE(Launch(other));
-        sweeper.Send("/sweep");
-        ASSERT_TRUE(WaitForContacts(other, [&](const QList<TContactRecord>& records) {
-            return HasContactWithStatus(records, sweeper.Sign(), StatusOnline);
-        })) << other.Output().toStdString();
+        ASSERT_NO_FATAL_FAILURE(launch(sweeper));
+        ASSERT_NO_FATAL_FAILURE(launch(other));
+        sweeper.send("/sweep");
+        ASSERT_TRUE(waitForContacts(other, [&](const QList<TContactRecord>& records) {
+            return hasContactWithStatus(records, sweeper.signOf(), StatusOnline);
+        })) << other.output().toStdString();
     }
 
-    static bool WaitForContacts(Peer& peer, const std::function<bool(const QList<TContactRecord>&)>& condition)
+    static bool waitForContacts(Peer& peer, const std::function<bool(const QList<TContactRecord>&)>& condition)
     {
-        return testsupport::WaitFor([&] { return condition(ReadContacts(peer.UserFolder())); },
+        return testsupport::waitFor([&] { return condition(readContacts(peer.userFolder())); },
                                     std::chrono::seconds(30));
     }
-    static bool WaitForMessages(Peer& peer, const std::function<bool(const QList<TChatRecord>&)>& condition)
+    static bool waitForMessages(Peer& peer, const std::function<bool(const QList<TChatRecord>&)>& condition)
     {
-        return testsupport::WaitFor([&] { return condition(ReadMessages(peer.UserFolder())); },
+        return testsupport::waitFor([&] { return condition(readMessages(peer.userFolder())); },
                                     std::chrono::seconds(30));
     }
 };

@@ -21,7 +21,7 @@ constexpr int opOnlineAnswer = 20003;
 
 // Datagrams the kernel dropped because a receive buffer was full (all sockets of this network
 // namespace): tells lost-before-the-engine from lost-inside-it in a failure message.
-long long KernelReceiveDrops()
+long long kernelReceiveDrops()
 {
     QFile snmp("/proc/net/snmp");
     if (!snmp.open(QIODevice::ReadOnly))
@@ -38,17 +38,17 @@ long long KernelReceiveDrops()
     return -1;
 }
 
-TRawSwarm::TTokenCounts TokensIn(const QList<TChatRecord>& messages)
+TRawSwarm::TTokenCounts tokensIn(const QList<TChatRecord>& messages)
 {
     TRawSwarm::TTokenCounts counts;
     for (const TChatRecord& message : messages)
-        for (const auto& [token, count] : TRawSwarm::CountTokens(message.Text()))
+        for (const auto& [token, count] : TRawSwarm::countTokens(message.text()))
             counts[token] += count;
     return counts;
 }
 
-// Empty when every expected token occurs exactly once; otherwise what is wrong, with examples.
-std::string ExactlyOnce(const TRawSwarm::TTokenCounts& counts, const std::vector<std::pair<int, int>>& expected)
+// empty when every expected token occurs exactly once; otherwise what is wrong, with examples.
+std::string exactlyOnce(const TRawSwarm::TTokenCounts& counts, const std::vector<std::pair<int, int>>& expected)
 {
     int missing = 0, repeated = 0;
     QStringList examples;
@@ -58,7 +58,7 @@ std::string ExactlyOnce(const TRawSwarm::TTokenCounts& counts, const std::vector
         missing += count == 0;
         repeated += count > 1;
         if (count != 1 && examples.size() < 5)
-            examples.append(QStringLiteral("%1 x%2").arg(TRawSwarm::Token(token.first, token.second)).arg(count));
+            examples.append(QStringLiteral("%1 x%2").arg(TRawSwarm::token(token.first, token.second)).arg(count));
     }
     if (!missing && !repeated)
         return {};
@@ -71,13 +71,13 @@ std::string ExactlyOnce(const TRawSwarm::TTokenCounts& counts, const std::vector
 }
 
 // Whole records in the peer's message store, from the file's size alone (cheap enough to poll).
-int StoredRecordCount(Peer& peer)
+int storedRecordCount(Peer& peer)
 {
-    const qint64 size = QFileInfo(peer.UserFolder() + "/MsgDb.dat").size();
+    const qint64 size = QFileInfo(peer.userFolder() + "/MsgDb.dat").size();
     return size > 23 ? int((size - 23) / TChatRecord::Size) : 0;
 }
 
-std::string Tail(Peer& peer, int characters = 3000) { return peer.Output().right(characters).toStdString(); }
+std::string tail(Peer& peer, int characters = 3000) { return peer.output().right(characters).toStdString(); }
 
 } // namespace
 
@@ -86,7 +86,7 @@ protected:
     // Runs `work` on a thread of its own while this thread keeps reading the peers' output,
     // so a peer never blocks on a full output pipe while the test waits.
     template <class Work>
-    auto WhileReading(Work work) -> decltype(work())
+    auto whileReading(Work work) -> decltype(work())
     {
         auto result = std::async(std::launch::async, work);
         while (result.wait_for(5ms) != std::future_status::ready)
@@ -95,19 +95,19 @@ protected:
     }
 
     // The handshake for each fake peer, then waits until the peer has shown it.
-    void BecomeContacts(Peer& peer, TRawSwarm& swarm, const std::vector<int>& indexes)
+    void becomeContacts(Peer& peer, TRawSwarm& swarm, const std::vector<int>& indexes)
     {
         for (int index : indexes) {
-            ASSERT_TRUE(WhileReading([&] { return swarm.Introduce(index, peer.Address()); }))
-                << "no answer to the probe from " << swarm.Address(index).toStdString() << "\n" << Tail(peer);
-            ASSERT_GE(peer.WaitForOutput(FoundLine(swarm.Address(index)), 0, 60000), 0) << Tail(peer);
+            ASSERT_TRUE(whileReading([&] { return swarm.introduce(index, peer.address()); }))
+                << "no answer to the probe from " << swarm.address(index).toStdString() << "\n" << tail(peer);
+            ASSERT_GE(peer.waitForOutput(foundLine(swarm.address(index)), 0, 60000), 0) << tail(peer);
         }
     }
-    static QString FoundLine(const QString& address) { return QStringLiteral(" at %1 in ").arg(address); }
+    static QString foundLine(const QString& address) { return QStringLiteral(" at %1 in ").arg(address); }
 
     // Waits until `progress` reaches `goal`, giving up when it has not grown for `quiet` or
     // at `limit`; returns the last value. Generous: it never bounds a duration that works.
-    static int WaitForProgress(const std::function<int()>& progress, int goal, std::chrono::milliseconds quiet = 30s,
+    static int waitForProgress(const std::function<int()>& progress, int goal, std::chrono::milliseconds quiet = 30s,
                                std::chrono::milliseconds limit = 180s)
     {
         QElapsedTimer total, still;
@@ -125,7 +125,7 @@ protected:
         return last;
     }
 
-    static std::vector<std::pair<int, int>> AllTokens(const std::vector<int>& senders, int perSender)
+    static std::vector<std::pair<int, int>> allTokens(const std::vector<int>& senders, int perSender)
     {
         std::vector<std::pair<int, int>> tokens;
         for (int sender : senders)
@@ -139,56 +139,56 @@ protected:
 // once and shown once.
 TEST_F(Flood, BurstFromFivePeersIsStoredAndShownOnce)
 {
-    Peer& receiver = AddPeer("127.0.41.2");
-    TRawSwarm swarm(TRawSwarm::Range("127.0.41", 10, 5), port);
-    ASSERT_EQ(swarm.Error(), "");
-    ASSERT_NO_FATAL_FAILURE(Launch(receiver));
+    Peer& receiver = addPeer("127.0.41.2");
+    TRawSwarm swarm(TRawSwarm::range("127.0.41", 10, 5), port);
+    ASSERT_EQ(swarm.error(), "");
+    ASSERT_NO_FATAL_FAILURE(launch(receiver));
     const std::vector<int> senders{0, 1, 2, 3, 4};
-    ASSERT_NO_FATAL_FAILURE(BecomeContacts(receiver, swarm, senders));
+    ASSERT_NO_FATAL_FAILURE(becomeContacts(receiver, swarm, senders));
 
-    const long long dropsBefore = KernelReceiveDrops();
-    swarm.StartMessages(receiver.Address(), senders, 1000);
-    ASSERT_TRUE(WhileReading([&] { return swarm.WaitSent(60s); }));
-    const long long kernelDrops = KernelReceiveDrops() - dropsBefore;
-    const auto expected = AllTokens(senders, 1000);
+    const long long dropsBefore = kernelReceiveDrops();
+    swarm.startMessages(receiver.address(), senders, 1000);
+    ASSERT_TRUE(whileReading([&] { return swarm.waitSent(60s); }));
+    const long long kernelDrops = kernelReceiveDrops() - dropsBefore;
+    const auto expected = allTokens(senders, 1000);
 
-    WaitForProgress([&] { return StoredRecordCount(receiver) + int(receiver.Output().count(QStringLiteral("flood tk"))); },
+    waitForProgress([&] { return storedRecordCount(receiver) + int(receiver.output().count(QStringLiteral("flood tk"))); },
                     2 * 5000, 30s, 120s);
     const std::string note = dropsBefore < 0 ? std::string()
                                               : " (the kernel dropped " + std::to_string(kernelDrops) +
                                                     " datagrams for full receive buffers while the burst was sent)";
-    EXPECT_EQ(ExactlyOnce(TokensIn(ReadMessages(receiver.UserFolder())), expected), "") << "stored:" << note;
-    EXPECT_EQ(ExactlyOnce(TRawSwarm::CountTokens(receiver.Output()), expected), "") << "shown:" << note;
-    EXPECT_TRUE(receiver.Quit()) << Tail(receiver);
+    EXPECT_EQ(exactlyOnce(tokensIn(readMessages(receiver.userFolder())), expected), "") << "stored:" << note;
+    EXPECT_EQ(exactlyOnce(TRawSwarm::countTokens(receiver.output()), expected), "") << "shown:" << note;
+    EXPECT_TRUE(receiver.quit()) << tail(receiver);
 }
 
 // Messages arrive at 200 a second and the receiver is killed (SIGKILL) in the middle: every
 // message that left well before the kill is in its store afterwards, none twice.
 TEST_F(Flood, MessagesSentBeforeAKillAreInTheStore)
 {
-    Peer& receiver = AddPeer("127.0.41.3");
+    Peer& receiver = addPeer("127.0.41.3");
     TRawSwarm swarm({"127.0.41.20"}, port);
-    ASSERT_EQ(swarm.Error(), "");
-    ASSERT_NO_FATAL_FAILURE(Launch(receiver));
-    ASSERT_NO_FATAL_FAILURE(BecomeContacts(receiver, swarm, {0}));
+    ASSERT_EQ(swarm.error(), "");
+    ASSERT_NO_FATAL_FAILURE(launch(receiver));
+    ASSERT_NO_FATAL_FAILURE(becomeContacts(receiver, swarm, {0}));
 
-    swarm.StartMessages(receiver.Address(), {0}, 3000, 200);
-    testsupport::WaitFor([] { return false; }, 4s);
+    swarm.startMessages(receiver.address(), {0}, 3000, 200);
+    testsupport::waitFor([] { return false; }, 4s);
     const auto killedAt = TRawSwarm::Clock::now();
-    receiver.Process().kill();
-    ASSERT_TRUE(receiver.Process().waitForFinished(20000));
-    testsupport::WaitFor([] { return false; }, 500ms); // the stream goes on past the kill
-    swarm.StopSending();
+    receiver.process().kill();
+    ASSERT_TRUE(receiver.process().waitForFinished(20000));
+    testsupport::waitFor([] { return false; }, 500ms); // the stream goes on past the kill
+    swarm.stopSending();
 
     // A margin far beyond any honest delay between arrival and storing.
     constexpr auto margin = 2s;
     std::vector<std::pair<int, int>> due;
     for (const TRawSwarm::TSentMessage& message : swarm.Sent())
-        if (message.At < killedAt - margin)
-            due.emplace_back(message.Sender, message.Number);
+        if (message.at < killedAt - margin)
+            due.emplace_back(message.sender, message.number);
     ASSERT_GE(due.size(), 300u) << "the stream should have run two seconds before the margin";
-    const auto stored = TokensIn(ReadMessages(receiver.UserFolder()));
-    EXPECT_EQ(ExactlyOnce(stored, due), "") << "of the messages sent more than 2 s before the kill";
+    const auto stored = tokensIn(readMessages(receiver.userFolder()));
+    EXPECT_EQ(exactlyOnce(stored, due), "") << "of the messages sent more than 2 s before the kill";
     const auto twice = std::count_if(stored.begin(), stored.end(), [](const auto& entry) { return entry.second > 1; });
     EXPECT_EQ(twice, 0) << "messages stored more than once";
 }
@@ -197,97 +197,97 @@ TEST_F(Flood, MessagesSentBeforeAKillAreInTheStore)
 // with exit code 0, never by a signal.
 TEST_F(Flood, OrderlyExitUnderAPresenceFloodEndsCleanly)
 {
-    Peer& peer = AddPeer("127.0.41.4");
+    Peer& peer = addPeer("127.0.41.4");
     TRawSwarm swarm({"127.0.41.30"}, port);
-    ASSERT_EQ(swarm.Error(), "");
+    ASSERT_EQ(swarm.error(), "");
     QStringList failures;
     for (int run = 1; run <= 20; ++run) {
-        ASSERT_NO_FATAL_FAILURE(Launch(peer));
+        ASSERT_NO_FATAL_FAILURE(launch(peer));
         // A contact from the first run on; the handshake again does no harm.
-        ASSERT_TRUE(WhileReading([&] { return swarm.Introduce(0, peer.Address()); })) << Tail(peer);
+        ASSERT_TRUE(whileReading([&] { return swarm.introduce(0, peer.address()); })) << tail(peer);
         const int answersBefore = swarm.Received(opOnlineAnswer);
-        swarm.StartPresenceFlood(peer.Address(), 0, 3ms);
+        swarm.startPresenceFlood(peer.address(), 0, 3ms);
         // Only a peer that knows the sender answers (20003): then the flood has reached its
         // engine. Let a backlog build up before the exit.
-        EXPECT_TRUE(testsupport::WaitFor([&] { return swarm.Received(opOnlineAnswer) > answersBefore; }, 30s))
+        EXPECT_TRUE(testsupport::waitFor([&] { return swarm.Received(opOnlineAnswer) > answersBefore; }, 30s))
             << "run " << run << ": the peer never answered the announcements";
-        testsupport::WaitFor([] { return false; }, 300ms);
-        peer.Send("/quit");
-        const bool ended = peer.Process().waitForFinished(90000);
-        swarm.StopSending();
-        peer.Output();
+        testsupport::waitFor([] { return false; }, 300ms);
+        peer.send("/quit");
+        const bool ended = peer.process().waitForFinished(90000);
+        swarm.stopSending();
+        peer.output();
         if (!ended) {
             failures.append(QStringLiteral("run %1: still running 90 s after /quit").arg(run));
-            peer.Process().kill();
-            peer.Process().waitForFinished(10000);
-        } else if (peer.Process().exitStatus() != QProcess::NormalExit) {
-            failures.append(QStringLiteral("run %1: killed by signal %2").arg(run).arg(peer.Process().exitCode()));
-        } else if (peer.Process().exitCode() != 0) {
-            failures.append(QStringLiteral("run %1: exit code %2").arg(run).arg(peer.Process().exitCode()));
+            peer.process().kill();
+            peer.process().waitForFinished(10000);
+        } else if (peer.process().exitStatus() != QProcess::NormalExit) {
+            failures.append(QStringLiteral("run %1: killed by signal %2").arg(run).arg(peer.process().exitCode()));
+        } else if (peer.process().exitCode() != 0) {
+            failures.append(QStringLiteral("run %1: exit code %2").arg(run).arg(peer.process().exitCode()));
         }
     }
-    EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString() << "\nlast output:\n" << Tail(peer);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString() << "\nlast output:\n" << tail(peer);
 }
 
 // 20 000 introductions that answer no probe, from 100 addresses, each with a sign of its own:
 // none becomes a contact, and /quit still ends cleanly.
 TEST_F(Flood, UnsolicitedIntroductionsAddNoContacts)
 {
-    Peer& peer = AddPeer("127.0.41.5");
-    TRawSwarm strangers(TRawSwarm::Range("127.0.41", 100, 100), port);
+    Peer& peer = addPeer("127.0.41.5");
+    TRawSwarm strangers(TRawSwarm::range("127.0.41", 100, 100), port);
     TRawSwarm known({"127.0.41.40"}, port);
-    ASSERT_EQ(strangers.Error(), "");
-    ASSERT_EQ(known.Error(), "");
-    ASSERT_NO_FATAL_FAILURE(Launch(peer));
+    ASSERT_EQ(strangers.error(), "");
+    ASSERT_EQ(known.error(), "");
+    ASSERT_NO_FATAL_FAILURE(launch(peer));
 
     std::vector<int> from(100);
     std::iota(from.begin(), from.end(), 0);
-    strangers.StartStrangerIntroductions(peer.Address(), 20000, from, 4000);
-    ASSERT_TRUE(WhileReading([&] { return strangers.WaitSent(120s); }));
+    strangers.startStrangerIntroductions(peer.address(), 20000, from, 4000);
+    ASSERT_TRUE(whileReading([&] { return strangers.waitSent(120s); }));
 
     // The engine handles datagrams in arrival order: once a solicited introduction sent after
     // the flood is in the store, every stranger has had its turn.
-    ASSERT_TRUE(WhileReading([&] { return known.Introduce(0, peer.Address(), 180s); })) << Tail(peer);
-    ASSERT_TRUE(testsupport::WaitFor(
-        [&] { return !FindContactRecord(ReadContacts(peer.UserFolder()), known.Sign(0)).UserSign().isEmpty(); }, 180s))
-        << Tail(peer);
-    const QList<TContactRecord> contacts = ReadContacts(peer.UserFolder());
+    ASSERT_TRUE(whileReading([&] { return known.introduce(0, peer.address(), 180s); })) << tail(peer);
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return !findContactRecord(readContacts(peer.userFolder()), known.signOf(0)).userSign().isEmpty(); }, 180s))
+        << tail(peer);
+    const QList<TContactRecord> contacts = readContacts(peer.userFolder());
     EXPECT_EQ(contacts.size(), 2) << "only the own record and the solicited one belong there; "
                                   << contacts.size() - 2 << " strangers were added";
 
-    peer.Send("/quit");
-    EXPECT_TRUE(peer.WaitForExit(120000)) << "exit status " << peer.Process().exitStatus() << " code "
-                                          << peer.Process().exitCode() << "\n" << Tail(peer);
+    peer.send("/quit");
+    EXPECT_TRUE(peer.waitForExit(120000)) << "exit status " << peer.process().exitStatus() << " code "
+                                          << peer.process().exitCode() << "\n" << tail(peer);
 }
 
 // A sweep of the own subnet reaches 250 fake peers on 127.0.42.3..252: every one answers,
 // becomes a contact and is shown.
 TEST_F(Flood, SweepFindsTwoHundredFiftyPeers)
 {
-    Peer& sweeper = AddPeer("127.0.42.2");
-    TRawSwarm swarm(TRawSwarm::Range("127.0.42", 3, 250), port);
-    ASSERT_EQ(swarm.Error(), "");
-    ASSERT_NO_FATAL_FAILURE(Launch(sweeper));
-    sweeper.Send("/sweep");
+    Peer& sweeper = addPeer("127.0.42.2");
+    TRawSwarm swarm(TRawSwarm::range("127.0.42", 3, 250), port);
+    ASSERT_EQ(swarm.error(), "");
+    ASSERT_NO_FATAL_FAILURE(launch(sweeper));
+    sweeper.send("/sweep");
 
     auto storedCount = [&] {
         int count = 0;
-        const QList<TContactRecord> contacts = ReadContacts(sweeper.UserFolder());
+        const QList<TContactRecord> contacts = readContacts(sweeper.userFolder());
         for (int i = 0; i < swarm.Size(); ++i)
-            count += !FindContactRecord(contacts, swarm.Sign(i)).UserSign().isEmpty();
+            count += !findContactRecord(contacts, swarm.signOf(i)).userSign().isEmpty();
         return count;
     };
     auto shownCount = [&] {
-        const QString output = sweeper.Output();
+        const QString output = sweeper.output();
         int count = 0;
         for (int i = 0; i < swarm.Size(); ++i)
-            count += output.contains(FoundLine(swarm.Address(i)));
+            count += output.contains(foundLine(swarm.address(i)));
         return count;
     };
-    const int stored = WaitForProgress(storedCount, 250);
-    const int shown = WaitForProgress(shownCount, 250);
-    EXPECT_EQ(swarm.ProbesAnswered(), 250) << "fake peers the sweep's probe reached";
+    const int stored = waitForProgress(storedCount, 250);
+    const int shown = waitForProgress(shownCount, 250);
+    EXPECT_EQ(swarm.probesAnswered(), 250) << "fake peers the sweep's probe reached";
     EXPECT_EQ(stored, 250) << "fake peers in the contact store";
-    EXPECT_EQ(shown, 250) << "fake peers shown with a \"* Found\" line\n" << Tail(sweeper);
-    EXPECT_TRUE(sweeper.Quit()) << Tail(sweeper);
+    EXPECT_EQ(shown, 250) << "fake peers shown with a \"* Found\" line\n" << tail(sweeper);
+    EXPECT_TRUE(sweeper.quit()) << tail(sweeper);
 }

@@ -2,10 +2,10 @@
 
 namespace {
 
-int CountWith(const QList<TChatRecord>& messages, const QString& sign, bool outgoing)
+int countWith(const QList<TChatRecord>& messages, const QString& sign, bool outgoing)
 {
     return int(std::count_if(messages.begin(), messages.end(), [&](const TChatRecord& message) {
-        return message.HasSign(sign) && message.Outgoing() == outgoing;
+        return message.hasSign(sign) && message.outgoing() == outgoing;
     }));
 }
 
@@ -13,111 +13,111 @@ int CountWith(const QList<TChatRecord>& messages, const QString& sign, bool outg
 
 TEST_F(EndToEnd, MessagesAreShownAndStoredOnBothSides)
 {
-    Peer& a = AddPeer("127.0.0.12");
-    Peer& b = AddPeer("127.0.0.13");
-    ASSERT_NO_FATAL_FAILURE(Meet(a, b));
+    Peer& a = addPeer("127.0.0.12");
+    Peer& b = addPeer("127.0.0.13");
+    ASSERT_NO_FATAL_FAILURE(meet(a, b));
 
     // To a closed chat: stored unread, announced as waiting.
-    a.Send("/msg " + b.Sign().left(8) + " hello <b> & you");
-    ASSERT_GE(b.WaitForOutput("hello <b> & you   (unread"), 0) << b.Output().toStdString();
-    ASSERT_TRUE(WaitForMessages(b, [](const auto& messages) { return messages.size() == 1; }));
-    TChatRecord received = ReadMessages(b.UserFolder()).front();
-    EXPECT_EQ(received.Text(), "hello <b> & you");
-    EXPECT_FALSE(received.Outgoing());
-    EXPECT_FALSE(received.Read());
-    EXPECT_TRUE(received.HasSign(a.Sign()));
-    TChatRecord sent = ReadMessages(a.UserFolder()).front();
-    EXPECT_EQ(sent.Text(), "hello <b> & you");
-    EXPECT_TRUE(sent.Outgoing());
-    EXPECT_TRUE(sent.Read());
+    a.send("/msg " + b.signOf().left(8) + " hello <b> & you");
+    ASSERT_GE(b.waitForOutput("hello <b> & you   (unread"), 0) << b.output().toStdString();
+    ASSERT_TRUE(waitForMessages(b, [](const auto& messages) { return messages.size() == 1; }));
+    TChatRecord received = readMessages(b.userFolder()).front();
+    EXPECT_EQ(received.text(), "hello <b> & you");
+    EXPECT_FALSE(received.outgoing());
+    EXPECT_FALSE(received.read());
+    EXPECT_TRUE(received.hasSign(a.signOf()));
+    TChatRecord sent = readMessages(a.userFolder()).front();
+    EXPECT_EQ(sent.text(), "hello <b> & you");
+    EXPECT_TRUE(sent.outgoing());
+    EXPECT_TRUE(sent.read());
 
     // Opening the chat of the contact that waits shows the message once and marks it read.
-    qsizetype from = b.Output().size();
-    b.Send("/open");
-    ASSERT_GE(b.WaitForOutput("hello <b> & you", from), 0);
-    EXPECT_TRUE(WaitForMessages(b, [](const auto& messages) { return messages.front().Read(); }));
-    from = b.Output().size();
-    b.Send("/open");
-    ASSERT_GE(b.WaitForOutput("No message waits.", from), 0);
-    b.Send("/open " + a.Address()); // by name: the same chat, nothing new to show
-    ASSERT_GE(b.WaitForOutput("is open.", from), 0);
-    EXPECT_FALSE(b.Contains("hello <b> & you", from));
+    qsizetype from = b.output().size();
+    b.send("/open");
+    ASSERT_GE(b.waitForOutput("hello <b> & you", from), 0);
+    EXPECT_TRUE(waitForMessages(b, [](const auto& messages) { return messages.front().read(); }));
+    from = b.output().size();
+    b.send("/open");
+    ASSERT_GE(b.waitForOutput("No message waits.", from), 0);
+    b.send("/open " + a.address()); // by name: the same chat, nothing new to show
+    ASSERT_GE(b.waitForOutput("is open.", from), 0);
+    EXPECT_FALSE(b.contains("hello <b> & you", from));
 
     // To an open chat: shown at once, stored read.
-    from = b.Output().size();
-    a.Send("/msg " + b.Address() + " second one");
-    ASSERT_GE(b.WaitForOutput("second one", from), 0);
-    EXPECT_FALSE(b.Contains("second one   (unread", from));
-    ASSERT_TRUE(WaitForMessages(b, [](const auto& messages) { return messages.size() == 2; }));
-    EXPECT_TRUE(ReadMessages(b.UserFolder()).back().Read());
+    from = b.output().size();
+    a.send("/msg " + b.address() + " second one");
+    ASSERT_GE(b.waitForOutput("second one", from), 0);
+    EXPECT_FALSE(b.contains("second one   (unread", from));
+    ASSERT_TRUE(waitForMessages(b, [](const auto& messages) { return messages.size() == 2; }));
+    EXPECT_TRUE(readMessages(b.userFolder()).back().read());
 
     // And the other way round.
-    b.Send("/msg " + a.Address() + " 你好");
-    ASSERT_GE(a.WaitForOutput("你好"), 0);
-    EXPECT_TRUE(WaitForMessages(a, [&](const auto& messages) { return CountWith(messages, b.Sign(), false) == 1; }));
+    b.send("/msg " + a.address() + " 你好");
+    ASSERT_GE(a.waitForOutput("你好"), 0);
+    EXPECT_TRUE(waitForMessages(a, [&](const auto& messages) { return countWith(messages, b.signOf(), false) == 1; }));
 
-    EXPECT_TRUE(a.Quit());
-    EXPECT_TRUE(b.Quit());
+    EXPECT_TRUE(a.quit());
+    EXPECT_TRUE(b.quit());
 }
 
 TEST_F(EndToEnd, AutomaticReplyGoesOutOnceAndIsNeverAnswered)
 {
-    Peer& a = AddPeer("127.0.0.14");
-    Peer& b = AddPeer("127.0.0.15");
-    ASSERT_NO_FATAL_FAILURE(Meet(a, b));
+    Peer& a = addPeer("127.0.0.14");
+    Peer& b = addPeer("127.0.0.15");
+    ASSERT_NO_FATAL_FAILURE(meet(a, b));
 
     // Both away: B answers A's message automatically; A must not answer B's automatic reply.
-    b.Send("/reply 工作中，请勿打扰");
-    b.Send("/status away");
-    a.Send("/status away");
-    ASSERT_TRUE(WaitForContacts(a, [&](const auto& records) { return HasContactWithStatus(records, b.Sign(), StatusAway); }));
-    a.Send("/msg " + b.Address() + " are you there");
-    ASSERT_GE(a.WaitForOutput("工作中，请勿打扰"), 0) << a.Output().toStdString();
+    b.send("/reply 工作中，请勿打扰");
+    b.send("/status away");
+    a.send("/status away");
+    ASSERT_TRUE(waitForContacts(a, [&](const auto& records) { return hasContactWithStatus(records, b.signOf(), StatusAway); }));
+    a.send("/msg " + b.address() + " are you there");
+    ASSERT_GE(a.waitForOutput("工作中，请勿打扰"), 0) << a.output().toStdString();
 
-    ASSERT_TRUE(WaitForMessages(b, [&](const auto& messages) { return messages.size() == 2; }));
-    testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(1500)); // room for a wrong answer
-    const auto bMessages = ReadMessages(b.UserFolder());
-    EXPECT_EQ(CountWith(bMessages, a.Sign(), false), 1);
-    EXPECT_EQ(CountWith(bMessages, a.Sign(), true), 1) << "the automatic reply, stored as sent";
-    const auto aMessages = ReadMessages(a.UserFolder());
-    EXPECT_EQ(CountWith(aMessages, b.Sign(), true), 1) << "A never answers the automatic reply";
-    EXPECT_EQ(CountWith(aMessages, b.Sign(), false), 1);
+    ASSERT_TRUE(waitForMessages(b, [&](const auto& messages) { return messages.size() == 2; }));
+    testsupport::waitFor([] { return false; }, std::chrono::milliseconds(1500)); // room for a wrong answer
+    const auto bMessages = readMessages(b.userFolder());
+    EXPECT_EQ(countWith(bMessages, a.signOf(), false), 1);
+    EXPECT_EQ(countWith(bMessages, a.signOf(), true), 1) << "the automatic reply, stored as sent";
+    const auto aMessages = readMessages(a.userFolder());
+    EXPECT_EQ(countWith(aMessages, b.signOf(), true), 1) << "A never answers the automatic reply";
+    EXPECT_EQ(countWith(aMessages, b.signOf(), false), 1);
 
-    EXPECT_TRUE(a.Quit());
-    EXPECT_TRUE(b.Quit());
+    EXPECT_TRUE(a.quit());
+    EXPECT_TRUE(b.quit());
 }
 
 TEST_F(EndToEnd, BlacklistedContactStaysBlockedAfterItRestarts)
 {
-    Peer& a = AddPeer("127.0.0.16");
-    Peer& b = AddPeer("127.0.0.17");
-    ASSERT_NO_FATAL_FAILURE(Meet(a, b));
+    Peer& a = addPeer("127.0.0.16");
+    Peer& b = addPeer("127.0.0.17");
+    ASSERT_NO_FATAL_FAILURE(meet(a, b));
 
-    b.Send("/block " + a.Address());
-    ASSERT_TRUE(WaitForContacts(b, [&](const auto& records) {
-        return FindContactRecord(records, a.Sign()).GroupName() == BlacklistGroupName;
+    b.send("/block " + a.address());
+    ASSERT_TRUE(waitForContacts(b, [&](const auto& records) {
+        return findContactRecord(records, a.signOf()).groupName() == blacklistGroupName;
     }));
-    a.Send("/msg " + b.Address() + " one");
+    a.send("/msg " + b.address() + " one");
 
     // A restarts: its announcement makes B fetch its information again.
-    ASSERT_TRUE(a.Quit());
-    ASSERT_TRUE(WaitForContacts(b, [&](const auto& records) { return HasContactWithStatus(records, a.Sign(), StatusOffline); }));
-    Launch(a);
-    ASSERT_TRUE(WaitForContacts(b, [&](const auto& records) { return HasContactWithStatus(records, a.Sign(), StatusOnline); }));
-    const qsizetype from = a.Output().size();
-    a.Send("/msg " + b.Address() + " two");
-    ASSERT_GE(a.WaitForOutput("two", from), 0);
-    testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(1500));
+    ASSERT_TRUE(a.quit());
+    ASSERT_TRUE(waitForContacts(b, [&](const auto& records) { return hasContactWithStatus(records, a.signOf(), StatusOffline); }));
+    launch(a);
+    ASSERT_TRUE(waitForContacts(b, [&](const auto& records) { return hasContactWithStatus(records, a.signOf(), StatusOnline); }));
+    const qsizetype from = a.output().size();
+    a.send("/msg " + b.address() + " two");
+    ASSERT_GE(a.waitForOutput("two", from), 0);
+    testsupport::waitFor([] { return false; }, std::chrono::milliseconds(1500));
 
-    EXPECT_EQ(FindContactRecord(ReadContacts(b.UserFolder()), a.Sign()).GroupName(), BlacklistGroupName);
-    EXPECT_TRUE(ReadMessages(b.UserFolder()).isEmpty()) << "nothing from a blocked contact is stored";
-    EXPECT_FALSE(b.Contains("one")) << b.Output().toStdString();
-    EXPECT_FALSE(b.Contains(": two"));
+    EXPECT_EQ(findContactRecord(readContacts(b.userFolder()), a.signOf()).groupName(), blacklistGroupName);
+    EXPECT_TRUE(readMessages(b.userFolder()).isEmpty()) << "nothing from a blocked contact is stored";
+    EXPECT_FALSE(b.contains("one")) << b.output().toStdString();
+    EXPECT_FALSE(b.contains(": two"));
 
-    b.Send("/unblock " + a.Address());
-    a.Send("/msg " + b.Address() + " three");
-    EXPECT_GE(b.WaitForOutput("three"), 0);
+    b.send("/unblock " + a.address());
+    a.send("/msg " + b.address() + " three");
+    EXPECT_GE(b.waitForOutput("three"), 0);
 
-    EXPECT_TRUE(a.Quit());
-    EXPECT_TRUE(b.Quit());
+    EXPECT_TRUE(a.quit());
+    EXPECT_TRUE(b.quit());
 }

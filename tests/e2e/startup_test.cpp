@@ -6,15 +6,15 @@
 // start with the failure message and its cause, instead of running with no identity.
 TEST_F(EndToEnd, UnreadableStoreStopsTheStartWithAClearMessage)
 {
-    Peer& peer = AddPeer("127.0.0.60");
-    ASSERT_TRUE(QDir().mkpath(peer.UserFolder() + "/UserDB.dat"));
-    ASSERT_TRUE(peer.Start());
-    ASSERT_TRUE(peer.Process().waitForFinished(30000));
-    const QString output = peer.Output();
-    EXPECT_EQ(peer.Process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(peer.Process().exitCode(), 1);
+    Peer& peer = addPeer("127.0.0.60");
+    ASSERT_TRUE(QDir().mkpath(peer.userFolder() + "/UserDB.dat"));
+    ASSERT_TRUE(peer.start());
+    ASSERT_TRUE(peer.process().waitForFinished(30000));
+    const QString output = peer.output();
+    EXPECT_EQ(peer.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(peer.process().exitCode(), 1);
     EXPECT_TRUE(output.contains("应用程序无法启动，初始化失败。")) << output.toStdString();
     EXPECT_TRUE(output.contains("UserDB.dat cannot be read.")) << output.toStdString();
     EXPECT_FALSE(output.contains("Type /help")) << "the console never started";
-    EXPECT_TRUE(QFileInfo(peer.UserFolder() + "/UserDB.dat").isDir()) << "nothing was written over it";
+    EXPECT_TRUE(QFileInfo(peer.userFolder() + "/UserDB.dat").isDir()) << "nothing was written over it";
 }

@@ -6,9 +6,9 @@
 #include <QString>
 
 // What a peer's stores hold on disk right now.
-QList<TContactRecord> ReadContacts(const QString& userFolder);
-QList<TChatRecord> ReadMessages(const QString& userFolder);
+QList<TContactRecord> readContacts(const QString& userFolder);
+QList<TChatRecord> readMessages(const QString& userFolder);
 // The contact with the sign, or a zero record (empty sign) when there is none.
-TContactRecord FindContactRecord(const QList<TContactRecord>& records, const QString& sign);
+TContactRecord findContactRecord(const QList<TContactRecord>& records, const QString& sign);
 // True when the contact is there with this status.
-bool HasContactWithStatus(const QList<TContactRecord>& records, const QString& sign, int status);
+bool hasContactWithStatus(const QList<TContactRecord>& records, const QString& sign, int status);

@@ -9,30 +9,30 @@
 
 namespace {
 
-QString SignOf(int n) { return QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0')); }
+QString signOf(int n) { return QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0')); }
 
-QByteArray HistoryBytes(const QList<TChatRecord>& records, TStoreKind kind = TStoreKind::Messages)
+QByteArray historyBytes(const QList<TChatRecord>& records, TStoreKind kind = TStoreKind::Messages)
 {
     QByteArray bytes = StoreHeaderBytes(kind);
     for (const TChatRecord& record : records)
-        bytes += record.Bytes();
+        bytes += record.bytes();
     return bytes;
 }
 
 TChatRecord Message(const QString& sign, const QString& text)
 {
     TChatRecord record;
-    record.SetUserSign(sign);
-    record.SetText(text);
-    record.SetTimeDays(45356.25);
+    record.setUserSign(sign);
+    record.setText(text);
+    record.setTimeDays(45356.25);
     return record;
 }
 
 // The same records with their run-time handles cleared, for comparing across runs.
-QList<TChatRecord> WithoutHandles(QList<TChatRecord> records)
+QList<TChatRecord> withoutHandles(QList<TChatRecord> records)
 {
     for (TChatRecord& record : records)
-        record.SetHandle(0);
+        record.setHandle(0);
     return records;
 }
 
@@ -47,11 +47,11 @@ public:
         const QString home = qEnvironmentVariable(CrashHomeVariable);
         if (home.isEmpty())
             return;
-        HomeFolder = home;
-        UserFolderName = QStringLiteral("127.0.0.1");
+        homeFolder = home;
+        userFolderName = QStringLiteral("127.0.0.1");
         Tchat chats;
-        chats.Load();
-        chats.AddMessage(Entry(SignOf(1), QStringLiteral("在吗？"), false, false));
+        chats.load();
+        chats.addMessage(entry(signOf(1), QStringLiteral("在吗？"), false, false));
         std::raise(SIGKILL);
     }
 };
@@ -64,29 +64,29 @@ class ChatStoreTest : public StoreFixture {};
 TEST_F(ChatStoreTest, MessagesAreOnDiskAsSoonAsTheyAreAdded)
 {
     Tchat chats;
-    ASSERT_TRUE(chats.Load());
-    ASSERT_TRUE(chats.AddMessage(Entry(SignOf(1), QStringLiteral("你好"), true, true)));
-    ASSERT_TRUE(chats.AddMessage(Entry(SignOf(2), QStringLiteral("hello <b>&amp;</b>"), false, false)));
-    const QByteArray appended = ReadAll(Tchat::FileName());
+    ASSERT_TRUE(chats.load());
+    ASSERT_TRUE(chats.addMessage(entry(signOf(1), QStringLiteral("你好"), true, true)));
+    ASSERT_TRUE(chats.addMessage(entry(signOf(2), QStringLiteral("hello <b>&amp;</b>"), false, false)));
+    const QByteArray appended = readAll(Tchat::fileName());
     ASSERT_EQ(appended.size(), 23 + 2 * 3983);
-    ASSERT_TRUE(chats.Save());
-    EXPECT_EQ(ReadAll(Tchat::FileName()), appended); // appending wrote what a full save writes
+    ASSERT_TRUE(chats.save());
+    EXPECT_EQ(readAll(Tchat::fileName()), appended); // appending wrote what a full save writes
 
-    const QList<TChatRecord> records = chats.AllRecords();
-    EXPECT_EQ(records[0].UserSign(), SignOf(1));
-    EXPECT_EQ(records[0].Text(), QStringLiteral("你好"));
-    EXPECT_TRUE(records[0].Outgoing());
-    EXPECT_TRUE(records[0].Read());
-    EXPECT_EQ(records[0].Time(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
-    EXPECT_EQ(records[1].UserSign(), SignOf(2));
-    EXPECT_EQ(records[1].Text(), QStringLiteral("hello <b>&amp;</b>"));
-    EXPECT_FALSE(records[1].Outgoing());
-    EXPECT_FALSE(records[1].Read());
+    const QList<TChatRecord> records = chats.allRecords();
+    EXPECT_EQ(records[0].userSign(), signOf(1));
+    EXPECT_EQ(records[0].text(), QStringLiteral("你好"));
+    EXPECT_TRUE(records[0].outgoing());
+    EXPECT_TRUE(records[0].read());
+    EXPECT_EQ(records[0].time(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    EXPECT_EQ(records[1].userSign(), signOf(2));
+    EXPECT_EQ(records[1].text(), QStringLiteral("hello <b>&amp;</b>"));
+    EXPECT_FALSE(records[1].outgoing());
+    EXPECT_FALSE(records[1].read());
     EXPECT_NE(records[0].Handle(), records[1].Handle());
 
     Tchat again;
-    ASSERT_TRUE(again.Load());
-    EXPECT_EQ(WithoutHandles(again.AllRecords()), WithoutHandles(records));
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(withoutHandles(again.allRecords()), withoutHandles(records));
 }
 
 TEST_F(ChatStoreTest, LongMessageIsStoredWithItsFirst1968Characters)
@@ -95,164 +95,164 @@ TEST_F(ChatStoreTest, LongMessageIsStoredWithItsFirst1968Characters)
     for (int i = 0; i < 3000; ++i)
         text.append(QChar(u'a' + i % 26));
     Tchat chats;
-    ASSERT_TRUE(chats.Load());
-    ASSERT_TRUE(chats.AddMessage(Entry(SignOf(1), text, false, true)));
+    ASSERT_TRUE(chats.load());
+    ASSERT_TRUE(chats.addMessage(entry(signOf(1), text, false, true)));
     Tchat again;
-    ASSERT_TRUE(again.Load());
-    ASSERT_EQ(again.Count(), 1);
-    EXPECT_EQ(again.AllRecords()[0].Text(), text.left(1968));
+    ASSERT_TRUE(again.load());
+    ASSERT_EQ(again.count(), 1);
+    EXPECT_EQ(again.allRecords()[0].text(), text.left(1968));
 }
 
 TEST_F(ChatStoreTest, MessageWithoutAValidTimeStoresNothing)
 {
     Tchat chats;
-    ASSERT_TRUE(chats.Load());
-    telmir::HistoryMessage timeless = Entry(SignOf(1), QStringLiteral("x"), false, false);
+    ASSERT_TRUE(chats.load());
+    telmir::HistoryMessage timeless = entry(signOf(1), QStringLiteral("x"), false, false);
     timeless.time = QDateTime();
-    EXPECT_FALSE(chats.AddMessage(timeless));
-    EXPECT_EQ(chats.Append(timeless), 0u);
-    EXPECT_EQ(chats.Count(), 0);
-    EXPECT_EQ(ReadAll(Tchat::FileName()).size(), 0) << "nothing reached the file either";
+    EXPECT_FALSE(chats.addMessage(timeless));
+    EXPECT_EQ(chats.append(timeless), 0u);
+    EXPECT_EQ(chats.count(), 0);
+    EXPECT_EQ(readAll(Tchat::fileName()).size(), 0) << "nothing reached the file either";
 }
 
 TEST_F(ChatStoreTest, RecentSignsAreTheTwentyMostRecentOnceEach)
 {
     Tchat chats;
     for (int n = 0; n < 25; ++n)
-        ASSERT_TRUE(chats.AddMessage(Entry(SignOf(n), QStringLiteral("m"), false, true)));
-    ASSERT_TRUE(chats.AddMessage(Entry(SignOf(24).toUpper(), QStringLiteral("m"), true, true)));
-    ASSERT_TRUE(chats.AddMessage(Entry(SignOf(3), QStringLiteral("m"), false, true)));
+        ASSERT_TRUE(chats.addMessage(entry(signOf(n), QStringLiteral("m"), false, true)));
+    ASSERT_TRUE(chats.addMessage(entry(signOf(24).toUpper(), QStringLiteral("m"), true, true)));
+    ASSERT_TRUE(chats.addMessage(entry(signOf(3), QStringLiteral("m"), false, true)));
 
-    QStringList expected{SignOf(3), SignOf(24).toUpper()};
+    QStringList expected{signOf(3), signOf(24).toUpper()};
     for (int n = 23; expected.size() < 20; --n)
         if (n != 3)
-            expected.append(SignOf(n));
-    EXPECT_EQ(chats.RecentSigns(), expected);
+            expected.append(signOf(n));
+    EXPECT_EQ(chats.recentSigns(), expected);
 }
 
 TEST_F(ChatStoreTest, MarkingReadRewritesTheRecordInPlace)
 {
     Tchat chats;
-    ASSERT_TRUE(chats.Load());
+    ASSERT_TRUE(chats.load());
     for (const char* text : {"one", "two", "three"})
-        ASSERT_TRUE(chats.AddMessage(Entry(SignOf(1), QString::fromLatin1(text), false, false)));
-    ASSERT_TRUE(chats.AddMessage(Entry(SignOf(2), QStringLiteral("other"), false, false)));
+        ASSERT_TRUE(chats.addMessage(entry(signOf(1), QString::fromLatin1(text), false, false)));
+    ASSERT_TRUE(chats.addMessage(entry(signOf(2), QStringLiteral("other"), false, false)));
 
-    TChatRecord second = chats.AllRecords()[1];
-    ASSERT_TRUE(chats.Contains(second.Handle()));
-    second.SetRead(true);
-    EXPECT_TRUE(chats.UpdateMessage(second));
-    const QList<TChatRecord> marked = chats.MarkReadFrom(SignOf(1).toUpper());
+    TChatRecord second = chats.allRecords()[1];
+    ASSERT_TRUE(chats.contains(second.Handle()));
+    second.setRead(true);
+    EXPECT_TRUE(chats.updateMessage(second));
+    const QList<TChatRecord> marked = chats.markReadFrom(signOf(1).toUpper());
     ASSERT_EQ(marked.size(), 2);
-    EXPECT_EQ(marked[0].Text(), QStringLiteral("one"));
-    EXPECT_EQ(marked[1].Text(), QStringLiteral("three"));
+    EXPECT_EQ(marked[0].text(), QStringLiteral("one"));
+    EXPECT_EQ(marked[1].text(), QStringLiteral("three"));
 
     Tchat again;
-    ASSERT_TRUE(again.Load());
+    ASSERT_TRUE(again.load());
     QList<bool> read;
-    for (const TChatRecord& record : again.AllRecords())
-        read.append(record.Read());
+    for (const TChatRecord& record : again.allRecords())
+        read.append(record.read());
     EXPECT_EQ(read, QList<bool>({true, true, true, false}));
 
     TChatRecord gone = second;
-    gone.SetHandle(0xfffffff0);
-    EXPECT_FALSE(chats.Contains(gone.Handle()));
-    EXPECT_FALSE(chats.UpdateMessage(gone));
+    gone.setHandle(0xfffffff0);
+    EXPECT_FALSE(chats.contains(gone.Handle()));
+    EXPECT_FALSE(chats.updateMessage(gone));
 }
 
 TEST_F(ChatStoreTest, DeleteContactRemovesBothDirectionsAndNothingElse)
 {
     Tchat chats;
-    ASSERT_TRUE(chats.Load());
-    chats.AddMessage(Entry(SignOf(1), QStringLiteral("in"), false, true));
-    chats.AddMessage(Entry(SignOf(2), QStringLiteral("keep"), false, true));
-    chats.AddMessage(Entry(SignOf(1).toUpper(), QStringLiteral("out"), true, true));
-    EXPECT_TRUE(chats.DeleteContact(SignOf(1)));
-    ASSERT_EQ(chats.Count(), 1);
-    EXPECT_EQ(chats.AllRecords()[0].Text(), QStringLiteral("keep"));
-    EXPECT_TRUE(chats.MessagesWith(SignOf(1)).isEmpty());
+    ASSERT_TRUE(chats.load());
+    chats.addMessage(entry(signOf(1), QStringLiteral("in"), false, true));
+    chats.addMessage(entry(signOf(2), QStringLiteral("keep"), false, true));
+    chats.addMessage(entry(signOf(1).toUpper(), QStringLiteral("out"), true, true));
+    EXPECT_TRUE(chats.deleteContact(signOf(1)));
+    ASSERT_EQ(chats.count(), 1);
+    EXPECT_EQ(chats.allRecords()[0].text(), QStringLiteral("keep"));
+    EXPECT_TRUE(chats.messagesWith(signOf(1)).isEmpty());
 
     Tchat again;
-    ASSERT_TRUE(again.Load());
-    EXPECT_EQ(WithoutHandles(again.AllRecords()), WithoutHandles(chats.AllRecords()));
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(withoutHandles(again.allRecords()), withoutHandles(chats.allRecords()));
 }
 
 TEST_F(ChatStoreTest, AContactStoreIsNotLoadedAsAHistoryAndIsKeptAside)
 {
-    const QByteArray contacts = HistoryBytes({Message(SignOf(1), QStringLiteral("x"))}, TStoreKind::Contacts);
-    ASSERT_TRUE(WriteAll(Tchat::FileName(), contacts));
+    const QByteArray contacts = historyBytes({Message(signOf(1), QStringLiteral("x"))}, TStoreKind::Contacts);
+    ASSERT_TRUE(writeAll(Tchat::fileName(), contacts));
     Tchat chats;
-    EXPECT_FALSE(chats.Load());
-    EXPECT_EQ(chats.Count(), 0);
-    const QStringList aside = KeptAside(Tchat::FileName());
+    EXPECT_FALSE(chats.load());
+    EXPECT_EQ(chats.count(), 0);
+    const QStringList aside = keptAside(Tchat::fileName());
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(ReadAll(QFileInfo(Tchat::FileName()).dir().filePath(aside[0])), contacts);
+    EXPECT_EQ(readAll(QFileInfo(Tchat::fileName()).dir().filePath(aside[0])), contacts);
 
-    ASSERT_TRUE(chats.AddMessage(Entry(SignOf(2), QStringLiteral("new"), false, false)));
-    EXPECT_EQ(ReadAll(Tchat::FileName()).size(), 23 + 3983);
+    ASSERT_TRUE(chats.addMessage(entry(signOf(2), QStringLiteral("new"), false, false)));
+    EXPECT_EQ(readAll(Tchat::fileName()).size(), 23 + 3983);
 }
 
 TEST_F(ChatStoreTest, PartialTrailingRecordIsSkippedAndTheNextAppendStaysAligned)
 {
-    const QList<TChatRecord> stored{Message(SignOf(1), QStringLiteral("a")), Message(SignOf(2), QStringLiteral("b"))};
-    ASSERT_TRUE(WriteAll(Tchat::FileName(), HistoryBytes(stored) + QByteArray(1000, '\x55')));
+    const QList<TChatRecord> stored{Message(signOf(1), QStringLiteral("a")), Message(signOf(2), QStringLiteral("b"))};
+    ASSERT_TRUE(writeAll(Tchat::fileName(), historyBytes(stored) + QByteArray(1000, '\x55')));
     Tchat chats;
-    ASSERT_TRUE(chats.Load());
-    ASSERT_EQ(chats.Count(), 2);
-    ASSERT_TRUE(chats.AddMessage(Entry(SignOf(3), QStringLiteral("c"), false, false)));
-    EXPECT_EQ(ReadAll(Tchat::FileName()).size(), 23 + 3 * 3983);
+    ASSERT_TRUE(chats.load());
+    ASSERT_EQ(chats.count(), 2);
+    ASSERT_TRUE(chats.addMessage(entry(signOf(3), QStringLiteral("c"), false, false)));
+    EXPECT_EQ(readAll(Tchat::fileName()).size(), 23 + 3 * 3983);
 
     Tchat again;
-    ASSERT_TRUE(again.Load());
+    ASSERT_TRUE(again.load());
     QStringList texts;
-    for (const TChatRecord& record : again.AllRecords())
-        texts.append(record.Text());
+    for (const TChatRecord& record : again.allRecords())
+        texts.append(record.text());
     EXPECT_EQ(texts, QStringList({"a", "b", "c"}));
 }
 
 TEST_F(ChatStoreTest, SaveRewritesAFileThatNoLongerMatches)
 {
     Tchat chats;
-    ASSERT_TRUE(chats.Load());
-    chats.AddMessage(Entry(SignOf(1), QStringLiteral("a"), false, false));
-    chats.AddMessage(Entry(SignOf(1), QStringLiteral("b"), false, false));
-    const QByteArray full = ReadAll(Tchat::FileName());
-    ASSERT_TRUE(WriteAll(Tchat::FileName(), full.left(23 + 3983)));
-    ASSERT_TRUE(chats.Save());
-    EXPECT_EQ(ReadAll(Tchat::FileName()), full);
+    ASSERT_TRUE(chats.load());
+    chats.addMessage(entry(signOf(1), QStringLiteral("a"), false, false));
+    chats.addMessage(entry(signOf(1), QStringLiteral("b"), false, false));
+    const QByteArray full = readAll(Tchat::fileName());
+    ASSERT_TRUE(writeAll(Tchat::fileName(), full.left(23 + 3983)));
+    ASSERT_TRUE(chats.save());
+    EXPECT_EQ(readAll(Tchat::fileName()), full);
 }
 
 TEST_F(ChatStoreTest, ClearedHistoryNeverWritesOverTheFile)
 {
     Tchat chats;
-    ASSERT_TRUE(chats.Load());
-    chats.AddMessage(Entry(SignOf(1), QStringLiteral("kept"), false, false));
-    const QByteArray before = ReadAll(Tchat::FileName());
-    chats.Clear();
-    chats.AddMessage(Entry(SignOf(2), QStringLiteral("memory only"), false, false));
-    EXPECT_EQ(ReadAll(Tchat::FileName()), before);
-    ASSERT_TRUE(chats.Save());
-    ASSERT_EQ(KeptAside(Tchat::FileName()).size(), 1);
+    ASSERT_TRUE(chats.load());
+    chats.addMessage(entry(signOf(1), QStringLiteral("kept"), false, false));
+    const QByteArray before = readAll(Tchat::fileName());
+    chats.clear();
+    chats.addMessage(entry(signOf(2), QStringLiteral("memory only"), false, false));
+    EXPECT_EQ(readAll(Tchat::fileName()), before);
+    ASSERT_TRUE(chats.save());
+    ASSERT_EQ(keptAside(Tchat::fileName()).size(), 1);
 }
 
 TEST_F(ChatStoreTest, MessagesAddedFromTwoThreadsAllReachTheFile)
 {
     Tchat chats;
-    ASSERT_TRUE(chats.Load());
+    ASSERT_TRUE(chats.load());
     auto addMany = [&chats](int sign) {
         for (int n = 0; n < 150; ++n)
-            chats.AddMessage(Entry(SignOf(sign), QString::number(n), false, n % 2 == 0));
+            chats.addMessage(entry(signOf(sign), QString::number(n), false, n % 2 == 0));
     };
     std::thread analyzer(addMany, 1);
     addMany(2);
-    chats.MarkReadFrom(SignOf(1));
+    chats.markReadFrom(signOf(1));
     analyzer.join();
 
     Tchat again;
-    ASSERT_TRUE(again.Load());
-    EXPECT_EQ(WithoutHandles(again.AllRecords()), WithoutHandles(chats.AllRecords()));
-    EXPECT_EQ(again.MessagesWith(SignOf(1)).size(), 150);
-    EXPECT_EQ(again.MessagesWith(SignOf(2)).size(), 150);
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(withoutHandles(again.allRecords()), withoutHandles(chats.allRecords()));
+    EXPECT_EQ(again.messagesWith(signOf(1)).size(), 150);
+    EXPECT_EQ(again.messagesWith(signOf(2)).size(), 150);
 }
 
 TEST_F(ChatStoreTest, MessageAddedBeforeSigkillIsInTheFile)
@@ -266,8 +266,8 @@ TEST_F(ChatStoreTest, MessageAddedBeforeSigkillIsInTheFile)
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().constData();
 
     Tchat chats;
-    ASSERT_TRUE(chats.Load());
-    ASSERT_EQ(chats.Count(), 1);
-    EXPECT_EQ(chats.AllRecords()[0].Text(), QStringLiteral("在吗？"));
-    EXPECT_EQ(chats.AllRecords()[0].UserSign(), SignOf(1));
+    ASSERT_TRUE(chats.load());
+    ASSERT_EQ(chats.count(), 1);
+    EXPECT_EQ(chats.allRecords()[0].text(), QStringLiteral("在吗？"));
+    EXPECT_EQ(chats.allRecords()[0].userSign(), signOf(1));
 }

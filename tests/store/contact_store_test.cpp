@@ -12,21 +12,21 @@
 
 namespace {
 
-QByteArray ContactFile(const QList<TContactRecord>& records, TStoreKind kind = TStoreKind::Contacts)
+QByteArray contactFile(const QList<TContactRecord>& records, TStoreKind kind = TStoreKind::Contacts)
 {
     QByteArray bytes = StoreHeaderBytes(kind);
     for (const TContactRecord& record : records)
-        bytes += record.Bytes();
+        bytes += record.bytes();
     return bytes;
 }
 
 TContactRecord Contact(const QString& sign, const QString& nick = QString(), int status = StatusOnline)
 {
     TContactRecord record;
-    record.SetUserSign(sign);
-    record.SetNickName(nick);
-    record.SetGroupName(DefaultGroupName);
-    record.SetStatus(status);
+    record.setUserSign(sign);
+    record.setNickName(nick);
+    record.setGroupName(defaultGroupName);
+    record.setStatus(status);
     return record;
 }
 
@@ -40,56 +40,56 @@ class ContactStoreTest : public StoreFixture {};
 TEST_F(ContactStoreTest, FirstRunCreatesTheOwnRecordOnce)
 {
     Tuser users;
-    EXPECT_EQ(users.CreateIfMissing(LocalAddress, LocalHostName), Tuser::TCreateResult::Created);
-    const QByteArray file = ReadAll(Tuser::FileName());
+    EXPECT_EQ(users.createIfMissing(localAddress, localHostName), Tuser::TCreateResult::Created);
+    const QByteArray file = readAll(Tuser::fileName());
     ASSERT_EQ(file.size(), 1183);
-    EXPECT_EQ(users.CreateIfMissing(LocalAddress, LocalHostName), Tuser::TCreateResult::Exists);
-    EXPECT_EQ(ReadAll(Tuser::FileName()), file);
+    EXPECT_EQ(users.createIfMissing(localAddress, localHostName), Tuser::TCreateResult::Exists);
+    EXPECT_EQ(readAll(Tuser::fileName()), file);
 
-    ASSERT_TRUE(users.Load());
-    ASSERT_EQ(users.Count(), 1);
+    ASSERT_TRUE(users.load());
+    ASSERT_EQ(users.count(), 1);
     TContactRecord own;
-    ASSERT_TRUE(users.Get(OwnSign, own));
-    EXPECT_EQ(own.UserSign(), ComputeUserSign());
-    EXPECT_EQ(own.UserId(), LocalAddress);
-    EXPECT_EQ(own.NickName(), QStringLiteral("testpc"));
-    EXPECT_EQ(own.GroupName(), DefaultGroupName);
-    EXPECT_EQ(own.Status(), StatusOnline);
-    EXPECT_EQ(own.LanIp(), LocalAddress);
-    EXPECT_EQ(own.MacText(), LocalMac);
-    EXPECT_LT(own.LastDt().secsTo(QDateTime::currentDateTime()), 60);
+    ASSERT_TRUE(users.get(ownSign, own));
+    EXPECT_EQ(own.userSign(), computeUserSign());
+    EXPECT_EQ(own.userId(), localAddress);
+    EXPECT_EQ(own.nickName(), QStringLiteral("testpc"));
+    EXPECT_EQ(own.groupName(), defaultGroupName);
+    EXPECT_EQ(own.status(), StatusOnline);
+    EXPECT_EQ(own.lanIp(), localAddress);
+    EXPECT_EQ(own.macText(), localMac);
+    EXPECT_LT(own.lastDt().secsTo(QDateTime::currentDateTime()), 60);
 }
 
 TEST_F(ContactStoreTest, CreateReportsAFolderThatCannotBeMade)
 {
-    ASSERT_TRUE(WriteAll(Home(QStringLiteral("UserData/10.0.0.9")), "a file where the folder should be"));
+    ASSERT_TRUE(writeAll(Home(QStringLiteral("UserData/10.0.0.9")), "a file where the folder should be"));
     Tuser users;
-    EXPECT_EQ(users.CreateIfMissing(QStringLiteral("10.0.0.9"), LocalHostName), Tuser::TCreateResult::Failed);
+    EXPECT_EQ(users.createIfMissing(QStringLiteral("10.0.0.9"), localHostName), Tuser::TCreateResult::Failed);
 }
 
 TEST_F(ContactStoreTest, LoadRefreshesTheOwnRecordAndMarksEveryoneElseOffline)
 {
     TContactRecord staleOwn = Contact(QStringLiteral("0000000000000000000000000000000f"), QStringLiteral("me"), StatusInvisible);
-    staleOwn.SetLanIp(QStringLiteral("10.1.1.1"));
-    staleOwn.SetChatWindow(9);
+    staleOwn.setLanIp(QStringLiteral("10.1.1.1"));
+    staleOwn.setChatWindow(9);
     TContactRecord other = Contact(SignA, QStringLiteral("a"), StatusOnline);
-    other.SetChatWindow(5);
-    ASSERT_TRUE(WriteAll(Tuser::FileName(), ContactFile({staleOwn, other, Contact(SignB)})));
+    other.setChatWindow(5);
+    ASSERT_TRUE(writeAll(Tuser::fileName(), contactFile({staleOwn, other, Contact(SignB)})));
 
     Tuser users;
-    ASSERT_TRUE(users.Load());
-    const QList<TContactRecord> records = users.AllRecords();
+    ASSERT_TRUE(users.load());
+    const QList<TContactRecord> records = users.allRecords();
     ASSERT_EQ(records.size(), 3);
-    EXPECT_EQ(records[0].UserSign(), ComputeUserSign());
-    EXPECT_EQ(OwnSign, ComputeUserSign());
-    EXPECT_EQ(records[0].Status(), StatusOnline);
-    EXPECT_EQ(records[0].ChatWindow(), 0u);
-    EXPECT_EQ(records[0].LanIp(), LocalAddress);
-    EXPECT_EQ(records[0].MacText(), LocalMac);
-    EXPECT_EQ(records[0].NickName(), QStringLiteral("me"));
+    EXPECT_EQ(records[0].userSign(), computeUserSign());
+    EXPECT_EQ(ownSign, computeUserSign());
+    EXPECT_EQ(records[0].status(), StatusOnline);
+    EXPECT_EQ(records[0].chatWindow(), 0u);
+    EXPECT_EQ(records[0].lanIp(), localAddress);
+    EXPECT_EQ(records[0].macText(), localMac);
+    EXPECT_EQ(records[0].nickName(), QStringLiteral("me"));
     for (int i = 1; i < 3; ++i) {
-        EXPECT_EQ(records[i].Status(), StatusOffline);
-        EXPECT_EQ(records[i].ChatWindow(), 0u);
+        EXPECT_EQ(records[i].status(), StatusOffline);
+        EXPECT_EQ(records[i].chatWindow(), 0u);
     }
 }
 
@@ -102,32 +102,32 @@ TEST_F(ContactStoreTest, SaveAndLoadKeepEveryByteButTheRefreshedFields)
         for (char& byte : noise)
             byte = char(generator.bounded(256));
         TContactRecord record;
-        record.SetBytes(noise);
-        record.SetUserSign(QStringLiteral("%1").arg(i, 32, 10, QLatin1Char('0')));
+        record.setBytes(noise);
+        record.setUserSign(QStringLiteral("%1").arg(i, 32, 10, QLatin1Char('0')));
         records.append(record);
     }
-    ASSERT_TRUE(WriteAll(Tuser::FileName(), ContactFile(records)));
+    ASSERT_TRUE(writeAll(Tuser::fileName(), contactFile(records)));
 
     QList<TContactRecord> expected = records;
-    expected[0].SetUserSign(ComputeUserSign());
-    expected[0].SetLanIp(LocalAddress);
-    expected[0].SetMacText(LocalMac);
-    expected[0].SetStatus(StatusOnline);
+    expected[0].setUserSign(computeUserSign());
+    expected[0].setLanIp(localAddress);
+    expected[0].setMacText(localMac);
+    expected[0].setStatus(StatusOnline);
     for (TContactRecord& record : expected) {
         if (&record != &expected[0])
-            record.SetStatus(StatusOffline);
-        record.SetChatWindow(0);
+            record.setStatus(StatusOffline);
+        record.setChatWindow(0);
     }
     {
         Tuser users;
-        ASSERT_TRUE(users.Load());
-        ASSERT_TRUE(users.Save());
+        ASSERT_TRUE(users.load());
+        ASSERT_TRUE(users.save());
     }
-    EXPECT_EQ(ReadAll(Tuser::FileName()), ContactFile(expected));
+    EXPECT_EQ(readAll(Tuser::fileName()), contactFile(expected));
 
     Tuser again;
-    ASSERT_TRUE(again.Load());
-    EXPECT_EQ(again.AllRecords(), expected);
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(again.allRecords(), expected);
 }
 
 struct HeaderCase {
@@ -148,174 +148,174 @@ TEST_F(ContactStoreTest, HeaderVariants)
     };
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(UserFolder()).removeRecursively();
-        QByteArray file = ContactFile({Contact(SignB, QStringLiteral("own")), Contact(SignA, QStringLiteral("friend"))});
+        QDir(userFolder()).removeRecursively();
+        QByteArray file = contactFile({Contact(SignB, QStringLiteral("own")), Contact(SignA, QStringLiteral("friend"))});
         c.change(file);
-        ASSERT_TRUE(WriteAll(Tuser::FileName(), file));
+        ASSERT_TRUE(writeAll(Tuser::fileName(), file));
 
         Tuser users;
-        EXPECT_EQ(users.Load(), c.loads);
+        EXPECT_EQ(users.load(), c.loads);
         if (c.loads) {
-            EXPECT_EQ(users.Count(), 2);
+            EXPECT_EQ(users.count(), 2);
             EXPECT_TRUE(users.Exists(SignA));
-            EXPECT_TRUE(KeptAside(Tuser::FileName()).isEmpty());
+            EXPECT_TRUE(keptAside(Tuser::fileName()).isEmpty());
             continue;
         }
         // The file is kept as it was, and the store starts with a fresh own record.
-        const QStringList aside = KeptAside(Tuser::FileName());
+        const QStringList aside = keptAside(Tuser::fileName());
         ASSERT_EQ(aside.size(), 1);
-        EXPECT_EQ(ReadAll(QFileInfo(Tuser::FileName()).dir().filePath(aside[0])), file);
-        EXPECT_EQ(users.Count(), 1);
+        EXPECT_EQ(readAll(QFileInfo(Tuser::fileName()).dir().filePath(aside[0])), file);
+        EXPECT_EQ(users.count(), 1);
         EXPECT_FALSE(users.Exists(SignA));
-        EXPECT_TRUE(users.Exists(ComputeUserSign()));
-        EXPECT_EQ(ReadAll(Tuser::FileName()).size(), 1183);
+        EXPECT_TRUE(users.Exists(computeUserSign()));
+        EXPECT_EQ(readAll(Tuser::fileName()).size(), 1183);
     }
 }
 
 TEST_F(ContactStoreTest, PartialTrailingRecordIsSkippedAndTheFileRepaired)
 {
-    ASSERT_TRUE(WriteAll(Tuser::FileName(), ContactFile({Contact(SignB), Contact(SignA)}) + QByteArray(700, 'x')));
+    ASSERT_TRUE(writeAll(Tuser::fileName(), contactFile({Contact(SignB), Contact(SignA)}) + QByteArray(700, 'x')));
     Tuser users;
-    EXPECT_TRUE(users.Load());
-    EXPECT_EQ(users.Count(), 2);
-    EXPECT_EQ(ReadAll(Tuser::FileName()).size(), 23 + 2 * 1160);
+    EXPECT_TRUE(users.load());
+    EXPECT_EQ(users.count(), 2);
+    EXPECT_EQ(readAll(Tuser::fileName()).size(), 23 + 2 * 1160);
 }
 
 TEST_F(ContactStoreTest, HeaderWithoutRecordsGetsAFreshOwnRecord)
 {
-    ASSERT_TRUE(WriteAll(Tuser::FileName(), StoreHeaderBytes(TStoreKind::Contacts)));
+    ASSERT_TRUE(writeAll(Tuser::fileName(), StoreHeaderBytes(TStoreKind::Contacts)));
     Tuser users;
-    EXPECT_TRUE(users.Load());
-    ASSERT_EQ(users.Count(), 1);
-    EXPECT_EQ(OwnSign, ComputeUserSign());
+    EXPECT_TRUE(users.load());
+    ASSERT_EQ(users.count(), 1);
+    EXPECT_EQ(ownSign, computeUserSign());
 }
 
 TEST_F(ContactStoreTest, MissingFileGivesAnEmptyStoreWithoutIdentity)
 {
     Tuser users;
-    EXPECT_TRUE(users.Load());
-    EXPECT_EQ(users.Count(), 0);
-    EXPECT_TRUE(OwnSign.isEmpty());
+    EXPECT_TRUE(users.load());
+    EXPECT_EQ(users.count(), 0);
+    EXPECT_TRUE(ownSign.isEmpty());
 }
 
 TEST_F(ContactStoreTest, RecordOperations)
 {
-    ASSERT_TRUE(WriteAll(Tuser::FileName(), ContactFile({Contact(SignB), Contact(SignA, QStringLiteral("first")),
+    ASSERT_TRUE(writeAll(Tuser::fileName(), contactFile({Contact(SignB), Contact(SignA, QStringLiteral("first")),
                                                          Contact(SignA, QStringLiteral("second"))})));
     Tuser users;
-    ASSERT_TRUE(users.Load());
+    ASSERT_TRUE(users.load());
     TContactRecord found;
-    ASSERT_TRUE(users.Get(SignA.toUpper(), found));
-    EXPECT_EQ(found.NickName(), QStringLiteral("second")); // the later of two with one sign
+    ASSERT_TRUE(users.get(SignA.toUpper(), found));
+    EXPECT_EQ(found.nickName(), QStringLiteral("second")); // the later of two with one sign
 
     const QString newSign = QStringLiteral("CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC");
-    EXPECT_TRUE(users.Add(newSign));
-    EXPECT_FALSE(users.Add(newSign.toLower()));
-    EXPECT_FALSE(users.Add(QString()));
-    ASSERT_EQ(users.Count(), 4);
+    EXPECT_TRUE(users.add(newSign));
+    EXPECT_FALSE(users.add(newSign.toLower()));
+    EXPECT_FALSE(users.add(QString()));
+    ASSERT_EQ(users.count(), 4);
     TContactRecord added;
-    ASSERT_TRUE(users.Get(newSign, added));
+    ASSERT_TRUE(users.get(newSign, added));
     TContactRecord expected;
-    expected.SetUserSign(newSign);
-    expected.SetStatus(StatusOffline);
+    expected.setUserSign(newSign);
+    expected.setStatus(StatusOffline);
     EXPECT_EQ(added, expected);
 
     // A sign longer than a record holds is the same contact as its first 32 characters.
-    EXPECT_FALSE(users.Add(newSign + QStringLiteral("extra")));
-    EXPECT_EQ(users.Count(), 4);
+    EXPECT_FALSE(users.add(newSign + QStringLiteral("extra")));
+    EXPECT_EQ(users.count(), 4);
 
-    added.SetNickName(QStringLiteral("renamed"));
-    EXPECT_TRUE(users.Update(added));
-    ASSERT_TRUE(users.Get(newSign, found));
-    EXPECT_EQ(found.NickName(), QStringLiteral("renamed"));
-    EXPECT_FALSE(users.Update(Contact(QStringLiteral("dddddddddddddddddddddddddddddddd"))));
-    EXPECT_FALSE(users.Get(QStringLiteral("dddddddddddddddddddddddddddddddd"), found));
+    added.setNickName(QStringLiteral("renamed"));
+    EXPECT_TRUE(users.update(added));
+    ASSERT_TRUE(users.get(newSign, found));
+    EXPECT_EQ(found.nickName(), QStringLiteral("renamed"));
+    EXPECT_FALSE(users.update(Contact(QStringLiteral("dddddddddddddddddddddddddddddddd"))));
+    EXPECT_FALSE(users.get(QStringLiteral("dddddddddddddddddddddddddddddddd"), found));
 
-    EXPECT_TRUE(users.Delete(SignA));
-    ASSERT_TRUE(users.Get(SignA, found));
-    EXPECT_EQ(found.NickName(), QStringLiteral("first"));
-    EXPECT_FALSE(users.Delete(QStringLiteral("dddddddddddddddddddddddddddddddd")));
-    EXPECT_EQ(users.Count(), 3);
+    EXPECT_TRUE(users.remove(SignA));
+    ASSERT_TRUE(users.get(SignA, found));
+    EXPECT_EQ(found.nickName(), QStringLiteral("first"));
+    EXPECT_FALSE(users.remove(QStringLiteral("dddddddddddddddddddddddddddddddd")));
+    EXPECT_EQ(users.count(), 3);
 
     QStringList inOrder;
-    for (const TContactRecord& record : users.AllRecords())
-        inOrder.append(record.UserSign());
-    EXPECT_EQ(inOrder, QStringList({ComputeUserSign(), SignA, newSign}));
+    for (const TContactRecord& record : users.allRecords())
+        inOrder.append(record.userSign());
+    EXPECT_EQ(inOrder, QStringList({computeUserSign(), SignA, newSign}));
 }
 
 TEST_F(ContactStoreTest, RenameGroupMovesOnlyThatGroup)
 {
     TContactRecord colleague = Contact(SignA);
-    colleague.SetGroupName(QStringLiteral("Colleagues"));
+    colleague.setGroupName(QStringLiteral("Colleagues"));
     TContactRecord blocked = Contact(QStringLiteral("cccccccccccccccccccccccccccccccc"));
-    blocked.SetGroupName(BlacklistGroupName);
-    ASSERT_TRUE(WriteAll(Tuser::FileName(), ContactFile({Contact(SignB), colleague, blocked,
+    blocked.setGroupName(blacklistGroupName);
+    ASSERT_TRUE(writeAll(Tuser::fileName(), contactFile({Contact(SignB), colleague, blocked,
                                                          Contact(QStringLiteral("dddddddddddddddddddddddddddddddd"))})));
     Tuser users;
-    ASSERT_TRUE(users.Load());
-    users.RenameGroup(DefaultGroupName, QStringLiteral("同学"));
-    users.RenameGroup(QStringLiteral("COLLEAGUES"), DefaultGroupName);
+    ASSERT_TRUE(users.load());
+    users.renameGroup(defaultGroupName, QStringLiteral("同学"));
+    users.renameGroup(QStringLiteral("COLLEAGUES"), defaultGroupName);
 
     QStringList groups;
-    for (const TContactRecord& record : users.AllRecords())
-        groups.append(record.GroupName());
-    EXPECT_EQ(groups, QStringList({QStringLiteral("同学"), DefaultGroupName, BlacklistGroupName, QStringLiteral("同学")}));
+    for (const TContactRecord& record : users.allRecords())
+        groups.append(record.groupName());
+    EXPECT_EQ(groups, QStringList({QStringLiteral("同学"), defaultGroupName, blacklistGroupName, QStringLiteral("同学")}));
 }
 
 TEST_F(ContactStoreTest, ChangesReachTheDiskWithoutAnOrderlyExit)
 {
-    ASSERT_EQ(Tuser().CreateIfMissing(LocalAddress, LocalHostName), Tuser::TCreateResult::Created);
+    ASSERT_EQ(Tuser().createIfMissing(localAddress, localHostName), Tuser::TCreateResult::Created);
     Tuser users;
-    ASSERT_TRUE(users.Load());
-    ASSERT_TRUE(users.Add(SignA));
-    EXPECT_TRUE(testsupport::WaitFor([] { return ReadAll(Tuser::FileName()).size() == 23 + 2 * 1160; }));
+    ASSERT_TRUE(users.load());
+    ASSERT_TRUE(users.add(SignA));
+    EXPECT_TRUE(testsupport::waitFor([] { return readAll(Tuser::fileName()).size() == 23 + 2 * 1160; }));
 
     TContactRecord friendRecord;
-    ASSERT_TRUE(users.Get(SignA, friendRecord));
-    friendRecord.SetNickName(QStringLiteral("老王"));
-    ASSERT_TRUE(users.Update(friendRecord));
-    EXPECT_TRUE(testsupport::WaitFor([&] { return ReadAll(Tuser::FileName()).mid(23 + 1160) == friendRecord.Bytes(); }));
+    ASSERT_TRUE(users.get(SignA, friendRecord));
+    friendRecord.setNickName(QStringLiteral("老王"));
+    ASSERT_TRUE(users.update(friendRecord));
+    EXPECT_TRUE(testsupport::waitFor([&] { return readAll(Tuser::fileName()).mid(23 + 1160) == friendRecord.bytes(); }));
 }
 
 TEST_F(ContactStoreTest, ModifyChangesOneRecordAndKeepsItsSign)
 {
-    ASSERT_TRUE(WriteAll(Tuser::FileName(), ContactFile({Contact(SignB), Contact(SignA)})));
+    ASSERT_TRUE(writeAll(Tuser::fileName(), contactFile({Contact(SignB), Contact(SignA)})));
     Tuser users;
-    ASSERT_TRUE(users.Load());
-    EXPECT_TRUE(users.Modify(SignA.toUpper(), [](TContactRecord& record) {
-        record.SetStatus(StatusAway);
-        record.SetUserSign(QStringLiteral("eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"));
+    ASSERT_TRUE(users.load());
+    EXPECT_TRUE(users.modify(SignA.toUpper(), [](TContactRecord& record) {
+        record.setStatus(StatusAway);
+        record.setUserSign(QStringLiteral("eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"));
     }));
     TContactRecord changed;
-    ASSERT_TRUE(users.Get(SignA, changed));
-    EXPECT_EQ(changed.Status(), StatusAway);
-    EXPECT_FALSE(users.Modify(QStringLiteral("eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"), [](TContactRecord&) {}));
+    ASSERT_TRUE(users.get(SignA, changed));
+    EXPECT_EQ(changed.status(), StatusAway);
+    EXPECT_FALSE(users.modify(QStringLiteral("eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"), [](TContactRecord&) {}));
 }
 
 TEST_F(ContactStoreTest, AChangeStillDueIsWrittenWhenTheStoreCloses)
 {
-    ASSERT_EQ(Tuser().CreateIfMissing(LocalAddress, LocalHostName), Tuser::TCreateResult::Created);
+    ASSERT_EQ(Tuser().createIfMissing(localAddress, localHostName), Tuser::TCreateResult::Created);
     {
         Tuser users;
-        ASSERT_TRUE(users.Load());
-        ASSERT_TRUE(users.Add(SignA));
+        ASSERT_TRUE(users.load());
+        ASSERT_TRUE(users.add(SignA));
     }
     Tuser again;
-    ASSERT_TRUE(again.Load());
+    ASSERT_TRUE(again.load());
     EXPECT_TRUE(again.Exists(SignA));
 }
 
 TEST_F(ContactStoreTest, SaveNeverWritesOverAFileItDidNotLoad)
 {
-    const QByteArray existing = ContactFile({Contact(SignB), Contact(SignA)});
-    ASSERT_TRUE(WriteAll(Tuser::FileName(), existing));
+    const QByteArray existing = contactFile({Contact(SignB), Contact(SignA)});
+    ASSERT_TRUE(writeAll(Tuser::fileName(), existing));
     Tuser users; // never loaded
-    users.Add(QStringLiteral("cccccccccccccccccccccccccccccccc"));
-    ASSERT_TRUE(users.Save());
-    const QStringList aside = KeptAside(Tuser::FileName());
+    users.add(QStringLiteral("cccccccccccccccccccccccccccccccc"));
+    ASSERT_TRUE(users.save());
+    const QStringList aside = keptAside(Tuser::fileName());
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(ReadAll(QFileInfo(Tuser::FileName()).dir().filePath(aside[0])), existing);
-    EXPECT_EQ(ReadAll(Tuser::FileName()).size(), 23 + 1160);
+    EXPECT_EQ(readAll(QFileInfo(Tuser::fileName()).dir().filePath(aside[0])), existing);
+    EXPECT_EQ(readAll(Tuser::fileName()).size(), 23 + 1160);
 }
 
 // A stream of changes (a flood of presence, a sweep's answers) must not become a stream of
@@ -327,7 +327,7 @@ TEST(DelayedSaver, RunsAtMostOncePerIntervalHoweverManyChangesArrive)
         TDelayedSaver saver([&] { ++runs; }, std::chrono::milliseconds(5), std::chrono::milliseconds(400));
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
         while (std::chrono::steady_clock::now() < end) {
-            saver.Schedule();
+            saver.schedule();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_GE(runs, 1) << "changes are written while they keep coming";

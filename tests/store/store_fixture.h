@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 // A message as the history takes it, at 2024-03-05 14:07:09.
-inline telmir::HistoryMessage Entry(const QString& sign, const QString& text, bool outgoing, bool read)
+inline telmir::HistoryMessage entry(const QString& sign, const QString& text, bool outgoing, bool read)
 {
     return telmir::HistoryMessage{sign, text, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), outgoing, read};
 }
@@ -21,38 +21,38 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home_.isValid());
-        saved_ = {HomeFolder, ProgramFolder, UserFolderName, LocalAddress, LocalMac, LocalHostName, OwnSign};
-        savedSettings_ = Settings;
-        HomeFolder = home_.path();
-        ProgramFolder = home_.filePath(QStringLiteral("program"));
-        UserFolderName = LocalAddress = QStringLiteral("127.0.0.1");
-        LocalMac = QStringLiteral("00-11-22-33-44-55");
-        LocalHostName = QStringLiteral("testpc");
-        OwnSign.clear();
-        QDir().mkpath(UserFolder());
+        saved_ = {homeFolder, programFolder, userFolderName, localAddress, localMac, localHostName, ownSign};
+        savedSettings_ = settings;
+        homeFolder = home_.path();
+        programFolder = home_.filePath(QStringLiteral("program"));
+        userFolderName = localAddress = QStringLiteral("127.0.0.1");
+        localMac = QStringLiteral("00-11-22-33-44-55");
+        localHostName = QStringLiteral("testpc");
+        ownSign.clear();
+        QDir().mkpath(userFolder());
     }
 
     void TearDown() override
     {
-        HomeFolder = saved_[0];
-        ProgramFolder = saved_[1];
-        UserFolderName = saved_[2];
-        LocalAddress = saved_[3];
-        LocalMac = saved_[4];
-        LocalHostName = saved_[5];
-        OwnSign = saved_[6];
-        Settings = savedSettings_;
+        homeFolder = saved_[0];
+        programFolder = saved_[1];
+        userFolderName = saved_[2];
+        localAddress = saved_[3];
+        localMac = saved_[4];
+        localHostName = saved_[5];
+        ownSign = saved_[6];
+        settings = savedSettings_;
     }
 
     QString Home(const QString& relative) const { return home_.filePath(relative); }
 
-    static QByteArray ReadAll(const QString& path)
+    static QByteArray readAll(const QString& path)
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    static bool WriteAll(const QString& path, const QByteArray& bytes)
+    static bool writeAll(const QString& path, const QByteArray& bytes)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
@@ -60,7 +60,7 @@ protected:
     }
 
     // The files beside `path` whose names start with its name and ".unreadable-".
-    static QStringList KeptAside(const QString& path)
+    static QStringList keptAside(const QString& path)
     {
         const QFileInfo info(path);
         return info.dir().entryList({info.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files);

@@ -15,7 +15,7 @@ Peer::~Peer()
     }
 }
 
-bool Peer::Start(const QStringList& extraArguments)
+bool Peer::start(const QStringList& extraArguments)
 {
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::MergedChannels);
@@ -32,27 +32,27 @@ bool Peer::Start(const QStringList& extraArguments)
     return process_->waitForStarted(10000);
 }
 
-void Peer::Send(const QString& command)
+void Peer::send(const QString& command)
 {
     process_->write((command + "\n").toUtf8());
     process_->waitForBytesWritten(1000);
 }
 
-QString Peer::Output()
+QString Peer::output()
 {
     if (process_)
         output_ += QString::fromUtf8(process_->readAll());
     return output_;
 }
 
-bool Peer::Contains(const QString& text, qsizetype from) { return Output().indexOf(text, from) >= 0; }
+bool Peer::contains(const QString& text, qsizetype from) { return output().indexOf(text, from) >= 0; }
 
-qsizetype Peer::WaitForOutput(const QString& text, qsizetype from, int milliseconds)
+qsizetype Peer::waitForOutput(const QString& text, qsizetype from, int milliseconds)
 {
     QElapsedTimer clock;
     clock.start();
     while (true) {
-        const qsizetype found = Output().indexOf(text, from);
+        const qsizetype found = output().indexOf(text, from);
         if (found >= 0)
             return found + text.size();
         if (clock.elapsed() > milliseconds)
@@ -64,23 +64,23 @@ qsizetype Peer::WaitForOutput(const QString& text, qsizetype from, int milliseco
     }
 }
 
-bool Peer::WaitForExit(int milliseconds)
+bool Peer::waitForExit(int milliseconds)
 {
     if (process_->state() != QProcess::NotRunning && !process_->waitForFinished(milliseconds))
         return false;
-    Output();
+    output();
     return process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0;
 }
 
-bool Peer::Quit()
+bool Peer::quit()
 {
-    Send("/quit");
-    return WaitForExit();
+    send("/quit");
+    return waitForExit();
 }
 
-QString Peer::Sign()
+QString Peer::signOf()
 {
     const QRegularExpression pattern("sign ([0-9a-f]{32})");
-    const auto match = pattern.match(Output());
+    const auto match = pattern.match(output());
     return match.hasMatch() ? match.captured(1) : QString();
 }

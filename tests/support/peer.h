@@ -12,22 +12,22 @@ public:
     Peer(const QString& address, quint16 port, const QString& home);
     ~Peer(); // kills the process if it still runs
 
-    bool Start(const QStringList& extraArguments = {});
-    void Send(const QString& command);
+    bool start(const QStringList& extraArguments = {});
+    void send(const QString& command);
     // Waits until the output holds `text` (after `from`, an offset into the output); returns
     // the offset just past it, or -1 when the deadline passes.
-    qsizetype WaitForOutput(const QString& text, qsizetype from = 0, int milliseconds = 30000);
-    bool Contains(const QString& text, qsizetype from = 0);
+    qsizetype waitForOutput(const QString& text, qsizetype from = 0, int milliseconds = 30000);
+    bool contains(const QString& text, qsizetype from = 0);
     // /quit, then waits for the process to end; true when it ended by itself with code 0.
-    bool Quit();
-    bool WaitForExit(int milliseconds = 30000);
+    bool quit();
+    bool waitForExit(int milliseconds = 30000);
 
-    QString Output();
-    QString Sign();
-    QString Address() const { return address_; }
+    QString output();
+    QString signOf();
+    QString address() const { return address_; }
     QString Home() const { return home_; }
-    QString UserFolder() const { return home_ + "/UserData/" + address_; }
-    QProcess& Process() { return *process_; }
+    QString userFolder() const { return home_ + "/UserData/" + address_; }
+    QProcess& process() { return *process_; }
 
 private:
     QString address_;

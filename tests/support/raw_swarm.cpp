@@ -30,7 +30,7 @@ constexpr int opProbeAnswer = 20033;
 constexpr int opIntroduction = 20034;
 constexpr int opInstantMessage = 20021;
 
-bool ToSocketAddress(const QString& address, quint16 port, sockaddr_in& out)
+bool toSocketAddress(const QString& address, quint16 port, sockaddr_in& out)
 {
     out = {};
     out.sin_family = AF_INET;
@@ -38,7 +38,7 @@ bool ToSocketAddress(const QString& address, quint16 port, sockaddr_in& out)
     return ::inet_pton(AF_INET, address.toLatin1().constData(), &out.sin_addr) == 1;
 }
 
-bool IsLoopback(const sockaddr_in& address) { return (ntohl(address.sin_addr.s_addr) >> 24) == 127; }
+bool isLoopback(const sockaddr_in& address) { return (ntohl(address.sin_addr.s_addr) >> 24) == 127; }
 
 } // namespace
 
@@ -47,11 +47,11 @@ TRawSwarm::TRawSwarm(const QStringList& addresses, quint16 port) : port_(port), 
     firstAnswer_.resize(addresses.size());
     probeAnswersFrom_.resize(addresses.size());
     for (const QString& address : addresses) {
-        signs_.append(MakeSign(QStringLiteral("swarm@") + address));
+        signs_.append(makeSign(QStringLiteral("swarm@") + address));
         infos_.push_back(FriendInfo(signs_.back(), QStringLiteral("swarm-") + address, address));
         const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in local{};
-        if (!ToSocketAddress(address, port, local) || !IsLoopback(local)) {
+        if (!toSocketAddress(address, port, local) || !isLoopback(local)) {
             error_ = QStringLiteral("%1 is not a loopback address").arg(address);
             ::close(fd);
             break;
@@ -64,12 +64,12 @@ TRawSwarm::TRawSwarm(const QStringList& addresses, quint16 port) : port_(port), 
         sockets_.push_back(fd);
     }
     if (error_.isEmpty())
-        receiver_ = std::thread([this] { ReceiveLoop(); });
+        receiver_ = std::thread([this] { receiveLoop(); });
 }
 
 TRawSwarm::~TRawSwarm()
 {
-    StopSending();
+    stopSending();
     stopReceiving_ = true;
     if (receiver_.joinable())
         receiver_.join();
@@ -77,7 +77,7 @@ TRawSwarm::~TRawSwarm()
         ::close(fd);
 }
 
-QStringList TRawSwarm::Range(const QString& prefix, int first, int count)
+QStringList TRawSwarm::range(const QString& prefix, int first, int count)
 {
     QStringList addresses;
     for (int host = first; host < first + count; ++host)
@@ -85,11 +85,11 @@ QStringList TRawSwarm::Range(const QString& prefix, int first, int count)
     return addresses;
 }
 
-QString TRawSwarm::NickName(int index) const { return QStringLiteral("swarm-") + Address(index); }
+QString TRawSwarm::nickName(int index) const { return QStringLiteral("swarm-") + address(index); }
 
 // ---- records ----
 
-QString TRawSwarm::MakeSign(const QString& seed)
+QString TRawSwarm::makeSign(const QString& seed)
 {
     return QString::fromLatin1(QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Md5).toHex());
 }
@@ -97,79 +97,79 @@ QString TRawSwarm::MakeSign(const QString& seed)
 QByteArray TRawSwarm::FriendInfo(const QString& sign, const QString& nickName, const QString& address)
 {
     TContactRecord record;
-    record.SetUserSign(sign);
-    record.SetUserId(address);
-    record.SetNickName(nickName);
-    record.SetGroupName(DefaultGroupName);
-    record.SetStatus(StatusOnline);
-    record.SetLanIp(address);
-    record.SetMacText(QStringLiteral("02-00-00-00-00-01"));
-    record.SetLastDt(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
-    return record.FriendInfoBytes();
+    record.setUserSign(sign);
+    record.setUserId(address);
+    record.setNickName(nickName);
+    record.setGroupName(defaultGroupName);
+    record.setStatus(StatusOnline);
+    record.setLanIp(address);
+    record.setMacText(QStringLiteral("02-00-00-00-00-01"));
+    record.setLastDt(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+    return record.friendInfoBytes();
 }
 
-QString TRawSwarm::InfoRecord(int operation, const QString& sign, const QByteArray& friendInfo)
+QString TRawSwarm::infoRecord(int operation, const QString& sign, const QByteArray& friendInfo)
 {
     QString record;
-    SetXmlValue(record, u"function", fnFriend);
-    SetXmlValue(record, u"operation", operation);
-    SetXmlValue(record, u"UserSign", sign);
-    SetXmlStream(record, u"FirendInfor", friendInfo);
+    setXmlValue(record, u"function", fnFriend);
+    setXmlValue(record, u"operation", operation);
+    setXmlValue(record, u"UserSign", sign);
+    setXmlStream(record, u"FirendInfor", friendInfo);
     return record;
 }
 
-QString TRawSwarm::ProbeRecord()
+QString TRawSwarm::probeRecord()
 {
     QString record;
-    SetXmlValue(record, u"function", fnFriend);
-    SetXmlValue(record, u"operation", opProbe);
+    setXmlValue(record, u"function", fnFriend);
+    setXmlValue(record, u"operation", opProbe);
     return record;
 }
 
-QString TRawSwarm::ChatRecord(const QString& sign, const QString& text)
+QString TRawSwarm::chatRecord(const QString& sign, const QString& text)
 {
     QString record;
-    SetXmlValue(record, u"function", fnMessage);
-    SetXmlValue(record, u"operation", opInstantMessage);
-    SetXmlValue(record, u"UserSign", sign);
-    SetXmlValue(record, u"MsgText", text);
-    SetXmlValue(record, u"fontname", QStringLiteral("宋体"));
-    SetXmlValue(record, u"fontsize", 9);
-    SetXmlValue(record, u"fontcolor", QStringLiteral("clBlack"));
-    SetXmlValue(record, u"fontstyle", QStringLiteral("0000"));
-    SetXmlValue(record, u"dt", DateTimeText(QDateTime::currentDateTime()));
+    setXmlValue(record, u"function", fnMessage);
+    setXmlValue(record, u"operation", opInstantMessage);
+    setXmlValue(record, u"UserSign", sign);
+    setXmlValue(record, u"MsgText", text);
+    setXmlValue(record, u"fontname", QStringLiteral("宋体"));
+    setXmlValue(record, u"fontsize", 9);
+    setXmlValue(record, u"fontcolor", QStringLiteral("clBlack"));
+    setXmlValue(record, u"fontstyle", QStringLiteral("0000"));
+    setXmlValue(record, u"dt", dateTimeText(QDateTime::currentDateTime()));
     return record;
 }
 
-QString TRawSwarm::PresenceRecord(int operation, const QString& sign, int status)
+QString TRawSwarm::presenceRecord(int operation, const QString& sign, int status)
 {
     QString record;
-    SetXmlValue(record, u"function", fnPresence);
-    SetXmlValue(record, u"operation", operation);
-    SetXmlValue(record, u"UserSign", sign);
-    SetXmlValue(record, u"Status", status);
-    SetXmlValue(record, u"Lastdt", DateTimeText(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))));
+    setXmlValue(record, u"function", fnPresence);
+    setXmlValue(record, u"operation", operation);
+    setXmlValue(record, u"UserSign", sign);
+    setXmlValue(record, u"Status", status);
+    setXmlValue(record, u"Lastdt", dateTimeText(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))));
     return record;
 }
 
-QString TRawSwarm::OwnInfoRecord(int index, int operation) const
+QString TRawSwarm::ownInfoRecord(int index, int operation) const
 {
-    return InfoRecord(operation, Sign(index), infos_.at(index));
+    return infoRecord(operation, signOf(index), infos_.at(index));
 }
 
 // ---- tokens ----
 
-QString TRawSwarm::Token(int sender, int number)
+QString TRawSwarm::token(int sender, int number)
 {
     return QStringLiteral("tk%1x%2").arg(sender, 3, 10, QLatin1Char('0')).arg(number, 5, 10, QLatin1Char('0'));
 }
 
-QString TRawSwarm::ChatText(int sender, int number)
+QString TRawSwarm::chatText(int sender, int number)
 {
-    return QStringLiteral("flood %1 the quick brown fox jumps over the lazy dog").arg(Token(sender, number));
+    return QStringLiteral("flood %1 the quick brown fox jumps over the lazy dog").arg(token(sender, number));
 }
 
-TRawSwarm::TTokenCounts TRawSwarm::CountTokens(const QString& text)
+TRawSwarm::TTokenCounts TRawSwarm::countTokens(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral("tk(\\d{3})x(\\d{5})"));
     TTokenCounts counts;
@@ -182,18 +182,18 @@ TRawSwarm::TTokenCounts TRawSwarm::CountTokens(const QString& text)
 
 // ---- sending ----
 
-void TRawSwarm::Send(int index, const QString& record, const QString& to) { SendBytes(index, EncodeWireText(record), to); }
+void TRawSwarm::send(int index, const QString& record, const QString& to) { sendBytes(index, encodeWireText(record), to); }
 
-void TRawSwarm::SendBytes(int index, const QByteArray& datagram, const QString& to)
+void TRawSwarm::sendBytes(int index, const QByteArray& datagram, const QString& to)
 {
     sockaddr_in destination{};
-    if (!ToSocketAddress(to, port_, destination) || !IsLoopback(destination))
+    if (!toSocketAddress(to, port_, destination) || !isLoopback(destination))
         return; // only ever loopback
     ::sendto(sockets_.at(index), datagram.constData(), size_t(datagram.size()), 0,
              reinterpret_cast<sockaddr*>(&destination), sizeof destination);
 }
 
-bool TRawSwarm::Introduce(int index, const QString& target, std::chrono::milliseconds deadline)
+bool TRawSwarm::introduce(int index, const QString& target, std::chrono::milliseconds deadline)
 {
     const auto end = Clock::now() + deadline;
     std::unique_lock lock(seenLock_);
@@ -202,19 +202,19 @@ bool TRawSwarm::Introduce(int index, const QString& target, std::chrono::millise
         if (Clock::now() >= end)
             return false;
         lock.unlock();
-        Send(index, ProbeRecord(), target);
+        send(index, probeRecord(), target);
         lock.lock();
         answerArrived_.wait_until(lock, std::min(end, Clock::now() + std::chrono::seconds(2)),
                                   [&] { return probeAnswersFrom_[index].contains(target); });
     }
     lock.unlock();
-    Send(index, OwnInfoRecord(index, opIntroduction), target);
+    send(index, ownInfoRecord(index, opIntroduction), target);
     return true;
 }
 
 // ---- receiving ----
 
-void TRawSwarm::ReceiveLoop()
+void TRawSwarm::receiveLoop()
 {
     std::vector<pollfd> polls;
     for (int fd : sockets_)
@@ -226,7 +226,7 @@ void TRawSwarm::ReceiveLoop()
         for (std::size_t i = 0; i < polls.size(); ++i) {
             if (!(polls[i].revents & POLLIN))
                 continue;
-            // Empty the socket: a burst of answers must not wait for the next poll.
+            // empty the socket: a burst of answers must not wait for the next poll.
             for (;;) {
                 sockaddr_in from{};
                 socklen_t length = sizeof from;
@@ -257,7 +257,7 @@ void TRawSwarm::Handle(int index, const QByteArray& datagram, const QString& fro
     switch (operation) {
     case opProbe:
         if (answering_) {
-            Send(index, OwnInfoRecord(index, opProbeAnswer), from);
+            send(index, ownInfoRecord(index, opProbeAnswer), from);
             std::lock_guard lock(seenLock_);
             if (!firstAnswer_[index])
                 firstAnswer_[index] = Clock::now();
@@ -265,7 +265,7 @@ void TRawSwarm::Handle(int index, const QByteArray& datagram, const QString& fro
         break;
     case opInfoRequest:
         if (answering_)
-            Send(index, OwnInfoRecord(index, opInfoAnswer), from);
+            send(index, ownInfoRecord(index, opInfoAnswer), from);
         break;
     case opProbeAnswer: {
         std::lock_guard lock(seenLock_);
@@ -278,13 +278,13 @@ void TRawSwarm::Handle(int index, const QByteArray& datagram, const QString& fro
     }
 }
 
-int TRawSwarm::ProbesAnswered() const
+int TRawSwarm::probesAnswered() const
 {
     std::lock_guard lock(seenLock_);
     return int(std::count_if(firstAnswer_.begin(), firstAnswer_.end(), [](const auto& at) { return at.has_value(); }));
 }
 
-std::optional<TRawSwarm::Clock::time_point> TRawSwarm::FirstProbeAnswer(int index) const
+std::optional<TRawSwarm::Clock::time_point> TRawSwarm::firstProbeAnswer(int index) const
 {
     std::lock_guard lock(seenLock_);
     return firstAnswer_.at(index);
@@ -299,7 +299,7 @@ int TRawSwarm::Received(int operation) const
 
 // ---- background senders ----
 
-bool TRawSwarm::Pace(Clock::time_point start, long long n, double perSecond)
+bool TRawSwarm::pace(Clock::time_point start, long long n, double perSecond)
 {
     if (stopSending_)
         return false;
@@ -321,9 +321,9 @@ void TRawSwarm::Record(int sender, int number)
     sent_.push_back({sender, number, at});
 }
 
-void TRawSwarm::StartMessages(const QString& target, const std::vector<int>& senders, int perSender, double perSecond)
+void TRawSwarm::startMessages(const QString& target, const std::vector<int>& senders, int perSender, double perSecond)
 {
-    StopSending();
+    stopSending();
     stopSending_ = false;
     {
         std::lock_guard lock(sentLock_);
@@ -335,14 +335,14 @@ void TRawSwarm::StartMessages(const QString& target, const std::vector<int>& sen
     for (int sender : senders) {
         datagrams.emplace_back();
         for (int number = 0; number < perSender; ++number)
-            datagrams.back().push_back(EncodeWireText(ChatRecord(Sign(sender), ChatText(sender, number))));
+            datagrams.back().push_back(encodeWireText(chatRecord(signOf(sender), chatText(sender, number))));
     }
     if (perSecond <= 0) {
         runningSenders_ = int(senders.size());
         for (std::size_t s = 0; s < senders.size(); ++s) {
             senders_.emplace_back([this, target, sender = senders[s], batch = std::move(datagrams[s])] {
                 for (int number = 0; number < int(batch.size()) && !stopSending_; ++number) {
-                    SendBytes(sender, batch[number], target);
+                    sendBytes(sender, batch[number], target);
                     Record(sender, number);
                 }
                 --runningSenders_;
@@ -356,11 +356,11 @@ void TRawSwarm::StartMessages(const QString& target, const std::vector<int>& sen
         long long n = 0;
         for (int number = 0; number < perSender; ++number) {
             for (std::size_t s = 0; s < senders.size(); ++s, ++n) {
-                if (!Pace(start, n, perSecond)) {
+                if (!pace(start, n, perSecond)) {
                     --runningSenders_;
                     return;
                 }
-                SendBytes(senders[s], batches[s][number], target);
+                sendBytes(senders[s], batches[s][number], target);
                 Record(senders[s], number);
             }
         }
@@ -368,43 +368,43 @@ void TRawSwarm::StartMessages(const QString& target, const std::vector<int>& sen
     });
 }
 
-void TRawSwarm::StartPresenceFlood(const QString& target, int index, std::chrono::microseconds every)
+void TRawSwarm::startPresenceFlood(const QString& target, int index, std::chrono::microseconds every)
 {
-    StopSending();
+    stopSending();
     stopSending_ = false;
     runningSenders_ = 1;
     senders_.emplace_back([this, target, index, every] {
-        const QByteArray datagram = EncodeWireText(PresenceRecord(opOnline, Sign(index), StatusOnline));
+        const QByteArray datagram = encodeWireText(presenceRecord(opOnline, signOf(index), StatusOnline));
         const double perSecond = 1e6 / double(every.count());
         const auto start = Clock::now();
-        for (long long n = 0; Pace(start, n, perSecond); ++n)
-            SendBytes(index, datagram, target);
+        for (long long n = 0; pace(start, n, perSecond); ++n)
+            sendBytes(index, datagram, target);
         --runningSenders_;
     });
 }
 
-QString TRawSwarm::StrangerSign(int number) { return MakeSign(QStringLiteral("stranger-%1").arg(number)); }
+QString TRawSwarm::strangerSign(int number) { return makeSign(QStringLiteral("stranger-%1").arg(number)); }
 
-void TRawSwarm::StartStrangerIntroductions(const QString& target, int count, const std::vector<int>& from,
+void TRawSwarm::startStrangerIntroductions(const QString& target, int count, const std::vector<int>& from,
                                            double perSecond)
 {
-    StopSending();
+    stopSending();
     stopSending_ = false;
     runningSenders_ = 1;
     senders_.emplace_back([this, target, count, from, perSecond] {
         const auto start = Clock::now();
-        for (int n = 0; n < count && Pace(start, n, perSecond); ++n) {
+        for (int n = 0; n < count && pace(start, n, perSecond); ++n) {
             const int index = from[std::size_t(n) % from.size()];
-            const QString sign = StrangerSign(n);
-            const QByteArray info = FriendInfo(sign, QStringLiteral("stranger-%1").arg(n), Address(index));
-            SendBytes(index, EncodeWireText(InfoRecord(opIntroduction, sign, info)), target);
+            const QString sign = strangerSign(n);
+            const QByteArray info = FriendInfo(sign, QStringLiteral("stranger-%1").arg(n), address(index));
+            sendBytes(index, encodeWireText(infoRecord(opIntroduction, sign, info)), target);
             Record(index, n);
         }
         --runningSenders_;
     });
 }
 
-bool TRawSwarm::WaitSent(std::chrono::milliseconds deadline)
+bool TRawSwarm::waitSent(std::chrono::milliseconds deadline)
 {
     const auto end = Clock::now() + deadline;
     while (runningSenders_ > 0) {
@@ -415,7 +415,7 @@ bool TRawSwarm::WaitSent(std::chrono::milliseconds deadline)
     return true;
 }
 
-void TRawSwarm::StopSending()
+void TRawSwarm::stopSending()
 {
     stopSending_ = true;
     for (std::thread& thread : senders_)
@@ -431,7 +431,7 @@ std::vector<TRawSwarm::TSentMessage> TRawSwarm::Sent() const
     return sent_;
 }
 
-int TRawSwarm::SentCount() const
+int TRawSwarm::sentCount() const
 {
     std::lock_guard lock(sentLock_);
     return int(sent_.size());

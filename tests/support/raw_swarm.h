@@ -23,14 +23,14 @@ public:
     using Clock = std::chrono::steady_clock;
 
     struct TSentMessage {
-        int Sender = 0;        // index of the sending fake peer
-        int Number = 0;        // its messages, counted from 0
-        Clock::time_point At;  // when the datagram had left (sendto returned)
+        int sender = 0;        // index of the sending fake peer
+        int number = 0;        // its messages, counted from 0
+        Clock::time_point at;  // when the datagram had left (sendto returned)
     };
     // How often each (sender, number) token occurs in a text.
     using TTokenCounts = std::map<std::pair<int, int>, int>;
 
-    // Binds one socket per address (each 127.x.y.z) on `port`. Error() is empty when all
+    // Binds one socket per address (each 127.x.y.z) on `port`. error() is empty when all
     // sockets are bound.
     TRawSwarm(const QStringList& addresses, quint16 port);
     ~TRawSwarm();
@@ -38,75 +38,75 @@ public:
     TRawSwarm& operator=(const TRawSwarm&) = delete;
 
     // "127.0.42", 3, 250 -> 127.0.42.3 .. 127.0.42.252.
-    static QStringList Range(const QString& prefix, int first, int count);
+    static QStringList range(const QString& prefix, int first, int count);
 
-    QString Error() const { return error_; }
+    QString error() const { return error_; }
     int Size() const { return int(addresses_.size()); }
-    QString Address(int index) const { return addresses_.at(index); }
-    QString Sign(int index) const { return signs_.at(index); } // fixed by the address
-    QString NickName(int index) const;
-    quint16 Port() const { return port_; }
+    QString address(int index) const { return addresses_.at(index); }
+    QString signOf(int index) const { return signs_.at(index); } // fixed by the address
+    QString nickName(int index) const;
+    quint16 port() const { return port_; }
 
     // ---- records as a peer sends them ----
     // 32 lower-case hexadecimal digits made from a seed text.
-    static QString MakeSign(const QString& seed);
+    static QString makeSign(const QString& seed);
     // The first 1052 bytes of a made-up user's own record: sign, nickname, address.
     static QByteArray FriendInfo(const QString& sign, const QString& nickName, const QString& address);
-    // 1002 with "UserSign" and "FirendInfor" (20012, 20033, 20034).
-    static QString InfoRecord(int operation, const QString& sign, const QByteArray& friendInfo);
-    static QString ProbeRecord(); // 1002/20032
+    // 1002 with "userSign" and "FirendInfor" (20012, 20033, 20034).
+    static QString infoRecord(int operation, const QString& sign, const QByteArray& friendInfo);
+    static QString probeRecord(); // 1002/20032
     // 1004/20021 with the usual font fields and the current time.
-    static QString ChatRecord(const QString& sign, const QString& text);
-    // 1001 with "UserSign", "Status" and "Lastdt".
-    static QString PresenceRecord(int operation, const QString& sign, int status);
+    static QString chatRecord(const QString& sign, const QString& text);
+    // 1001 with "userSign", "status" and "Lastdt".
+    static QString presenceRecord(int operation, const QString& sign, int status);
     // This fake peer's information record (20012, 20033, 20034).
-    QString OwnInfoRecord(int index, int operation) const;
+    QString ownInfoRecord(int index, int operation) const;
 
     // ---- message tokens ----
-    // The unique token in message `number` of fake peer `sender`; ChatText is a whole message.
-    static QString Token(int sender, int number);
-    static QString ChatText(int sender, int number);
-    static TTokenCounts CountTokens(const QString& text);
+    // The unique token in message `number` of fake peer `sender`; chatText is a whole message.
+    static QString token(int sender, int number);
+    static QString chatText(int sender, int number);
+    static TTokenCounts countTokens(const QString& text);
 
     // ---- single datagrams ----
-    void Send(int index, const QString& record, const QString& to);
-    void SendBytes(int index, const QByteArray& datagram, const QString& to);
+    void send(int index, const QString& record, const QString& to);
+    void sendBytes(int index, const QByteArray& datagram, const QString& to);
 
     // The handshake by which a fake peer becomes a contact of `target`: it probes the target
     // from its own address, waits for the answer (20033; the probe is repeated every two
     // seconds meanwhile) and introduces itself (20034). False when no answer came in time.
-    bool Introduce(int index, const QString& target, std::chrono::milliseconds deadline = std::chrono::seconds(60));
+    bool introduce(int index, const QString& target, std::chrono::milliseconds deadline = std::chrono::seconds(60));
 
     // ---- what the receive thread saw ----
-    void SetAnswering(bool on) { answering_ = on; } // answer probes and information requests
-    int ProbesAnswered() const;                      // fake peers that answered a probe
+    void setAnswering(bool on) { answering_ = on; } // answer probes and information requests
+    int probesAnswered() const;                      // fake peers that answered a probe
     // When the fake peer first answered a probe (its 20033 had left).
-    std::optional<Clock::time_point> FirstProbeAnswer(int index) const;
+    std::optional<Clock::time_point> firstProbeAnswer(int index) const;
     int Received(int operation) const; // datagrams of this operation, all fake peers together
 
     // ---- background senders (one job at a time) ----
-    // `perSender` chat messages (ChatText) from each of `senders`. perSecond 0: as fast as the
+    // `perSender` chat messages (chatText) from each of `senders`. perSecond 0: as fast as the
     // sockets take them, one thread per sender; otherwise paced at that total rate, the
     // senders taking turns.
-    void StartMessages(const QString& target, const std::vector<int>& senders, int perSender, double perSecond = 0);
+    void startMessages(const QString& target, const std::vector<int>& senders, int perSender, double perSecond = 0);
     // Online announcements (20002) from one fake peer, one every `every`, until stopped.
-    void StartPresenceFlood(const QString& target, int index, std::chrono::microseconds every);
+    void startPresenceFlood(const QString& target, int index, std::chrono::microseconds every);
     // `count` introductions (20034) that no probe asked for, each with a sign of its own,
     // sent from the fake peers of `from` in turn (friend information naming the sending
     // address), paced at `perSecond` (0: as fast as possible).
-    void StartStrangerIntroductions(const QString& target, int count, const std::vector<int>& from, double perSecond);
-    static QString StrangerSign(int number);
+    void startStrangerIntroductions(const QString& target, int count, const std::vector<int>& from, double perSecond);
+    static QString strangerSign(int number);
     // Waits until the job has ended by itself; false at the deadline.
-    bool WaitSent(std::chrono::milliseconds deadline);
-    void StopSending(); // ends the job and waits for its threads
+    bool waitSent(std::chrono::milliseconds deadline);
+    void stopSending(); // ends the job and waits for its threads
     std::vector<TSentMessage> Sent() const;
-    int SentCount() const;
+    int sentCount() const;
 
 private:
-    void ReceiveLoop();
+    void receiveLoop();
     void Handle(int index, const QByteArray& datagram, const QString& from);
     // Sleeps until the n-th of a paced sequence is due; false when the job is stopping.
-    bool Pace(Clock::time_point start, long long n, double perSecond);
+    bool pace(Clock::time_point start, long long n, double perSecond);
     void Record(int sender, int number);
 
     quint16 port_ = 0;

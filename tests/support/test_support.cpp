@@ -10,7 +10,7 @@
 
 namespace testsupport {
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
 {
     QElapsedTimer clock;
     clock.start();
@@ -23,7 +23,7 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds d
     return true;
 }
 
-quint16 FreeUdpPort()
+quint16 freeUdpPort()
 {
     int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};

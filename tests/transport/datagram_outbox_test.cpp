@@ -19,7 +19,7 @@ struct Datagram {
 
 // Datagrams of the shapes a channel sends: runs of equal chunks, a shorter last chunk, small
 // acknowledgements, interleaved between two destinations.
-std::vector<Datagram> Mix(TRawPeer& a, TRawPeer& b)
+std::vector<Datagram> mixOf(TRawPeer& a, TRawPeer& b)
 {
     std::vector<Datagram> mix;
     for (int i = 0; i < 70; ++i) // more than one segmented send holds
@@ -36,27 +36,27 @@ std::vector<Datagram> Mix(TRawPeer& a, TRawPeer& b)
     return mix;
 }
 
-void Queue(TDatagramOutbox& outbox, const std::vector<Datagram>& mix)
+void queue(TDatagramOutbox& outbox, const std::vector<Datagram>& mix)
 {
     for (const Datagram& datagram : mix) {
-        // Head and data split as the channel does: a small copied head, the rest by pointer.
+        // head and data split as the channel does: a small copied head, the rest by pointer.
         const int head = std::min<int>(4, datagram.bytes.size());
-        outbox.Add(htonl(INADDR_LOOPBACK), datagram.to->Port(), datagram.bytes.constData(), head,
+        outbox.add(htonl(INADDR_LOOPBACK), datagram.to->port(), datagram.bytes.constData(), head,
                    datagram.bytes.constData() + head, datagram.bytes.size() - head);
     }
 }
 
-void ExpectDelivered(const std::vector<Datagram>& mix, TRawPeer& a, TRawPeer& b)
+void expectDelivered(const std::vector<Datagram>& mix, TRawPeer& a, TRawPeer& b)
 {
     for (TRawPeer* peer : {&a, &b}) {
         for (const Datagram& datagram : mix) {
             if (datagram.to != peer)
                 continue;
-            auto received = peer->Receive();
+            auto received = peer->receive();
             ASSERT_TRUE(received);
             EXPECT_EQ(*received, datagram.bytes);
         }
-        EXPECT_FALSE(peer->Receive(std::chrono::milliseconds(100)));
+        EXPECT_FALSE(peer->receive(std::chrono::milliseconds(100)));
     }
 }
 
@@ -73,22 +73,22 @@ TEST(DatagramOutbox, EveryDatagramArrivesWholeAndInOrderWithAndWithoutSegmentati
         TRawPeer a, b;
         Socket socket;
         TDatagramOutbox outbox(128);
-        outbox.SetSegmentation(segmentation);
-        const auto mix = Mix(a, b);
-        Queue(outbox, mix);
+        outbox.setSegmentation(segmentation);
+        const auto mix = mixOf(a, b);
+        queue(outbox, mix);
         std::vector<unsigned> messageSizes;
-        outbox.Flush([&](mmsghdr* messages, unsigned count) {
+        outbox.flush([&](mmsghdr* messages, unsigned count) {
             for (unsigned i = 0; i < count; ++i)
                 messageSizes.push_back(messages[i].msg_hdr.msg_iovlen);
             return ::sendmmsg(socket.fd, messages, count, 0);
         });
-        EXPECT_TRUE(outbox.Empty());
-        EXPECT_EQ(outbox.Segmentation(), segmentation) << "loopback never refuses a well-formed run";
+        EXPECT_TRUE(outbox.empty());
+        EXPECT_EQ(outbox.segmentation(), segmentation) << "loopback never refuses a well-formed run";
         if (segmentation)
             EXPECT_LT(messageSizes.size(), mix.size()) << "runs went out together";
         else
             EXPECT_EQ(messageSizes.size(), mix.size());
-        ExpectDelivered(mix, a, b);
+        expectDelivered(mix, a, b);
     }
 }
 
@@ -97,10 +97,10 @@ TEST(DatagramOutbox, FallsBackToSingleDatagramsWhenSegmentationIsRefused)
     TRawPeer a, b;
     Socket socket;
     TDatagramOutbox outbox(128);
-    const auto mix = Mix(a, b);
-    Queue(outbox, mix);
+    const auto mix = mixOf(a, b);
+    queue(outbox, mix);
     int refusals = 0;
-    outbox.Flush([&](mmsghdr* messages, unsigned count) {
+    outbox.flush([&](mmsghdr* messages, unsigned count) {
         if (messages[0].msg_hdr.msg_controllen != 0) { // as a route without segmentation does
             ++refusals;
             errno = EIO;
@@ -109,6 +109,6 @@ TEST(DatagramOutbox, FallsBackToSingleDatagramsWhenSegmentationIsRefused)
         return ::sendmmsg(socket.fd, messages, 1, 0);
     });
     EXPECT_EQ(refusals, 1);
-    EXPECT_FALSE(outbox.Segmentation()) << "and stays off";
-    ExpectDelivered(mix, a, b);
+    EXPECT_FALSE(outbox.segmentation()) << "and stays off";
+    expectDelivered(mix, a, b);
 }

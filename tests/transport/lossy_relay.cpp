@@ -25,7 +25,7 @@ constexpr std::size_t MaxDatagram = 65536;
 constexpr unsigned MaxSegments = 64;
 constexpr std::size_t ControlBytes = CMSG_SPACE(sizeof(int));
 
-int OpenLoopbackSocket(std::uint16_t& port)
+int openLoopbackSocket(std::uint16_t& port)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     int size = 8 << 20;
@@ -43,7 +43,7 @@ int OpenLoopbackSocket(std::uint16_t& port)
     return fd;
 }
 
-unsigned SegmentSize(const msghdr& header)
+unsigned segmentSize(const msghdr& header)
 {
     for (cmsghdr* control = CMSG_FIRSTHDR(&header); control;
          control = CMSG_NXTHDR(const_cast<msghdr*>(&header), control))
@@ -67,11 +67,11 @@ struct TLossyRelay::TDirection {
 };
 
 TLossyRelay::TLossyRelay(std::uint16_t targetPort, TOptions options)
-    : options_(options), targetPort_(targetPort), random_(options.Seed)
+    : options_(options), targetPort_(targetPort), random_(options.seed)
 {
     std::uint16_t unused = 0;
-    front_ = OpenLoopbackSocket(frontPort_);
-    back_ = OpenLoopbackSocket(unused);
+    front_ = openLoopbackSocket(frontPort_);
+    back_ = openLoopbackSocket(unused);
     stop_ = ::eventfd(0, EFD_CLOEXEC);
     thread_ = std::thread([this] { Run(); });
 }
@@ -96,15 +96,15 @@ void TLossyRelay::Run()
         if (waits[2].revents)
             return;
         if (waits[0].revents & POLLIN)
-            Relay(front_, back_, forward);
+            relay(front_, back_, forward);
         if (waits[1].revents & POLLIN)
-            Relay(back_, front_, backward);
+            relay(back_, front_, backward);
     }
 }
 
 // Takes what is waiting on `from` and forwards it through `to`: each run of datagrams that
 // arrived together leaves as one segmented send of the datagrams that were kept.
-void TLossyRelay::Relay(int from, int to, TDirection& direction)
+void TLossyRelay::relay(int from, int to, TDirection& direction)
 {
     mmsghdr in[Batch];
     iovec inVectors[Batch];
@@ -132,7 +132,7 @@ void TLossyRelay::Relay(int from, int to, TDirection& direction)
     destination.sin_port = htons(port);
     destination.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 
-    // At most one message per input message plus one for a released held datagram each.
+    // at most one message per input message plus one for a released held datagram each.
     mmsghdr out[2 * Batch];
     std::vector<iovec> vectors(Batch * (MaxSegments + 1));
     unsigned char controls[2 * Batch][CMSG_SPACE(sizeof(std::uint16_t))];
@@ -162,17 +162,17 @@ void TLossyRelay::Relay(int from, int to, TDirection& direction)
     for (int m = 0; m < count; ++m) {
         char* data = direction.in.data() + m * MaxDatagram;
         const unsigned length = in[m].msg_len;
-        const unsigned segment = SegmentSize(in[m].msg_hdr);
+        const unsigned segment = segmentSize(in[m].msg_hdr);
         const unsigned size = segment && segment < length ? segment : length;
         const unsigned firstVector = vectorCount;
         unsigned kept = 0;
         for (unsigned offset = 0; offset < length; offset += size) {
             const unsigned piece = std::min(size, length - offset);
-            if (impaired_ && chance(random_) < options_.LossRate) {
+            if (impaired_ && chance(random_) < options_.lossRate) {
                 ++dropped_;
                 continue;
             }
-            if (impaired_ && direction.heldLength == 0 && !releaseHeld && chance(random_) < options_.ReorderRate) {
+            if (impaired_ && direction.heldLength == 0 && !releaseHeld && chance(random_) < options_.reorderRate) {
                 std::memcpy(direction.held.data(), data + offset, piece);
                 direction.heldLength = piece;
                 direction.heldFor = 1 + random_() % 3;

@@ -4,15 +4,15 @@
 #include <random>
 #include <thread>
 
-// A relay on 127.0.0.1 between a channel that connects (to Port()) and a channel listening
+// A relay on 127.0.0.1 between a channel that connects (to port()) and a channel listening
 // on the target port. Once loss is switched on it drops a fraction of the datagrams and
 // holds back another fraction to let a later one overtake it, in both directions.
 class TLossyRelay {
 public:
     struct TOptions {
-        double LossRate = 0;
-        double ReorderRate = 0;
-        std::uint32_t Seed = 1;
+        double lossRate = 0;
+        double reorderRate = 0;
+        std::uint32_t seed = 1;
     };
 
     TLossyRelay(std::uint16_t targetPort, TOptions options);
@@ -20,17 +20,17 @@ public:
     TLossyRelay(const TLossyRelay&) = delete;
     TLossyRelay& operator=(const TLossyRelay&) = delete;
 
-    std::uint16_t Port() const { return frontPort_; }
+    std::uint16_t port() const { return frontPort_; }
     // Loss and reordering start here, so that the handshake (which is not repeated) passes.
-    void SetImpaired(bool impaired) { impaired_ = impaired; }
-    std::uint64_t Dropped() const { return dropped_; }
-    std::uint64_t Reordered() const { return reordered_; }
-    std::uint64_t Forwarded() const { return forwarded_; }
+    void setImpaired(bool impaired) { impaired_ = impaired; }
+    std::uint64_t dropped() const { return dropped_; }
+    std::uint64_t reordered() const { return reordered_; }
+    std::uint64_t forwarded() const { return forwarded_; }
 
 private:
     struct TDirection;
     void Run();
-    void Relay(int from, int to, TDirection& direction);
+    void relay(int from, int to, TDirection& direction);
 
     TOptions options_;
     int front_ = -1; // faces the connecting channel

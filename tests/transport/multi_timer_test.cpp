@@ -6,23 +6,23 @@
 #include <thread>
 #include <vector>
 
-using testsupport::WaitFor;
+using testsupport::waitFor;
 
 namespace {
 
-// Records the clock tick of every firing.
+// records the clock tick of every firing.
 struct Firings {
     std::mutex mutex;
     std::vector<std::uint32_t> ticks;
 
-    TTimerItem::Callback Recorder(TTimerClock& clock)
+    TTimerItem::Callback recorder(TTimerClock& clock)
     {
         return [this, &clock](TTimerItem&) {
             std::lock_guard lock(mutex);
-            ticks.push_back(clock.Now());
+            ticks.push_back(clock.now());
         };
     }
-    std::vector<std::uint32_t> Get()
+    std::vector<std::uint32_t> get()
     {
         std::lock_guard lock(mutex);
         return ticks;
@@ -30,10 +30,10 @@ struct Firings {
 };
 
 // Moves the driven clock forward one millisecond at a time.
-void AdvanceBy(TManualClock& clock, std::uint32_t milliseconds)
+void advanceBy(TManualClock& clock, std::uint32_t milliseconds)
 {
     for (std::uint32_t i = 0; i < milliseconds; ++i)
-        clock.Advance(1);
+        clock.advance(1);
 }
 
 } // namespace
@@ -43,15 +43,15 @@ TEST(MultiTimer, FiresOnlyStrictlyAfterTheIntervalAndThenEveryIntervalAfterTheCa
     TManualClock clock;
     TMultiTimer timers(clock);
     Firings firings;
-    TTimerItem* item = timers.AddTimer(300, firings.Recorder(clock));
-    const std::uint32_t start = clock.Now();
-    timers.SetTimer(item, true);
+    TTimerItem* item = timers.addTimer(300, firings.recorder(clock));
+    const std::uint32_t start = clock.now();
+    timers.setTimer(item, true);
 
-    AdvanceBy(clock, 300);
-    EXPECT_TRUE(firings.Get().empty()) << "exactly Interval after the start is not yet due";
-    AdvanceBy(clock, 1);
-    AdvanceBy(clock, 301);
-    EXPECT_EQ(firings.Get(), (std::vector<std::uint32_t>{start + 301, start + 602}));
+    advanceBy(clock, 300);
+    EXPECT_TRUE(firings.get().empty()) << "exactly Interval after the start is not yet due";
+    advanceBy(clock, 1);
+    advanceBy(clock, 301);
+    EXPECT_EQ(firings.get(), (std::vector<std::uint32_t>{start + 301, start + 602}));
 }
 
 TEST(MultiTimer, ReenablingPostponesAndDisabledTimersNeverFire)
@@ -59,23 +59,23 @@ TEST(MultiTimer, ReenablingPostponesAndDisabledTimersNeverFire)
     TManualClock clock;
     TMultiTimer timers(clock);
     Firings restarted, disabled;
-    TTimerItem* restartedItem = timers.AddTimer(300, restarted.Recorder(clock));
-    TTimerItem* disabledItem = timers.AddTimer(10, disabled.Recorder(clock));
-    const std::uint32_t start = clock.Now();
-    timers.SetTimer(restartedItem, true);
-    AdvanceBy(clock, 200);
-    timers.SetTimer(restartedItem, true); // 200 ms into the interval
-    timers.SetTimer(disabledItem, true);
-    timers.SetTimer(disabledItem, false);
-    AdvanceBy(clock, 300);
-    EXPECT_TRUE(restarted.Get().empty());
-    AdvanceBy(clock, 1);
-    EXPECT_EQ(restarted.Get(), std::vector<std::uint32_t>{start + 501});
-    EXPECT_TRUE(disabled.Get().empty());
+    TTimerItem* restartedItem = timers.addTimer(300, restarted.recorder(clock));
+    TTimerItem* disabledItem = timers.addTimer(10, disabled.recorder(clock));
+    const std::uint32_t start = clock.now();
+    timers.setTimer(restartedItem, true);
+    advanceBy(clock, 200);
+    timers.setTimer(restartedItem, true); // 200 ms into the interval
+    timers.setTimer(disabledItem, true);
+    timers.setTimer(disabledItem, false);
+    advanceBy(clock, 300);
+    EXPECT_TRUE(restarted.get().empty());
+    advanceBy(clock, 1);
+    EXPECT_EQ(restarted.get(), std::vector<std::uint32_t>{start + 501});
+    EXPECT_TRUE(disabled.get().empty());
 
-    timers.SetTimer(disabledItem, true);
-    clock.Advance(0);
-    EXPECT_TRUE(disabled.Get().empty()) << "enabling does not fire at once";
+    timers.setTimer(disabledItem, true);
+    clock.advance(0);
+    EXPECT_TRUE(disabled.get().empty()) << "enabling does not fire at once";
 }
 
 TEST(MultiTimer, ACallbackThatFailsStaysDueAndFiresAgain)
@@ -83,16 +83,16 @@ TEST(MultiTimer, ACallbackThatFailsStaysDueAndFiresAgain)
     TManualClock clock;
     TMultiTimer timers(clock);
     int calls = 0;
-    TTimerItem* item = timers.AddTimer(100, [&](TTimerItem&) {
+    TTimerItem* item = timers.addTimer(100, [&](TTimerItem&) {
         if (++calls == 1)
             throw std::runtime_error("first call fails");
     });
-    timers.SetTimer(item, true);
-    AdvanceBy(clock, 101);
+    timers.setTimer(item, true);
+    advanceBy(clock, 101);
     ASSERT_EQ(calls, 1);
-    clock.Advance(1);
+    clock.advance(1);
     EXPECT_EQ(calls, 2) << "LastTick was left alone, so the timer is still due";
-    clock.Advance(1);
+    clock.advance(1);
     EXPECT_EQ(calls, 2) << "after a normal return the interval starts again";
 }
 
@@ -103,36 +103,36 @@ TEST(MultiTimer, ASlowCallbackDelaysTheOtherTimersOfItsList)
     std::atomic<bool> release{false};
     std::atomic<bool> slowRunning{false};
     Firings fast;
-    TTimerItem* slow = timers.AddTimer(10, [&](TTimerItem& item) {
+    TTimerItem* slow = timers.addTimer(10, [&](TTimerItem& item) {
         slowRunning = true;
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        timers.SetTimer(&item, false);
+        timers.setTimer(&item, false);
     });
-    TTimerItem* quick = timers.AddTimer(10, fast.Recorder(clock));
-    timers.SetTimer(slow, true);
-    timers.SetTimer(quick, true);
-    std::thread mover([&] { clock.Advance(11); });
-    ASSERT_TRUE(WaitFor([&] { return slowRunning.load(); }));
+    TTimerItem* quick = timers.addTimer(10, fast.recorder(clock));
+    timers.setTimer(slow, true);
+    timers.setTimer(quick, true);
+    std::thread mover([&] { clock.advance(11); });
+    ASSERT_TRUE(waitFor([&] { return slowRunning.load(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(fast.Get().empty()) << "callbacks of one list run one at a time";
+    EXPECT_TRUE(fast.get().empty()) << "callbacks of one list run one at a time";
     release = true;
     mover.join();
-    EXPECT_EQ(fast.Get().size(), 1u);
+    EXPECT_EQ(fast.get().size(), 1u);
 }
 
 TEST(MultiTimer, RealClockWorkerWakesForAnEnabledTimerAndSleepsOtherwise)
 {
     TMultiTimer timers;
     std::atomic<int> calls{0};
-    TTimerItem* item = timers.AddTimer(20, [&](TTimerItem& fired) {
+    TTimerItem* item = timers.addTimer(20, [&](TTimerItem& fired) {
         ++calls;
-        timers.SetTimer(&fired, false);
+        timers.setTimer(&fired, false);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(calls, 0);
-    timers.SetTimer(item, true); // the sleeping worker must notice the new due time
-    ASSERT_TRUE(WaitFor([&] { return calls == 1; }));
-    timers.SetTimer(item, true);
-    ASSERT_TRUE(WaitFor([&] { return calls == 2; }));
+    timers.setTimer(item, true); // the sleeping worker must notice the new due time
+    ASSERT_TRUE(waitFor([&] { return calls == 1; }));
+    timers.setTimer(item, true);
+    ASSERT_TRUE(waitFor([&] { return calls == 2; }));
 }

@@ -24,7 +24,7 @@ TRawPeer::TRawPeer()
 
 TRawPeer::~TRawPeer() { ::close(socket_); }
 
-void TRawPeer::SendTo(std::uint16_t port, const QByteArray& datagram) const
+void TRawPeer::sendTo(std::uint16_t port, const QByteArray& datagram) const
 {
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -33,7 +33,7 @@ void TRawPeer::SendTo(std::uint16_t port, const QByteArray& datagram) const
     ::sendto(socket_, datagram.constData(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
-std::optional<QByteArray> TRawPeer::Receive(std::chrono::milliseconds deadline)
+std::optional<QByteArray> TRawPeer::receive(std::chrono::milliseconds deadline)
 {
     pollfd wait{socket_, POLLIN, 0};
     if (::poll(&wait, 1, static_cast<int>(deadline.count())) <= 0)
@@ -46,68 +46,68 @@ std::optional<QByteArray> TRawPeer::Receive(std::chrono::milliseconds deadline)
     return datagram;
 }
 
-std::optional<QByteArray> TRawPeer::ReceiveType(std::uint8_t type, std::chrono::milliseconds deadline)
+std::optional<QByteArray> TRawPeer::receiveType(std::uint8_t type, std::chrono::milliseconds deadline)
 {
     const auto end = std::chrono::steady_clock::now() + deadline;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        auto datagram = Receive(left.count() > 0 ? left : std::chrono::milliseconds(0));
-        if (!datagram || wire::TypeOf(*datagram) == type)
+        auto datagram = receive(left.count() > 0 ? left : std::chrono::milliseconds(0));
+        if (!datagram || wire::typeOf(*datagram) == type)
             return datagram;
     }
 }
 
-void TRawPeer::Drain()
+void TRawPeer::drain()
 {
-    while (Poll()) {
+    while (poll()) {
     }
 }
 
 namespace wire {
 
-QByteArray Packet(std::uint8_t type, const QByteArray& payload)
+QByteArray packet(std::uint8_t type, const QByteArray& payload)
 {
     QByteArray datagram(3, 0);
     datagram[0] = static_cast<char>(type);
-    packet::WriteU16(datagram.data() + 1, static_cast<std::uint16_t>(payload.size()));
+    packet::writeU16(datagram.data() + 1, static_cast<std::uint16_t>(payload.size()));
     return datagram + payload;
 }
 
-QByteArray Header(std::uint64_t size, std::uint16_t chunkSize, const QByteArray& name)
+QByteArray header(std::uint64_t size, std::uint16_t chunkSize, const QByteArray& name)
 {
     QByteArray payload(10, 0);
-    packet::WriteU64(payload.data(), size);
-    packet::WriteU16(payload.data() + 8, chunkSize);
-    return Packet(packet::ObjectHeader, payload + name);
+    packet::writeU64(payload.data(), size);
+    packet::writeU16(payload.data() + 8, chunkSize);
+    return packet(packet::ObjectHeader, payload + name);
 }
 
 QByteArray Request(std::uint16_t window, std::uint32_t start)
 {
     QByteArray payload(6, 0);
-    packet::WriteU16(payload.data(), window);
-    packet::WriteU32(payload.data() + 2, start);
-    return Packet(packet::ChunkRequest, payload);
+    packet::writeU16(payload.data(), window);
+    packet::writeU32(payload.data() + 2, start);
+    return packet(packet::ChunkRequest, payload);
 }
 
 QByteArray Chunk(std::uint32_t index, const QByteArray& data)
 {
     QByteArray payload(4, 0);
-    packet::WriteU32(payload.data(), index);
-    return Packet(packet::Chunk, payload + data);
+    packet::writeU32(payload.data(), index);
+    return packet(packet::Chunk, payload + data);
 }
 
-QByteArray Ack(std::uint32_t index)
+QByteArray ack(std::uint32_t index)
 {
     QByteArray payload(4, 0);
-    packet::WriteU32(payload.data(), index);
-    return Packet(packet::ChunkAck, payload);
+    packet::writeU32(payload.data(), index);
+    return packet(packet::ChunkAck, payload);
 }
 
-std::uint8_t TypeOf(const QByteArray& datagram) { return datagram.isEmpty() ? 0 : std::uint8_t(datagram[0]); }
-std::uint16_t LengthOf(const QByteArray& datagram) { return datagram.size() < 3 ? 0 : packet::ReadU16(datagram.constData() + 1); }
-QByteArray PayloadOf(const QByteArray& datagram) { return datagram.mid(3); }
-std::uint32_t U32At(const QByteArray& datagram, int offset) { return packet::ReadU32(datagram.constData() + offset); }
-std::uint16_t U16At(const QByteArray& datagram, int offset) { return packet::ReadU16(datagram.constData() + offset); }
-std::uint64_t U64At(const QByteArray& datagram, int offset) { return packet::ReadU64(datagram.constData() + offset); }
+std::uint8_t typeOf(const QByteArray& datagram) { return datagram.isEmpty() ? 0 : std::uint8_t(datagram[0]); }
+std::uint16_t lengthOf(const QByteArray& datagram) { return datagram.size() < 3 ? 0 : packet::readU16(datagram.constData() + 1); }
+QByteArray payloadOf(const QByteArray& datagram) { return datagram.mid(3); }
+std::uint32_t u32At(const QByteArray& datagram, int offset) { return packet::readU32(datagram.constData() + offset); }
+std::uint16_t u16At(const QByteArray& datagram, int offset) { return packet::readU16(datagram.constData() + offset); }
+std::uint64_t u64At(const QByteArray& datagram, int offset) { return packet::readU64(datagram.constData() + offset); }
 
 } // namespace wire

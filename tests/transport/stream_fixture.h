@@ -12,47 +12,47 @@
 
 // A stream channel on 127.0.0.1 that records everything it reports.
 struct StreamChannel {
-    explicit StreamChannel(TTimerClock& clock = TTimerClock::System()) : stream(clock)
+    explicit StreamChannel(TTimerClock& clock = TTimerClock::system()) : stream(clock)
     {
-        stream.OnSendDone = [this](TUDPStream&) { ++sendDone; };
-        stream.OnSendFailed = [this](TUDPStream&, const QString& reason) {
+        stream.onSendDone = [this](TUDPStream&) { ++sendDone; };
+        stream.onSendFailed = [this](TUDPStream&, const QString& reason) {
             std::lock_guard lock(mutex);
             sendFailures.push_back(reason);
         };
-        stream.OnReceiveDone = [this](TUDPStream& sender, const QByteArray* object) {
+        stream.onReceiveDone = [this](TUDPStream& sender, const QByteArray* object) {
             std::lock_guard lock(mutex);
             objects.push_back(object ? *object : QByteArray());
             fileObjects.push_back(object == nullptr);
-            names.push_back(sender.Name());
+            names.push_back(sender.name());
         };
-        stream.OnError = [this](int kind, const QString& message) {
+        stream.onError = [this](int kind, const QString& message) {
             std::lock_guard lock(mutex);
             errors.emplace_back(kind, message);
         };
-        stream.OnData = [this](const char*, std::uint16_t, const TPeerAddress&) { ++dataPackets; };
+        stream.onData = [this](const char*, std::uint16_t, const TPeerAddress&) { ++dataPackets; };
         EXPECT_TRUE(stream.Open("127.0.0.1", 0));
     }
     // Received objects go to files in `folder` (named by the object's name) from now on.
-    void ReceiveFilesInto(const QString& folder)
+    void receiveFilesInto(const QString& folder)
     {
-        stream.OnFileBegin = [this, folder](TUDPStream&, QString& path, std::uint64_t size) {
-            path = folder + "/" + QString::fromUtf8(stream.Name());
+        stream.onFileBegin = [this, folder](TUDPStream&, QString& path, std::uint64_t size) {
+            path = folder + "/" + QString::fromUtf8(stream.name());
             std::lock_guard lock(mutex);
             fileBegins.emplace_back(path, size);
             return true;
         };
     }
-    std::size_t ObjectCount()
+    std::size_t objectCount()
     {
         std::lock_guard lock(mutex);
         return objects.size();
     }
-    std::vector<std::pair<int, QString>> Errors()
+    std::vector<std::pair<int, QString>> errorsSoFar()
     {
         std::lock_guard lock(mutex);
         return errors;
     }
-    std::vector<QString> SendFailures()
+    std::vector<QString> sendFailuresSoFar()
     {
         std::lock_guard lock(mutex);
         return sendFailures;
@@ -71,7 +71,7 @@ struct StreamChannel {
     TUDPStream stream;
 };
 
-inline QByteArray RandomBytes(qsizetype size, quint32 seed)
+inline QByteArray randomBytes(qsizetype size, quint32 seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     QRandomGenerator random(seed);
@@ -86,48 +86,48 @@ inline QByteArray RandomBytes(qsizetype size, quint32 seed)
 }
 
 // The raw peer connects to the channel (the channel is the passive side).
-inline void RawConnects(TRawPeer& raw, StreamChannel& channel)
+inline void rawConnects(TRawPeer& raw, StreamChannel& channel)
 {
-    raw.SendTo(channel.stream.LocalPort(), wire::Packet(packet::Connect));
-    ASSERT_TRUE(raw.ReceiveType(packet::ConnectAnswer));
-    raw.SendTo(channel.stream.LocalPort(), wire::Packet(packet::ConnectConfirm));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return channel.stream.Connected(); }));
+    raw.sendTo(channel.stream.localPort(), wire::packet(packet::Connect));
+    ASSERT_TRUE(raw.receiveType(packet::ConnectAnswer));
+    raw.sendTo(channel.stream.localPort(), wire::packet(packet::ConnectConfirm));
+    ASSERT_TRUE(testsupport::waitFor([&] { return channel.stream.Connected(); }));
 }
 
 // The channel connects to the raw peer.
-inline void ConnectsToRaw(StreamChannel& channel, TRawPeer& raw)
+inline void connectsToRaw(StreamChannel& channel, TRawPeer& raw)
 {
-    channel.stream.Connect("127.0.0.1", raw.Port());
-    ASSERT_TRUE(raw.ReceiveType(packet::Connect));
-    raw.SendTo(channel.stream.LocalPort(), wire::Packet(packet::ConnectAnswer));
-    ASSERT_TRUE(raw.ReceiveType(packet::ConnectConfirm));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return channel.stream.Connected(); }));
+    channel.stream.Connect("127.0.0.1", raw.port());
+    ASSERT_TRUE(raw.receiveType(packet::Connect));
+    raw.sendTo(channel.stream.localPort(), wire::packet(packet::ConnectAnswer));
+    ASSERT_TRUE(raw.receiveType(packet::ConnectConfirm));
+    ASSERT_TRUE(testsupport::waitFor([&] { return channel.stream.Connected(); }));
 }
 
 // Waits until the channel has handled everything the raw peer sent before.
-inline void Sync(StreamChannel& channel, TRawPeer& raw)
+inline void sync(StreamChannel& channel, TRawPeer& raw)
 {
     const int before = channel.dataPackets;
-    raw.SendTo(channel.stream.LocalPort(), wire::Packet(packet::Data, "sync"));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return channel.dataPackets > before; }));
+    raw.sendTo(channel.stream.localPort(), wire::packet(packet::Data, "sync"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return channel.dataPackets > before; }));
 }
 
 struct Request {
-    std::uint16_t Window;
-    std::uint32_t Start;
+    std::uint16_t window;
+    std::uint32_t start;
     bool operator==(const Request&) const = default;
 };
 
-inline std::optional<Request> ReceiveRequest(TRawPeer& raw,
+inline std::optional<Request> receiveRequest(TRawPeer& raw,
                                              std::chrono::milliseconds deadline = std::chrono::seconds(10))
 {
-    auto datagram = raw.ReceiveType(packet::ChunkRequest, deadline);
+    auto datagram = raw.receiveType(packet::ChunkRequest, deadline);
     if (!datagram)
         return std::nullopt;
-    return Request{wire::U16At(*datagram, 3), wire::U32At(*datagram, 5)};
+    return Request{wire::u16At(*datagram, 3), wire::u32At(*datagram, 5)};
 }
 
 inline std::ostream& operator<<(std::ostream& out, const Request& request)
 {
-    return out << "(" << request.Window << ", " << request.Start << ")";
+    return out << "(" << request.window << ", " << request.start << ")";
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-using testsupport::WaitFor;
+using testsupport::waitFor;
 using namespace std::chrono_literals;
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr auto Quiet = 200ms;
 
 // Plays the sending side for one object: answers requests the way the protocol's sender
-// does (the first Window chunks from Start that are not acknowledged), optionally losing
+// does (the first window chunks from start that are not acknowledged), optionally losing
 // some chunks once.
 class ScriptedSender {
 public:
@@ -23,24 +23,24 @@ public:
         count_ = static_cast<std::uint32_t>((content_.size() + chunkSize_ - 1) / chunkSize_);
     }
 
-    void Announce(const QByteArray& name)
+    void announce(const QByteArray& name)
     {
-        raw_.SendTo(port_, wire::Header(content_.size(), chunkSize_, name));
+        raw_.sendTo(port_, wire::header(content_.size(), chunkSize_, name));
     }
-    void LoseOnce(std::uint32_t index) { lose_.insert(index); }
-    std::uint32_t Count() const { return count_; }
-    void SendChunk(std::uint32_t index)
+    void loseOnce(std::uint32_t index) { lose_.insert(index); }
+    std::uint32_t count() const { return count_; }
+    void sendChunk(std::uint32_t index)
     {
-        raw_.SendTo(port_, wire::Chunk(index, content_.mid(qsizetype(index) * chunkSize_, chunkSize_)));
+        raw_.sendTo(port_, wire::Chunk(index, content_.mid(qsizetype(index) * chunkSize_, chunkSize_)));
     }
 
     // Sends what `request` asks for in bursts, reading the acknowledgements between bursts.
     // Returns the next request, if one came.
-    std::optional<Request> Serve(Request request, std::chrono::milliseconds wait = 10s)
+    std::optional<Request> serve(Request request, std::chrono::milliseconds wait = 10s)
     {
         std::vector<std::uint32_t> burst;
-        std::uint32_t index = request.Start;
-        for (std::uint32_t sent = 0; sent < request.Window && index < count_; ++index) {
+        std::uint32_t index = request.start;
+        for (std::uint32_t sent = 0; sent < request.window && index < count_; ++index) {
             if (acked_.count(index))
                 continue;
             ++sent;
@@ -48,19 +48,19 @@ public:
                 continue;
             burst.push_back(index);
             if (burst.size() == 256)
-                Flush(burst);
+                flush(burst);
         }
-        Flush(burst);
-        return TakeRequest(wait);
+        flush(burst);
+        return takeRequest(wait);
     }
 
     // Serves requests until the receiver reports completion; returns every request seen.
-    std::vector<Request> ServeAll(Request first)
+    std::vector<Request> serveAll(Request first)
     {
         std::vector<Request> requests{first};
         std::optional<Request> next = first;
         while (next && !complete_) {
-            next = Serve(*next);
+            next = serve(*next);
             if (next)
                 requests.push_back(*next);
         }
@@ -68,16 +68,16 @@ public:
     }
     bool Complete() const { return complete_; }
 
-    std::optional<Request> TakeRequest(std::chrono::milliseconds deadline)
+    std::optional<Request> takeRequest(std::chrono::milliseconds deadline)
     {
         if (!pending_.empty()) {
             Request request = pending_.front();
             pending_.erase(pending_.begin());
             return request;
         }
-        while (auto datagram = raw_.Receive(deadline)) {
-            if (Note(*datagram) == packet::ChunkRequest)
-                return TakeRequest(deadline);
+        while (auto datagram = raw_.receive(deadline)) {
+            if (note(*datagram) == packet::ChunkRequest)
+                return takeRequest(deadline);
             if (complete_)
                 return std::nullopt;
         }
@@ -85,26 +85,26 @@ public:
     }
 
 private:
-    std::uint8_t Note(const QByteArray& datagram)
+    std::uint8_t note(const QByteArray& datagram)
     {
-        const std::uint8_t type = wire::TypeOf(datagram);
+        const std::uint8_t type = wire::typeOf(datagram);
         if (type == packet::ChunkAck)
-            acked_.insert(wire::U32At(datagram, 3));
+            acked_.insert(wire::u32At(datagram, 3));
         else if (type == packet::ChunkRequest)
-            pending_.push_back({wire::U16At(datagram, 3), wire::U32At(datagram, 5)});
+            pending_.push_back({wire::u16At(datagram, 3), wire::u32At(datagram, 5)});
         else if (type == packet::ObjectComplete)
             complete_ = true;
         return type;
     }
-    void Flush(std::vector<std::uint32_t>& burst)
+    void flush(std::vector<std::uint32_t>& burst)
     {
         for (std::uint32_t index : burst)
-            SendChunk(index);
+            sendChunk(index);
         for (std::uint32_t index : burst) // wait for each acknowledgement
             while (!acked_.count(index)) {
-                auto datagram = raw_.Receive(5s);
+                auto datagram = raw_.receive(5s);
                 ASSERT_TRUE(datagram) << "no acknowledgement for chunk " << index;
-                Note(*datagram);
+                note(*datagram);
             }
         burst.clear();
     }
@@ -124,139 +124,139 @@ struct ReceiverTest : ::testing::Test {
     TManualClock clock; // time moves only when the test says so
     StreamChannel receiver{clock};
     TRawPeer raw;
-    void SetUp() override { RawConnects(raw, receiver); }
+    void SetUp() override { rawConnects(raw, receiver); }
 };
 
 } // namespace
 
 TEST_F(ReceiverTest, WindowsDoubleWhileNothingIsLostAndTheObjectArrivesWhole)
 {
-    const QByteArray content = RandomBytes(40 * 984, 1);
-    ScriptedSender sender(raw, receiver.stream.LocalPort(), content, 984);
-    sender.Announce("forty");
-    auto first = ReceiveRequest(raw);
+    const QByteArray content = randomBytes(40 * 984, 1);
+    ScriptedSender sender(raw, receiver.stream.localPort(), content, 984);
+    sender.announce("forty");
+    auto first = receiveRequest(raw);
     ASSERT_TRUE(first);
-    const std::vector<Request> requests = sender.ServeAll(*first);
+    const std::vector<Request> requests = sender.serveAll(*first);
     EXPECT_EQ(requests, (std::vector<Request>{{1, 0}, {2, 1}, {4, 3}, {8, 7}, {16, 15}, {32, 31}}));
     ASSERT_TRUE(sender.Complete());
-    EXPECT_EQ(receiver.ObjectCount(), 0u) << "delivered only after the completion acknowledgement";
+    EXPECT_EQ(receiver.objectCount(), 0u) << "delivered only after the completion acknowledgement";
 
-    raw.SendTo(receiver.stream.LocalPort(), wire::Packet(packet::CompletionAck));
-    ASSERT_TRUE(WaitFor([&] { return receiver.ObjectCount() == 1; }));
+    raw.sendTo(receiver.stream.localPort(), wire::packet(packet::CompletionAck));
+    ASSERT_TRUE(waitFor([&] { return receiver.objectCount() == 1; }));
     EXPECT_EQ(receiver.objects[0], content);
     EXPECT_EQ(receiver.names[0], "forty");
-    raw.SendTo(receiver.stream.LocalPort(), wire::Packet(packet::CompletionAck));
-    Sync(receiver, raw);
-    EXPECT_EQ(receiver.ObjectCount(), 1u) << "a repeated acknowledgement delivers nothing";
+    raw.sendTo(receiver.stream.localPort(), wire::packet(packet::CompletionAck));
+    sync(receiver, raw);
+    EXPECT_EQ(receiver.objectCount(), 1u) << "a repeated acknowledgement delivers nothing";
 }
 
 TEST_F(ReceiverTest, LostChunkIsAskedForAgainAfterASilenceThenAfterTheRequestInterval)
 {
-    const QByteArray content = RandomBytes(20 * 984, 2);
-    ScriptedSender sender(raw, receiver.stream.LocalPort(), content, 984);
-    sender.Announce("x");
-    auto request = ReceiveRequest(raw);
-    request = sender.Serve(*request);
-    request = sender.Serve(*request);
+    const QByteArray content = randomBytes(20 * 984, 2);
+    ScriptedSender sender(raw, receiver.stream.localPort(), content, 984);
+    sender.announce("x");
+    auto request = receiveRequest(raw);
+    request = sender.serve(*request);
+    request = sender.serve(*request);
     ASSERT_EQ(request, (Request{4, 3}));
-    sender.LoseOnce(4);
-    EXPECT_FALSE(sender.Serve(*request, Quiet)) << "three of four chunks do not complete the window";
+    sender.loseOnce(4);
+    EXPECT_FALSE(sender.serve(*request, Quiet)) << "three of four chunks do not complete the window";
     EXPECT_EQ(receiver.stream.Received(), 6u);
 
     int elapsed = 0;
     const auto advanceTo = [&](int ms) {
         for (; elapsed < ms; ++elapsed)
-            clock.Advance(1);
+            clock.advance(1);
     };
     advanceTo(15);
-    EXPECT_FALSE(sender.TakeRequest(Quiet)) << "a short pause is no silence yet";
+    EXPECT_FALSE(sender.takeRequest(Quiet)) << "a short pause is no silence yet";
     advanceTo(30);
-    EXPECT_EQ(sender.TakeRequest(10s), (Request{1, 4}))
+    EXPECT_EQ(sender.takeRequest(10s), (Request{1, 4}))
         << "after a silence: asked again for the one chunk the window lacks, from the lost chunk";
-    EXPECT_EQ(receiver.stream.Window(), 4) << "the window keeps its size";
-    EXPECT_EQ(receiver.stream.Phase(), 0);
+    EXPECT_EQ(receiver.stream.window(), 4) << "the window keeps its size";
+    EXPECT_EQ(receiver.stream.phase(), 0);
 
     advanceTo(TUDPStream::RequestInterval);
     int repeats = 0;
-    while (auto again = sender.TakeRequest(Quiet)) {
+    while (auto again = sender.takeRequest(Quiet)) {
         EXPECT_EQ(*again, (Request{1, 4})) << "exactly the interval is not yet a time-out";
         ++repeats;
     }
     EXPECT_GE(repeats, 1);
     EXPECT_LE(repeats, 3) << "repeated more and more rarely";
     advanceTo(TUDPStream::RequestInterval + 1);
-    request = sender.TakeRequest(10s);
+    request = sender.takeRequest(10s);
     EXPECT_EQ(request, (Request{2, 4})) << "halved, and starting at the lost chunk";
-    EXPECT_EQ(receiver.stream.Phase(), 1);
-    EXPECT_EQ(receiver.stream.Window(), 2);
+    EXPECT_EQ(receiver.stream.phase(), 1);
+    EXPECT_EQ(receiver.stream.window(), 2);
 
-    sender.ServeAll(*request);
+    sender.serveAll(*request);
     ASSERT_TRUE(sender.Complete());
-    raw.SendTo(receiver.stream.LocalPort(), wire::Packet(packet::CompletionAck));
-    ASSERT_TRUE(WaitFor([&] { return receiver.ObjectCount() == 1; }));
+    raw.sendTo(receiver.stream.localPort(), wire::packet(packet::CompletionAck));
+    ASSERT_TRUE(waitFor([&] { return receiver.objectCount() == 1; }));
     EXPECT_EQ(receiver.objects[0], content);
 }
 
 TEST_F(ReceiverTest, DuplicateChunkIsAcknowledgedButNotCounted)
 {
-    const QByteArray content = RandomBytes(3 * 984, 3);
-    ScriptedSender sender(raw, receiver.stream.LocalPort(), content, 984);
-    sender.Announce("dup");
-    ASSERT_EQ(ReceiveRequest(raw), (Request{1, 0}));
-    sender.SendChunk(0);
-    sender.SendChunk(0);
+    const QByteArray content = randomBytes(3 * 984, 3);
+    ScriptedSender sender(raw, receiver.stream.localPort(), content, 984);
+    sender.announce("dup");
+    ASSERT_EQ(receiveRequest(raw), (Request{1, 0}));
+    sender.sendChunk(0);
+    sender.sendChunk(0);
     std::vector<QByteArray> seen;
-    while (auto datagram = raw.Receive(Quiet))
+    while (auto datagram = raw.receive(Quiet))
         seen.push_back(*datagram);
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0], wire::Ack(0));
+    EXPECT_EQ(seen[0], wire::ack(0));
     EXPECT_EQ(seen[1], wire::Request(2, 1));
-    EXPECT_EQ(seen[2], wire::Ack(0)) << "acknowledged again, but no second request";
+    EXPECT_EQ(seen[2], wire::ack(0)) << "acknowledged again, but no second request";
     EXPECT_EQ(receiver.stream.Received(), 1u);
 }
 
 TEST_F(ReceiverTest, WindowStopsGrowingAtTheLargest16BitValue)
 {
     // Chunks of one byte make the 65535 chunks of a full doubling run cheap.
-    const QByteArray content = RandomBytes(65535 + 65535 + 100, 4);
-    ScriptedSender sender(raw, receiver.stream.LocalPort(), content, 1);
-    sender.Announce("tiny chunks");
-    std::optional<Request> request = ReceiveRequest(raw);
+    const QByteArray content = randomBytes(65535 + 65535 + 100, 4);
+    ScriptedSender sender(raw, receiver.stream.localPort(), content, 1);
+    sender.announce("tiny chunks");
+    std::optional<Request> request = receiveRequest(raw);
     for (int i = 0; i < 16; ++i) {
         ASSERT_TRUE(request);
-        ASSERT_EQ(request->Window, 1u << i);
-        request = sender.Serve(*request);
+        ASSERT_EQ(request->window, 1u << i);
+        request = sender.serve(*request);
     }
     ASSERT_EQ(request, (Request{65535, 65535})) << "doubling 32768 would wrap to 0";
-    request = sender.Serve(*request);
+    request = sender.serve(*request);
     EXPECT_EQ(request, (Request{65535, 131070})) << "and it stays there";
-    EXPECT_EQ(receiver.stream.Phase(), 0);
-    sender.ServeAll(*request);
+    EXPECT_EQ(receiver.stream.phase(), 0);
+    sender.serveAll(*request);
     EXPECT_TRUE(sender.Complete());
 }
 
 TEST_F(ReceiverTest, CompletionIsRepeatedUntilConfirmed)
 {
-    ScriptedSender sender(raw, receiver.stream.LocalPort(), RandomBytes(984, 5), 984);
-    sender.Announce("one");
-    sender.ServeAll(*ReceiveRequest(raw));
+    ScriptedSender sender(raw, receiver.stream.localPort(), randomBytes(984, 5), 984);
+    sender.announce("one");
+    sender.serveAll(*receiveRequest(raw));
     ASSERT_TRUE(sender.Complete());
-    clock.Advance(TUDPStream::RequestInterval + 1);
-    EXPECT_TRUE(raw.ReceiveType(packet::ObjectComplete));
-    raw.SendTo(receiver.stream.LocalPort(), wire::Packet(packet::CompletionAck));
-    ASSERT_TRUE(WaitFor([&] { return receiver.ObjectCount() == 1; }));
-    clock.Advance(TUDPStream::RequestInterval + 1);
-    EXPECT_FALSE(raw.ReceiveType(packet::ObjectComplete, Quiet));
+    clock.advance(TUDPStream::RequestInterval + 1);
+    EXPECT_TRUE(raw.receiveType(packet::ObjectComplete));
+    raw.sendTo(receiver.stream.localPort(), wire::packet(packet::CompletionAck));
+    ASSERT_TRUE(waitFor([&] { return receiver.objectCount() == 1; }));
+    clock.advance(TUDPStream::RequestInterval + 1);
+    EXPECT_FALSE(raw.receiveType(packet::ObjectComplete, Quiet));
 }
 
 TEST_F(ReceiverTest, EmptyObjectIsCompleteAtOnce)
 {
-    raw.SendTo(receiver.stream.LocalPort(), wire::Header(0, 984, "nothing"));
-    auto complete = raw.Receive();
+    raw.sendTo(receiver.stream.localPort(), wire::header(0, 984, "nothing"));
+    auto complete = raw.receive();
     ASSERT_TRUE(complete);
-    EXPECT_EQ(*complete, wire::Packet(packet::ObjectComplete));
-    raw.SendTo(receiver.stream.LocalPort(), wire::Packet(packet::CompletionAck));
-    ASSERT_TRUE(WaitFor([&] { return receiver.ObjectCount() == 1; }));
+    EXPECT_EQ(*complete, wire::packet(packet::ObjectComplete));
+    raw.sendTo(receiver.stream.localPort(), wire::packet(packet::CompletionAck));
+    ASSERT_TRUE(waitFor([&] { return receiver.objectCount() == 1; }));
     EXPECT_TRUE(receiver.objects[0].isEmpty());
     EXPECT_EQ(receiver.names[0], "nothing");
 }
@@ -264,13 +264,13 @@ TEST_F(ReceiverTest, EmptyObjectIsCompleteAtOnce)
 TEST_F(ReceiverTest, FileIsWrittenWhereOnFileBeginSays)
 {
     QTemporaryDir folder;
-    receiver.ReceiveFilesInto(folder.path());
-    const QByteArray content = RandomBytes(3 * 984 + 17, 6);
-    ScriptedSender sender(raw, receiver.stream.LocalPort(), content, 984);
-    sender.Announce("received.bin");
-    sender.ServeAll(*ReceiveRequest(raw));
-    raw.SendTo(receiver.stream.LocalPort(), wire::Packet(packet::CompletionAck));
-    ASSERT_TRUE(WaitFor([&] { return receiver.ObjectCount() == 1; }));
+    receiver.receiveFilesInto(folder.path());
+    const QByteArray content = randomBytes(3 * 984 + 17, 6);
+    ScriptedSender sender(raw, receiver.stream.localPort(), content, 984);
+    sender.announce("received.bin");
+    sender.serveAll(*receiveRequest(raw));
+    raw.sendTo(receiver.stream.localPort(), wire::packet(packet::CompletionAck));
+    ASSERT_TRUE(waitFor([&] { return receiver.objectCount() == 1; }));
     EXPECT_TRUE(receiver.fileObjects[0]) << "a file is reported without an in-memory object";
     ASSERT_EQ(receiver.fileBegins.size(), 1u);
     EXPECT_EQ(receiver.fileBegins[0].second, std::uint64_t(content.size()));
@@ -282,37 +282,37 @@ TEST_F(ReceiverTest, FileIsWrittenWhereOnFileBeginSays)
 TEST_F(ReceiverTest, RepeatedHeaderIsNotANewObject)
 {
     QTemporaryDir folder;
-    receiver.ReceiveFilesInto(folder.path());
-    ScriptedSender sender(raw, receiver.stream.LocalPort(), RandomBytes(5000, 7), 984);
-    sender.Announce("again.bin");
-    ASSERT_EQ(ReceiveRequest(raw), (Request{1, 0}));
-    sender.Announce("again.bin"); // as a sender does when no request reached it
-    ASSERT_EQ(ReceiveRequest(raw), (Request{1, 0}));
+    receiver.receiveFilesInto(folder.path());
+    ScriptedSender sender(raw, receiver.stream.localPort(), randomBytes(5000, 7), 984);
+    sender.announce("again.bin");
+    ASSERT_EQ(receiveRequest(raw), (Request{1, 0}));
+    sender.announce("again.bin"); // as a sender does when no request reached it
+    ASSERT_EQ(receiveRequest(raw), (Request{1, 0}));
     EXPECT_EQ(receiver.fileBegins.size(), 1u);
 }
 
 TEST_F(ReceiverTest, RefusedFileReceivesNothing)
 {
-    receiver.stream.OnFileBegin = [](TUDPStream&, QString&, std::uint64_t) { return false; };
-    ScriptedSender sender(raw, receiver.stream.LocalPort(), RandomBytes(3000, 8), 984);
-    sender.Announce("unwanted.bin");
-    EXPECT_FALSE(raw.Receive(Quiet)) << "no request for a refused file";
-    sender.SendChunk(0);
-    EXPECT_FALSE(raw.Receive(Quiet)) << "and its chunks are not acknowledged";
-    clock.Advance(TUDPStream::RequestInterval + 1);
-    EXPECT_FALSE(raw.Receive(Quiet));
+    receiver.stream.onFileBegin = [](TUDPStream&, QString&, std::uint64_t) { return false; };
+    ScriptedSender sender(raw, receiver.stream.localPort(), randomBytes(3000, 8), 984);
+    sender.announce("unwanted.bin");
+    EXPECT_FALSE(raw.receive(Quiet)) << "no request for a refused file";
+    sender.sendChunk(0);
+    EXPECT_FALSE(raw.receive(Quiet)) << "and its chunks are not acknowledged";
+    clock.advance(TUDPStream::RequestInterval + 1);
+    EXPECT_FALSE(raw.receive(Quiet));
 }
 
 TEST_F(ReceiverTest, FileThatCannotBeCreatedIsReportedAndNotRequested)
 {
-    receiver.stream.OnFileBegin = [](TUDPStream&, QString& path, std::uint64_t) {
+    receiver.stream.onFileBegin = [](TUDPStream&, QString& path, std::uint64_t) {
         path = "/nonexistent-folder/for/sure/file.bin";
         return true;
     };
-    ScriptedSender sender(raw, receiver.stream.LocalPort(), RandomBytes(3000, 9), 984);
-    sender.Announce("file.bin");
-    EXPECT_FALSE(raw.Receive(Quiet));
-    const auto errors = receiver.Errors();
+    ScriptedSender sender(raw, receiver.stream.localPort(), randomBytes(3000, 9), 984);
+    sender.announce("file.bin");
+    EXPECT_FALSE(raw.receive(Quiet));
+    const auto errors = receiver.errorsSoFar();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].first, 2);
     EXPECT_TRUE(errors[0].second.contains("/nonexistent-folder/for/sure/file.bin"));
@@ -322,16 +322,16 @@ TEST_F(ReceiverTest, ProgressCountsReceivedChunks)
 {
     std::atomic<std::uint32_t> position{0}, count{0};
     std::atomic<std::uint64_t> speed{0};
-    receiver.stream.OnReceiveProgress = [&](std::uint32_t p, std::uint32_t c, std::uint64_t s) {
+    receiver.stream.onReceiveProgress = [&](std::uint32_t p, std::uint32_t c, std::uint64_t s) {
         position = p;
         count = c;
         speed = s;
     };
-    ScriptedSender sender(raw, receiver.stream.LocalPort(), RandomBytes(40 * 984, 10), 984);
-    sender.Announce("progress");
-    auto request = sender.Serve(*ReceiveRequest(raw)); // chunk 0
-    sender.Serve(*request);                            // chunks 1 and 2
-    clock.Advance(TUDPStream::ProgressInterval + 1);
+    ScriptedSender sender(raw, receiver.stream.localPort(), randomBytes(40 * 984, 10), 984);
+    sender.announce("progress");
+    auto request = sender.serve(*receiveRequest(raw)); // chunk 0
+    sender.serve(*request);                            // chunks 1 and 2
+    clock.advance(TUDPStream::ProgressInterval + 1);
     EXPECT_EQ(position, 3u);
     EXPECT_EQ(count, 39u);
     EXPECT_EQ(speed, 3u * 984 * 2);
@@ -339,32 +339,32 @@ TEST_F(ReceiverTest, ProgressCountsReceivedChunks)
 
 TEST_F(ReceiverTest, FileThatCannotBeWrittenIsNeverReportedComplete)
 {
-    receiver.stream.OnFileBegin = [](TUDPStream&, QString& path, std::uint64_t) {
+    receiver.stream.onFileBegin = [](TUDPStream&, QString& path, std::uint64_t) {
         path = "/dev/full"; // every write fails: no space left
         return true;
     };
-    ScriptedSender sender(raw, receiver.stream.LocalPort(), RandomBytes(3 * 984, 11), 984);
-    sender.Announce("full.bin");
-    auto request = ReceiveRequest(raw);
+    ScriptedSender sender(raw, receiver.stream.localPort(), randomBytes(3 * 984, 11), 984);
+    sender.announce("full.bin");
+    auto request = receiveRequest(raw);
     ASSERT_TRUE(request);
     for (std::uint32_t index = 0; index < 3; ++index)
-        sender.SendChunk(index);
-    EXPECT_FALSE(raw.ReceiveType(packet::ObjectComplete, Quiet));
-    ASSERT_TRUE(WaitFor([&] { return !receiver.Errors().empty(); }));
-    EXPECT_EQ(receiver.Errors()[0], std::make_pair(2, QString("cannot write the received object")));
-    raw.SendTo(receiver.stream.LocalPort(), wire::Packet(packet::CompletionAck));
-    Sync(receiver, raw);
-    EXPECT_EQ(receiver.ObjectCount(), 0u);
+        sender.sendChunk(index);
+    EXPECT_FALSE(raw.receiveType(packet::ObjectComplete, Quiet));
+    ASSERT_TRUE(waitFor([&] { return !receiver.errorsSoFar().empty(); }));
+    EXPECT_EQ(receiver.errorsSoFar()[0], std::make_pair(2, QString("cannot write the received object")));
+    raw.sendTo(receiver.stream.localPort(), wire::packet(packet::CompletionAck));
+    sync(receiver, raw);
+    EXPECT_EQ(receiver.objectCount(), 0u);
 }
 
 TEST_F(ReceiverTest, InMemoryObjectLargerThanTheLimitIsRefused)
 {
-    receiver.stream.MaxMemoryObjectBytes = 1000;
-    raw.SendTo(receiver.stream.LocalPort(), wire::Header(1001, 984, "too big"));
-    EXPECT_FALSE(raw.Receive(Quiet)) << "not requested";
-    ASSERT_EQ(receiver.Errors().size(), 1u);
-    EXPECT_EQ(receiver.Errors()[0].first, 2);
+    receiver.stream.maxMemoryObjectBytes = 1000;
+    raw.sendTo(receiver.stream.localPort(), wire::header(1001, 984, "too big"));
+    EXPECT_FALSE(raw.receive(Quiet)) << "not requested";
+    ASSERT_EQ(receiver.errorsSoFar().size(), 1u);
+    EXPECT_EQ(receiver.errorsSoFar()[0].first, 2);
 
-    raw.SendTo(receiver.stream.LocalPort(), wire::Header(1000, 984, "fits"));
-    EXPECT_EQ(ReceiveRequest(raw), (Request{1, 0}));
+    raw.sendTo(receiver.stream.localPort(), wire::header(1000, 984, "fits"));
+    EXPECT_EQ(receiveRequest(raw), (Request{1, 0}));
 }

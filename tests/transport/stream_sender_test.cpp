@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-using testsupport::WaitFor;
+using testsupport::waitFor;
 using namespace std::chrono_literals;
 
 namespace {
@@ -15,29 +15,29 @@ namespace {
 constexpr auto Quiet = 200ms;
 
 struct Chunk {
-    std::uint32_t Index;
+    std::uint32_t index;
     QByteArray Data;
 };
 
 // Chunks that arrive within the deadline, up to `count`.
-std::vector<Chunk> ReceiveChunks(TRawPeer& raw, std::size_t count, std::chrono::milliseconds deadline = 5s)
+std::vector<Chunk> receiveChunks(TRawPeer& raw, std::size_t count, std::chrono::milliseconds deadline = 5s)
 {
     std::vector<Chunk> chunks;
     while (chunks.size() < count) {
-        auto datagram = raw.ReceiveType(packet::Chunk, deadline);
+        auto datagram = raw.receiveType(packet::Chunk, deadline);
         if (!datagram)
             break;
-        EXPECT_EQ(wire::LengthOf(*datagram), datagram->size() - 3);
-        chunks.push_back({wire::U32At(*datagram, 3), datagram->mid(7)});
+        EXPECT_EQ(wire::lengthOf(*datagram), datagram->size() - 3);
+        chunks.push_back({wire::u32At(*datagram, 3), datagram->mid(7)});
     }
     return chunks;
 }
 
-std::vector<std::uint32_t> IndexesOf(const std::vector<Chunk>& chunks)
+std::vector<std::uint32_t> indexesOf(const std::vector<Chunk>& chunks)
 {
     std::vector<std::uint32_t> indexes;
     for (const Chunk& chunk : chunks)
-        indexes.push_back(chunk.Index);
+        indexes.push_back(chunk.index);
     return indexes;
 }
 
@@ -45,16 +45,16 @@ struct SenderTest : ::testing::Test {
     TManualClock clock;
     StreamChannel sender{clock};
     TRawPeer raw;
-    void SetUp() override { ConnectsToRaw(sender, raw); }
+    void SetUp() override { connectsToRaw(sender, raw); }
 
-    void Ack(std::uint32_t index) { raw.SendTo(sender.stream.LocalPort(), wire::Ack(index)); }
-    void Ask(std::uint16_t window, std::uint32_t start)
+    void ack(std::uint32_t index) { raw.sendTo(sender.stream.localPort(), wire::ack(index)); }
+    void ask(std::uint16_t window, std::uint32_t start)
     {
-        raw.SendTo(sender.stream.LocalPort(), wire::Request(window, start));
+        raw.sendTo(sender.stream.localPort(), wire::Request(window, start));
     }
-    void Finish()
+    void finish()
     {
-        raw.SendTo(sender.stream.LocalPort(), wire::Packet(packet::ObjectComplete));
+        raw.sendTo(sender.stream.localPort(), wire::packet(packet::ObjectComplete));
     }
 };
 
@@ -62,44 +62,44 @@ struct SenderTest : ::testing::Test {
 
 TEST_F(SenderTest, ObjectIsAnnouncedAndCutIntoChunks)
 {
-    const QByteArray content = RandomBytes(985, 11);
-    ASSERT_TRUE(sender.stream.SendStream(content, "name"));
-    auto header = raw.ReceiveType(packet::ObjectHeader);
+    const QByteArray content = randomBytes(985, 11);
+    ASSERT_TRUE(sender.stream.sendStream(content, "name"));
+    auto header = raw.receiveType(packet::ObjectHeader);
     ASSERT_TRUE(header);
-    EXPECT_EQ(*header, wire::Header(985, 984, "name"));
+    EXPECT_EQ(*header, wire::header(985, 984, "name"));
 
-    Ask(10, 0);
-    const auto chunks = ReceiveChunks(raw, 3, Quiet);
+    ask(10, 0);
+    const auto chunks = receiveChunks(raw, 3, Quiet);
     ASSERT_EQ(chunks.size(), 2u) << "985 bytes are two chunks";
-    EXPECT_EQ(chunks[0].Index, 0u);
+    EXPECT_EQ(chunks[0].index, 0u);
     EXPECT_EQ(chunks[0].Data, content.left(984));
-    EXPECT_EQ(chunks[1].Index, 1u);
+    EXPECT_EQ(chunks[1].index, 1u);
     EXPECT_EQ(chunks[1].Data, content.mid(984)) << "the second of one byte";
 }
 
 TEST_F(SenderTest, ARequestYieldsOnlyChunksThatAreNotAcknowledged)
 {
-    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(6 * 984, 12), "six"));
-    Ask(4, 0);
-    EXPECT_EQ(IndexesOf(ReceiveChunks(raw, 4)), (std::vector<std::uint32_t>{0, 1, 2, 3}));
-    Ack(0);
-    Ack(2);
-    Ask(4, 0);
-    EXPECT_EQ(IndexesOf(ReceiveChunks(raw, 4)), (std::vector<std::uint32_t>{1, 3, 4, 5}));
-    EXPECT_EQ(sender.stream.Acknowledged(), 2u);
+    ASSERT_TRUE(sender.stream.sendStream(randomBytes(6 * 984, 12), "six"));
+    ask(4, 0);
+    EXPECT_EQ(indexesOf(receiveChunks(raw, 4)), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    ack(0);
+    ack(2);
+    ask(4, 0);
+    EXPECT_EQ(indexesOf(receiveChunks(raw, 4)), (std::vector<std::uint32_t>{1, 3, 4, 5}));
+    EXPECT_EQ(sender.stream.acknowledged(), 2u);
 }
 
 TEST_F(SenderTest, WindowOfZeroAsksForNothing)
 {
-    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(4 * 984, 19), "four"));
-    ASSERT_TRUE(raw.ReceiveType(packet::ObjectHeader));
-    Ask(0, 0);
-    Sync(sender, raw);
+    ASSERT_TRUE(sender.stream.sendStream(randomBytes(4 * 984, 19), "four"));
+    ASSERT_TRUE(raw.receiveType(packet::ObjectHeader));
+    ask(0, 0);
+    sync(sender, raw);
     for (int i = 0; i < 50; ++i)
-        clock.Advance(1); // past the sender's checks for silence
-    EXPECT_TRUE(ReceiveChunks(raw, 1, Quiet).empty());
-    Ask(2, 0);
-    EXPECT_EQ(IndexesOf(ReceiveChunks(raw, 3, Quiet)), (std::vector<std::uint32_t>{0, 1}));
+        clock.advance(1); // past the sender's checks for silence
+    EXPECT_TRUE(receiveChunks(raw, 1, Quiet).empty());
+    ask(2, 0);
+    EXPECT_EQ(indexesOf(receiveChunks(raw, 3, Quiet)), (std::vector<std::uint32_t>{0, 1}));
 }
 
 // A receiver that takes its time before each request gets what it asked for and nothing
@@ -108,67 +108,67 @@ TEST_F(SenderTest, SlowReceiverGetsOnlyWhatItAskedFor)
 {
     const std::vector<std::uint16_t> windows{1, 2, 4, 8, 8};
     const std::uint32_t count = 23;
-    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(count * 984, 23), "slow"));
-    ASSERT_TRUE(raw.ReceiveType(packet::ObjectHeader));
+    ASSERT_TRUE(sender.stream.sendStream(randomBytes(count * 984, 23), "slow"));
+    ASSERT_TRUE(raw.receiveType(packet::ObjectHeader));
     std::vector<std::uint32_t> askedFor, received;
     std::uint32_t start = 0;
     for (const std::uint16_t window : windows) {
-        Ask(window, start);
+        ask(window, start);
         for (std::uint32_t i = start; i < start + window; ++i)
             askedFor.push_back(i);
-        for (const Chunk& chunk : ReceiveChunks(raw, window)) {
-            received.push_back(chunk.Index);
-            Ack(chunk.Index);
+        for (const Chunk& chunk : receiveChunks(raw, window)) {
+            received.push_back(chunk.index);
+            ack(chunk.index);
         }
-        Sync(sender, raw);
+        sync(sender, raw);
         for (int ms = 0; ms < 40; ++ms)
-            clock.Advance(1); // the receiver is slow to ask again
+            clock.advance(1); // the receiver is slow to ask again
         start += window;
     }
     ASSERT_EQ(start, count);
-    for (const Chunk& chunk : ReceiveChunks(raw, count, Quiet))
-        received.push_back(chunk.Index);
+    for (const Chunk& chunk : receiveChunks(raw, count, Quiet))
+        received.push_back(chunk.index);
     EXPECT_EQ(received, askedFor);
-    Finish();
-    ASSERT_TRUE(WaitFor([&] { return sender.sendDone == 1; }));
+    finish();
+    ASSERT_TRUE(waitFor([&] { return sender.sendDone == 1; }));
 }
 
 TEST_F(SenderTest, SlotIsBusyUntilTheObjectIsConfirmedAndDoneIsReportedOnce)
 {
-    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(100, 13), "first"));
-    EXPECT_FALSE(sender.stream.SendStream(RandomBytes(100, 14), "second"));
-    Ask(1, 0);
-    ASSERT_EQ(ReceiveChunks(raw, 1).size(), 1u);
-    Ack(0);
-    Finish();
-    EXPECT_TRUE(raw.ReceiveType(packet::CompletionAck));
-    ASSERT_TRUE(WaitFor([&] { return sender.sendDone == 1; }));
+    ASSERT_TRUE(sender.stream.sendStream(randomBytes(100, 13), "first"));
+    EXPECT_FALSE(sender.stream.sendStream(randomBytes(100, 14), "second"));
+    ask(1, 0);
+    ASSERT_EQ(receiveChunks(raw, 1).size(), 1u);
+    ack(0);
+    finish();
+    EXPECT_TRUE(raw.receiveType(packet::CompletionAck));
+    ASSERT_TRUE(waitFor([&] { return sender.sendDone == 1; }));
 
-    Finish(); // our confirmation was lost, the receiver repeats itself
-    EXPECT_TRUE(raw.ReceiveType(packet::CompletionAck)) << "confirmed again";
-    Sync(sender, raw);
+    finish(); // our confirmation was lost, the receiver repeats itself
+    EXPECT_TRUE(raw.receiveType(packet::CompletionAck)) << "confirmed again";
+    sync(sender, raw);
     EXPECT_EQ(sender.sendDone, 1);
 
-    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(3000, 15), "third"));
-    Finish(); // a late repeat for the previous object: none of this one has left yet
-    EXPECT_TRUE(raw.ReceiveType(packet::CompletionAck));
-    Sync(sender, raw);
+    ASSERT_TRUE(sender.stream.sendStream(randomBytes(3000, 15), "third"));
+    finish(); // a late repeat for the previous object: none of this one has left yet
+    EXPECT_TRUE(raw.receiveType(packet::CompletionAck));
+    sync(sender, raw);
     EXPECT_EQ(sender.sendDone, 1);
     EXPECT_TRUE(sender.stream.Sending());
 }
 
 TEST_F(SenderTest, EmptyObjectNeedsNoRequest)
 {
-    ASSERT_TRUE(sender.stream.SendStream(QByteArray(), "empty"));
-    EXPECT_TRUE(raw.ReceiveType(packet::ObjectHeader));
-    Finish();
-    ASSERT_TRUE(WaitFor([&] { return sender.sendDone == 1; }));
+    ASSERT_TRUE(sender.stream.sendStream(QByteArray(), "empty"));
+    EXPECT_TRUE(raw.receiveType(packet::ObjectHeader));
+    finish();
+    ASSERT_TRUE(waitFor([&] { return sender.sendDone == 1; }));
 }
 
 TEST_F(SenderTest, NameAndSizeLimits)
 {
-    EXPECT_FALSE(sender.stream.SendStream("x", QByteArray(975, 'n')));
-    auto errors = sender.Errors();
+    EXPECT_FALSE(sender.stream.sendStream("x", QByteArray(975, 'n')));
+    auto errors = sender.errorsSoFar();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], std::make_pair(1, QString("Reserve is too long.")));
 
@@ -177,27 +177,27 @@ TEST_F(SenderTest, NameAndSizeLimits)
     QFile file(big);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(file.resize(4294967296ll - 983)); // sparse: costs no disk
-    EXPECT_FALSE(sender.stream.SendFile(big, ""));
-    errors = sender.Errors();
+    EXPECT_FALSE(sender.stream.sendFile(big, ""));
+    errors = sender.errorsSoFar();
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[1], std::make_pair(1, QString("file is too big.")));
 
     ASSERT_TRUE(file.resize(4294967296ll - 984));
-    ASSERT_TRUE(sender.stream.SendFile(big, "")) << "a refused object leaves the slot free";
-    auto header = raw.ReceiveType(packet::ObjectHeader);
+    ASSERT_TRUE(sender.stream.sendFile(big, "")) << "a refused object leaves the slot free";
+    auto header = raw.receiveType(packet::ObjectHeader);
     ASSERT_TRUE(header);
-    EXPECT_EQ(wire::U64At(*header, 3), 4294967296ull - 984);
-    EXPECT_EQ(wire::PayloadOf(*header).mid(10), "big.bin");
+    EXPECT_EQ(wire::u64At(*header, 3), 4294967296ull - 984);
+    EXPECT_EQ(wire::payloadOf(*header).mid(10), "big.bin");
 }
 
 TEST_F(SenderTest, LongestNameIsAccepted)
 {
     const QByteArray name(974, 'n');
-    ASSERT_TRUE(sender.stream.SendStream("x", name));
-    auto header = raw.ReceiveType(packet::ObjectHeader);
+    ASSERT_TRUE(sender.stream.sendStream("x", name));
+    auto header = raw.receiveType(packet::ObjectHeader);
     ASSERT_TRUE(header);
-    EXPECT_EQ(wire::LengthOf(*header), 984);
-    EXPECT_EQ(wire::PayloadOf(*header).mid(10), name);
+    EXPECT_EQ(wire::lengthOf(*header), 984);
+    EXPECT_EQ(wire::payloadOf(*header).mid(10), name);
 }
 
 TEST_F(SenderTest, FileNameIsThePrefixFollowedByTheFileName)
@@ -207,133 +207,133 @@ TEST_F(SenderTest, FileNameIsThePrefixFollowedByTheFileName)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("contents");
     file.close();
-    ASSERT_TRUE(sender.stream.SendFile(file.fileName(), "文件夹/sub/"));
-    auto header = raw.ReceiveType(packet::ObjectHeader);
+    ASSERT_TRUE(sender.stream.sendFile(file.fileName(), "文件夹/sub/"));
+    auto header = raw.receiveType(packet::ObjectHeader);
     ASSERT_TRUE(header);
-    EXPECT_EQ(wire::PayloadOf(*header).mid(10), QString("文件夹/sub/報告.txt").toUtf8());
-    EXPECT_FALSE(sender.stream.SendFile(file.fileName(), "")) << "busy";
+    EXPECT_EQ(wire::payloadOf(*header).mid(10), QString("文件夹/sub/報告.txt").toUtf8());
+    EXPECT_FALSE(sender.stream.sendFile(file.fileName(), "")) << "busy";
 }
 
 TEST_F(SenderTest, UnreadableFileOrClosedChannelIsRefused)
 {
-    EXPECT_FALSE(sender.stream.SendFile("/nonexistent/file", ""));
+    EXPECT_FALSE(sender.stream.sendFile("/nonexistent/file", ""));
     StreamChannel unconnected;
-    EXPECT_FALSE(unconnected.stream.SendStream("x", "n"));
+    EXPECT_FALSE(unconnected.stream.sendStream("x", "n"));
     EXPECT_FALSE(unconnected.stream.Sending());
 }
 
 TEST_F(SenderTest, ChunkOvertakenThreeTimesIsSentAgainAtOnce)
 {
-    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(8 * 984, 16), "eight"));
-    Ask(8, 0);
-    ASSERT_EQ(ReceiveChunks(raw, 8).size(), 8u);
-    Ack(1);
-    Ack(2);
-    EXPECT_TRUE(ReceiveChunks(raw, 1, Quiet).empty());
-    Ack(3);
-    EXPECT_EQ(IndexesOf(ReceiveChunks(raw, 1)), std::vector<std::uint32_t>{0});
+    ASSERT_TRUE(sender.stream.sendStream(randomBytes(8 * 984, 16), "eight"));
+    ask(8, 0);
+    ASSERT_EQ(receiveChunks(raw, 8).size(), 8u);
+    ack(1);
+    ack(2);
+    EXPECT_TRUE(receiveChunks(raw, 1, Quiet).empty());
+    ack(3);
+    EXPECT_EQ(indexesOf(receiveChunks(raw, 1)), std::vector<std::uint32_t>{0});
 }
 
 TEST_F(SenderTest, StalledChunksAreSentAgainAndTheHeaderIsRepeated)
 {
-    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(4 * 984, 17), "four"));
-    ASSERT_TRUE(raw.ReceiveType(packet::ObjectHeader));
+    ASSERT_TRUE(sender.stream.sendStream(randomBytes(4 * 984, 17), "four"));
+    ASSERT_TRUE(raw.receiveType(packet::ObjectHeader));
     for (int i = 0; i < 1001; ++i)
-        clock.Advance(1);
-    EXPECT_TRUE(raw.ReceiveType(packet::ObjectHeader)) << "no request came: the header goes again";
+        clock.advance(1);
+    EXPECT_TRUE(raw.receiveType(packet::ObjectHeader)) << "no request came: the header goes again";
 
-    Ask(4, 0);
-    ASSERT_EQ(ReceiveChunks(raw, 4).size(), 4u);
-    Ack(1);
-    Sync(sender, raw);
+    ask(4, 0);
+    ASSERT_EQ(receiveChunks(raw, 4).size(), 4u);
+    ack(1);
+    sync(sender, raw);
     for (int i = 0; i < 20; ++i)
-        clock.Advance(1);
-    EXPECT_EQ(IndexesOf(ReceiveChunks(raw, 1)), std::vector<std::uint32_t>{0})
+        clock.advance(1);
+    EXPECT_EQ(indexesOf(receiveChunks(raw, 1)), std::vector<std::uint32_t>{0})
         << "after a short silence the oldest chunk in flight goes again";
-    EXPECT_TRUE(ReceiveChunks(raw, 1, Quiet).empty());
+    EXPECT_TRUE(receiveChunks(raw, 1, Quiet).empty());
     for (int i = 0; i < 30; ++i)
-        clock.Advance(1);
-    EXPECT_EQ(IndexesOf(ReceiveChunks(raw, 3)), (std::vector<std::uint32_t>{2, 3, 0}))
+        clock.advance(1);
+    EXPECT_EQ(indexesOf(receiveChunks(raw, 3)), (std::vector<std::uint32_t>{2, 3, 0}))
         << "if the silence goes on, everything in flight goes again";
     for (int i = 0; i < 2000; ++i)
-        clock.Advance(1);
-    EXPECT_FALSE(raw.ReceiveType(packet::ObjectHeader, Quiet)) << "a request came: no more headers";
+        clock.advance(1);
+    EXPECT_FALSE(raw.receiveType(packet::ObjectHeader, Quiet)) << "a request came: no more headers";
 }
 
 TEST_F(SenderTest, ProgressIsReportedEveryHalfSecondAndScaledForBigObjects)
 {
     std::mutex mutex;
     std::vector<std::array<std::uint64_t, 3>> reports;
-    sender.stream.OnSendProgress = [&](std::uint32_t position, std::uint32_t count, std::uint64_t speed) {
+    sender.stream.onSendProgress = [&](std::uint32_t position, std::uint32_t count, std::uint64_t speed) {
         std::lock_guard lock(mutex);
         reports.push_back({position, count, speed});
     };
-    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(10 * 984, 18), "ten"));
-    Ask(4, 0);
-    ASSERT_EQ(ReceiveChunks(raw, 4).size(), 4u);
+    ASSERT_TRUE(sender.stream.sendStream(randomBytes(10 * 984, 18), "ten"));
+    ask(4, 0);
+    ASSERT_EQ(receiveChunks(raw, 4).size(), 4u);
     for (std::uint32_t i = 0; i < 4; ++i)
-        Ack(i);
-    Sync(sender, raw);
+        ack(i);
+    sync(sender, raw);
     for (int i = 0; i < 500; ++i)
-        clock.Advance(1);
+        clock.advance(1);
     EXPECT_TRUE(reports.empty());
-    clock.Advance(1);
-    clock.Advance(501);
+    clock.advance(1);
+    clock.advance(501);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0], (std::array<std::uint64_t, 3>{4, 9, 984 * 4 * 2}));
     EXPECT_EQ(reports[1], (std::array<std::uint64_t, 3>{4, 9, 0})) << "the speed counts since the last report";
 
     // 70000 chunks: the scale is 2, so the count stays below 65536.
-    Ask(6, 4);
-    ASSERT_EQ(ReceiveChunks(raw, 6).size(), 6u);
-    Finish();
-    ASSERT_TRUE(WaitFor([&] { return sender.sendDone == 1; }));
+    ask(6, 4);
+    ASSERT_EQ(receiveChunks(raw, 6).size(), 6u);
+    finish();
+    ASSERT_TRUE(waitFor([&] { return sender.sendDone == 1; }));
     QTemporaryDir folder;
     QFile file(folder.filePath("many.bin"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(file.resize(70000ll * 984));
-    ASSERT_TRUE(sender.stream.SendFile(file.fileName(), ""));
-    clock.Advance(501);
+    ASSERT_TRUE(sender.stream.sendFile(file.fileName(), ""));
+    clock.advance(501);
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_EQ(reports[2], (std::array<std::uint64_t, 3>{0, 34999, 0}));
 }
 
 TEST_F(SenderTest, UnansweredHeaderIsTriedAFewTimesThenTheSendFails)
 {
-    ASSERT_TRUE(sender.stream.SendStream(RandomBytes(3000, 24), "unwanted"));
+    ASSERT_TRUE(sender.stream.sendStream(randomBytes(3000, 24), "unwanted"));
     int elapsed = 0;
     const auto advanceTo = [&](int ms) {
         for (; elapsed < ms; ++elapsed)
-            clock.Advance(1);
+            clock.advance(1);
     };
     const auto countHeaders = [&] {
         int headers = 0;
-        while (raw.ReceiveType(packet::ObjectHeader, Quiet))
+        while (raw.receiveType(packet::ObjectHeader, Quiet))
             ++headers;
         return headers;
     };
     // The receiver refuses the object, or is not there: no request ever comes.
     advanceTo((TUDPStream::HeaderTries - 1) * TUDPStream::HeaderInterval + TUDPStream::HeaderInterval / 2);
     EXPECT_EQ(countHeaders(), TUDPStream::HeaderTries) << "one header a second";
-    EXPECT_TRUE(sender.SendFailures().empty());
+    EXPECT_TRUE(sender.sendFailuresSoFar().empty());
     EXPECT_TRUE(sender.stream.Sending());
 
     // Two more seconds: well past the last try, still short of the keep-alive giving up on
     // this silent peer.
     advanceTo((TUDPStream::HeaderTries + 2) * TUDPStream::HeaderInterval);
     EXPECT_EQ(countHeaders(), 0) << "no more tries";
-    ASSERT_TRUE(WaitFor([&] { return !sender.SendFailures().empty(); }));
-    EXPECT_EQ(sender.SendFailures(), std::vector<QString>{"no answer to the object header"});
-    const auto errors = sender.Errors();
+    ASSERT_TRUE(waitFor([&] { return !sender.sendFailuresSoFar().empty(); }));
+    EXPECT_EQ(sender.sendFailuresSoFar(), std::vector<QString>{"no answer to the object header"});
+    const auto errors = sender.errorsSoFar();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], std::make_pair(1, QString("no answer to the object header")));
     EXPECT_FALSE(sender.stream.Sending());
     EXPECT_EQ(sender.sendDone, 0);
 
-    ASSERT_TRUE(sender.stream.SendStream("next", "next")) << "the slot is free again";
-    auto header = raw.ReceiveType(packet::ObjectHeader);
+    ASSERT_TRUE(sender.stream.sendStream("next", "next")) << "the slot is free again";
+    auto header = raw.receiveType(packet::ObjectHeader);
     ASSERT_TRUE(header);
-    EXPECT_EQ(wire::PayloadOf(*header).mid(10), "next");
+    EXPECT_EQ(wire::payloadOf(*header).mid(10), "next");
 }
 
 TEST_F(SenderTest, FileThatShrinksWhileSentIsReportedAndFreesTheSlot)
@@ -341,19 +341,19 @@ TEST_F(SenderTest, FileThatShrinksWhileSentIsReportedAndFreesTheSlot)
     QTemporaryDir folder;
     QFile file(folder.filePath("shrinking.bin"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(RandomBytes(10 * 984, 20));
+    file.write(randomBytes(10 * 984, 20));
     file.flush();
-    ASSERT_TRUE(sender.stream.SendFile(file.fileName(), ""));
+    ASSERT_TRUE(sender.stream.sendFile(file.fileName(), ""));
     ASSERT_TRUE(file.resize(0)); // someone else truncates it
-    Ask(10, 0);
-    EXPECT_TRUE(ReceiveChunks(raw, 1, Quiet).empty());
-    ASSERT_TRUE(WaitFor([&] { return !sender.Errors().empty(); }));
-    const auto errors = sender.Errors();
+    ask(10, 0);
+    EXPECT_TRUE(receiveChunks(raw, 1, Quiet).empty());
+    ASSERT_TRUE(waitFor([&] { return !sender.errorsSoFar().empty(); }));
+    const auto errors = sender.errorsSoFar();
     EXPECT_EQ(errors[0].first, 1);
     EXPECT_TRUE(errors[0].second.startsWith("cannot read")) << errors[0].second.toStdString();
     EXPECT_FALSE(sender.stream.Sending());
     EXPECT_EQ(sender.sendDone, 0);
-    ASSERT_TRUE(WaitFor([&] { return sender.SendFailures().size() == 1; }));
-    EXPECT_EQ(sender.SendFailures()[0], errors[0].second);
-    EXPECT_TRUE(sender.stream.SendStream("next", "next"));
+    ASSERT_TRUE(waitFor([&] { return sender.sendFailuresSoFar().size() == 1; }));
+    EXPECT_EQ(sender.sendFailuresSoFar()[0], errors[0].second);
+    EXPECT_TRUE(sender.stream.sendStream("next", "next"));
 }

@@ -5,14 +5,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using testsupport::WaitFor;
+using testsupport::waitFor;
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr auto LongDeadline = std::chrono::minutes(3);
 
-QString WriteFile(const QString& path, const QByteArray& content)
+QString writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -20,16 +20,16 @@ QString WriteFile(const QString& path, const QByteArray& content)
     return path;
 }
 
-QByteArray ReadFile(const QString& path)
+QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void ConnectPair(StreamChannel& from, std::uint16_t port, StreamChannel& to)
+void connectPair(StreamChannel& from, std::uint16_t port, StreamChannel& to)
 {
     from.stream.Connect("127.0.0.1", port);
-    ASSERT_TRUE(WaitFor([&] { return from.stream.Connected() && to.stream.Connected(); }));
+    ASSERT_TRUE(waitFor([&] { return from.stream.Connected() && to.stream.Connected(); }));
 }
 
 } // namespace
@@ -37,19 +37,19 @@ void ConnectPair(StreamChannel& from, std::uint16_t port, StreamChannel& to)
 TEST(StreamTransfer, ObjectsCrossInBothDirectionsAtOnce)
 {
     StreamChannel a, b;
-    ConnectPair(a, b.stream.LocalPort(), b);
-    const QByteArray big = RandomBytes(3 << 20, 21);
-    const QByteArray small = RandomBytes(200000, 22);
-    ASSERT_TRUE(a.stream.SendStream(big, "big"));
-    ASSERT_TRUE(b.stream.SendStream(small, "small"));
-    ASSERT_TRUE(WaitFor([&] { return b.ObjectCount() == 1 && a.ObjectCount() == 1; }));
-    ASSERT_TRUE(WaitFor([&] { return a.sendDone == 1 && b.sendDone == 1; }));
+    connectPair(a, b.stream.localPort(), b);
+    const QByteArray big = randomBytes(3 << 20, 21);
+    const QByteArray small = randomBytes(200000, 22);
+    ASSERT_TRUE(a.stream.sendStream(big, "big"));
+    ASSERT_TRUE(b.stream.sendStream(small, "small"));
+    ASSERT_TRUE(waitFor([&] { return b.objectCount() == 1 && a.objectCount() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return a.sendDone == 1 && b.sendDone == 1; }));
     EXPECT_EQ(b.objects[0], big);
     EXPECT_EQ(b.names[0], "big");
     EXPECT_EQ(a.objects[0], small);
 
-    ASSERT_TRUE(a.stream.SendStream(QByteArray(), "empty"));
-    ASSERT_TRUE(WaitFor([&] { return b.ObjectCount() == 2 && a.sendDone == 2; }));
+    ASSERT_TRUE(a.stream.sendStream(QByteArray(), "empty"));
+    ASSERT_TRUE(waitFor([&] { return b.objectCount() == 2 && a.sendDone == 2; }));
     EXPECT_TRUE(b.objects[1].isEmpty());
     EXPECT_FALSE(b.fileObjects[1]);
 }
@@ -57,14 +57,14 @@ TEST(StreamTransfer, ObjectsCrossInBothDirectionsAtOnce)
 TEST(StreamTransfer, FileArrivesWhole)
 {
     QTemporaryDir sendFolder, receiveFolder;
-    const QByteArray content = RandomBytes(5'000'000, 23);
-    const QString path = WriteFile(sendFolder.filePath("five.bin"), content);
+    const QByteArray content = randomBytes(5'000'000, 23);
+    const QString path = writeFile(sendFolder.filePath("five.bin"), content);
     StreamChannel a, b;
-    b.ReceiveFilesInto(receiveFolder.path());
-    ConnectPair(a, b.stream.LocalPort(), b);
-    ASSERT_TRUE(a.stream.SendFile(path, ""));
-    ASSERT_TRUE(WaitFor([&] { return b.ObjectCount() == 1 && a.sendDone == 1; }));
-    EXPECT_TRUE(ReadFile(receiveFolder.filePath("five.bin")) == content);
+    b.receiveFilesInto(receiveFolder.path());
+    connectPair(a, b.stream.localPort(), b);
+    ASSERT_TRUE(a.stream.sendFile(path, ""));
+    ASSERT_TRUE(waitFor([&] { return b.objectCount() == 1 && a.sendDone == 1; }));
+    EXPECT_TRUE(readFile(receiveFolder.filePath("five.bin")) == content);
     EXPECT_TRUE(b.fileObjects[0]);
 }
 
@@ -73,31 +73,31 @@ TEST(StreamTransfer, FileArrivesWhole)
 TEST(StreamTransfer, FilesArriveWholeThroughALossyPath)
 {
     QTemporaryDir sendFolder, receiveFolder;
-    const std::vector<QByteArray> contents = {RandomBytes(24 << 20, 31), RandomBytes(1000, 32),
-                                              RandomBytes(300'000, 33)};
+    const std::vector<QByteArray> contents = {randomBytes(24 << 20, 31), randomBytes(1000, 32),
+                                              randomBytes(300'000, 33)};
     std::vector<QString> paths;
     for (std::size_t i = 0; i < contents.size(); ++i)
-        paths.push_back(WriteFile(sendFolder.filePath(QString("file%1.bin").arg(i)), contents[i]));
+        paths.push_back(writeFile(sendFolder.filePath(QString("file%1.bin").arg(i)), contents[i]));
 
     StreamChannel a, b;
-    b.ReceiveFilesInto(receiveFolder.path());
-    TLossyRelay relay(b.stream.LocalPort(), {.LossRate = 0.03, .ReorderRate = 0.02, .Seed = 7});
-    ConnectPair(a, relay.Port(), b);
-    relay.SetImpaired(true);
+    b.receiveFilesInto(receiveFolder.path());
+    TLossyRelay relay(b.stream.localPort(), {.lossRate = 0.03, .reorderRate = 0.02, .seed = 7});
+    connectPair(a, relay.port(), b);
+    relay.setImpaired(true);
 
     std::atomic<std::size_t> next{1};
-    a.stream.OnSendDone = [&](TUDPStream& channel) {
+    a.stream.onSendDone = [&](TUDPStream& channel) {
         ++a.sendDone;
         if (next < paths.size())
-            channel.SendFile(paths[next++], "");
+            channel.sendFile(paths[next++], "");
     };
-    ASSERT_TRUE(a.stream.SendFile(paths[0], ""));
-    ASSERT_TRUE(WaitFor([&] { return b.ObjectCount() == contents.size(); }, LongDeadline));
-    ASSERT_TRUE(WaitFor([&] { return a.sendDone == int(contents.size()); }, LongDeadline));
+    ASSERT_TRUE(a.stream.sendFile(paths[0], ""));
+    ASSERT_TRUE(waitFor([&] { return b.objectCount() == contents.size(); }, LongDeadline));
+    ASSERT_TRUE(waitFor([&] { return a.sendDone == int(contents.size()); }, LongDeadline));
     for (std::size_t i = 0; i < contents.size(); ++i)
-        EXPECT_TRUE(ReadFile(receiveFolder.filePath(QString("file%1.bin").arg(i))) == contents[i]) << "file " << i;
-    EXPECT_GT(relay.Dropped(), 100u);
-    EXPECT_GT(relay.Reordered(), 100u);
+        EXPECT_TRUE(readFile(receiveFolder.filePath(QString("file%1.bin").arg(i))) == contents[i]) << "file " << i;
+    EXPECT_GT(relay.dropped(), 100u);
+    EXPECT_GT(relay.reordered(), 100u);
     EXPECT_TRUE(a.stream.Connected() && b.stream.Connected());
 }
 
@@ -107,14 +107,14 @@ TEST(StreamTransfer, DestroyingAChannelMidTransferCallsNothing)
     StreamChannel b;
     {
         TUDPStream a;
-        a.OnSendDone = [&](TUDPStream&) { ++callbacks; };
-        a.OnDisconnected = [&](TUDPServer&) { ++callbacks; };
-        a.OnSendProgress = [&](std::uint32_t, std::uint32_t, std::uint64_t) { ++callbacks; };
+        a.onSendDone = [&](TUDPStream&) { ++callbacks; };
+        a.onDisconnected = [&](TUDPServer&) { ++callbacks; };
+        a.onSendProgress = [&](std::uint32_t, std::uint32_t, std::uint64_t) { ++callbacks; };
         ASSERT_TRUE(a.Open("127.0.0.1", 0));
-        a.Connect("127.0.0.1", b.stream.LocalPort());
-        ASSERT_TRUE(WaitFor([&] { return a.Connected() && b.stream.Connected(); }));
-        ASSERT_TRUE(a.SendStream(RandomBytes(20 << 20, 41), "cut short"));
-        ASSERT_TRUE(WaitFor([&] { return b.stream.Received() > 100; }));
+        a.Connect("127.0.0.1", b.stream.localPort());
+        ASSERT_TRUE(waitFor([&] { return a.Connected() && b.stream.Connected(); }));
+        ASSERT_TRUE(a.sendStream(randomBytes(20 << 20, 41), "cut short"));
+        ASSERT_TRUE(waitFor([&] { return b.stream.Received() > 100; }));
         callbacks = 0;
     }
     EXPECT_EQ(callbacks, 0);

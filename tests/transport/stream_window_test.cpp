@@ -5,12 +5,12 @@
 namespace {
 
 // Completes `count` windows in a row, each taking `elapsedMs`.
-void CompleteWindows(TStreamWindow& window, int count, std::uint32_t elapsedMs = 1)
+void completeWindows(TStreamWindow& window, int count, std::uint32_t elapsedMs = 1)
 {
     for (int i = 0; i < count; ++i) {
-        while (!window.CountNew()) {
+        while (!window.countNew()) {
         }
-        window.Completed(elapsedMs);
+        window.completed(elapsedMs);
     }
 }
 
@@ -19,60 +19,60 @@ void CompleteWindows(TStreamWindow& window, int count, std::uint32_t elapsedMs =
 TEST(StreamWindow, DoublesUntilTheFirstTimeOutThenGrowsByOne)
 {
     TStreamWindow window;
-    std::vector<int> sizes{window.Window};
+    std::vector<int> sizes{window.window};
     for (int i = 0; i < 5; ++i) {
-        CompleteWindows(window, 1);
-        sizes.push_back(window.Window);
+        completeWindows(window, 1);
+        sizes.push_back(window.window);
     }
     EXPECT_EQ(sizes, (std::vector<int>{1, 2, 4, 8, 16, 32}));
 
-    window.TimedOut();
-    EXPECT_EQ(window.Phase, 1);
-    EXPECT_EQ(window.Window, 16);
-    CompleteWindows(window, 3);
-    EXPECT_EQ(window.Window, 19);
+    window.timedOut();
+    EXPECT_EQ(window.phase, 1);
+    EXPECT_EQ(window.window, 16);
+    completeWindows(window, 3);
+    EXPECT_EQ(window.window, 19);
 }
 
 TEST(StreamWindow, AfterTheSecondTimeOutShrinksByTwoAndGrowsOnlyAfterAFasterWindow)
 {
     TStreamWindow window;
-    CompleteWindows(window, 4); // 16
-    window.TimedOut();          // 8, phase 1
-    window.TimedOut();          // 4, phase 2
-    EXPECT_EQ(window.Phase, 2);
-    EXPECT_EQ(window.Window, 4);
-    EXPECT_EQ(window.WindowTime, 0);
+    completeWindows(window, 4); // 16
+    window.timedOut();          // 8, phase 1
+    window.timedOut();          // 4, phase 2
+    EXPECT_EQ(window.phase, 2);
+    EXPECT_EQ(window.window, 4);
+    EXPECT_EQ(window.windowTime, 0);
 
-    CompleteWindows(window, 2, 150);
-    EXPECT_EQ(window.Window, 4) << "phase 2 keeps the window while windows are not faster";
-    EXPECT_EQ(window.WindowTime, 150);
-    CompleteWindows(window, 1, 49); // 49 + 100 < 150
-    EXPECT_EQ(window.Phase, 1);
-    CompleteWindows(window, 1);
-    EXPECT_EQ(window.Window, 5);
+    completeWindows(window, 2, 150);
+    EXPECT_EQ(window.window, 4) << "phase 2 keeps the window while windows are not faster";
+    EXPECT_EQ(window.windowTime, 150);
+    completeWindows(window, 1, 49); // 49 + 100 < 150
+    EXPECT_EQ(window.phase, 1);
+    completeWindows(window, 1);
+    EXPECT_EQ(window.window, 5);
 
-    window.TimedOut(); // phase 1 -> 2, halved
-    EXPECT_EQ(window.Window, 2);
-    window.TimedOut();
-    EXPECT_EQ(window.Window, 1);
-    window.TimedOut();
-    EXPECT_EQ(window.Window, 1) << "never below one";
+    window.timedOut(); // phase 1 -> 2, halved
+    EXPECT_EQ(window.window, 2);
+    window.timedOut();
+    EXPECT_EQ(window.window, 1);
+    window.timedOut();
+    EXPECT_EQ(window.window, 1) << "never below one";
 }
 
 TEST(StreamWindow, GrowthStopsAtTheLargest16BitWindow)
 {
     TStreamWindow window;
-    CompleteWindows(window, 15);
-    ASSERT_EQ(window.Window, 32768);
-    CompleteWindows(window, 1);
-    EXPECT_EQ(window.Window, 65535) << "doubling 32768 would wrap to 0, a window that asks for nothing";
+    completeWindows(window, 15);
+    ASSERT_EQ(window.window, 32768);
+    completeWindows(window, 1);
+    EXPECT_EQ(window.window, 65535) << "doubling 32768 would wrap to 0, a window that asks for nothing";
     for (int i = 1; i < 65535; ++i)
-        ASSERT_FALSE(window.CountNew()) << "chunk " << i;
-    EXPECT_TRUE(window.CountNew()) << "65535 new chunks complete it";
-    window.Completed(1);
-    EXPECT_EQ(window.Window, 65535);
+        ASSERT_FALSE(window.countNew()) << "chunk " << i;
+    EXPECT_TRUE(window.countNew()) << "65535 new chunks complete it";
+    window.completed(1);
+    EXPECT_EQ(window.window, 65535);
 
-    window.Phase = 1; // growing by one stops there too
-    CompleteWindows(window, 1);
-    EXPECT_EQ(window.Window, 65535);
+    window.phase = 1; // growing by one stops there too
+    completeWindows(window, 1);
+    EXPECT_EQ(window.window, 65535);
 }

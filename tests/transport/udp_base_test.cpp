@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-using testsupport::WaitFor;
+using testsupport::waitFor;
 
 namespace {
 
@@ -19,23 +19,23 @@ struct Received {
     std::mutex mutex;
     std::vector<std::pair<QByteArray, QString>> datagrams; // bytes, sender IP
 
-    size_t Count()
+    size_t count()
     {
         std::lock_guard lock(mutex);
         return datagrams.size();
     }
 };
 
-void Listen(TUDPBase& endpoint, Received& received)
+void listen(TUDPBase& endpoint, Received& received)
 {
-    endpoint.OnReceive = [&received](const char* buffer, std::uint16_t length, const TPeerAddress& peer) {
+    endpoint.onReceive = [&received](const char* buffer, std::uint16_t length, const TPeerAddress& peer) {
         std::lock_guard lock(received.mutex);
-        received.datagrams.emplace_back(QByteArray(buffer, length), peer.IPText());
+        received.datagrams.emplace_back(QByteArray(buffer, length), peer.ipText());
     };
 }
 
 // Sends from a plain socket so that zero-length datagrams can be produced.
-void RawSend(quint16 port, const QByteArray& bytes)
+void rawSend(quint16 port, const QByteArray& bytes)
 {
     int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in to{};
@@ -52,16 +52,16 @@ TEST(UdpBase, OpenReportsTheBoundAddressAndPort)
 {
     TUDPBase any;
     ASSERT_TRUE(any.Open("0.0.0.0", 0));
-    EXPECT_EQ(any.LocalIP(), "0.0.0.0");
-    EXPECT_NE(any.LocalPort(), 0);
+    EXPECT_EQ(any.localIP(), "0.0.0.0");
+    EXPECT_NE(any.localPort(), 0);
 
     TUDPBase fixed;
-    const quint16 port = testsupport::FreeUdpPort();
+    const quint16 port = testsupport::freeUdpPort();
     ASSERT_TRUE(fixed.Open("127.0.0.1", port));
-    EXPECT_EQ(fixed.LocalIP(), "127.0.0.1");
-    EXPECT_EQ(fixed.LocalPort(), port);
+    EXPECT_EQ(fixed.localIP(), "127.0.0.1");
+    EXPECT_EQ(fixed.localPort(), port);
     EXPECT_FALSE(fixed.Open("127.0.0.1", 0)) << "a second Open keeps the first socket";
-    EXPECT_EQ(fixed.LocalPort(), port);
+    EXPECT_EQ(fixed.localPort(), port);
 }
 
 TEST(UdpBase, PortInUseFailsQuietly)
@@ -69,9 +69,9 @@ TEST(UdpBase, PortInUseFailsQuietly)
     TUDPBase first, second;
     ASSERT_TRUE(first.Open("127.0.0.1", 0));
     int errors = 0;
-    second.OnError = [&errors](int, const QString&) { ++errors; };
-    EXPECT_FALSE(second.Open("127.0.0.1", first.LocalPort()));
-    EXPECT_FALSE(second.Active());
+    second.onError = [&errors](int, const QString&) { ++errors; };
+    EXPECT_FALSE(second.Open("127.0.0.1", first.localPort()));
+    EXPECT_FALSE(second.active());
     EXPECT_EQ(errors, 0);
     EXPECT_FALSE(second.Open("not an address", 0));
 }
@@ -80,19 +80,19 @@ TEST(UdpBase, HandsUpWholeDatagramsButNotEmptyOnes)
 {
     TUDPBase receiver, sender;
     Received received;
-    Listen(receiver, received);
+    listen(receiver, received);
     ASSERT_TRUE(receiver.Open("127.0.0.1", 0));
     ASSERT_TRUE(sender.Open("127.0.0.1", 0));
 
-    RawSend(receiver.LocalPort(), QByteArray());
+    rawSend(receiver.localPort(), QByteArray());
     QByteArray big(65507, 'x');
     big[0] = 'a';
     big[65506] = 'z';
-    sender.SendBuf("127.0.0.1", receiver.LocalPort(), big.constData(), big.size());
-    sender.SendBuf("127.0.0.1", receiver.LocalPort(), "", 0); // nothing leaves
-    sender.SendBuf("127.0.0.1", receiver.LocalPort(), "end", 3);
+    sender.sendBuf("127.0.0.1", receiver.localPort(), big.constData(), big.size());
+    sender.sendBuf("127.0.0.1", receiver.localPort(), "", 0); // nothing leaves
+    sender.sendBuf("127.0.0.1", receiver.localPort(), "end", 3);
 
-    ASSERT_TRUE(WaitFor([&] { return received.Count() >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return received.count() >= 2; }));
     QThread::msleep(100);
     std::lock_guard lock(received.mutex);
     ASSERT_EQ(received.datagrams.size(), 2u);
@@ -105,20 +105,20 @@ TEST(UdpBase, CloseEndsAWaitingReceiveAndReopenWorks)
 {
     TUDPBase receiver, sender;
     Received received;
-    Listen(receiver, received);
+    listen(receiver, received);
     ASSERT_TRUE(receiver.Open("127.0.0.1", 0));
     ASSERT_TRUE(sender.Open("127.0.0.1", 0));
-    const quint16 port = receiver.LocalPort();
+    const quint16 port = receiver.localPort();
     QThread::msleep(50); // the worker is now waiting in its receive call
     receiver.Close();
-    EXPECT_FALSE(receiver.Active());
-    sender.SendBuf("127.0.0.1", port, "lost", 4);
+    EXPECT_FALSE(receiver.active());
+    sender.sendBuf("127.0.0.1", port, "lost", 4);
     QThread::msleep(100);
-    EXPECT_EQ(received.Count(), 0u);
+    EXPECT_EQ(received.count(), 0u);
 
     ASSERT_TRUE(receiver.Open("127.0.0.1", port));
-    sender.SendBuf("127.0.0.1", port, "again", 5);
-    ASSERT_TRUE(WaitFor([&] { return received.Count() == 1; }));
+    sender.sendBuf("127.0.0.1", port, "again", 5);
+    ASSERT_TRUE(waitFor([&] { return received.count() == 1; }));
 }
 
 TEST(UdpBase, ErrorInsideReceiveIsReportedAndReceivingGoesOn)
@@ -127,19 +127,19 @@ TEST(UdpBase, ErrorInsideReceiveIsReportedAndReceivingGoesOn)
     std::atomic<int> calls{0};
     std::mutex mutex;
     std::vector<std::pair<int, QString>> errors;
-    receiver.OnReceive = [&calls](const char*, std::uint16_t, const TPeerAddress&) {
+    receiver.onReceive = [&calls](const char*, std::uint16_t, const TPeerAddress&) {
         if (calls++ == 0)
             throw std::runtime_error("handler failed");
     };
-    receiver.OnError = [&](int kind, const QString& message) {
+    receiver.onError = [&](int kind, const QString& message) {
         std::lock_guard lock(mutex);
         errors.emplace_back(kind, message);
     };
     ASSERT_TRUE(receiver.Open("127.0.0.1", 0));
     ASSERT_TRUE(sender.Open("127.0.0.1", 0));
-    sender.SendBuf("127.0.0.1", receiver.LocalPort(), "1", 1);
-    sender.SendBuf("127.0.0.1", receiver.LocalPort(), "2", 1);
-    ASSERT_TRUE(WaitFor([&] { return calls == 2; }));
+    sender.sendBuf("127.0.0.1", receiver.localPort(), "1", 1);
+    sender.sendBuf("127.0.0.1", receiver.localPort(), "2", 1);
+    ASSERT_TRUE(waitFor([&] { return calls == 2; }));
     std::lock_guard lock(mutex);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].first, 2);
@@ -150,16 +150,16 @@ TEST(UdpBase, CloseFromInsideTheReceiveCallback)
 {
     TUDPBase receiver, sender;
     std::atomic<int> calls{0};
-    receiver.OnReceive = [&](const char*, std::uint16_t, const TPeerAddress&) {
+    receiver.onReceive = [&](const char*, std::uint16_t, const TPeerAddress&) {
         ++calls;
         receiver.Close();
     };
     ASSERT_TRUE(receiver.Open("127.0.0.1", 0));
     ASSERT_TRUE(sender.Open("127.0.0.1", 0));
-    const quint16 port = receiver.LocalPort();
-    sender.SendBuf("127.0.0.1", port, "a", 1);
-    ASSERT_TRUE(WaitFor([&] { return calls == 1; }));
-    ASSERT_TRUE(WaitFor([&] { return receiver.Open("127.0.0.1", port); }))
+    const quint16 port = receiver.localPort();
+    sender.sendBuf("127.0.0.1", port, "a", 1);
+    ASSERT_TRUE(waitFor([&] { return calls == 1; }));
+    ASSERT_TRUE(waitFor([&] { return receiver.Open("127.0.0.1", port); }))
         << "the socket closed inside the callback is released after the step";
 }
 
@@ -171,8 +171,8 @@ TEST(CustomThread, IdleWorkerWaitsForReadinessAndStepsWhenWoken)
     QThread::msleep(100);
     EXPECT_EQ(steps, 0);
     ready = true;
-    worker.Wake();
-    ASSERT_TRUE(WaitFor([&] { return steps == 1; }));
+    worker.wake();
+    ASSERT_TRUE(waitFor([&] { return steps == 1; }));
 }
 
 TEST(CustomThread, WorkerWithoutStepDoesNothingUntilOneIsSet)
@@ -180,12 +180,12 @@ TEST(CustomThread, WorkerWithoutStepDoesNothingUntilOneIsSet)
     std::atomic<int> steps{0};
     TCustomThread worker;
     QThread::msleep(50);
-    worker.SetOnExecute([&] {
+    worker.setOnExecute([&] {
         ++steps;
         if (steps == 1)
             throw std::runtime_error("swallowed");
-        worker.SleepFor(std::chrono::milliseconds(5));
+        worker.sleepFor(std::chrono::milliseconds(5));
     });
-    ASSERT_TRUE(WaitFor([&] { return steps >= 3; })) << "an error in a step does not end the worker";
+    ASSERT_TRUE(waitFor([&] { return steps >= 3; })) << "an error in a step does not end the worker";
 }
 

@@ -39,15 +39,15 @@ const QString Other = QStringLiteral("00000000000000000000000000000bad");
 
 class RecordingSender : public TCoreSender {
 public:
-    void SendToAddress(const QString& record, const QString& address) override { sent.append({record, address}); }
-    void SendToContact(const QString& record, const QString& sign) override { sent.append({record, sign}); }
+    void sendToAddress(const QString& record, const QString& address) override { sent.append({record, address}); }
+    void sendToContact(const QString& record, const QString& sign) override { sent.append({record, sign}); }
 
     // The records of one operation, in the order sent.
-    QStringList Records(int operation) const
+    QStringList records(int operation) const
     {
         QStringList records;
         for (const auto& [record, to] : sent)
-            if (GetXmlValue(record, u"operation").toInt() == operation)
+            if (getXmlValue(record, u"operation").toInt() == operation)
                 records.append(record);
         return records;
     }
@@ -58,25 +58,25 @@ QString Received(const QString& text, const QString& color = QStringLiteral("clB
                  const QString& size = QStringLiteral("9"), const QString& style = QStringLiteral("0000"))
 {
     QString record;
-    SetXmlValue(record, u"function", 1004);
-    SetXmlValue(record, u"operation", 20021);
-    SetXmlValue(record, u"UserSign", Peer);
-    SetXmlValue(record, u"MsgText", text);
-    SetXmlValue(record, u"fontname", QStringLiteral("宋体"));
-    SetXmlValue(record, u"fontsize", size);
-    SetXmlValue(record, u"fontcolor", color);
-    SetXmlValue(record, u"fontstyle", style);
-    SetXmlValue(record, u"dt", QStringLiteral("2024-03-05 14:07:09"));
+    setXmlValue(record, u"function", 1004);
+    setXmlValue(record, u"operation", 20021);
+    setXmlValue(record, u"UserSign", Peer);
+    setXmlValue(record, u"MsgText", text);
+    setXmlValue(record, u"fontname", QStringLiteral("宋体"));
+    setXmlValue(record, u"fontsize", size);
+    setXmlValue(record, u"fontcolor", color);
+    setXmlValue(record, u"fontstyle", style);
+    setXmlValue(record, u"dt", QStringLiteral("2024-03-05 14:07:09"));
     return record;
 }
 
-QString TypingRecord(bool active)
+QString typingRecord(bool active)
 {
     QString record;
-    SetXmlValue(record, u"function", 1004);
-    SetXmlValue(record, u"operation", 20022);
-    SetXmlValue(record, u"UserSign", Peer);
-    SetXmlValue(record, u"bActive", active);
+    setXmlValue(record, u"function", 1004);
+    setXmlValue(record, u"operation", 20022);
+    setXmlValue(record, u"UserSign", Peer);
+    setXmlValue(record, u"bActive", active);
     return record;
 }
 
@@ -85,72 +85,72 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        savedServices = Services;
-        savedSettings = Settings;
-        savedQuickReplies = QuickReplyList;
-        savedOwnSign = OwnSign;
-        savedHome = HomeFolder;
-        HomeFolder = home.path();
-        Services = {};
-        OwnSign = Own;
-        values.Publish();
-        events.SetStatus(true);
+        savedServices = services;
+        savedSettings = settings;
+        savedQuickReplies = quickReplyList;
+        savedOwnSign = ownSign;
+        savedHome = homeFolder;
+        homeFolder = home.path();
+        services = {};
+        ownSign = Own;
+        values.publish();
+        events.setStatus(true);
 
-        users.Add(Own);
-        users.Modify(Own, [](TContactRecord& own) {
-            own.SetNickName(QStringLiteral("我"));
-            own.SetStatus(StatusOnline);
+        users.add(Own);
+        users.modify(Own, [](TContactRecord& own) {
+            own.setNickName(QStringLiteral("我"));
+            own.setStatus(StatusOnline);
         });
-        users.Add(Peer);
-        SetPeer(StatusOnline);
+        users.add(Peer);
+        setPeer(StatusOnline);
     }
 
     void TearDown() override
     {
-        CloseAllTalkForms();
+        closeAllTalkForms();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Services = savedServices;
-        Settings = savedSettings;
-        QuickReplyList = savedQuickReplies;
-        OwnSign = savedOwnSign;
-        HomeFolder = savedHome;
+        services = savedServices;
+        settings = savedSettings;
+        quickReplyList = savedQuickReplies;
+        ownSign = savedOwnSign;
+        homeFolder = savedHome;
     }
 
-    void SetPeer(int status, const QString& sex = QStringLiteral("男"))
+    void setPeer(int status, const QString& sex = QStringLiteral("男"))
     {
-        users.Modify(Peer, [status, sex](TContactRecord& peer) {
-            peer.SetNickName(QStringLiteral("小红"));
-            peer.SetUserId(QStringLiteral("xiaohong"));
-            peer.SetStatus(status);
-            peer.SetSex(sex);
+        users.modify(Peer, [status, sex](TContactRecord& peer) {
+            peer.setNickName(QStringLiteral("小红"));
+            peer.setUserId(QStringLiteral("xiaohong"));
+            peer.setStatus(status);
+            peer.setSex(sex);
         });
     }
 
-    TfrmMessage* Open() { return OpenTalkForm(Peer, sessions); }
+    TfrmMessage* Open() { return openTalkForm(Peer, sessions); }
 
     // Delivers every pending event now, as the bus would over the next steps.
-    void DeliverAll() { events.DeliverAll(); }
+    void deliverAll() { events.deliverAll(); }
 
-    static void Type(TfrmMessage* form, const QString& text)
+    static void type(TfrmMessage* form, const QString& text)
     {
         for (const QChar character : text)
             form->Send_Memo->insertPlainText(QString(character));
     }
 
-    static void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers)
+    static void pressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers)
     {
         QKeyEvent press(QEvent::KeyPress, key, modifiers, key == Qt::Key_Return ? QStringLiteral("\r") : QString());
         QApplication::sendEvent(target, &press);
     }
 
-    std::uint32_t ChatWindowMark(const QString& sign) const
+    std::uint32_t chatWindowMark(const QString& sign) const
     {
         TContactRecord record;
-        return users.Get(sign, record) ? record.ChatWindow() : 0;
+        return users.get(sign, record) ? record.chatWindow() : 0;
     }
 
     // The character format of the first occurrence of the text in the history view.
-    static QTextCharFormat FormatOf(TfrmMessage* form, const QString& text)
+    static QTextCharFormat formatOf(TfrmMessage* form, const QString& text)
     {
         QTextCursor found = form->main_memo->document()->find(text);
         return found.isNull() ? QTextCharFormat() : found.charFormat();
@@ -178,30 +178,30 @@ TEST_F(ChatWindowTest, TypingInTheInputBoxAnnouncesItOncePerPeriodAndSendingEnds
 {
     TfrmMessage* form = Open();
     ASSERT_NE(form, nullptr);
-    telmir::ChatSession* chat = form->Session();
+    telmir::ChatSession* chat = form->session();
     ASSERT_NE(chat, nullptr);
     chat->setTypingPeriod(100);
-    Type(form, QStringLiteral("ab"));
-    EXPECT_TRUE(sender.Records(20022).isEmpty()) << "two characters are no typing yet";
+    type(form, QStringLiteral("ab"));
+    EXPECT_TRUE(sender.records(20022).isEmpty()) << "two characters are no typing yet";
 
-    Type(form, QStringLiteral("c"));
-    ASSERT_EQ(sender.Records(20022).size(), 1);
-    const auto started = telmir::MessageRecord::fromText(sender.Records(20022).first());
+    type(form, QStringLiteral("c"));
+    ASSERT_EQ(sender.records(20022).size(), 1);
+    const auto started = telmir::MessageRecord::fromText(sender.records(20022).first());
     EXPECT_EQ(started.text(u"bActive"), QStringLiteral("True"));
     EXPECT_EQ(started.text(u"UserSign"), Own);
-    Type(form, QStringLiteral("defgh"));
-    EXPECT_EQ(sender.Records(20022).size(), 1) << "nothing more while the period runs";
-    ASSERT_TRUE(testsupport::WaitFor([&] { return sender.Records(20022).size() == 2; }));
-    EXPECT_EQ(telmir::MessageRecord::fromText(sender.Records(20022).last()).text(u"bActive"), QStringLiteral("False"));
+    type(form, QStringLiteral("defgh"));
+    EXPECT_EQ(sender.records(20022).size(), 1) << "nothing more while the period runs";
+    ASSERT_TRUE(testsupport::waitFor([&] { return sender.records(20022).size() == 2; }));
+    EXPECT_EQ(telmir::MessageRecord::fromText(sender.records(20022).last()).text(u"bActive"), QStringLiteral("False"));
 
     // A new period, ended by sending: no "stopped" notice.
     chat->setTypingPeriod(3000);
-    Type(form, QStringLiteral("i"));
-    ASSERT_EQ(sender.Records(20022).size(), 3);
-    form->SendChatMessage();
+    type(form, QStringLiteral("i"));
+    ASSERT_EQ(sender.records(20022).size(), 3);
+    form->sendChatMessage();
     EXPECT_FALSE(chat->typingSent());
-    EXPECT_EQ(sender.Records(20022).size(), 3);
-    EXPECT_EQ(sender.Records(20021).size(), 1);
+    EXPECT_EQ(sender.records(20022).size(), 3);
+    EXPECT_EQ(sender.records(20021).size(), 1);
 }
 
 TEST_F(ChatWindowTest, SendRulesShapeWhatIsSentStoredAndShown)
@@ -218,44 +218,44 @@ TEST_F(ChatWindowTest, SendRulesShapeWhatIsSentStoredAndShown)
         {QString(2000, u'y'), QString(1968, u'y')},
         {cut + QStringLiteral("\nzzz"), cut}, // the cut ends on a line feed: it goes too
     };
-    Settings.Font = {QStringLiteral("Arial"), QStringLiteral("clRed"), QStringLiteral("1000"), 12};
-    values.Publish();
+    settings.font = {QStringLiteral("Arial"), QStringLiteral("clRed"), QStringLiteral("1000"), 12};
+    values.publish();
     TfrmMessage* form = Open();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.typed.left(20).toStdString());
         sender.sent.clear();
-        const int storedBefore = chats.Count();
+        const int storedBefore = chats.count();
         form->Send_Memo->setPlainText(test.typed);
-        form->SendChatMessage();
+        form->sendChatMessage();
 
         EXPECT_TRUE(form->Send_Memo->document()->isEmpty()) << "the input box is emptied in every case";
         if (test.sent.isEmpty()) {
-            EXPECT_TRUE(sender.Records(20021).isEmpty());
-            EXPECT_EQ(chats.Count(), storedBefore);
+            EXPECT_TRUE(sender.records(20021).isEmpty());
+            EXPECT_EQ(chats.count(), storedBefore);
             continue;
         }
-        ASSERT_EQ(sender.Records(20021).size(), 1);
+        ASSERT_EQ(sender.records(20021).size(), 1);
         EXPECT_EQ(sender.sent.first().second, Peer);
-        const auto record = telmir::MessageRecord::fromText(sender.Records(20021).first());
+        const auto record = telmir::MessageRecord::fromText(sender.records(20021).first());
         EXPECT_EQ(record.text(u"MsgText"), test.sent);
         EXPECT_EQ(record.text(u"UserSign"), Own);
         EXPECT_EQ(record.text(u"fontname"), QStringLiteral("Arial"));
         EXPECT_EQ(record.text(u"fontsize"), QStringLiteral("12"));
         EXPECT_EQ(record.text(u"fontcolor"), QStringLiteral("clRed"));
         EXPECT_EQ(record.text(u"fontstyle"), QStringLiteral("1000"));
-        EXPECT_TRUE(ParseDateTimeText(record.text(u"dt")).isValid());
+        EXPECT_TRUE(parseDateTimeText(record.text(u"dt")).isValid());
 
-        ASSERT_EQ(chats.Count(), storedBefore + 1);
-        const TChatRecord stored = chats.AllRecords().last();
-        EXPECT_TRUE(stored.HasSign(Peer));
-        EXPECT_TRUE(stored.Outgoing());
-        EXPECT_TRUE(stored.Read());
-        EXPECT_EQ(stored.Text(), test.sent);
+        ASSERT_EQ(chats.count(), storedBefore + 1);
+        const TChatRecord stored = chats.allRecords().last();
+        EXPECT_TRUE(stored.hasSign(Peer));
+        EXPECT_TRUE(stored.outgoing());
+        EXPECT_TRUE(stored.read());
+        EXPECT_EQ(stored.text(), test.sent);
 
         const QString shown = form->main_memo->toPlainText();
         EXPECT_TRUE(shown.endsWith(test.sent)) << "the message is shown as sent";
     }
-    const QTextCharFormat shown = FormatOf(form, QStringLiteral("hello"));
+    const QTextCharFormat shown = formatOf(form, QStringLiteral("hello"));
     EXPECT_EQ(shown.foreground().color(), QColor(Qt::red));
     EXPECT_TRUE(shown.font().bold());
 }
@@ -263,72 +263,72 @@ TEST_F(ChatWindowTest, SendRulesShapeWhatIsSentStoredAndShown)
 TEST_F(ChatWindowTest, WithoutTheOwnRecordNothingIsSentAndTheTextStays)
 {
     TfrmMessage* form = Open();
-    users.Delete(Own);
+    users.remove(Own);
     form->Send_Memo->setPlainText(QStringLiteral("keep me"));
-    form->SendChatMessage();
-    EXPECT_TRUE(sender.Records(20021).isEmpty());
-    EXPECT_EQ(chats.Count(), 0);
+    form->sendChatMessage();
+    EXPECT_TRUE(sender.records(20021).isEmpty());
+    EXPECT_EQ(chats.count(), 0);
     EXPECT_EQ(form->Send_Memo->toPlainText(), QStringLiteral("keep me"));
 }
 
 TEST_F(ChatWindowTest, ReceivedMessagesShowWithTheSendersFontAndEndTheTypingMark)
 {
     TfrmMessage* form = Open();
-    events.PostToChat(evTyping, Peer, TypingRecord(true));
-    DeliverAll();
+    events.postToChat(evTyping, Peer, typingRecord(true));
+    deliverAll();
     EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong) 正在输入..."));
 
-    events.PostToChat(evChatMessage, Peer, Received(QStringLiteral("红色粗体"), QStringLiteral("$000000FF"),
+    events.postToChat(evChatMessage, Peer, Received(QStringLiteral("红色粗体"), QStringLiteral("$000000FF"),
                                                     QStringLiteral("14"), QStringLiteral("1100")));
-    DeliverAll();
+    deliverAll();
     EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong)"));
     const QString shown = form->main_memo->toPlainText();
     EXPECT_TRUE(shown.contains(QStringLiteral("小红 14:07:09\n红色粗体"))) << shown.toStdString();
-    const QTextCharFormat body = FormatOf(form, QStringLiteral("红色粗体"));
+    const QTextCharFormat body = formatOf(form, QStringLiteral("红色粗体"));
     EXPECT_EQ(body.foreground().color(), QColor(255, 0, 0));
     EXPECT_TRUE(body.font().bold());
     EXPECT_TRUE(body.font().italic());
     EXPECT_EQ(body.font().pointSize(), 14);
-    EXPECT_EQ(FormatOf(form, QStringLiteral("小红 14:07:09")).font().pointSize(), 9);
+    EXPECT_EQ(formatOf(form, QStringLiteral("小红 14:07:09")).font().pointSize(), 9);
 }
 
 TEST_F(ChatWindowTest, DamagedMessagesAreDroppedAndWildFontSizesTamed)
 {
     TfrmMessage* form = Open();
-    events.PostToChat(evChatMessage, Peer, QStringLiteral("<Request><msgtext>broken"));
-    events.PostToChat(evChatMessage, Peer, QStringLiteral("<Request><msgtext><b>x</b></msgtext></Request>"));
-    DeliverAll();
+    events.postToChat(evChatMessage, Peer, QStringLiteral("<Request><msgtext>broken"));
+    events.postToChat(evChatMessage, Peer, QStringLiteral("<Request><msgtext><b>x</b></msgtext></Request>"));
+    deliverAll();
     EXPECT_TRUE(form->main_memo->document()->isEmpty());
 
-    events.PostToChat(evChatMessage, Peer, Received(QStringLiteral("huge"), QStringLiteral("clBlack"), QStringLiteral("100000")));
-    events.PostToChat(evChatMessage, Peer, Received(QStringLiteral("nan"), QStringLiteral("clBlack"), QStringLiteral("big")));
-    DeliverAll();
-    EXPECT_EQ(FormatOf(form, QStringLiteral("huge")).font().pointSize(), 72);
-    EXPECT_EQ(FormatOf(form, QStringLiteral("nan")).font().pointSize(), 9);
+    events.postToChat(evChatMessage, Peer, Received(QStringLiteral("huge"), QStringLiteral("clBlack"), QStringLiteral("100000")));
+    events.postToChat(evChatMessage, Peer, Received(QStringLiteral("nan"), QStringLiteral("clBlack"), QStringLiteral("big")));
+    deliverAll();
+    EXPECT_EQ(formatOf(form, QStringLiteral("huge")).font().pointSize(), 72);
+    EXPECT_EQ(formatOf(form, QStringLiteral("nan")).font().pointSize(), 9);
 }
 
 TEST_F(ChatWindowTest, TypingMarkFollowsTheNoticesAndExpiresWhenTheStopIsLost)
 {
     TfrmMessage* form = Open();
-    events.PostToChat(evTyping, Peer, TypingRecord(true));
-    DeliverAll();
+    events.postToChat(evTyping, Peer, typingRecord(true));
+    deliverAll();
     EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong) 正在输入..."));
-    events.PostToChat(evTyping, Peer, TypingRecord(false));
-    DeliverAll();
+    events.postToChat(evTyping, Peer, typingRecord(false));
+    deliverAll();
     EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong)"));
 
-    form->Session()->setPeerTypingTimeout(10);
-    events.PostToChat(evTyping, Peer, TypingRecord(true));
-    DeliverAll();
-    EXPECT_TRUE(testsupport::WaitFor([&] { return form->Lab_FormCaption->text() == QStringLiteral("小红(xiaohong)"); }));
+    form->session()->setPeerTypingTimeout(10);
+    events.postToChat(evTyping, Peer, typingRecord(true));
+    deliverAll();
+    EXPECT_TRUE(testsupport::waitFor([&] { return form->Lab_FormCaption->text() == QStringLiteral("小红(xiaohong)"); }));
 
     // A contact that goes offline types no more.
-    form->Session()->setPeerTypingTimeout(10000);
-    events.PostToChat(evTyping, Peer, TypingRecord(true));
-    DeliverAll();
-    SetPeer(StatusOffline);
-    events.PostToAll(evContactChanged, Peer);
-    DeliverAll();
+    form->session()->setPeerTypingTimeout(10000);
+    events.postToChat(evTyping, Peer, typingRecord(true));
+    deliverAll();
+    setPeer(StatusOffline);
+    events.postToAll(evContactChanged, Peer);
+    deliverAll();
     EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong)"));
 }
 
@@ -336,12 +336,12 @@ TEST_F(ChatWindowTest, ALongBacklogIsShownInOrderAndMessagesArrivingMeanwhileCom
 {
     constexpr int Backlog = 3000;
     for (int i = 0; i < Backlog; ++i)
-        ASSERT_TRUE(chats.AddMessage(telmir::HistoryMessage{Peer, QStringLiteral("old %1").arg(i),
+        ASSERT_TRUE(chats.addMessage(telmir::HistoryMessage{Peer, QStringLiteral("old %1").arg(i),
                                                             QDateTime(QDate(2024, 3, 5), QTime(9, 0, 1)), false, false}));
     TfrmMessage* form = Open();
-    events.PostToChat(evChatMessage, Peer, Received(QStringLiteral("newest")));
-    DeliverAll();
-    ASSERT_TRUE(testsupport::WaitFor([&] { return form->main_memo->toPlainText().contains(QStringLiteral("newest")); },
+    events.postToChat(evChatMessage, Peer, Received(QStringLiteral("newest")));
+    deliverAll();
+    ASSERT_TRUE(testsupport::waitFor([&] { return form->main_memo->toPlainText().contains(QStringLiteral("newest")); },
                         std::chrono::seconds(60)));
     const QStringList lines = form->main_memo->toPlainText().split(QLatin1Char('\n'));
     QStringList texts;
@@ -356,7 +356,7 @@ TEST_F(ChatWindowTest, ALongBacklogIsShownInOrderAndMessagesArrivingMeanwhileCom
 TEST_F(ChatWindowTest, OpeningShowsTheUnreadMessagesOnceInStoredOrder)
 {
     const auto store = [&](const QString& sign, const QString& text, bool outgoing, bool read) {
-        ASSERT_TRUE(chats.AddMessage(
+        ASSERT_TRUE(chats.addMessage(
             telmir::HistoryMessage{sign, text, QDateTime(QDate(2024, 3, 5), QTime(9, 0, 1)), outgoing, read}));
     };
     store(Peer, QStringLiteral("first"), false, false);
@@ -367,10 +367,10 @@ TEST_F(ChatWindowTest, OpeningShowsTheUnreadMessagesOnceInStoredOrder)
     TfrmMessage* form = Open();
     const QString shown = form->main_memo->toPlainText();
     EXPECT_EQ(shown, QStringLiteral("小红 09:00:01\nfirst\n小红 09:00:01\nsecond"));
-    EXPECT_EQ(FormatOf(form, QStringLiteral("first")).font().pointSize(), 9);
-    for (const TChatRecord& message : chats.MessagesWith(Peer))
-        EXPECT_TRUE(message.Read());
-    EXPECT_FALSE(chats.MessagesWith(Other).first().Read());
+    EXPECT_EQ(formatOf(form, QStringLiteral("first")).font().pointSize(), 9);
+    for (const TChatRecord& message : chats.messagesWith(Peer))
+        EXPECT_TRUE(message.read());
+    EXPECT_FALSE(chats.messagesWith(Other).first().read());
 
     form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -380,22 +380,22 @@ TEST_F(ChatWindowTest, OpeningShowsTheUnreadMessagesOnceInStoredOrder)
 
 TEST_F(ChatWindowTest, OneWindowPerContactMarkedInTheContactRecordWhileOpen)
 {
-    EXPECT_EQ(OpenTalkForm(Own, sessions), nullptr);
-    EXPECT_EQ(OpenTalkForm(Other, sessions), nullptr) << "not in the contact store";
-    EXPECT_EQ(ChatWindowMark(Peer), 0u);
+    EXPECT_EQ(openTalkForm(Own, sessions), nullptr);
+    EXPECT_EQ(openTalkForm(Other, sessions), nullptr) << "not in the contact store";
+    EXPECT_EQ(chatWindowMark(Peer), 0u);
 
     TfrmMessage* form = Open();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(OpenTalkForm(Peer.toUpper(), sessions), form);
-    EXPECT_EQ(FindTalkForm(Peer), form);
-    EXPECT_NE(ChatWindowMark(Peer), 0u);
+    EXPECT_EQ(openTalkForm(Peer.toUpper(), sessions), form);
+    EXPECT_EQ(findTalkForm(Peer), form);
+    EXPECT_NE(chatWindowMark(Peer), 0u);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("与 小红 交谈中"));
 
     form->close();
-    EXPECT_EQ(ChatWindowMark(Peer), 0u);
-    EXPECT_EQ(FindTalkForm(Peer), nullptr);
-    events.PostToChat(evChatMessage, Peer, Received(QStringLiteral("late")));
-    DeliverAll(); // nobody listens any more: dropped, no crash
+    EXPECT_EQ(chatWindowMark(Peer), 0u);
+    EXPECT_EQ(findTalkForm(Peer), nullptr);
+    events.postToChat(evChatMessage, Peer, Received(QStringLiteral("late")));
+    deliverAll(); // nobody listens any more: dropped, no crash
 }
 
 TEST_F(ChatWindowTest, HeaderFollowsTheContactsStatus)
@@ -415,48 +415,48 @@ TEST_F(ChatWindowTest, HeaderFollowsTheContactsStatus)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.status);
-        SetPeer(test.status);
-        events.PostToAll(evContactChanged, Peer);
-        DeliverAll();
+        setPeer(test.status);
+        events.postToAll(evContactChanged, Peer);
+        deliverAll();
         if (test.info.isEmpty()) {
             EXPECT_TRUE(form->Image_InfoArea->isHidden());
             continue;
         }
         EXPECT_FALSE(form->Image_InfoArea->isHidden());
-        EXPECT_EQ(form->Image_InfoArea->Text(), test.info);
-        EXPECT_EQ(form->Image_InfoArea->Icon(), TInfoArea::iiWarning);
-        EXPECT_FALSE(form->Image_InfoArea->AutoHiding());
+        EXPECT_EQ(form->Image_InfoArea->text(), test.info);
+        EXPECT_EQ(form->Image_InfoArea->icon(), TInfoArea::iiWarning);
+        EXPECT_FALSE(form->Image_InfoArea->autoHiding());
     }
 
-    events.PostToAll(evContactChanged, Other); // another contact's change leaves the header
-    SetPeer(StatusOnline);
-    DeliverAll();
+    events.postToAll(evContactChanged, Other); // another contact's change leaves the header
+    setPeer(StatusOnline);
+    deliverAll();
     EXPECT_FALSE(form->Image_InfoArea->isHidden());
 }
 
 TEST_F(ChatWindowTest, WelcomeInformationHidesAfterFiveTicks)
 {
     TInfoArea info;
-    info.ShowInfo(QStringLiteral("欢迎使用KestrinIM系统！"), TInfoArea::iiInformation, true);
+    info.showInfo(QStringLiteral("欢迎使用KestrinIM系统！"), TInfoArea::iiInformation, true);
     for (int tick = 1; tick < TInfoArea::HideTicks; ++tick)
-        info.HideInfoTimerTimer();
+        info.hideInfoTimerTimer();
     EXPECT_FALSE(info.isHidden());
-    info.HideInfoTimerTimer();
+    info.hideInfoTimerTimer();
     EXPECT_TRUE(info.isHidden());
 }
 
 TEST_F(ChatWindowTest, NoticesShowAsLinesWithLinks)
 {
     TfrmMessage* form = Open();
-    events.PostToChat(evChatMessage, Peer, Received(QStringLiteral("hi")));
-    events.PostToChat(evChatNotice, Peer, QStringLiteral("文件已收到 <a>/tmp/file one.txt</a>"));
-    DeliverAll();
+    events.postToChat(evChatMessage, Peer, Received(QStringLiteral("hi")));
+    events.postToChat(evChatNotice, Peer, QStringLiteral("文件已收到 <a>/tmp/file one.txt</a>"));
+    deliverAll();
     const QString shown = form->main_memo->toPlainText();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("\n文件已收到  /tmp/file one.txt "))) << shown.toStdString();
-    const QTextCharFormat link = FormatOf(form, QStringLiteral("file one"));
+    const QTextCharFormat link = formatOf(form, QStringLiteral("file one"));
     EXPECT_TRUE(link.isAnchor());
     EXPECT_EQ(link.anchorHref(), QStringLiteral("/tmp/file one.txt"));
-    EXPECT_EQ(FormatOf(form, QStringLiteral("文件已收到")).foreground().color(), QColor(0, 0, 128));
+    EXPECT_EQ(formatOf(form, QStringLiteral("文件已收到")).foreground().color(), QColor(0, 0, 128));
 }
 
 TEST_F(ChatWindowTest, SendKeyFollowsTheSetting)
@@ -476,11 +476,11 @@ TEST_F(ChatWindowTest, SendKeyFollowsTheSetting)
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::Message() << test.enterSends << " " << int(test.modifiers));
         sender.sent.clear();
-        form->SetPressEnterSend(test.enterSends);
+        form->setPressEnterSend(test.enterSends);
         form->Send_Memo->setPlainText(QStringLiteral("text"));
         form->Send_Memo->moveCursor(QTextCursor::End);
-        PressKey(form->Send_Memo, Qt::Key_Return, test.modifiers);
-        EXPECT_EQ(sender.Records(20021).size(), test.sends ? 1 : 0);
+        pressKey(form->Send_Memo, Qt::Key_Return, test.modifiers);
+        EXPECT_EQ(sender.records(20021).size(), test.sends ? 1 : 0);
         EXPECT_EQ(form->Send_Memo->toPlainText(), test.sends ? QString() : QStringLiteral("text\n"));
     }
 }
@@ -499,17 +499,17 @@ TEST_F(ChatWindowTest, TextTypedInTheHistoryViewGoesToTheInputBox)
 TEST_F(ChatWindowTest, SendKeyMenuShowsAndStoresTheChoice)
 {
     TfrmMessage* form = Open();
-    const QList<QAction*> items = form->SendKeyPopup->actions();
+    const QList<QAction*> items = form->sendKeyPopup->actions();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0]->text(), QStringLiteral("按 Enter 键发送"));
     EXPECT_EQ(items[1]->text(), QStringLiteral("按 Ctrl+Enter 键发送"));
 
-    Settings.pressentersend = true;
-    emit form->SendKeyPopup->aboutToShow();
+    settings.pressentersend = true;
+    emit form->sendKeyPopup->aboutToShow();
     EXPECT_TRUE(items[0]->isChecked());
     items[1]->trigger();
-    EXPECT_FALSE(Settings.pressentersend);
-    emit form->SendKeyPopup->aboutToShow();
+    EXPECT_FALSE(settings.pressentersend);
+    emit form->sendKeyPopup->aboutToShow();
     EXPECT_TRUE(items[1]->isChecked());
     EXPECT_FALSE(items[0]->isChecked());
 }
@@ -517,10 +517,10 @@ TEST_F(ChatWindowTest, SendKeyMenuShowsAndStoresTheChoice)
 TEST_F(ChatWindowTest, QuickRepliesAreCaptionedAndSentAtOnceWithoutTypingNotice)
 {
     const QString longText = QStringLiteral("这是一条超过十六个字符的快捷回复信息内容");
-    QuickReplyList = {QStringLiteral("马上回来"), QString(16, u'a'), longText};
+    quickReplyList = {QStringLiteral("马上回来"), QString(16, u'a'), longText};
     TfrmMessage* form = Open();
-    form->BuildQuickReplyMenu();
-    const QList<QAction*> items = form->ShortCutPopup->actions();
+    form->buildQuickReplyMenu();
+    const QList<QAction*> items = form->shortCutPopup->actions();
     ASSERT_EQ(items.size(), 5);
     EXPECT_EQ(items[0]->text(), QStringLiteral("马上回来"));
     EXPECT_EQ(items[1]->text(), QString(16, u'a'));
@@ -532,16 +532,16 @@ TEST_F(ChatWindowTest, QuickRepliesAreCaptionedAndSentAtOnceWithoutTypingNotice)
 
     form->Send_Memo->setPlainText(QStringLiteral("ok"));
     items[0]->trigger();
-    ASSERT_EQ(sender.Records(20021).size(), 1);
-    EXPECT_EQ(GetXmlValue(sender.Records(20021).first(), u"MsgText"), QStringLiteral("ok\n马上回来"));
-    EXPECT_TRUE(sender.Records(20022).isEmpty());
+    ASSERT_EQ(sender.records(20021).size(), 1);
+    EXPECT_EQ(getXmlValue(sender.records(20021).first(), u"MsgText"), QStringLiteral("ok\n马上回来"));
+    EXPECT_TRUE(sender.records(20022).isEmpty());
     EXPECT_TRUE(form->Send_Memo->document()->isEmpty());
 
     int page = -1;
-    ChatWindowHooks().ShowSettings = [&page](int shown) { page = shown; };
-    form->BuildQuickReplyMenu();
-    form->ShortCutPopup->actions().last()->trigger();
-    ChatWindowHooks() = {};
+    chatWindowHooks().showSettings = [&page](int shown) { page = shown; };
+    form->buildQuickReplyMenu();
+    form->shortCutPopup->actions().last()->trigger();
+    chatWindowHooks() = {};
     EXPECT_EQ(page, 2);
 }
 
@@ -550,40 +550,40 @@ TEST_F(ChatWindowTest, ClosingAsksOnlyWhileSomethingWouldBeLost)
     TfrmMessage* form = Open();
     form->Send_Memo->setPlainText(QStringLiteral("unsent"));
     EXPECT_FALSE(form->close());
-    ASSERT_NE(form->CloseQuestion(), nullptr);
-    EXPECT_EQ(form->CloseQuestion()->windowTitle(), QStringLiteral("提示"));
-    EXPECT_EQ(form->CloseQuestion()->text(), QStringLiteral("正在聊天，传输文件或语音视频当中，真的要关闭吗？"));
-    form->CloseQuestion()->button(QMessageBox::Cancel)->click();
-    EXPECT_EQ(FindTalkForm(Peer), form);
-    EXPECT_NE(ChatWindowMark(Peer), 0u);
+    ASSERT_NE(form->closeQuestion(), nullptr);
+    EXPECT_EQ(form->closeQuestion()->windowTitle(), QStringLiteral("提示"));
+    EXPECT_EQ(form->closeQuestion()->text(), QStringLiteral("正在聊天，传输文件或语音视频当中，真的要关闭吗？"));
+    form->closeQuestion()->button(QMessageBox::Cancel)->click();
+    EXPECT_EQ(findTalkForm(Peer), form);
+    EXPECT_NE(chatWindowMark(Peer), 0u);
 
     form->Send_Memo->clear();
-    form->WorkArea->AddTransferPane(new QWidget);
+    form->workArea->addTransferPane(new QWidget);
     form->close();
-    ASSERT_NE(form->CloseQuestion(), nullptr) << "a transfer pane is open";
-    form->CloseQuestion()->button(QMessageBox::Ok)->click();
-    EXPECT_EQ(FindTalkForm(Peer), nullptr);
-    EXPECT_EQ(ChatWindowMark(Peer), 0u);
+    ASSERT_NE(form->closeQuestion(), nullptr) << "a transfer pane is open";
+    form->closeQuestion()->button(QMessageBox::Ok)->click();
+    EXPECT_EQ(findTalkForm(Peer), nullptr);
+    EXPECT_EQ(chatWindowMark(Peer), 0u);
 
     TfrmMessage* quiet = Open();
     EXPECT_TRUE(quiet->close()) << "nothing typed, no pane: closes without a question";
-    EXPECT_EQ(FindTalkForm(Peer), nullptr);
+    EXPECT_EQ(findTalkForm(Peer), nullptr);
 }
 
 TEST_F(ChatWindowTest, EndedSessionPanesLeaveTheWorkArea)
 {
     TfrmMessage* form = Open();
     auto* pane = new QWidget;
-    form->WorkArea->AddTransferPane(pane);
-    form->WorkArea->ShowTransfersPage();
+    form->workArea->addTransferPane(pane);
+    form->workArea->showTransfersPage();
     QPointer<QWidget> watched(pane);
-    events.PostToChat(evFileOver, Peer, QString::number(TFrmExpandWorkForm::PaneHandle(pane) + 1));
-    DeliverAll();
+    events.postToChat(evFileOver, Peer, QString::number(TFrmExpandWorkForm::paneHandle(pane) + 1));
+    deliverAll();
     EXPECT_TRUE(watched) << "another pane's handle";
-    events.PostToChat(evFileOver, Peer, QString::number(TFrmExpandWorkForm::PaneHandle(pane)));
-    DeliverAll();
+    events.postToChat(evFileOver, Peer, QString::number(TFrmExpandWorkForm::paneHandle(pane)));
+    deliverAll();
     EXPECT_FALSE(watched);
-    EXPECT_FALSE(form->WorkArea->HasTransferPanes());
+    EXPECT_FALSE(form->workArea->hasTransferPanes());
 }
 
 TEST_F(ChatWindowTest, TheHistoryStaysAtItsEndWhenTheSideAreaIsToggled)
@@ -591,12 +591,12 @@ TEST_F(ChatWindowTest, TheHistoryStaysAtItsEndWhenTheSideAreaIsToggled)
     TfrmMessage* form = Open();
     form->resize(640, 540);
     for (int line = 0; line < 60; ++line)
-        form->AppendMessage(false, QStringLiteral("小红"), DefaultFontFormat(),
+        form->appendMessage(false, QStringLiteral("小红"), defaultFontFormat(),
                             QStringLiteral("line %1: ").arg(line) + QStringLiteral("words enough to wrap at one width and not at another ").repeated(3),
                             QDateTime::currentDateTime());
     QScrollBar* bar = form->main_memo->verticalScrollBar();
     auto atEnd = [bar] { return bar->maximum() > 0 && bar->value() == bar->maximum(); };
-    ASSERT_TRUE(testsupport::WaitFor(atEnd));
+    ASSERT_TRUE(testsupport::waitFor(atEnd));
     auto toggle = [form] {
         const QPointF inside(2, 2);
         QMouseEvent press(QEvent::MouseButtonPress, inside, inside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -608,8 +608,8 @@ TEST_F(ChatWindowTest, TheHistoryStaysAtItsEndWhenTheSideAreaIsToggled)
         SCOPED_TRACE(visible);
         const int widthBefore = form->main_memo->width();
         toggle();
-        ASSERT_EQ(form->WorkAreaVisible(), visible);
-        ASSERT_TRUE(testsupport::WaitFor([&] { return form->main_memo->width() != widthBefore; }));
+        ASSERT_EQ(form->workAreaVisible(), visible);
+        ASSERT_TRUE(testsupport::waitFor([&] { return form->main_memo->width() != widthBefore; }));
         QCoreApplication::processEvents();
         EXPECT_TRUE(atEnd()) << bar->value() << " of " << bar->maximum();
     }
@@ -626,8 +626,8 @@ TEST_F(ChatWindowTest, TheChosenFontBecomesTheSettingAndTheInputBoxFont)
     TfrmMessage* form = Open();
     form->Send_Memo->setPlainText(QStringLiteral("abc"));
     const TFontFormat chosen{QStringLiteral("Arial"), QStringLiteral("clBlue"), QStringLiteral("0100"), 14};
-    form->ApplyChosenFont(chosen);
-    EXPECT_EQ(Settings.Font, chosen);
+    form->applyChosenFont(chosen);
+    EXPECT_EQ(settings.font, chosen);
     QTextCursor first(form->Send_Memo->document());
     first.setPosition(1);
     EXPECT_EQ(first.charFormat().foreground().color(), QColor(0, 0, 255));
@@ -652,17 +652,17 @@ TEST(RichEditOleTest, PictureTagsBecomePicturesOrPlaceholdersAndOtherBracesStayT
     ASSERT_EQ(notATag.size(), 34);
 
     TRichEditOle view(TRichEditOle::TRole::HistoryView);
-    view.Prepare();
-    view.InsertText(QStringLiteral("a") + known + QStringLiteral("b") + missing + QStringLiteral("c") + notATag);
-    view.TagsToPictures(0); // no lookup installed yet: tags stay as they are
+    view.prepare();
+    view.insertText(QStringLiteral("a") + known + QStringLiteral("b") + missing + QStringLiteral("c") + notATag);
+    view.tagsToPictures(0); // no lookup installed yet: tags stay as they are
     EXPECT_TRUE(view.toPlainText().contains(known));
 
-    view.PictureFile = [&](const QString& name) {
+    view.pictureFile = [&](const QString& name) {
         if (name == known)
             return picture;
         return name == QStringLiteral("{C0A5F6F0DF3AA55A549DAF001C105552}") ? placeholder : QString();
     };
-    view.TagsToPictures(0);
+    view.tagsToPictures(0);
     const QString text = view.toPlainText();
     EXPECT_EQ(text, QStringLiteral("a") + QChar::ObjectReplacementCharacter + QStringLiteral("b") +
                         QChar::ObjectReplacementCharacter + QStringLiteral("c") + notATag);
@@ -676,19 +676,19 @@ TEST(RichEditOleTest, PictureTagsBecomePicturesOrPlaceholdersAndOtherBracesStayT
     EXPECT_EQ(QUrl(at.charFormat().toImageFormat().name()).toLocalFile(), placeholder);
 
     view.selectAll();
-    EXPECT_TRUE(view.SelectedPictureFile().isEmpty());
+    EXPECT_TRUE(view.selectedPictureFile().isEmpty());
     QTextCursor select(view.document());
     select.setPosition(1);
     select.setPosition(2, QTextCursor::KeepAnchor);
     view.setTextCursor(select);
-    EXPECT_EQ(view.SelectedPictureFile(), picture);
+    EXPECT_EQ(view.selectedPictureFile(), picture);
 }
 
 TEST(RichEditOleTest, ReceivedTextCannotForgeEmbeddedObjects)
 {
     TRichEditOle view(TRichEditOle::TRole::HistoryView);
-    view.Prepare();
-    view.InsertText(QStringLiteral("x") + QChar::ObjectReplacementCharacter + QStringLiteral("y\r\nz\rw"));
+    view.prepare();
+    view.insertText(QStringLiteral("x") + QChar::ObjectReplacementCharacter + QStringLiteral("y\r\nz\rw"));
     EXPECT_EQ(view.toPlainText(), QStringLiteral("xy\nz\nw"));
 }
 

@@ -26,7 +26,7 @@ using telmir::ContactValues;
 
 namespace {
 
-const QString Home = DefaultGroupName;
+const QString Home = defaultGroupName;
 
 ContactValues Contact(const QString& sign, int status, const QString& name = {}, int sex = 0)
 {
@@ -42,30 +42,30 @@ class ContactTreeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MessageBoxHooks.Error = [this](const QString& text, const QString& caption) {
+        messageBoxHooks.error = [this](const QString& text, const QString& caption) {
             errors.append(caption + QLatin1Char('|') + text);
         };
         contacts.addGroup(Home, true);
-        contacts.addGroup(BlacklistGroupName, true);
+        contacts.addGroup(blacklistGroupName, true);
     }
-    void TearDown() override { MessageBoxHooks = {}; }
+    void TearDown() override { messageBoxHooks = {}; }
 
-    QString Caption(const QString& group) const { return tree.GroupRow(group).data().toString(); }
-    void Show()
+    QString caption(const QString& group) const { return tree.groupRow(group).data().toString(); }
+    void show()
     {
         tree.resize(250, 300);
         tree.show();
         tree.expandAll();
     }
     // The editor the tree shows now.
-    QLineEdit* OpenEditor() const
+    QLineEdit* openEditor() const
     {
         for (QLineEdit* editor : tree.findChildren<QLineEdit*>())
             if (editor->isVisible())
                 return editor;
         return nullptr;
     }
-    static void PressEnter(QWidget* editor)
+    static void pressEnter(QWidget* editor)
     {
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(editor, &enter);
@@ -83,120 +83,120 @@ TEST_F(ContactTreeTest, RenamingAGroupIsRefusedForTakenNamesAndWhenTheOwnerSaysN
     contacts.addOrUpdateContact(QStringLiteral("Work"), Contact("a", StatusOnline));
     QStringList renames;
     bool allow = true;
-    tree.OnRenameGroup = [&](const QString& from, const QString& to, bool& canRename) {
+    tree.onRenameGroup = [&](const QString& from, const QString& to, bool& canRename) {
         renames.append(from + "->" + to);
         canRename = allow;
     };
 
-    tree.SelectGroup(QStringLiteral("Work"));
-    tree.EditGroupName();
-    tree.FinishEdit(tree.currentIndex(), QStringLiteral("HOME"));
+    tree.selectGroup(QStringLiteral("Work"));
+    tree.editGroupName();
+    tree.finishEdit(tree.currentIndex(), QStringLiteral("HOME"));
     EXPECT_EQ(errors, QStringList({"错误|组 HOME 已经存在，请重新输入新的名称。"}));
     EXPECT_TRUE(renames.isEmpty());
-    EXPECT_EQ(Caption(QStringLiteral("Work")), QStringLiteral("Work [1/1]"));
+    EXPECT_EQ(caption(QStringLiteral("Work")), QStringLiteral("Work [1/1]"));
 
     allow = false;
-    tree.EditGroupName();
-    tree.FinishEdit(tree.currentIndex(), QStringLiteral("Office"));
+    tree.editGroupName();
+    tree.finishEdit(tree.currentIndex(), QStringLiteral("Office"));
     EXPECT_TRUE(contacts.groupExists(QStringLiteral("Work")));
     EXPECT_FALSE(contacts.groupExists(QStringLiteral("Office")));
 
     allow = true;
-    tree.EditGroupName();
-    tree.FinishEdit(tree.currentIndex(), QStringLiteral("Office"));
+    tree.editGroupName();
+    tree.finishEdit(tree.currentIndex(), QStringLiteral("Office"));
     EXPECT_EQ(renames, QStringList({"Work->Office", "Work->Office"}));
-    EXPECT_EQ(Caption(QStringLiteral("Office")), QStringLiteral("Office [1/1]"));
+    EXPECT_EQ(caption(QStringLiteral("Office")), QStringLiteral("Office [1/1]"));
     EXPECT_EQ(contacts.contact("a")->group, QStringLiteral("Office"));
 
     // An empty name keeps the old one; a system group is never edited.
-    tree.EditGroupName();
-    tree.FinishEdit(tree.currentIndex(), QStringLiteral("  "));
+    tree.editGroupName();
+    tree.finishEdit(tree.currentIndex(), QStringLiteral("  "));
     EXPECT_TRUE(contacts.groupExists(QStringLiteral("Office")));
-    tree.SelectGroup(Home);
-    tree.EditGroupName();
-    tree.FinishEdit(tree.currentIndex(), QStringLiteral("Renamed"));
+    tree.selectGroup(Home);
+    tree.editGroupName();
+    tree.finishEdit(tree.currentIndex(), QStringLiteral("Renamed"));
     EXPECT_TRUE(contacts.groupExists(Home));
     EXPECT_EQ(renames.size(), 2);
 }
 
 TEST_F(ContactTreeTest, ANewGroupKeepsItsDefaultNameOrTheOneTyped)
 {
-    Show();
-    tree.NewGroup(BlacklistGroupName);
-    QLineEdit* editor = OpenEditor();
+    show();
+    tree.newGroup(blacklistGroupName);
+    QLineEdit* editor = openEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), QStringLiteral("新建组 1")) << "the bare name in the editor";
-    PressEnter(editor);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return OpenEditor() == nullptr; }));
-    tree.NewGroup(BlacklistGroupName);
-    editor = OpenEditor();
+    pressEnter(editor);
+    ASSERT_TRUE(testsupport::waitFor([&] { return openEditor() == nullptr; }));
+    tree.newGroup(blacklistGroupName);
+    editor = openEditor();
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("Family"));
-    PressEnter(editor);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return contacts.groupExists(QStringLiteral("Family")); }));
-    EXPECT_EQ(contacts.groupNames(), QStringList({Home, "新建组 1", "Family", BlacklistGroupName}));
-    EXPECT_EQ(Caption(QStringLiteral("Family")), QStringLiteral("Family [0/0]"));
+    pressEnter(editor);
+    ASSERT_TRUE(testsupport::waitFor([&] { return contacts.groupExists(QStringLiteral("Family")); }));
+    EXPECT_EQ(contacts.groupNames(), QStringList({Home, "新建组 1", "Family", blacklistGroupName}));
+    EXPECT_EQ(caption(QStringLiteral("Family")), QStringLiteral("Family [0/0]"));
 }
 
 TEST_F(ContactTreeTest, TheInPlaceEditorRenamesAContactWhenEnterIsPressed)
 {
     contacts.addOrUpdateContact(Home, Contact("a", StatusOnline, "Alice"));
-    Show();
+    show();
     QStringList renames;
-    tree.OnRenameUser = [&](const QString& sign, const QString& name, const QString& old) {
+    tree.onRenameUser = [&](const QString& sign, const QString& name, const QString& old) {
         renames.append(sign + ":" + old + "->" + name);
     };
-    tree.SelectContact("a");
-    tree.EditUserName();
-    QLineEdit* editor = OpenEditor();
+    tree.selectContact("a");
+    tree.editUserName();
+    QLineEdit* editor = openEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), QStringLiteral("Alice"));
     editor->setText(QStringLiteral("Alicia"));
-    PressEnter(editor);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return !renames.isEmpty(); }));
+    pressEnter(editor);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !renames.isEmpty(); }));
     EXPECT_EQ(renames, QStringList({"a:Alice->Alicia"}));
-    EXPECT_EQ(tree.ContactRow("a").data().toString(), QStringLiteral("Alicia"));
-    EXPECT_EQ(OpenEditor(), nullptr);
+    EXPECT_EQ(tree.contactRow("a").data().toString(), QStringLiteral("Alicia"));
+    EXPECT_EQ(openEditor(), nullptr);
 }
 
 TEST_F(ContactTreeTest, ARefusedRenameShowsItsBoxOnlyAfterTheEditorClosed)
 {
     // The real modal box: it runs its own event loop and takes the focus from the editor.
-    MessageBoxHooks.Error = nullptr;
+    messageBoxHooks.error = nullptr;
     QStringList boxes;
     QTimer closer;
     closer.setInterval(20);
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             boxes.append(box->text());
-            EXPECT_EQ(OpenEditor(), nullptr) << "the box came while the editor was open";
+            EXPECT_EQ(openEditor(), nullptr) << "the box came while the editor was open";
             box->done(QMessageBox::Ok);
         }
     });
     closer.start();
     contacts.addGroup(QStringLiteral("Work"), false);
     contacts.addGroup(QStringLiteral("Home"), false);
-    Show();
+    show();
     tree.activateWindow();
-    tree.SelectGroup(QStringLiteral("Work"));
-    tree.EditGroupName();
-    QLineEdit* editor = OpenEditor();
+    tree.selectGroup(QStringLiteral("Work"));
+    tree.editGroupName();
+    QLineEdit* editor = openEditor();
     ASSERT_NE(editor, nullptr);
     editor->setFocus();
     editor->setText(QStringLiteral("home"));
-    PressEnter(editor);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return !boxes.isEmpty(); }));
+    pressEnter(editor);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !boxes.isEmpty(); }));
     EXPECT_EQ(boxes, QStringList({QStringLiteral("组 home 已经存在，请重新输入新的名称。")}));
-    EXPECT_EQ(Caption(QStringLiteral("Work")), QStringLiteral("Work [0/0]"));
+    EXPECT_EQ(caption(QStringLiteral("Work")), QStringLiteral("Work [0/0]"));
 
     // The tree goes on working: the next rename is accepted.
-    tree.SelectGroup(QStringLiteral("Work"));
-    tree.EditGroupName();
-    editor = OpenEditor();
+    tree.selectGroup(QStringLiteral("Work"));
+    tree.editGroupName();
+    editor = openEditor();
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("Office"));
-    PressEnter(editor);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return contacts.groupExists(QStringLiteral("Office")); }));
+    pressEnter(editor);
+    ASSERT_TRUE(testsupport::waitFor([&] { return contacts.groupExists(QStringLiteral("Office")); }));
     EXPECT_EQ(boxes.size(), 1);
 }
 
@@ -205,8 +205,8 @@ TEST_F(ContactTreeTest, AClickOnAGroupCaptionFoldsOrUnfoldsIt)
     contacts.addOrUpdateContact(Home, Contact("a", StatusOnline));
     tree.resize(250, 300);
     tree.show();
-    ASSERT_FALSE(tree.IsGroupExpanded(Home));
-    const QPoint caption = tree.visualRect(tree.GroupRow(Home)).center();
+    ASSERT_FALSE(tree.isGroupExpanded(Home));
+    const QPoint caption = tree.visualRect(tree.groupRow(Home)).center();
     auto click = [&] {
         QMouseEvent press(QEvent::MouseButtonPress, caption, tree.viewport()->mapToGlobal(caption), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
@@ -216,45 +216,45 @@ TEST_F(ContactTreeTest, AClickOnAGroupCaptionFoldsOrUnfoldsIt)
         QApplication::sendEvent(tree.viewport(), &release);
     };
     click();
-    EXPECT_TRUE(tree.IsGroupExpanded(Home));
-    EXPECT_EQ(tree.ImageIndexOf(tree.GroupRow(Home)), tree.Images.GroupExpanded);
+    EXPECT_TRUE(tree.isGroupExpanded(Home));
+    EXPECT_EQ(tree.imageIndexOf(tree.groupRow(Home)), tree.images.groupExpanded);
     click();
-    EXPECT_FALSE(tree.IsGroupExpanded(Home));
-    EXPECT_EQ(tree.ImageIndexOf(tree.GroupRow(Home)), tree.Images.GroupCollapsed);
-    EXPECT_TRUE(tree.IsGroupExpanded(QStringLiteral("nowhere")));
+    EXPECT_FALSE(tree.isGroupExpanded(Home));
+    EXPECT_EQ(tree.imageIndexOf(tree.groupRow(Home)), tree.images.groupCollapsed);
+    EXPECT_TRUE(tree.isGroupExpanded(QStringLiteral("nowhere")));
 }
 
 TEST_F(ContactTreeTest, AWaitingContactJigglesWhereItsGroupIsOpenAndBlinksItWhereItIsClosed)
 {
     contacts.addOrUpdateContact(Home, Contact("a", StatusOnline, "Ann", 1));
-    EXPECT_EQ(tree.ImageIndexOf(tree.ContactRow("a")), tree.Images.WomenOnline);
-    EXPECT_FALSE(tree.Animating());
+    EXPECT_EQ(tree.imageIndexOf(tree.contactRow("a")), tree.images.womenOnline);
+    EXPECT_FALSE(tree.animating());
     contacts.setFlashing("a", true);
-    EXPECT_TRUE(tree.Animating());
+    EXPECT_TRUE(tree.animating());
 
-    tree.SetGroupExpanded(Home, false);
-    tree.FlashStep();
-    EXPECT_TRUE(tree.GroupRow(Home).data(ContactListModel::BlinkedOutRole).toBool());
-    EXPECT_EQ(tree.ContactRow("a").data(ContactListModel::FlashOffsetRole).toInt(), 0);
+    tree.setGroupExpanded(Home, false);
+    tree.flashStep();
+    EXPECT_TRUE(tree.groupRow(Home).data(ContactListModel::BlinkedOutRole).toBool());
+    EXPECT_EQ(tree.contactRow("a").data(ContactListModel::FlashOffsetRole).toInt(), 0);
 
-    tree.SetGroupExpanded(Home, true);
-    tree.FlashStep();
-    EXPECT_FALSE(tree.GroupRow(Home).data(ContactListModel::BlinkedOutRole).toBool());
-    EXPECT_EQ(tree.ContactRow("a").data(ContactListModel::FlashOffsetRole).toInt(), -1);
+    tree.setGroupExpanded(Home, true);
+    tree.flashStep();
+    EXPECT_FALSE(tree.groupRow(Home).data(ContactListModel::BlinkedOutRole).toBool());
+    EXPECT_EQ(tree.contactRow("a").data(ContactListModel::FlashOffsetRole).toInt(), -1);
 
     contacts.setFlashing("a", false);
-    EXPECT_FALSE(tree.Animating());
+    EXPECT_FALSE(tree.animating());
 }
 
 TEST_F(ContactTreeTest, AContactDraggedOntoAnotherGroupIsOfferedToTheOwner)
 {
-    contacts.addGroup(QStringLiteral("Work"), false, BlacklistGroupName);
+    contacts.addGroup(QStringLiteral("Work"), false, blacklistGroupName);
     contacts.addOrUpdateContact(Home, Contact("a", StatusOnline));
     contacts.addOrUpdateContact(QStringLiteral("Work"), Contact("b", StatusOnline));
     contacts.showSearchGroup(QString());
-    Show();
+    show();
     QStringList moves;
-    tree.OnDropContact = [&](const QString& sign, const QString& group) { moves.append(sign + "->" + group); };
+    tree.onDropContact = [&](const QString& sign, const QString& group) { moves.append(sign + "->" + group); };
     auto drop = [&](const QModelIndex& target) {
         std::unique_ptr<QMimeData> mime(contacts.mimeData({contacts.contactIndex("a")}));
         const QPoint at = tree.visualRect(target).center();
@@ -267,10 +267,10 @@ TEST_F(ContactTreeTest, AContactDraggedOntoAnotherGroupIsOfferedToTheOwner)
         QApplication::sendEvent(tree.viewport(), &dropped);
         return accepted;
     };
-    EXPECT_TRUE(drop(tree.GroupRow(QStringLiteral("Work"))));
-    EXPECT_TRUE(drop(tree.ContactRow("b"))) << "onto a member: into its group";
-    EXPECT_TRUE(drop(tree.GroupRow(Home))); // its own group: nothing to do
-    EXPECT_FALSE(drop(tree.GroupRow(SearchResultsGroupName)));
+    EXPECT_TRUE(drop(tree.groupRow(QStringLiteral("Work"))));
+    EXPECT_TRUE(drop(tree.contactRow("b"))) << "onto a member: into its group";
+    EXPECT_TRUE(drop(tree.groupRow(Home))); // its own group: nothing to do
+    EXPECT_FALSE(drop(tree.groupRow(searchResultsGroupName)));
     EXPECT_EQ(moves, QStringList({"a->Work", "a->Work"}));
     EXPECT_EQ(contacts.contact("a")->group, Home) << "the owner moves it";
 }
@@ -278,21 +278,21 @@ TEST_F(ContactTreeTest, AContactDraggedOntoAnotherGroupIsOfferedToTheOwner)
 TEST_F(ContactTreeTest, DroppedFilesArriveOnceJoinedByCarriageReturns)
 {
     contacts.addOrUpdateContact(Home, Contact("a", StatusOnline));
-    Show();
+    show();
     QStringList drops;
-    tree.OnDropFile = [&](const QString& files) { drops.append(files); };
+    tree.onDropFile = [&](const QString& files) { drops.append(files); };
 
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile("/tmp/one.txt"), QUrl::fromLocalFile("/tmp/two words.txt"),
                   QUrl::fromLocalFile("/tmp/three")});
-    const QPoint onContact = tree.visualRect(tree.ContactRow("a")).center();
+    const QPoint onContact = tree.visualRect(tree.contactRow("a")).center();
     QDragEnterEvent enter(onContact, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tree.viewport(), &enter);
     QDropEvent drop(QPointF(onContact), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tree.viewport(), &drop);
 
     EXPECT_EQ(drops, QStringList({QStringLiteral("/tmp/one.txt\r/tmp/two words.txt\r/tmp/three")}));
-    EXPECT_EQ(tree.SelectedSign(), QStringLiteral("a")) << "offered to the contact under the drop";
+    EXPECT_EQ(tree.selectedSign(), QStringLiteral("a")) << "offered to the contact under the drop";
 }
 
 TEST_F(ContactTreeTest, TheRecentListShowsTheTreesContactsAndOpensThemOnADoubleClick)
@@ -304,13 +304,13 @@ TEST_F(ContactTreeTest, TheRecentListShowsTheTreesContactsAndOpensThemOnADoubleC
     list.resize(250, 300);
     list.show();
     const QModelIndex row = recent.index(0);
-    EXPECT_EQ(list.ImageIndexOf(row), list.Images.WomenOffline);
+    EXPECT_EQ(list.imageIndexOf(row), list.images.womenOffline);
     contacts.addOrUpdateContact(Home, Contact("a", StatusAway, "Annie", 1));
-    EXPECT_EQ(list.ImageIndexOf(row), list.Images.WomenLeave);
+    EXPECT_EQ(list.imageIndexOf(row), list.images.womenLeave);
     EXPECT_EQ(row.data().toString(), QStringLiteral("Annie"));
 
     QStringList opened;
-    QObject::connect(&list, &TContactListView::ContactActivated, [&](const QString& sign) { opened.append(sign); });
+    QObject::connect(&list, &TContactListView::contactActivated, [&](const QString& sign) { opened.append(sign); });
     const QPoint at = list.visualRect(row).center();
     const QPoint global = list.viewport()->mapToGlobal(at);
     QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -322,7 +322,7 @@ TEST_F(ContactTreeTest, TheRecentListShowsTheTreesContactsAndOpensThemOnADoubleC
 }
 
 // The ink of a picture: the rows and columns holding pixels darker than the background.
-QRect InkBounds(const QImage& image, const QRect& area)
+QRect inkBounds(const QImage& image, const QRect& area)
 {
     QRect ink;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -339,17 +339,17 @@ TEST_F(ContactTreeTest, RowTextKeepsItsDescendersAndCjkGlyphsWhole)
     const QString signing = QStringLiteral("签名 jgy");
     ContactValues values = Contact("a", StatusOnline, caption);
     values.signing = signing;
-    tree.SetItemHeigth(22);
+    tree.setItemHeigth(22);
     tree.resize(400, 200);
     tree.show();
     contacts.addOrUpdateContact(Home, values);
     tree.expandAll();
-    const QRect row = tree.visualRect(tree.ContactRow("a"));
+    const QRect row = tree.visualRect(tree.contactRow("a"));
     ASSERT_GE(row.height(), 22);
     const QImage shown = tree.viewport()->grab().toImage();
     // Only the texts: to the right of the icon.
-    const QRect texts(row.left() + tree.LevelIndent + 24, row.top(), row.width() - tree.LevelIndent - 24, row.height());
-    const QRect drawn = InkBounds(shown, texts);
+    const QRect texts(row.left() + tree.levelIndent + 24, row.top(), row.width() - tree.levelIndent - 24, row.height());
+    const QRect drawn = inkBounds(shown, texts);
 
     // The same texts drawn freely, with nothing around them to cut them.
     QImage free(800, 200, QImage::Format_RGB32);
@@ -360,7 +360,7 @@ TEST_F(ContactTreeTest, RowTextKeepsItsDescendersAndCjkGlyphsWhole)
         painter.setPen(Qt::black);
         painter.drawText(QPointF(10, 100), caption + QStringLiteral("  (") + signing + QLatin1Char(')'));
     }
-    const QRect whole = InkBounds(free, free.rect());
+    const QRect whole = inkBounds(free, free.rect());
     ASSERT_FALSE(whole.isEmpty());
     EXPECT_GE(drawn.height(), whole.height()) << "the row cuts off part of its text";
     EXPECT_GT(drawn.top(), row.top());

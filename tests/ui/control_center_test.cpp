@@ -17,7 +17,7 @@ TEST(ControlCenterTest, ALongSignatureEndsInAnEllipsisAndGrowsBackWithTheWindow)
     center.resize(280, 600);
     center.show();
     const QString signing = QStringLiteral("今天的天气很好 and a long signature that never fits in one line 签名");
-    center.ShowOwnInfo(QStringLiteral("Me [在线]"), signing, QString());
+    center.showOwnInfo(QStringLiteral("Me [在线]"), signing, QString());
     telmir::ElidingLabel* label = center.Lab_Idiograph;
     const QString shown = label->text();
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
@@ -30,7 +30,7 @@ TEST(ControlCenterTest, ALongSignatureEndsInAnEllipsisAndGrowsBackWithTheWindow)
     center.resize(280, 600);
     EXPECT_EQ(label->text(), shown);
 
-    center.ShowOwnInfo(QStringLiteral("Me [在线]"), QStringLiteral("short"), QString());
+    center.showOwnInfo(QStringLiteral("Me [在线]"), QStringLiteral("short"), QString());
     EXPECT_EQ(label->text(), QStringLiteral("short"));
     EXPECT_FALSE(label->isElided());
 }

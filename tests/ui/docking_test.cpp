@@ -20,9 +20,9 @@
 
 namespace {
 
-const QRect Screen(0, 0, 1280, 800);
+const QRect screen(0, 0, 1280, 800);
 
-TEST(DockDragStep, SnapsOnlyWhenMovingTowardsAnEdge)
+TEST(dockDragStep, SnapsOnlyWhenMovingTowardsAnEdge)
 {
     struct TCase {
         const char* what;
@@ -45,22 +45,22 @@ TEST(DockDragStep, SnapsOnlyWhenMovingTowardsAnEdge)
         {"exactly 10 px away", QRect(QPoint(500, 10), size), QRect(QPoint(500, 40), size), {500, 10}, dpNone},
     };
     for (const TCase& c : cases) {
-        const TDockStep step = DockDragStep(c.proposed, c.remembered, Screen, 10);
-        EXPECT_EQ(step.Rect.topLeft(), c.expectedTopLeft) << c.what;
-        EXPECT_EQ(step.Rect.size(), size) << c.what;
-        EXPECT_EQ(step.DockPos, c.expectedDock) << c.what;
+        const TDockStep step = dockDragStep(c.proposed, c.remembered, screen, 10);
+        EXPECT_EQ(step.rect.topLeft(), c.expectedTopLeft) << c.what;
+        EXPECT_EQ(step.rect.size(), size) << c.what;
+        EXPECT_EQ(step.dockPos, c.expectedDock) << c.what;
     }
 }
 
-TEST(DockDragStep, HiddenAndShownPositionsLeaveTheStripOnScreen)
+TEST(dockDragStep, HiddenAndShownPositionsLeaveTheStripOnScreen)
 {
     const QRect window(600, 0, 280, 600);
-    EXPECT_EQ(HiddenPosition(dpTop, window, Screen, 3), QPoint(600, 3 - 600));
-    EXPECT_EQ(HiddenPosition(dpLeft, QRect(0, 100, 280, 600), Screen, 3), QPoint(3 - 280, 100));
-    EXPECT_EQ(HiddenPosition(dpRight, QRect(1000, 100, 280, 600), Screen, 3), QPoint(1277, 100));
-    EXPECT_EQ(ShownPosition(dpTop, QRect(600, -597, 280, 600), Screen), QPoint(600, 0));
-    EXPECT_EQ(ShownPosition(dpLeft, QRect(-277, 100, 280, 600), Screen), QPoint(0, 100));
-    EXPECT_EQ(ShownPosition(dpRight, QRect(1277, 100, 280, 600), Screen), QPoint(1000, 100));
+    EXPECT_EQ(hiddenPosition(dpTop, window, screen, 3), QPoint(600, 3 - 600));
+    EXPECT_EQ(hiddenPosition(dpLeft, QRect(0, 100, 280, 600), screen, 3), QPoint(3 - 280, 100));
+    EXPECT_EQ(hiddenPosition(dpRight, QRect(1000, 100, 280, 600), screen, 3), QPoint(1277, 100));
+    EXPECT_EQ(shownPosition(dpTop, QRect(600, -597, 280, 600), screen), QPoint(600, 0));
+    EXPECT_EQ(shownPosition(dpLeft, QRect(-277, 100, 280, 600), screen), QPoint(0, 100));
+    EXPECT_EQ(shownPosition(dpRight, QRect(1277, 100, 280, 600), screen), QPoint(1000, 100));
 }
 
 class DockingTest : public ::testing::Test {
@@ -70,8 +70,8 @@ protected:
         frame.resize(280, 600);
         frame.move(500, 200);
         frame.show();
-        dock = frame.Docking();
-        dock->SetScreenRect(Screen);
+        dock = frame.docking();
+        dock->setScreenRect(screen);
     }
     TFrmMain frame;
     TAutoShrinkForm* dock = nullptr;
@@ -79,34 +79,34 @@ protected:
 
 TEST_F(DockingTest, DockedAtTheTopItHidesToAStripAndComesBack)
 {
-    ASSERT_TRUE(dock->AutoDock());
-    dock->DragStarted();
+    ASSERT_TRUE(dock->autoDock());
+    dock->dragStarted();
     const QRect applied = dock->Moving(QRect(500, 6, 280, 600)); // dragged up from 200
     EXPECT_EQ(applied.top(), 0);
-    EXPECT_EQ(dock->DockPos(), dpTop);
+    EXPECT_EQ(dock->dockPos(), dpTop);
     frame.move(applied.topLeft());
 
-    dock->HideAtEdge(QPoint(640, 300)); // the pointer left across a child: still inside
-    EXPECT_FALSE(dock->Hidden());
+    dock->hideAtEdge(QPoint(640, 300)); // the pointer left across a child: still inside
+    EXPECT_FALSE(dock->hidden());
     EXPECT_EQ(frame.y(), 0);
 
-    dock->HideAtEdge(QPoint(100, 700));
-    EXPECT_TRUE(dock->Hidden());
+    dock->hideAtEdge(QPoint(100, 700));
+    EXPECT_TRUE(dock->hidden());
     EXPECT_EQ(frame.y(), 3 - 600);
-    EXPECT_TRUE(dock->AlwaysTop());
+    EXPECT_TRUE(dock->alwaysTop());
     EXPECT_TRUE(frame.windowFlags() & Qt::WindowStaysOnTopHint);
 
-    dock->ShowFromEdge();
-    EXPECT_FALSE(dock->Hidden());
+    dock->showFromEdge();
+    EXPECT_FALSE(dock->hidden());
     EXPECT_EQ(frame.y(), 0);
-    EXPECT_FALSE(dock->AlwaysTop());
+    EXPECT_FALSE(dock->alwaysTop());
     EXPECT_FALSE(frame.windowFlags() & Qt::WindowStaysOnTopHint);
 
     // A drag away from the edge undocks; leaving then hides nothing.
     frame.move(dock->Moving(QRect(500, 150, 280, 600)).topLeft());
-    EXPECT_EQ(dock->DockPos(), dpNone);
-    dock->HideAtEdge(QPoint(100, 790));
-    EXPECT_FALSE(dock->Hidden());
+    EXPECT_EQ(dock->dockPos(), dpNone);
+    dock->hideAtEdge(QPoint(100, 790));
+    EXPECT_FALSE(dock->hidden());
     EXPECT_EQ(frame.y(), 150);
 }
 
@@ -123,12 +123,12 @@ TEST_F(DockingTest, DraggingTheTitleBarSnapsToTheEdge)
     EXPECT_EQ(frame.pos(), QPoint(480, 100));
     send(QEvent::MouseMove, grab + QPoint(-20, -195), Qt::LeftButton); // 5 px from the top, moving up
     EXPECT_EQ(frame.pos(), QPoint(480, 0));
-    EXPECT_EQ(dock->DockPos(), dpTop);
+    EXPECT_EQ(dock->dockPos(), dpTop);
     send(QEvent::MouseMove, grab + QPoint(-20, -198), Qt::LeftButton); // further up: it stays docked
     EXPECT_EQ(frame.pos(), QPoint(480, 0));
     send(QEvent::MouseMove, grab + QPoint(-20, -194), Qt::LeftButton); // back down: it comes away
     EXPECT_EQ(frame.pos(), QPoint(480, 6));
-    EXPECT_EQ(dock->DockPos(), dpNone);
+    EXPECT_EQ(dock->dockPos(), dpNone);
     send(QEvent::MouseMove, grab + QPoint(-20, -199), Qt::LeftButton);
     EXPECT_EQ(frame.pos(), QPoint(480, 0));
     send(QEvent::MouseButtonRelease, grab + QPoint(-20, -199), Qt::NoButton);
@@ -136,19 +136,19 @@ TEST_F(DockingTest, DraggingTheTitleBarSnapsToTheEdge)
 
 TEST_F(DockingTest, SpacingSettersIgnoreValuesOutOfRange)
 {
-    dock->SetEdgeSpace(0);
-    dock->SetEdgeSpace(51);
-    EXPECT_EQ(dock->EdgeSpace(), 3);
-    dock->SetEdgeSpace(50);
-    EXPECT_EQ(dock->EdgeSpace(), 50);
-    dock->SetValidSpace(4);
-    EXPECT_EQ(dock->ValidSpace(), 10);
-    dock->SetValidSpace(5);
-    EXPECT_EQ(dock->ValidSpace(), 5);
+    dock->setEdgeSpace(0);
+    dock->setEdgeSpace(51);
+    EXPECT_EQ(dock->edgeSpace(), 3);
+    dock->setEdgeSpace(50);
+    EXPECT_EQ(dock->edgeSpace(), 50);
+    dock->setValidSpace(4);
+    EXPECT_EQ(dock->validSpace(), 10);
+    dock->setValidSpace(5);
+    EXPECT_EQ(dock->validSpace(), 5);
 
-    dock->SetAutoDock(false);
+    dock->setAutoDock(false);
     EXPECT_EQ(dock->Moving(QRect(500, 2, 280, 600)).top(), 2); // no snapping while off
-    EXPECT_EQ(dock->DockPos(), dpNone);
+    EXPECT_EQ(dock->dockPos(), dpNone);
 }
 
 TEST(AutoShrinkForm, NeedsAWindowToOwnIt)
@@ -167,13 +167,13 @@ TEST(SkinnedFrame, TheGripSizesTheEdgeItsWindowAllows)
     const QRect start(100, 100, 400, 500);
     const QSize smallest(265, 200), largest(1280, 1024);
     const QPoint drag(-60, 40);
-    EXPECT_EQ(TSkinnedFrame::ResizedByGrip(start, drag, TGripEdge::Bottom, smallest, largest), QRect(100, 100, 400, 540));
-    EXPECT_EQ(TSkinnedFrame::ResizedByGrip(start, drag, TGripEdge::BottomLeft, smallest, largest),
+    EXPECT_EQ(TSkinnedFrame::resizedByGrip(start, drag, TGripEdge::Bottom, smallest, largest), QRect(100, 100, 400, 540));
+    EXPECT_EQ(TSkinnedFrame::resizedByGrip(start, drag, TGripEdge::BottomLeft, smallest, largest),
               QRect(40, 100, 460, 540));
-    EXPECT_EQ(TSkinnedFrame::ResizedByGrip(start, drag, TGripEdge::BottomRight, smallest, largest),
+    EXPECT_EQ(TSkinnedFrame::resizedByGrip(start, drag, TGripEdge::BottomRight, smallest, largest),
               QRect(100, 100, 340, 540));
     // Limits hold; the right edge of a bottom-left drag stays where it was.
-    EXPECT_EQ(TSkinnedFrame::ResizedByGrip(start, QPoint(300, -900), TGripEdge::BottomLeft, smallest, largest),
+    EXPECT_EQ(TSkinnedFrame::resizedByGrip(start, QPoint(300, -900), TGripEdge::BottomLeft, smallest, largest),
               QRect(235, 100, 265, 200));
 }
 
@@ -184,7 +184,7 @@ TEST(SkinnedFrame, TheMaximiseButtonChangesNothingAndCloseCloses)
     frame.move(50, 60);
     frame.show();
     const QRect before = frame.geometry();
-    emit frame.Lab_Max->Clicked();
+    emit frame.Lab_Max->clicked();
     QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(50, 10), QPointF(frame.mapToGlobal(QPoint(50, 10))),
                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(frame.Panel_Title, &doubleClick);
@@ -193,7 +193,7 @@ TEST(SkinnedFrame, TheMaximiseButtonChangesNothingAndCloseCloses)
     EXPECT_EQ(frame.Lab_Close->x(), 300 - 52);
     EXPECT_EQ(frame.Lab_Max->x(), 300 - 52 - 29);
     EXPECT_EQ(frame.Lab_Min->x(), 300 - 52 - 58);
-    emit frame.Lab_Close->Clicked();
+    emit frame.Lab_Close->clicked();
     EXPECT_FALSE(frame.isVisible());
 }
 
@@ -202,8 +202,8 @@ class SkinFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved = ProgramFolder;
-        ProgramFolder = folder.path();
+        saved = programFolder;
+        programFolder = folder.path();
         QDir().mkpath(folder.path() + "/Skins/BlueSky");
         for (const char* name : {"Page0.bmp", "Page1.bmp", "Page2.bmp", "Page01Hot.bmp", "Page10Hot.bmp"}) {
             QImage picture(256, 33, QImage::Format_RGB32);
@@ -211,7 +211,7 @@ protected:
             ASSERT_TRUE(picture.save(folder.path() + "/Skins/BlueSky/" + name));
         }
     }
-    void TearDown() override { ProgramFolder = saved; }
+    void TearDown() override { programFolder = saved; }
     QTemporaryDir folder;
     QString saved;
 };
@@ -221,24 +221,24 @@ TEST_F(SkinFolderTest, PageButtonsSwapTheHeaderPictureAndSetTheCurrentPage)
     telmir::ContactListModel contacts;
     telmir::RecentContactsModel recent(contacts);
     TFrame_ControlCenter center(contacts, recent);
-    EXPECT_EQ(center.CurrentPage(), 0);
-    EXPECT_EQ(center.Image_Page->SkinName(), QStringLiteral("Page0.bmp"));
-    emit center.Lab_Page2Button->Entered();
-    EXPECT_EQ(center.Image_Page->SkinName(), QStringLiteral("Page01Hot.bmp"));
-    emit center.Lab_Page2Button->Left();
-    EXPECT_EQ(center.Image_Page->SkinName(), QStringLiteral("Page0.bmp"));
+    EXPECT_EQ(center.currentPage(), 0);
+    EXPECT_EQ(center.Image_Page->skinName(), QStringLiteral("Page0.bmp"));
+    emit center.Lab_Page2Button->entered();
+    EXPECT_EQ(center.Image_Page->skinName(), QStringLiteral("Page01Hot.bmp"));
+    emit center.Lab_Page2Button->left();
+    EXPECT_EQ(center.Image_Page->skinName(), QStringLiteral("Page0.bmp"));
 
-    emit center.Lab_Page2Button->Clicked();
-    EXPECT_EQ(center.CurrentPage(), 1);
+    emit center.Lab_Page2Button->clicked();
+    EXPECT_EQ(center.currentPage(), 1);
     EXPECT_EQ(center.Page_Control->currentWidget(), center.Ts_NewlyUserList);
-    emit center.Lab_Page2Button->Entered(); // the page in front has no hover picture
-    EXPECT_EQ(center.Image_Page->SkinName(), QStringLiteral("Page1.bmp"));
+    emit center.Lab_Page2Button->entered(); // the page in front has no hover picture
+    EXPECT_EQ(center.Image_Page->skinName(), QStringLiteral("Page1.bmp"));
 
-    center.ShowPage(2);
-    emit center.Lab_Page1Button->Entered(); // "Page20Hot.bmp" does not exist: the picture stays
-    EXPECT_EQ(center.Image_Page->SkinName(), QStringLiteral("Page2.bmp"));
-    emit center.Lab_Page1Button->Clicked();
-    EXPECT_EQ(center.CurrentPage(), 0);
+    center.showPage(2);
+    emit center.Lab_Page1Button->entered(); // "Page20Hot.bmp" does not exist: the picture stays
+    EXPECT_EQ(center.Image_Page->skinName(), QStringLiteral("Page2.bmp"));
+    emit center.Lab_Page1Button->clicked();
+    EXPECT_EQ(center.currentPage(), 0);
 }
 
 TEST(SearchEdit, ThePlaceholderLeavesOnFocusAndComesBackWhenNothingIsLeft)
@@ -246,8 +246,8 @@ TEST(SearchEdit, ThePlaceholderLeavesOnFocusAndComesBackWhenNothingIsLeft)
     TSearchEdit edit;
     const QColor grey(128, 128, 128);
     EXPECT_EQ(edit.text(), QStringLiteral("输入关键字搜索"));
-    EXPECT_EQ(edit.TextColor(), grey);
-    EXPECT_TRUE(edit.SearchKey().isEmpty());
+    EXPECT_EQ(edit.textColor(), grey);
+    EXPECT_TRUE(edit.searchKey().isEmpty());
 
     auto focus = [&](bool in) {
         QFocusEvent event(in ? QEvent::FocusIn : QEvent::FocusOut, Qt::MouseFocusReason);
@@ -255,7 +255,7 @@ TEST(SearchEdit, ThePlaceholderLeavesOnFocusAndComesBackWhenNothingIsLeft)
     };
     focus(true);
     EXPECT_TRUE(edit.text().isEmpty());
-    EXPECT_EQ(edit.TextColor(), QColor(Qt::black));
+    EXPECT_EQ(edit.textColor(), QColor(Qt::black));
     focus(false);
     EXPECT_EQ(edit.text(), QStringLiteral("输入关键字搜索"));
 
@@ -268,8 +268,8 @@ TEST(SearchEdit, ThePlaceholderLeavesOnFocusAndComesBackWhenNothingIsLeft)
     edit.setText(QStringLiteral("Zhang"));
     focus(false);
     EXPECT_EQ(edit.text(), QStringLiteral("Zhang"));
-    EXPECT_EQ(edit.TextColor(), grey);
-    EXPECT_EQ(edit.SearchKey(), QStringLiteral("Zhang"));
+    EXPECT_EQ(edit.textColor(), grey);
+    EXPECT_EQ(edit.searchKey(), QStringLiteral("Zhang"));
 }
 
 } // namespace

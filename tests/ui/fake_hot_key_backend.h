@@ -12,11 +12,11 @@ struct TDesktopLog {
     std::set<int> refused; // virtual-key codes the desktop refuses
 };
 
-// Records what the hot-key list asks of the desktop instead of grabbing keys.
+// records what the hot-key list asks of the desktop instead of grabbing keys.
 class TFakeBackend : public THotKeyBackend {
 public:
     explicit TFakeBackend(TDesktopLog& log) : log_(log) {}
-    bool Register(int id, std::uint8_t modifiers, int virtualKey) override
+    bool registerKey(int id, std::uint8_t modifiers, int virtualKey) override
     {
         log_.calls.push_back("+" + std::to_string(id) + ":" + std::to_string(modifiers) + ":" +
                              std::to_string(virtualKey));
@@ -25,7 +25,7 @@ public:
         log_.registered.insert(id);
         return true;
     }
-    void Unregister(int id) override
+    void unregister(int id) override
     {
         log_.calls.push_back("-" + std::to_string(id));
         log_.registered.erase(id);

@@ -20,19 +20,19 @@ namespace {
 
 TEST(HotKeyValues, KeyTableMapsIndicesToVirtualKeys)
 {
-    EXPECT_EQ(KeyIndex(65), 34); // A
-    EXPECT_EQ(KeyIndex(3), 1);
-    EXPECT_EQ(KeyIndex(93), 102); // Applications, the last entry
-    EXPECT_EQ(KeyIndex(200), 0);
-    EXPECT_EQ(KeyIndex(0), 0);
-    EXPECT_EQ(KeyIndex(42), 0); // a gap in the table
-    EXPECT_EQ(HotKeyCode(0), 0);
-    EXPECT_EQ(HotKeyCode(103), 0);
+    EXPECT_EQ(keyIndex(65), 34); // A
+    EXPECT_EQ(keyIndex(3), 1);
+    EXPECT_EQ(keyIndex(93), 102); // Applications, the last entry
+    EXPECT_EQ(keyIndex(200), 0);
+    EXPECT_EQ(keyIndex(0), 0);
+    EXPECT_EQ(keyIndex(42), 0); // a gap in the table
+    EXPECT_EQ(hotKeyCode(0), 0);
+    EXPECT_EQ(hotKeyCode(103), 0);
     std::set<int> codes;
     for (int index = 1; index < HotKeyTableSize; ++index) {
-        codes.insert(HotKeyCode(index));
-        EXPECT_EQ(KeyIndex(HotKeyCode(index)), index);
-        EXPECT_NE(TX11KeyGrabber::KeySymOfVirtualKey(HotKeyCode(index)), 0UL) << HotKeyCode(index);
+        codes.insert(hotKeyCode(index));
+        EXPECT_EQ(keyIndex(hotKeyCode(index)), index);
+        EXPECT_NE(TX11KeyGrabber::keySymOfVirtualKey(hotKeyCode(index)), 0UL) << hotKeyCode(index);
     }
     EXPECT_EQ(codes.size(), std::size_t(HotKeyTableSize - 1));
 }
@@ -55,7 +55,7 @@ TEST(HotKeyValues, StoredValuesDecodeByThresholds)
         {0, THotKeyValue{0, 0}},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(DecodeHotKeyValue(c.value), c.expected) << c.value;
+        EXPECT_EQ(decodeHotKeyValue(c.value), c.expected) << c.value;
 }
 
 struct HotKeyItemsTest : ::testing::Test {
@@ -72,38 +72,38 @@ struct HotKeyItemsTest : ::testing::Test {
 
 TEST_F(HotKeyItemsTest, ItemsRegisterOnlyWhileActive)
 {
-    keys->AddItem(hkCtrl, KeyIndex(65), "first");
+    keys->addItem(hkCtrl, keyIndex(65), "first");
     EXPECT_TRUE(log.calls.empty());
-    keys->AddItem(hkAlt, KeyIndex(66), "second");
-    keys->SetActive(true);
+    keys->addItem(hkAlt, keyIndex(66), "second");
+    keys->setActive(true);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"+0:2:65", "+1:4:66"}));
-    const THotKeyItem third = keys->AddItem(hkShift, KeyIndex(67), "third");
-    EXPECT_EQ(third.Registered, 1);
+    const THotKeyItem third = keys->addItem(hkShift, keyIndex(67), "third");
+    EXPECT_EQ(third.registered, 1);
     EXPECT_EQ(log.registered, (std::set<int>{0, 1, 2}));
 
-    keys->ClearItems();
+    keys->clearItems();
     EXPECT_TRUE(log.registered.empty());
-    EXPECT_EQ(keys->Count(), 0);
+    EXPECT_EQ(keys->count(), 0);
 }
 
 TEST_F(HotKeyItemsTest, ARefusedCombinationStaysListedAndNoKeyNeverReachesTheDesktop)
 {
     log.refused = {66};
-    keys->SetActive(true);
-    EXPECT_EQ(keys->AddItem(hkCtrl, KeyIndex(66), "taken").Registered, 0);
-    EXPECT_EQ(keys->AddItem(hkCtrl, 0, "nothing").Registered, 0);
-    EXPECT_EQ(keys->AddItem(hkCtrl, KeyIndex(67), "free").Registered, 1);
+    keys->setActive(true);
+    EXPECT_EQ(keys->addItem(hkCtrl, keyIndex(66), "taken").registered, 0);
+    EXPECT_EQ(keys->addItem(hkCtrl, 0, "nothing").registered, 0);
+    EXPECT_EQ(keys->addItem(hkCtrl, keyIndex(67), "free").registered, 1);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"+0:2:66", "+2:2:67"}));
     THotKeyItem item;
-    ASSERT_TRUE(keys->GetItem(1, item));
-    EXPECT_EQ(item.Name, QStringLiteral("nothing"));
-    EXPECT_FALSE(keys->GetItem(3, item));
+    ASSERT_TRUE(keys->getItem(1, item));
+    EXPECT_EQ(item.name, QStringLiteral("nothing"));
+    EXPECT_FALSE(keys->getItem(3, item));
 
     // Only registered items are unregistered; going inactive leaves nothing behind.
     log.calls.clear();
-    keys->SetActive(false);
+    keys->setActive(false);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"-2"}));
-    keys->SetActive(true);
+    keys->setActive(true);
     EXPECT_EQ(log.registered, (std::set<int>{2}));
     keys.reset(); // destruction leaves nothing registered
     EXPECT_TRUE(log.registered.empty());
@@ -111,53 +111,53 @@ TEST_F(HotKeyItemsTest, ARefusedCombinationStaysListedAndNoKeyNeverReachesTheDes
 
 TEST_F(HotKeyItemsTest, APressReportsTheItemIndex)
 {
-    keys->AddItem(hkCtrl, KeyIndex(65), "a");
-    keys->AddItem(hkCtrl, KeyIndex(66), "b");
-    keys->SetActive(true);
+    keys->addItem(hkCtrl, keyIndex(65), "a");
+    keys->addItem(hkCtrl, keyIndex(66), "b");
+    keys->setActive(true);
     std::vector<int> pressed;
-    keys->OnHotKey = [&](int index) { pressed.push_back(index); };
-    backend->Pressed(1);
-    backend->Pressed(7); // no such item
+    keys->onHotKey = [&](int index) { pressed.push_back(index); };
+    backend->pressed(1);
+    backend->pressed(7); // no such item
     EXPECT_EQ(pressed, std::vector<int>{1});
 }
 
 TEST(DesktopHotKeys, TheConfiguredKeysRaiseTheirMainWindowEvents)
 {
     TEvent events;
-    Services.Events = &events;
+    services.events = &events;
     std::vector<int> received;
-    auto subscription = events.Subscribe(tcMain, {}, [&](const TEventData& data) { received.push_back(data.Code); });
-    events.SetStatus(true);
+    auto subscription = events.subscribe(tcMain, {}, [&](const TEventData& data) { received.push_back(data.code); });
+    events.setStatus(true);
 
     TDesktopLog log;
     auto owned = std::make_unique<TFakeBackend>(log);
     TFakeBackend* backend = owned.get();
     TSysHotKey keys(std::move(owned));
-    keys.SetActive(true);
-    Settings.systemkey = 16384 + 32768 + 90; // Ctrl+Alt+Z
-    Settings.bosskey = 32768 + 66;           // Alt+B
-    keys.AddItem(hkCtrl, KeyIndex(65), "old");
-    RegisterHotKeys(keys);
-    ASSERT_EQ(keys.Count(), 2);
+    keys.setActive(true);
+    settings.systemkey = 16384 + 32768 + 90; // Ctrl+Alt+Z
+    settings.bosskey = 32768 + 66;           // Alt+B
+    keys.addItem(hkCtrl, keyIndex(65), "old");
+    registerHotKeys(keys);
+    ASSERT_EQ(keys.count(), 2);
     EXPECT_EQ(log.registered, (std::set<int>{0, 1}));
     THotKeyItem item;
-    keys.GetItem(0, item);
-    EXPECT_EQ(item.Name, QStringLiteral("systemhot_key"));
-    EXPECT_EQ(item.Modifiers, hkCtrl | hkAlt);
-    EXPECT_EQ(item.Key, KeyIndex(90));
+    keys.getItem(0, item);
+    EXPECT_EQ(item.name, QStringLiteral("systemhot_key"));
+    EXPECT_EQ(item.modifiers, hkCtrl | hkAlt);
+    EXPECT_EQ(item.key, keyIndex(90));
 
-    keys.OnHotKey = [&](int index) { SysHotKeyHotKey(keys, index); };
-    backend->Pressed(1);
-    backend->Pressed(0);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return received.size() == 2; }));
+    keys.onHotKey = [&](int index) { sysHotKeyHotKey(keys, index); };
+    backend->pressed(1);
+    backend->pressed(0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return received.size() == 2; }));
     EXPECT_EQ(received, (std::vector<int>{evBossKey, evShowMain}));
 
-    Settings.systemkey = 16384; // Ctrl alone registers nothing
-    RegisterHotKeys(keys);
-    EXPECT_EQ(keys.Count(), 1);
-    events.Unsubscribe(subscription);
-    Services.Events = nullptr;
-    Settings = TSettings();
+    settings.systemkey = 16384; // Ctrl alone registers nothing
+    registerHotKeys(keys);
+    EXPECT_EQ(keys.count(), 1);
+    events.unsubscribe(subscription);
+    services.events = nullptr;
+    settings = TSettings();
 }
 
 // The real desktop: an X server is needed (run under Xvfb); skipped without one.
@@ -168,28 +168,28 @@ TEST(X11HotKeys, GrabsFireOnPressAndATakenCombinationIsRefused)
         GTEST_SKIP() << "no X server";
     constexpr std::uint8_t CtrlAlt = hkCtrl | hkAlt;
     TX11KeyGrabber grabber;
-    ASSERT_TRUE(grabber.Grab(0, CtrlAlt, 75)); // Ctrl+Alt+K (not a function key: the server may take Ctrl+Alt+Fn)
-    other.Type(CtrlAlt, 75);
-    other.Type(hkCtrl, 75); // other modifiers: not ours
+    ASSERT_TRUE(grabber.grab(0, CtrlAlt, 75)); // Ctrl+Alt+K (not a function key: the server may take Ctrl+Alt+Fn)
+    other.type(CtrlAlt, 75);
+    other.type(hkCtrl, 75); // other modifiers: not ours
     std::vector<int> seen;
-    testsupport::WaitFor([&] {
-        for (int id : grabber.TakePresses())
+    testsupport::waitFor([&] {
+        for (int id : grabber.takePresses())
             seen.push_back(id);
         return !seen.empty();
     }, std::chrono::seconds(10));
-    testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(300)); // a stray second press would show
-    for (int id : grabber.TakePresses())
+    testsupport::waitFor([] { return false; }, std::chrono::milliseconds(300)); // a stray second press would show
+    for (int id : grabber.takePresses())
         seen.push_back(id);
     EXPECT_EQ(seen, std::vector<int>{0});
 
-    ASSERT_TRUE(other.HoldGrab(CtrlAlt, 76)); // Ctrl+Alt+L belongs to another client
-    EXPECT_FALSE(grabber.Grab(1, CtrlAlt, 76));
-    EXPECT_EQ(grabber.GrabCount(), 1);
-    grabber.Ungrab(0);
-    EXPECT_EQ(grabber.GrabCount(), 0);
-    // Released: another grabber may take it now.
+    ASSERT_TRUE(other.holdGrab(CtrlAlt, 76)); // Ctrl+Alt+L belongs to another client
+    EXPECT_FALSE(grabber.grab(1, CtrlAlt, 76));
+    EXPECT_EQ(grabber.grabCount(), 1);
+    grabber.ungrab(0);
+    EXPECT_EQ(grabber.grabCount(), 0);
+    // released: another grabber may take it now.
     TX11KeyGrabber again;
-    EXPECT_TRUE(again.Grab(0, CtrlAlt, 75));
+    EXPECT_TRUE(again.grab(0, CtrlAlt, 75));
 }
 
 } // namespace

@@ -12,11 +12,11 @@ TEST(DesktopIdleTime, GrowsWhileNobodyTypesAndRestartsOnAKey)
     TX11TestClient keyboard;
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !keyboard.Open())
         GTEST_SKIP() << "no X server";
-    keyboard.Type(0, 123); // F12 alone, to no window in particular
-    const long long afterKey = DesktopIdleMilliseconds();
+    keyboard.type(0, 123); // F12 alone, to no window in particular
+    const long long afterKey = desktopIdleMilliseconds();
     ASSERT_GE(afterKey, 0);
     EXPECT_LT(afterKey, 5000);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return DesktopIdleMilliseconds() >= afterKey + 300; }));
-    keyboard.Type(0, 123);
-    EXPECT_LT(DesktopIdleMilliseconds(), afterKey + 300);
+    ASSERT_TRUE(testsupport::waitFor([&] { return desktopIdleMilliseconds() >= afterKey + 300; }));
+    keyboard.type(0, 123);
+    EXPECT_LT(desktopIdleMilliseconds(), afterKey + 300);
 }

@@ -15,10 +15,10 @@ protected:
     {
         chat.resize(600, 520);
         work = new TFrmExpandWorkForm(&chat);
-        work->BindChatWindow(&chat);
+        work->bindChatWindow(&chat);
     }
 
-    void ExpectWidths(int workWidth, int chatWidth) const
+    void expectWidths(int workWidth, int chatWidth) const
     {
         EXPECT_EQ(work->width(), workWidth);
         EXPECT_EQ(chat.width(), chatWidth);
@@ -31,56 +31,56 @@ protected:
 
 TEST_F(WorkAreaTest, TransfersAndMediaWidenAndNarrowTheChatWindow)
 {
-    ExpectWidths(166, 600);
+    expectWidths(166, 600);
     EXPECT_TRUE(work->Panel_TitleBox->isHidden()) << "the card stands alone";
     EXPECT_EQ(work->Panel_WorkArea->height(), TFrmExpandWorkForm::CardHeight);
 
     auto* transfer = new QWidget;
-    work->AddTransferPane(transfer);
-    work->ShowTransfersPage();
-    ExpectWidths(280, 714);
+    work->addTransferPane(transfer);
+    work->showTransfersPage();
+    expectWidths(280, 714);
     EXPECT_FALSE(work->Panel_TitleBox->isHidden());
-    EXPECT_EQ(work->CurrentPage(), TFrmExpandWorkForm::pgTransfers);
+    EXPECT_EQ(work->currentPage(), TFrmExpandWorkForm::pgTransfers);
     EXPECT_EQ(work->Panel_WorkArea->height(), work->height()) << "full height while a transfer runs";
 
-    work->SetMediaPane(new QWidget);
-    work->ShowMediaPage();
-    ExpectWidths(350, 784);
+    work->setMediaPane(new QWidget);
+    work->showMediaPage();
+    expectWidths(350, 784);
     EXPECT_EQ(work->Image_PageTitle[1]->x(), 64 + 2) << "tabs in order, two pixels apart";
     EXPECT_EQ(work->Image_PageTitle[2]->x(), 2 * (64 + 2));
 
-    work->RemoveMediaPane();
-    ExpectWidths(280, 714);
-    EXPECT_EQ(work->CurrentPage(), TFrmExpandWorkForm::pgContact);
+    work->removeMediaPane();
+    expectWidths(280, 714);
+    EXPECT_EQ(work->currentPage(), TFrmExpandWorkForm::pgContact);
 
-    work->RemoveTransferPane(TFrmExpandWorkForm::PaneHandle(transfer));
-    ExpectWidths(160, 594);
+    work->removeTransferPane(TFrmExpandWorkForm::paneHandle(transfer));
+    expectWidths(160, 594);
     EXPECT_TRUE(work->Panel_TitleBox->isHidden());
     EXPECT_EQ(work->Panel_WorkArea->height(), TFrmExpandWorkForm::CardHeight);
 }
 
 TEST_F(WorkAreaTest, MediaKeepsItsWidthUntilTheLastSessionPageCloses)
 {
-    work->SetRemotePane(new QWidget);
-    work->ShowRemotePage();
-    ExpectWidths(300, 734);
-    work->SetMediaPane(new QWidget);
-    work->ShowMediaPage();
-    ExpectWidths(350, 784);
-    work->RemoveRemotePane();
-    ExpectWidths(350, 784);
-    work->RemoveMediaPane();
-    ExpectWidths(160, 594);
+    work->setRemotePane(new QWidget);
+    work->showRemotePage();
+    expectWidths(300, 734);
+    work->setMediaPane(new QWidget);
+    work->showMediaPage();
+    expectWidths(350, 784);
+    work->removeRemotePane();
+    expectWidths(350, 784);
+    work->removeMediaPane();
+    expectWidths(160, 594);
 }
 
 TEST_F(WorkAreaTest, ASessionPageGrowsALowChatWindowAndItsEndRestoresTheHeight)
 {
     chat.resize(600, 480);
-    work->SetMediaPane(new QWidget);
-    work->ShowMediaPage();
+    work->setMediaPane(new QWidget);
+    work->showMediaPage();
     EXPECT_EQ(chat.height(), TFrmExpandWorkForm::SessionMinHeight);
-    EXPECT_EQ(work->SavedHeight(), 480);
-    work->RemoveMediaPane();
+    EXPECT_EQ(work->savedHeight(), 480);
+    work->removeMediaPane();
     EXPECT_EQ(chat.height(), 480);
 }
 
@@ -88,19 +88,19 @@ TEST_F(WorkAreaTest, TransferPanesAreRemovedByTheirOwnHandleOnly)
 {
     QPointer<QWidget> first = new QWidget;
     QPointer<QWidget> second = new QWidget;
-    work->AddTransferPane(first);
-    work->AddTransferPane(second);
-    work->ShowTransfersPage();
-    const quint64 firstHandle = TFrmExpandWorkForm::PaneHandle(first);
+    work->addTransferPane(first);
+    work->addTransferPane(second);
+    work->showTransfersPage();
+    const quint64 firstHandle = TFrmExpandWorkForm::paneHandle(first);
     EXPECT_NE(firstHandle, 0u);
-    EXPECT_NE(firstHandle, TFrmExpandWorkForm::PaneHandle(second));
+    EXPECT_NE(firstHandle, TFrmExpandWorkForm::paneHandle(second));
 
-    work->RemoveTransferPane(0);
-    work->RemoveTransferPane(firstHandle + 1000);
-    EXPECT_EQ(work->TransferPaneCount(), 2);
+    work->removeTransferPane(0);
+    work->removeTransferPane(firstHandle + 1000);
+    EXPECT_EQ(work->transferPaneCount(), 2);
     EXPECT_TRUE(first && second);
 
-    work->RemoveTransferPane(firstHandle);
+    work->removeTransferPane(firstHandle);
     EXPECT_FALSE(first);
     EXPECT_TRUE(second);
     EXPECT_EQ(work->width(), 280) << "a transfer is still running";
@@ -111,9 +111,9 @@ TEST_F(WorkAreaTest, FreeingTheWorkAreaFreesEveryPane)
     QPointer<QWidget> transfer = new QWidget;
     QPointer<QWidget> media = new QWidget;
     QPointer<QWidget> remote = new QWidget;
-    work->AddTransferPane(transfer);
-    work->SetMediaPane(media);
-    work->SetRemotePane(remote);
+    work->addTransferPane(transfer);
+    work->setMediaPane(media);
+    work->setRemotePane(remote);
     delete work;
     work = nullptr;
     EXPECT_FALSE(transfer);
@@ -123,7 +123,7 @@ TEST_F(WorkAreaTest, FreeingTheWorkAreaFreesEveryPane)
 
 TEST_F(WorkAreaTest, ContactCardShowsMissingTextsAsNoInformation)
 {
-    work->ShowContactCard(QStringLiteral("小红"), QStringLiteral("13800000000"), QString(), QString(), QString());
+    work->showContactCard(QStringLiteral("小红"), QStringLiteral("13800000000"), QString(), QString(), QString());
     EXPECT_EQ(work->Lab_UserName->toolTip(), QStringLiteral("小红"));
     EXPECT_EQ(work->Lab_MobileTelephone->text(), QStringLiteral("13800000000"));
     EXPECT_EQ(work->Lab_MobileTelephone->palette().color(QPalette::WindowText), QColor(23, 102, 166));
@@ -140,35 +140,35 @@ TEST_F(WorkAreaTest, LargeAvatarsAreCutToTheBoxSideBySide)
     const QString small = folder.filePath(QStringLiteral("small.png"));
     QImage(200, 80, QImage::Format_RGB32).save(wide);
     QImage(40, 30, QImage::Format_RGB32).save(small);
-    work->ShowContactCard(QStringLiteral("a"), {}, wide, {}, {});
+    work->showContactCard(QStringLiteral("a"), {}, wide, {}, {});
     EXPECT_EQ(work->Img_UserImage->size(), QSize(106, 80));
-    work->ShowContactCard(QStringLiteral("a"), {}, small, {}, {});
+    work->showContactCard(QStringLiteral("a"), {}, small, {}, {});
     EXPECT_EQ(work->Img_UserImage->size(), QSize(40, 30));
 }
 
 TEST(TalkFormTest, WorkAreaToggleAndSizeLimits)
 {
     TTalkForm form;
-    EXPECT_EQ(form.WorkArea->width(), 166);
+    EXPECT_EQ(form.workArea->width(), 166);
     EXPECT_EQ(form.minimumSize(), QSize(590, 512));
     EXPECT_EQ(form.maximumSize(), QSize(1280, 1024));
     EXPECT_EQ(form.Image_HidePanel->toolTip(), QStringLiteral("隐藏显示侧边条"));
 
     form.show();
     const int before = form.width();
-    form.WorkArea->AddTransferPane(new QWidget);
-    form.WorkArea->ShowTransfersPage();
+    form.workArea->addTransferPane(new QWidget);
+    form.workArea->showTransfersPage();
     EXPECT_EQ(form.width(), before + 114) << "the chat window grows with its work area";
 
-    form.WorkArea->SetMediaPane(new QWidget);
+    form.workArea->setMediaPane(new QWidget);
     EXPECT_EQ(form.minimumHeight(), 562) << "taller while audio/video is open";
-    form.WorkArea->RemoveMediaPane();
+    form.workArea->removeMediaPane();
     EXPECT_EQ(form.minimumHeight(), 512);
 
-    form.SetWorkAreaVisible(false);
-    EXPECT_FALSE(form.WorkAreaVisible());
-    form.WorkArea->ShowTransfersPage(); // a session page brings it back
-    EXPECT_TRUE(form.WorkAreaVisible());
+    form.setWorkAreaVisible(false);
+    EXPECT_FALSE(form.workAreaVisible());
+    form.workArea->showTransfersPage(); // a session page brings it back
+    EXPECT_TRUE(form.workAreaVisible());
 }
 
 } // namespace

@@ -27,7 +27,7 @@ bool TX11TestClient::Open()
     return state_->display && XTestQueryExtension(state_->display, &event, &error, &major, &minor);
 }
 
-bool TX11TestClient::HoldGrab(std::uint8_t modifiers, int virtualKey)
+bool TX11TestClient::holdGrab(std::uint8_t modifiers, int virtualKey)
 {
     unsigned int mask = 0;
     if (modifiers & 1)
@@ -36,13 +36,13 @@ bool TX11TestClient::HoldGrab(std::uint8_t modifiers, int virtualKey)
         mask |= ControlMask;
     if (modifiers & 4)
         mask |= Mod1Mask;
-    const KeyCode code = XKeysymToKeycode(state_->display, TX11KeyGrabber::KeySymOfVirtualKey(virtualKey));
+    const KeyCode code = XKeysymToKeycode(state_->display, TX11KeyGrabber::keySymOfVirtualKey(virtualKey));
     XGrabKey(state_->display, code, mask, DefaultRootWindow(state_->display), False, GrabModeAsync, GrabModeAsync);
     XSync(state_->display, False);
     return code != 0;
 }
 
-void TX11TestClient::Type(std::uint8_t modifiers, int virtualKey)
+void TX11TestClient::type(std::uint8_t modifiers, int virtualKey)
 {
     std::vector<KeyCode> keys;
     if (modifiers & 1)
@@ -51,7 +51,7 @@ void TX11TestClient::Type(std::uint8_t modifiers, int virtualKey)
         keys.push_back(XKeysymToKeycode(state_->display, XK_Control_L));
     if (modifiers & 4)
         keys.push_back(XKeysymToKeycode(state_->display, XK_Alt_L));
-    keys.push_back(XKeysymToKeycode(state_->display, TX11KeyGrabber::KeySymOfVirtualKey(virtualKey)));
+    keys.push_back(XKeysymToKeycode(state_->display, TX11KeyGrabber::keySymOfVirtualKey(virtualKey)));
     if (std::find(keys.begin(), keys.end(), KeyCode(0)) != keys.end())
         return; // a key this server's keymap lacks
     for (KeyCode key : keys)

@@ -10,9 +10,9 @@ public:
     ~TX11TestClient();
     bool Open(); // false without an X server or XTest
     // Grabs the combination (1 Shift, 2 Ctrl, 4 Alt; a Windows virtual-key code) for itself.
-    bool HoldGrab(std::uint8_t modifiers, int virtualKey);
+    bool holdGrab(std::uint8_t modifiers, int virtualKey);
     // Presses and releases the combination as a user would.
-    void Type(std::uint8_t modifiers, int virtualKey);
+    void type(std::uint8_t modifiers, int virtualKey);
 
 private:
     struct TState;
