@@ -17,12 +17,14 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
+using namespace telmir;
+
 namespace {
 
 const QString Own = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString Peer = QStringLiteral("fedcba9876543210fedcba9876543210");
 
-class NullSender : public TCoreSender {
+class NullSender : public CoreSender {
 public:
     void sendToAddress(const QString&, const QString&) override {}
     void sendToContact(const QString&, const QString&) override {}
@@ -43,18 +45,18 @@ QString Message(int number)
     return record;
 }
 
-struct TChatUnderTest {
-    TChatUnderTest()
+struct ChatUnderTest {
+    ChatUnderTest()
     {
         ownSign = Own;
         values.publish();
         users.add(Own);
         users.add(Peer);
-        form = std::make_unique<TfrmMessage>(*sessions.open(Peer));
+        form = std::make_unique<ChatWindow>(*sessions.open(Peer));
         form->show();
         form->formShow();
     }
-    ~TChatUnderTest() { form->closeWithoutAsking(); }
+    ~ChatUnderTest() { form->closeWithoutAsking(); }
 
     void receive(int number)
     {
@@ -62,21 +64,21 @@ struct TChatUnderTest {
         events.deliverAll();
     }
 
-    Tuser users;
-    Tchat chats;
-    TEvent events;
+    ContactStore users;
+    HistoryStore chats;
+    EventBus events;
     NullSender sender;
-    TSharedHandlerValues values;
-    TContactAdmission admission;
-    TModelContext context{users, chats, events, sender, values, admission};
+    SharedHandlerValues values;
+    ContactAdmission admission;
+    HandlerContext context{users, chats, events, sender, values, admission};
     telmir::ChatSessions sessions{context};
-    std::unique_ptr<TfrmMessage> form;
+    std::unique_ptr<ChatWindow> form;
 };
 
 // One received message shown at the end of a conversation of range(0) messages.
 void BM_ReceiveIntoConversation(benchmark::State& state)
 {
-    TChatUnderTest chat;
+    ChatUnderTest chat;
     chat.events.setStatus(true);
     for (int i = 0; i < state.range(0); ++i)
         chat.receive(i);
@@ -93,7 +95,7 @@ BENCHMARK(BM_ReceiveIntoConversation)->Arg(0)->Arg(1000)->Arg(5000)->Unit(benchm
 // Sending a typed message: the send rules, storing, and showing it.
 void BM_SendIntoConversation(benchmark::State& state)
 {
-    TChatUnderTest chat;
+    ChatUnderTest chat;
     chat.events.setStatus(true);
     for (int i = 0; i < state.range(0); ++i)
         chat.receive(i);

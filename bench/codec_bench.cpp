@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace telmir;
+
 namespace {
 
 const QString MessageText = QStringLiteral("你好，今天下午三点开会吗？ Let's meet at 3 pm <b>&amp;</b> bring the slides.");

@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <thread>
 
+using namespace telmir;
+
 namespace {
 
 // A handler that does what a cheap real one does: read the sign and a field.
-class CountingModel : public Tmodel {
+class CountingModel : public ProtocolHandler {
 public:
     std::atomic<long> handled{0};
 
@@ -39,14 +41,14 @@ int main(int argc, char** argv)
     // datagrams (the kernel counts its overhead per datagram).
     constexpr long InFlight = 24;
 
-    TanalyzerThread analyzer;
+    Analyzer analyzer;
     auto model = std::make_unique<CountingModel>();
     CountingModel& counter = *model;
     analyzer.registerModel(telmir::Function::Presence, std::move(model));
     analyzer.setStatus(true);
 
-    TUDPBase receiver, sender;
-    receiver.onReceive = [&](const char* buffer, std::uint16_t length, const TPeerAddress& peer) {
+    UdpEndpoint receiver, sender;
+    receiver.onReceive = [&](const char* buffer, std::uint16_t length, const PeerAddress& peer) {
         analyzer.postDatagram(buffer, length, peer);
     };
     if (!receiver.Open("127.0.0.1", 0) || !sender.Open("127.0.0.1", 0)) {

@@ -37,9 +37,11 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace telmir;
+
 namespace {
 
-using Clock = TRawSwarm::Clock;
+using Clock = RawSwarm::Clock;
 using namespace std::chrono_literals;
 
 constexpr qint64 StoreHeaderBytes = 23;
@@ -57,16 +59,16 @@ double percentile(std::vector<double> values, double fraction)
 
 // Notes when the record count of a store file changes: woken by inotify on the folder (the
 // file may be replaced by a rename) and at least every millisecond.
-class TStoreWatcher {
+class StoreWatcher {
 public:
-    TStoreWatcher(const QString& path, int recordSize) : path_(path.toStdString()), recordSize_(recordSize)
+    StoreWatcher(const QString& path, int recordSize) : path_(path.toStdString()), recordSize_(recordSize)
     {
         notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         const std::string folder = QFileInfo(path).absolutePath().toStdString();
         ::inotify_add_watch(notify_, folder.c_str(), IN_MODIFY | IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE);
         thread_ = std::thread([this] { Run(); });
     }
-    ~TStoreWatcher()
+    ~StoreWatcher()
     {
         stop_ = true;
         thread_.join();
@@ -150,7 +152,7 @@ auto whileReading(Peer& peer, Work work) -> decltype(work())
     return result;
 }
 
-bool becomeContacts(Peer& peer, TRawSwarm& swarm, const std::vector<int>& indexes)
+bool becomeContacts(Peer& peer, RawSwarm& swarm, const std::vector<int>& indexes)
 {
     for (int index : indexes) {
         if (!whileReading(peer, [&] { return swarm.introduce(index, peer.address()); }))
@@ -165,17 +167,17 @@ bool becomeContacts(Peer& peer, TRawSwarm& swarm, const std::vector<int>& indexe
 void burst(const QString& homes, quint16 port)
 {
     Peer receiver("127.0.43.2", port, homes + "/burst");
-    TRawSwarm swarm(TRawSwarm::range("127.0.43", 10, 5), port);
+    RawSwarm swarm(RawSwarm::range("127.0.43", 10, 5), port);
     const std::vector<int> senders{0, 1, 2, 3, 4};
     if (!swarm.error().isEmpty() || !launch(receiver) || !becomeContacts(receiver, swarm, senders)) {
         std::printf("burst: setup failed %s\n", qPrintable(swarm.error()));
         return;
     }
     constexpr int total = 5000;
-    TStoreWatcher store(receiver.userFolder() + "/MsgDb.dat", TChatRecord::Size);
+    StoreWatcher store(receiver.userFolder() + "/MsgDb.dat", HistoryRecord::Size);
     swarm.startMessages(receiver.address(), senders, total / int(senders.size()));
     whileReading(receiver, [&] { return swarm.waitSent(60s); });
-    const std::vector<TRawSwarm::TSentMessage> sent = swarm.Sent();
+    const std::vector<RawSwarm::SentMessage> sent = swarm.Sent();
     const auto first = std::min_element(sent.begin(), sent.end(), [](auto& a, auto& b) { return a.at < b.at; })->at;
     const auto last = std::max_element(sent.begin(), sent.end(), [](auto& a, auto& b) { return a.at < b.at; })->at;
     store.waitFor(total, receiver, 20s, 180s);
@@ -183,7 +185,7 @@ void burst(const QString& homes, quint16 port)
     const auto shownBy = Clock::now() + 30s;
     while (receiver.output().count(QStringLiteral("flood tk")) < total && Clock::now() < shownBy)
         receiver.process().waitForReadyRead(50);
-    const int shown = int(TRawSwarm::countTokens(receiver.output()).size());
+    const int shown = int(RawSwarm::countTokens(receiver.output()).size());
     const auto done = store.reachedAt(total);
     std::printf("burst_5x1000 sending_ms=%.1f stored=%d/%d", milliseconds(last - first), store.count(), total);
     if (done)
@@ -199,13 +201,13 @@ void burst(const QString& homes, quint16 port)
 void latency(const QString& homes, quint16 port)
 {
     Peer receiver("127.0.43.3", port, homes + "/latency");
-    TRawSwarm swarm({QStringLiteral("127.0.43.20")}, port);
+    RawSwarm swarm({QStringLiteral("127.0.43.20")}, port);
     if (!swarm.error().isEmpty() || !launch(receiver) || !becomeContacts(receiver, swarm, {0})) {
         std::printf("latency: setup failed %s\n", qPrintable(swarm.error()));
         return;
     }
     constexpr int count = 500;
-    TStoreWatcher store(receiver.userFolder() + "/MsgDb.dat", TChatRecord::Size);
+    StoreWatcher store(receiver.userFolder() + "/MsgDb.dat", HistoryRecord::Size);
     swarm.startMessages(receiver.address(), {0}, count, 50);
     whileReading(receiver, [&] { return swarm.waitSent(60s); });
     store.waitFor(count, receiver, 20s, 240s);
@@ -216,11 +218,11 @@ void latency(const QString& homes, quint16 port)
     std::vector<Clock::time_point> sentAt(count);
     for (const auto& message : swarm.Sent())
         sentAt[message.number] = message.at;
-    std::vector<TChatRecord> records;
-    readStoreRecords(receiver.userFolder() + "/MsgDb.dat", TStoreKind::Messages, records);
+    std::vector<HistoryRecord> records;
+    readStoreRecords(receiver.userFolder() + "/MsgDb.dat", StoreKind::Messages, records);
     std::vector<double> delays;
     for (std::size_t k = 0; k < records.size(); ++k) {
-        const auto tokens = TRawSwarm::countTokens(records[k].text());
+        const auto tokens = RawSwarm::countTokens(records[k].text());
         const auto storedAt = store.reachedAt(int(k) + 1);
         if (tokens.size() != 1 || !storedAt)
             continue;
@@ -238,7 +240,7 @@ void latency(const QString& homes, quint16 port)
 void sweep(const QString& homes, quint16 port)
 {
     Peer sweeper("127.0.44.2", port, homes + "/sweep");
-    TRawSwarm swarm(TRawSwarm::range("127.0.44", 3, 250), port);
+    RawSwarm swarm(RawSwarm::range("127.0.44", 3, 250), port);
     if (!swarm.error().isEmpty() || !launch(sweeper)) {
         std::printf("sweep: setup failed %s\n", qPrintable(swarm.error()));
         return;
@@ -288,8 +290,8 @@ void sweep(const QString& homes, quint16 port)
 void strangers(const QString& homes, quint16 port)
 {
     Peer peer("127.0.43.4", port, homes + "/strangers");
-    TRawSwarm strangers(TRawSwarm::range("127.0.43", 100, 100), port);
-    TRawSwarm known({QStringLiteral("127.0.43.40")}, port);
+    RawSwarm strangers(RawSwarm::range("127.0.43", 100, 100), port);
+    RawSwarm known({QStringLiteral("127.0.43.40")}, port);
     if (!strangers.error().isEmpty() || !known.error().isEmpty() || !launch(peer)) {
         std::printf("strangers: setup failed\n");
         return;
@@ -309,8 +311,8 @@ void strangers(const QString& homes, quint16 port)
     const bool ended = peer.process().waitForFinished(300000);
     const double quitMs = quit.nsecsElapsed() / 1e6;
     peer.output();
-    std::vector<TContactRecord> records; // as saved at exit
-    readStoreRecords(peer.userFolder() + "/UserDB.dat", TStoreKind::Contacts, records);
+    std::vector<ContactRecord> records; // as saved at exit
+    readStoreRecords(peer.userFolder() + "/UserDB.dat", StoreKind::Contacts, records);
     const int contacts = int(records.size());
     const QString exit = !ended ? QStringLiteral("still-running")
                          : peer.process().exitStatus() == QProcess::NormalExit

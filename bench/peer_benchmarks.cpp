@@ -13,10 +13,12 @@
 #include <memory>
 #include <vector>
 
+using namespace telmir;
+
 namespace {
 
 constexpr qint64 StoreHeader = 23;
-constexpr qint64 ContactRecord = 1160;
+constexpr qint64 ContactRecordBytes = 1160;
 constexpr qint64 MessageRecord = 3983;
 
 qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
@@ -51,7 +53,7 @@ void messageLatency(const QString& homes, quint16 port, int gap)
     const QString contacts = b.userFolder() + "/UserDB.dat";
     QElapsedTimer clock;
     clock.start();
-    waitForSize(contacts, StoreHeader + 2 * ContactRecord, clock);
+    waitForSize(contacts, StoreHeader + 2 * ContactRecordBytes, clock);
 
     const QString history = b.userFolder() + "/MsgDb.dat";
     std::vector<double> samples;
@@ -96,7 +98,7 @@ void sweepOfTwentyPeers(const QString& homes, quint16 port)
     QElapsedTimer clock;
     clock.start();
     sweeper.send("/sweep");
-    const double milliseconds = waitForSize(contacts, StoreHeader + 21 * ContactRecord, clock);
+    const double milliseconds = waitForSize(contacts, StoreHeader + 21 * ContactRecordBytes, clock);
     std::printf("sweep_20_peers seconds=%.3f (the probe to .29 leaves about 0.3 s into the paced sweep)\n",
                 milliseconds / 1000);
     sweeper.quit();

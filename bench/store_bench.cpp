@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+using namespace telmir;
+
 namespace {
 
 QString signOf(int n) { return QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0')); }
@@ -21,9 +23,9 @@ telmir::HistoryMessage Message(int n, bool read)
 }
 
 // A private home folder for one benchmark.
-struct THome {
+struct Home {
     QTemporaryDir dir;
-    THome()
+    Home()
     {
         homeFolder = dir.path();
         programFolder = dir.filePath(QStringLiteral("program"));
@@ -34,8 +36,8 @@ struct THome {
 
 void addMessageToDisk(benchmark::State& state)
 {
-    THome home;
-    Tchat chats;
+    Home home;
+    HistoryStore chats;
     chats.load();
     const telmir::HistoryMessage message = Message(1, false);
     for (auto _ : state)
@@ -46,15 +48,15 @@ BENCHMARK(addMessageToDisk);
 
 void loadHistory(benchmark::State& state)
 {
-    THome home;
+    Home home;
     {
-        Tchat chats;
+        HistoryStore chats;
         for (int n = 0; n < state.range(0); ++n)
             chats.addMessage(Message(n, true));
         chats.save();
     }
     for (auto _ : state) {
-        Tchat chats;
+        HistoryStore chats;
         chats.load();
         benchmark::DoNotOptimize(chats.count());
     }
@@ -64,8 +66,8 @@ BENCHMARK(loadHistory)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void recentSignsOfLongHistory(benchmark::State& state)
 {
-    THome home;
-    Tchat chats;
+    Home home;
+    HistoryStore chats;
     for (int n = 0; n < 10000; ++n)
         chats.addMessage(Message(n, true));
     for (auto _ : state)
@@ -75,11 +77,11 @@ BENCHMARK(recentSignsOfLongHistory);
 
 void contactLookup(benchmark::State& state)
 {
-    THome home;
-    Tuser users;
+    Home home;
+    ContactStore users;
     for (int n = 0; n < state.range(0); ++n)
         users.add(signOf(n));
-    TContactRecord record;
+    ContactRecord record;
     int n = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(users.get(signOf(n++ % state.range(0)), record));
@@ -88,7 +90,7 @@ BENCHMARK(contactLookup)->Arg(250);
 
 void fillImageCache(benchmark::State& state)
 {
-    THome home;
+    Home home;
     for (int n = 0; n < state.range(0); ++n) {
         QFile file(QDir(userImagesFolder()).filePath(QStringLiteral("%1.jpg").arg(n)));
         QDir().mkpath(userImagesFolder());
@@ -96,7 +98,7 @@ void fillImageCache(benchmark::State& state)
         file.write(QByteArray(20 * 1024, char(n)) + QByteArray::number(n)); // 20 KB pictures
     }
     for (auto _ : state) {
-        TImageOle cache;
+        ImageCache cache;
         cache.loadCache();
         benchmark::DoNotOptimize(cache.count());
     }

@@ -34,9 +34,11 @@
 #include <thread>
 #include <vector>
 
+using namespace telmir;
+
 namespace {
 
-struct TOptions {
+struct Options {
     std::uint64_t sizeBytes = 512ull * 1000 * 1000;
     std::vector<double> lossPercents{1, 5};
     int rounds = 3;
@@ -44,7 +46,7 @@ struct TOptions {
     QString folder;
 };
 
-struct TResult {
+struct Result {
     bool ok = false;
     double seconds = 0;
     double cpuSeconds = 0;
@@ -61,12 +63,12 @@ double processCpuSeconds()
 
 // Times `run` (wall and process CPU). pending file writes are flushed first (not timed), so
 // that one copy does not pay for the write-back of the one before.
-template <class Run> TResult measure(Run&& run)
+template <class Run> Result measure(Run&& run)
 {
     ::sync();
     const double cpu = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    TResult result;
+    Result result;
     result.ok = run();
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.cpuSeconds = processCpuSeconds() - cpu;
@@ -156,23 +158,23 @@ bool tcpCopy(const QString& source, const QString& target)
 bool channelCopy(const QString& source, const QString& targetFolder, double lossPercent, int socketBuffer,
                  std::uint64_t* dropped = nullptr)
 {
-    TUDPStream sender, receiver;
+    StreamChannel sender, receiver;
     if (socketBuffer > 0)
         sender.socketBufferBytes = receiver.socketBufferBytes = socketBuffer;
     std::mutex mutex;
     std::condition_variable changed;
     bool received = false, finished = false;
     QString errors;
-    receiver.onFileBegin = [&](TUDPStream& channel, QString& path, std::uint64_t) {
+    receiver.onFileBegin = [&](StreamChannel& channel, QString& path, std::uint64_t) {
         path = targetFolder + "/" + QString::fromUtf8(channel.name());
         return true;
     };
-    receiver.onReceiveDone = [&](TUDPStream&, const QByteArray*) {
+    receiver.onReceiveDone = [&](StreamChannel&, const QByteArray*) {
         std::lock_guard lock(mutex);
         received = true;
         changed.notify_all();
     };
-    sender.onSendDone = [&](TUDPStream&) {
+    sender.onSendDone = [&](StreamChannel&) {
         std::lock_guard lock(mutex);
         finished = true;
         changed.notify_all();
@@ -186,10 +188,10 @@ bool channelCopy(const QString& source, const QString& targetFolder, double loss
     if (!sender.Open("127.0.0.1", 0) || !receiver.Open("127.0.0.1", 0))
         return false;
 
-    std::unique_ptr<TLossyRelay> relay;
+    std::unique_ptr<LossyRelay> relay;
     std::uint16_t port = receiver.localPort();
     if (lossPercent > 0) {
-        relay = std::make_unique<TLossyRelay>(port, TLossyRelay::TOptions{.lossRate = lossPercent / 100, .seed = 99});
+        relay = std::make_unique<LossyRelay>(port, LossyRelay::Options{.lossRate = lossPercent / 100, .seed = 99});
         port = relay->port();
     }
     sender.Connect("127.0.0.1", port);
@@ -217,9 +219,9 @@ bool channelCopy(const QString& source, const QString& targetFolder, double loss
     return done;
 }
 
-TOptions parseOptions(int argc, char** argv)
+Options parseOptions(int argc, char** argv)
 {
-    TOptions options;
+    Options options;
     const QByteArray tmp = qgetenv("TMPDIR");
     options.folder = tmp.isEmpty() ? QStringLiteral("/tmp") : QString::fromLocal8Bit(tmp);
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -246,7 +248,7 @@ TOptions parseOptions(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const TOptions options = parseOptions(argc, argv);
+    const Options options = parseOptions(argc, argv);
     QDir folder(options.folder);
     const QString work = folder.filePath(QString("stream_throughput.%1").arg(::getpid()));
     if (!QDir().mkpath(work)) {
@@ -260,7 +262,7 @@ int main(int argc, char** argv)
     const std::uint64_t bytes = options.sizeBytes;
     std::printf("file: %.0f MB of random bytes in %s\n", bytes / 1e6, qPrintable(work));
     {
-        TUDPStream probe;
+        StreamChannel probe;
         if (options.socketBuffer > 0)
             probe.socketBufferBytes = options.socketBuffer;
         probe.Open("127.0.0.1", 0);
@@ -273,7 +275,7 @@ int main(int argc, char** argv)
         return 1;
     }
     int status = 0;
-    const auto check = [&](const char* what, const TResult& result, const QString& copy) {
+    const auto check = [&](const char* what, const Result& result, const QString& copy) {
         const bool same = result.ok && sameContent(source, copy);
         QFile::remove(copy);
         if (!same) {
@@ -283,14 +285,14 @@ int main(int argc, char** argv)
         return same;
     };
 
-    TResult tcp, channel;
+    Result tcp, channel;
     for (int round = 1; round <= options.rounds; ++round) {
-        const TResult tcpRound = measure([&] { return tcpCopy(source, tcpTarget); });
+        const Result tcpRound = measure([&] { return tcpCopy(source, tcpTarget); });
         if (check("tcp", tcpRound, tcpTarget) && (!tcp.ok || tcpRound.seconds < tcp.seconds))
             tcp = tcpRound;
         std::printf("round %d tcp:     %8.1f MB/s  %6.2f s  %5.2f CPU s/GB\n", round, tcpRound.mBps(bytes),
                     tcpRound.seconds, tcpRound.cpuPerGB(bytes));
-        const TResult channelRound = measure([&] { return channelCopy(source, channelFolder, 0, options.socketBuffer); });
+        const Result channelRound = measure([&] { return channelCopy(source, channelFolder, 0, options.socketBuffer); });
         if (check("channel", channelRound, channelFolder + "/source.bin") &&
             (!channel.ok || channelRound.seconds < channel.seconds))
             channel = channelRound;
@@ -302,7 +304,7 @@ int main(int argc, char** argv)
 
     for (const double loss : options.lossPercents) {
         std::uint64_t dropped = 0;
-        const TResult lossy = measure([&] { return channelCopy(source, channelFolder, loss, options.socketBuffer, &dropped); });
+        const Result lossy = measure([&] { return channelCopy(source, channelFolder, loss, options.socketBuffer, &dropped); });
         const QString label = QString("channel, %1%% loss").arg(loss);
         check(qPrintable(label), lossy, channelFolder + "/source.bin");
         std::printf("channel %4.1f%% loss: %8.1f MB/s  %6.2f s  %5.2f CPU s/GB (relay included), %llu datagrams dropped\n",

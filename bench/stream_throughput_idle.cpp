@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
+using namespace telmir;
+
 namespace {
 
 double processCpuSeconds()
@@ -25,7 +27,7 @@ double processCpuSeconds()
 int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    TUDPStream a, b;
+    StreamChannel a, b;
     if (!a.Open("127.0.0.1", 0) || !b.Open("127.0.0.1", 0))
         return 1;
     a.Connect("127.0.0.1", b.localPort());

@@ -38,11 +38,13 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace telmir;
+
 namespace {
 
 constexpr int PeerCount = 50;
 
-class TNoHotKeys : public THotKeyBackend {
+class NoHotKeys : public HotKeyBackend {
 public:
     bool registerKey(int, std::uint8_t, int) override { return false; }
     void unregister(int) override {}
@@ -53,9 +55,9 @@ QString peerAddress(int index) { return QStringLiteral("127.0.0.%1").arg(10 + in
 
 // The fake peers: one socket each on 127.0.0.10.. at the core port. They answer the sweep's
 // probe with their information and, when told to, send their share of the message burst.
-class TFakePeers {
+class FakePeers {
 public:
-    explicit TFakePeers(quint16 port) : port_(port)
+    explicit FakePeers(quint16 port) : port_(port)
     {
         for (int i = 0; i < PeerCount; ++i) {
             const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -71,7 +73,7 @@ public:
         }
         thread_ = std::thread([this] { Run(); });
     }
-    ~TFakePeers()
+    ~FakePeers()
     {
         stop_ = true;
         thread_.join();
@@ -102,7 +104,7 @@ private:
     }
     QString ProbeAnswer(int index) const
     {
-        TContactRecord info;
+        ContactRecord info;
         info.setUserSign(peerSign(index));
         info.setUserId(peerAddress(index));
         info.setNickName(QStringLiteral("Peer %1").arg(index + 1));
@@ -200,7 +202,7 @@ quint16 freePort()
 }
 
 // Gaps between heartbeat ticks, per phase.
-struct THeartbeat {
+struct Heartbeat {
     QElapsedTimer clock;
     qint64 last = 0;
     std::vector<qint64> gaps;
@@ -247,9 +249,9 @@ int main(int argc, char** argv)
     initShare(QStringLiteral("127.0.0.2"));
 
     const quint16 port = freePort();
-    TFakePeers peers(port);
-    Tudpcore core;
-    TCoreOptions options;
+    FakePeers peers(port);
+    CoreEngine core;
+    CoreOptions options;
     options.bindAddress = QStringLiteral("127.0.0.2");
     options.portOverride = port;
     if (!core.start(options)) {
@@ -257,16 +259,16 @@ int main(int argc, char** argv)
         return 1;
     }
     subnetList = {QStringLiteral("127.0.0")}; // the sweep stays on loopback
-    TSysHotKey hotKeys(std::make_unique<TNoHotKeys>());
+    GlobalHotKeys hotKeys(std::make_unique<NoHotKeys>());
     telmir::ChatSessions sessions(core.handlerContext());
-    TDesktopFrontEnd frontEnd(sessions);
+    DesktopFrontEnd frontEnd(sessions);
     services.frontEnd = &frontEnd;
-    auto window = std::make_unique<TMainForm>(core, hotKeys, sessions,
+    auto window = std::make_unique<MainWindow>(core, hotKeys, sessions,
                                               [&](const QString& sign) { frontEnd.showChatWindow(sign); });
     frontEnd.setMainWindow(window.get());
     settings.newmsgpopup = withChats;
 
-    THeartbeat heartbeat;
+    Heartbeat heartbeat;
     heartbeat.clock.start();
     QTimer beat;
     beat.setInterval(10);
@@ -297,7 +299,7 @@ int main(int argc, char** argv)
         return done();
     };
     auto drained = [&] { return core.events().pendingCount() == 0; };
-    TIMTreeList* tree = window->controlCenter().Ts_UserList;
+    ContactTree* tree = window->controlCenter().Ts_UserList;
     auto shownOnline = [&] {
         return tree->groupRow(defaultGroupName).data(telmir::ContactListModel::OnlineCountRole).toInt();
     };

@@ -16,22 +16,24 @@
 #include <cstdint>
 #include <cstring>
 
+using namespace telmir;
+
 namespace {
 
-class NullSender : public TCoreSender {
+class NullSender : public CoreSender {
 public:
     void sendToAddress(const QString&, const QString&) override {}
     void sendToContact(const QString&, const QString&) override {}
 };
 
 struct World {
-    Tuser users;
-    Tchat chats;
-    TEvent events;
+    ContactStore users;
+    HistoryStore chats;
+    EventBus events;
     NullSender sender;
-    TSharedHandlerValues values;
-    TContactAdmission admission;
-    TanalyzerThread analyzer;
+    SharedHandlerValues values;
+    ContactAdmission admission;
+    Analyzer analyzer;
 
     World()
     {
@@ -41,11 +43,11 @@ struct World {
         settings.showupdownhint = true;
         values.publish();
         admission.subnetSwept(QStringLiteral("127.0.0")); // probe answers may add contacts
-        const TModelContext context{users, chats, events, sender, values, admission};
-        analyzer.registerModel(telmir::Function::Presence, std::make_unique<TSystemModel>(context));
-        analyzer.registerModel(telmir::Function::FriendInfo, std::make_unique<TFirendModel>(context));
-        analyzer.registerModel(telmir::Function::Message, std::make_unique<TMessageModel>(context));
-        analyzer.registerModel(telmir::Function::Assist, std::make_unique<TAssistModel>(context));
+        const HandlerContext context{users, chats, events, sender, values, admission};
+        analyzer.registerModel(telmir::Function::Presence, std::make_unique<PresenceHandler>(context));
+        analyzer.registerModel(telmir::Function::FriendInfo, std::make_unique<FriendInfoHandler>(context));
+        analyzer.registerModel(telmir::Function::Message, std::make_unique<MessageHandler>(context));
+        analyzer.registerModel(telmir::Function::Assist, std::make_unique<AssistHandler>(context));
         analyzer.setStatus(true);
         events.setStatus(true);
     }
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static World world;
     if (size > 65535)
         return 0;
-    TDatagramItem item;
+    DatagramItem item;
     item.Data.assign(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
     item.length = static_cast<std::uint16_t>(size);
     std::strcpy(item.senderIP, "127.0.0.9");
@@ -66,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     world.events.deliverAll(); // nobody listens; only keeps the queue from growing
     // Keep the stores from growing without bound across inputs.
     if (world.users.count() > 64)
-        for (const TContactRecord& record : world.users.allRecords())
+        for (const ContactRecord& record : world.users.allRecords())
             if (!record.hasSign(ownSign))
                 world.users.remove(record.userSign());
     if (world.chats.count() > 256)

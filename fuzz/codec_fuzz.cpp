@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace telmir;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const char* bytes = reinterpret_cast<const char*>(data);
@@ -18,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool elements = false;
         try {
             value = getXmlValue(text, key);
-        } catch (const TXmlError&) {
+        } catch (const XmlError&) {
             elements = true;
         }
         if (record.holdsElements(key) != elements || record.text(key) != value
@@ -31,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char buffer[1052];
     try {
         getXmlBuffer(text, u"firendinfor", buffer, sizeof buffer);
-    } catch (const TXmlError&) {
+    } catch (const XmlError&) {
         // a value that holds elements is raised, like every read of such a field
     }
     const bool tagged = record.setText(u"lanip", QStringLiteral("127.0.0.1"));
@@ -44,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         setXmlValue(written, u"lanip", QStringLiteral("127.0.0.1"));
         if (record.isValid() && getXmlValue(written, u"lanip") != QStringLiteral("127.0.0.1"))
             __builtin_trap();
-    } catch (const TXmlError&) {
+    } catch (const XmlError&) {
     }
     QByteArray decoded;
     decodeBase64(text, decoded);

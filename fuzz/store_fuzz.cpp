@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <cstring>
 
+using namespace telmir;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
-    TContactRecord contact;
-    std::memcpy(contact.Data(), data, std::min<std::size_t>(size, TContactRecord::Size));
+    ContactRecord contact;
+    std::memcpy(contact.Data(), data, std::min<std::size_t>(size, ContactRecord::Size));
     contact.setGroupName(QStringLiteral("同事"));
     contact.applyFriendInfo(bytes);
     if (contact.groupName() != QStringLiteral("同事"))
@@ -27,13 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     (void)contact.lastDt();
 
-    TChatRecord chat;
-    std::memcpy(chat.Data(), data, std::min<std::size_t>(size, TChatRecord::Size));
-    if (chat.text().size() > TChatRecord::TextUnits || chat.userSign().size() > 32)
+    HistoryRecord chat;
+    std::memcpy(chat.Data(), data, std::min<std::size_t>(size, HistoryRecord::Size));
+    if (chat.text().size() > HistoryRecord::TextUnits || chat.userSign().size() > 32)
         __builtin_trap();
     (void)chat.time();
 
-    isStoreHeader(bytes, TStoreKind::Contacts);
+    isStoreHeader(bytes, StoreKind::Contacts);
     QStringList entries;
     decodeTextList(bytes, entries);
     return 0;

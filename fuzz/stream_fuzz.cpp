@@ -18,21 +18,23 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace telmir;
+
 namespace {
 
 // A channel whose datagram entry can be called directly.
-class TFuzzStream : public TUDPStream {
+class FuzzStream : public StreamChannel {
 public:
-    using TUDPStream::TUDPStream;
-    using TUDPServer::doReceive;
+    using StreamChannel::StreamChannel;
+    using DatagramChannel::doReceive;
 };
 
 // A socket that plays the peer's address; what the channel sends it is never read (once its
 // small buffer is full the kernel drops the rest).
-struct TSink {
+struct Sink {
     int socket = -1;
     std::uint16_t port = 0;
-    TSink()
+    Sink()
     {
         socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         int size = 4096;
@@ -47,16 +49,16 @@ struct TSink {
     }
 };
 
-TPeerAddress loopback(std::uint16_t port)
+PeerAddress loopback(std::uint16_t port)
 {
-    TPeerAddress peer;
+    PeerAddress peer;
     peer.address = htonl(INADDR_LOOPBACK);
     peer.port = port;
     formatIPv4(peer.address, peer.IP);
     return peer;
 }
 
-void inject(TFuzzStream& channel, const TPeerAddress& from, QByteArray datagram)
+void inject(FuzzStream& channel, const PeerAddress& from, QByteArray datagram)
 {
     channel.doReceive(datagram.constData(), static_cast<std::uint16_t>(datagram.size()), from);
 }
@@ -68,9 +70,9 @@ QByteArray packet(std::uint8_t type, const QByteArray& payload = QByteArray())
     return datagram + payload;
 }
 
-enum TState { Closed, Open, Connected, ReceivingMemory, ReceivingFile, Sending, Both, StateCount };
+enum State { Closed, Open, Connected, ReceivingMemory, ReceivingFile, Sending, Both, StateCount };
 
-void prepare(TFuzzStream& channel, TState state, const TPeerAddress& peer, const QString& filePath)
+void prepare(FuzzStream& channel, State state, const PeerAddress& peer, const QString& filePath)
 {
     if (state == Closed)
         return;
@@ -80,7 +82,7 @@ void prepare(TFuzzStream& channel, TState state, const TPeerAddress& peer, const
     inject(channel, peer, packet(packet::Connect));
     inject(channel, peer, packet(packet::ConnectConfirm));
     if (state == ReceivingFile)
-        channel.onFileBegin = [filePath](TUDPStream&, QString& path, std::uint64_t) {
+        channel.onFileBegin = [filePath](StreamChannel&, QString& path, std::uint64_t) {
             path = filePath;
             return true;
         };
@@ -106,21 +108,21 @@ void prepare(TFuzzStream& channel, TState state, const TPeerAddress& peer, const
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static TSink peerSink, strangerSink;
+    static Sink peerSink, strangerSink;
     static const QString filePath = QDir::tempPath() + QString("/telmir_stream_fuzz_%1.bin").arg(::getpid());
     if (size < 1)
         return 0;
-    const TPeerAddress peer = loopback(peerSink.port);
-    const TPeerAddress stranger = loopback(strangerSink.port);
-    TManualClock clock;
+    const PeerAddress peer = loopback(peerSink.port);
+    const PeerAddress stranger = loopback(strangerSink.port);
+    ManualClock clock;
     {
-        TFuzzStream channel(clock);
+        FuzzStream channel(clock);
         channel.onError = [](int, const QString&) {};
-        channel.onReceiveDone = [](TUDPStream&, const QByteArray* object) {
+        channel.onReceiveDone = [](StreamChannel&, const QByteArray* object) {
             if (object)
                 (void)object->size();
         };
-        prepare(channel, static_cast<TState>(data[0] % StateCount), peer, filePath);
+        prepare(channel, static_cast<State>(data[0] % StateCount), peer, filePath);
 
         std::size_t at = 1;
         while (at + 3 <= size) {
@@ -137,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!datagram.isEmpty())
                 inject(channel, (flags & 1) ? stranger : peer, datagram);
         }
-        clock.advance(TUDPStream::RequestInterval + 1);
+        clock.advance(StreamChannel::RequestInterval + 1);
     } // destroyed in whatever state the datagrams left it
     return 0;
 }

@@ -2,9 +2,11 @@
 
 #include "codec/share.h"
 
-std::optional<TCommandLine> parseCommandLine(const QStringList& arguments, QString& error)
+namespace telmir {
+
+std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QString& error)
 {
-    TCommandLine line;
+    CommandLine line;
     line.Home = qEnvironmentVariable("TELMIR_HOME");
     line.address = qEnvironmentVariable("TELMIR_ADDRESS");
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -64,3 +66,5 @@ QString commandLineUsage()
         "  --address A      use A as the local address and bind the core port to it only\n"
         "  --port N         use UDP port N as the core port for this run\n");
 }
+
+} // namespace telmir

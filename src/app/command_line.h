@@ -3,7 +3,9 @@
 #include <QStringList>
 #include <optional>
 
-struct TCommandLine {
+namespace telmir {
+
+struct CommandLine {
     QString Home;       // --home DIR or TELMIR_HOME
     QString address;    // --address A.B.C.D or TELMIR_ADDRESS
     int port = 0;       // --port N
@@ -14,5 +16,7 @@ struct TCommandLine {
 
 // Parses the program's arguments (argv without the program name). On a bad argument returns
 // nothing and sets `error` to a one-line explanation.
-std::optional<TCommandLine> parseCommandLine(const QStringList& arguments, QString& error);
+std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QString& error);
 QString commandLineUsage();
+
+} // namespace telmir

@@ -15,6 +15,8 @@
 #include <QDateTime>
 #include <algorithm>
 
+namespace telmir {
+
 namespace {
 
 constexpr int HistoryPageSize = 20;
@@ -40,22 +42,22 @@ int statusFromWord(const QString& word)
 
 } // namespace
 
-QString TConsoleFrontEnd::displayName(const QString& sign) const
+QString ConsoleFrontEnd::displayName(const QString& sign) const
 {
-    TContactRecord contact;
+    ContactRecord contact;
     if (!services.users || !users().get(sign, contact))
         return shortSign(sign);
     return contact.nickName().isEmpty() ? contact.userId() : contact.nickName();
 }
 
-bool TConsoleFrontEnd::findContact(const QString& name, TContactRecord& contact)
+bool ConsoleFrontEnd::findContact(const QString& name, ContactRecord& contact)
 {
     if (name.isEmpty()) {
         print(QStringLiteral("Name a contact by nickname, user id or the start of its sign."));
         return false;
     }
-    QList<TContactRecord> matches;
-    for (const TContactRecord& record : users().allRecords()) {
+    QList<ContactRecord> matches;
+    for (const ContactRecord& record : users().allRecords()) {
         if (record.nickName().compare(name, Qt::CaseInsensitive) == 0 ||
             record.userId().compare(name, Qt::CaseInsensitive) == 0 ||
             record.userSign().startsWith(name, Qt::CaseInsensitive))
@@ -70,17 +72,17 @@ bool TConsoleFrontEnd::findContact(const QString& name, TContactRecord& contact)
         return false;
     }
     print(QStringLiteral("\"%1\" names %2 contacts; use more of the sign:").arg(name).arg(matches.size()));
-    for (const TContactRecord& record : matches)
+    for (const ContactRecord& record : matches)
         print(QStringLiteral("  %1  %2  %3").arg(record.userSign(), record.nickName(), record.userId()));
     return false;
 }
 
-void TConsoleFrontEnd::addContactCommands()
+void ConsoleFrontEnd::addContactCommands()
 {
     addCommand("/contacts", "", "list the contacts by group", [this](const QStringList&, const QString&) {
-        const QList<TContactRecord> records = users().allRecords();
+        const QList<ContactRecord> records = users().allRecords();
         QStringList groups;
-        for (const TContactRecord& record : records)
+        for (const ContactRecord& record : records)
             if (!record.hasSign(ownSign) && !groups.contains(record.groupName(), Qt::CaseInsensitive))
                 groups.append(record.groupName());
         // The blacklist is always last.
@@ -90,15 +92,15 @@ void TConsoleFrontEnd::addContactCommands()
         if (groups.isEmpty())
             print(QStringLiteral("No contacts yet; /sweep looks for peers."));
         for (const QString& group : groups) {
-            QList<TContactRecord> members;
-            for (const TContactRecord& record : records)
+            QList<ContactRecord> members;
+            for (const ContactRecord& record : records)
                 if (!record.hasSign(ownSign) && record.groupName().compare(group, Qt::CaseInsensitive) == 0)
                     members.append(record);
-            const auto present = std::count_if(members.begin(), members.end(), [](const TContactRecord& record) {
+            const auto present = std::count_if(members.begin(), members.end(), [](const ContactRecord& record) {
                 return record.status() == StatusOnline || record.status() == StatusAway;
             });
             print(QStringLiteral("%1 [%2/%3]").arg(group).arg(present).arg(members.size()));
-            for (const TContactRecord& record : members)
+            for (const ContactRecord& record : members)
                 print(QStringLiteral("  %1  %2  %3  %4  %5")
                           .arg(record.nickName(), -16)
                           .arg(record.userId(), -15)
@@ -127,7 +129,7 @@ void TConsoleFrontEnd::addContactCommands()
                });
     addCommand("/group", "<contact> <group>", "move a contact into a group", [this](const QStringList& arguments,
                                                                                     const QString& rest) {
-        TContactRecord contact;
+        ContactRecord contact;
         const QString group = rest.mid(arguments.value(0).size()).trimmed();
         if (arguments.size() < 2 || group.isEmpty()) {
             print(QStringLiteral("Usage: /group <contact> <group>"));
@@ -137,7 +139,7 @@ void TConsoleFrontEnd::addContactCommands()
             print(QStringLiteral("%1 is now in %2.").arg(displayName(contact.userSign()), group));
     });
     const auto blacklist = [this](const QString& name, bool into) {
-        TContactRecord contact;
+        ContactRecord contact;
         if (!findContact(name, contact))
             return;
         const bool blacklisted = contact.groupName().compare(blacklistGroupName, Qt::CaseInsensitive) == 0;
@@ -151,7 +153,7 @@ void TConsoleFrontEnd::addContactCommands()
     addCommand("/unblock", "<contact>", "move a contact out of the blacklist",
                [blacklist](const QStringList&, const QString& rest) { blacklist(rest, false); });
     addCommand("/delete", "<contact>", "remove a contact from your list", [this](const QStringList&, const QString& rest) {
-        TContactRecord contact;
+        ContactRecord contact;
         if (!findContact(rest, contact))
             return;
         if (contact.hasSign(ownSign)) {
@@ -165,10 +167,10 @@ void TConsoleFrontEnd::addContactCommands()
     });
 }
 
-void TConsoleFrontEnd::addChatCommands()
+void ConsoleFrontEnd::addChatCommands()
 {
     addCommand("/msg", "<contact> <text>", "send a message", [this](const QStringList& arguments, const QString& rest) {
-        TContactRecord contact;
+        ContactRecord contact;
         const QString text = rest.mid(arguments.value(0).size()).trimmed();
         if (text.isEmpty()) {
             print(QStringLiteral("Usage: /msg <contact> <text>"));
@@ -185,7 +187,7 @@ void TConsoleFrontEnd::addChatCommands()
     });
     addCommand("/open", "[contact]", "open the chat with a contact (alone: whose message waits longest)",
                [this](const QStringList&, const QString& rest) {
-                   TContactRecord contact;
+                   ContactRecord contact;
                    if (rest.isEmpty()) {
                        sessions_.dropVanished();
                        if (sessions_.waiting().isEmpty())
@@ -205,7 +207,7 @@ void TConsoleFrontEnd::addChatCommands()
     });
     addCommand("/history", "<contact> [page]", "stored messages with a contact, 20 a page, newest page 1",
                [this](const QStringList& arguments, const QString&) {
-                   TContactRecord contact;
+                   ContactRecord contact;
                    if (!findContact(arguments.value(0), contact))
                        return;
                    bool ok = true;
@@ -214,7 +216,7 @@ void TConsoleFrontEnd::addChatCommands()
                        print(QStringLiteral("Usage: /history <contact> [page]"));
                        return;
                    }
-                   const QList<TChatRecord> messages = chats().messagesWith(contact.userSign());
+                   const QList<HistoryRecord> messages = chats().messagesWith(contact.userSign());
                    const int pages = std::max<int>(1, int((messages.size() + HistoryPageSize - 1) / HistoryPageSize));
                    const qsizetype end = messages.size() - qsizetype(page - 1) * HistoryPageSize;
                    print(QStringLiteral("History with %1, page %2 of %3:").arg(displayName(contact.userSign())).arg(page).arg(pages));
@@ -223,7 +225,7 @@ void TConsoleFrontEnd::addChatCommands()
                });
 }
 
-void TConsoleFrontEnd::openChat(const TContactRecord& contact)
+void ConsoleFrontEnd::openChat(const ContactRecord& contact)
 {
     if (openSign_.compare(contact.userSign(), Qt::CaseInsensitive) != 0)
         closeChat(); // one chat at a time
@@ -234,15 +236,15 @@ void TConsoleFrontEnd::openChat(const TContactRecord& contact)
     }
     if (openSign_.isEmpty()) {
         openSign_ = chat->sign();
-        connect(chat, &telmir::ChatSession::eventArrived, this, &TConsoleFrontEnd::onChatEvent);
-        connect(chat, &telmir::ChatSession::peerTypingChanged, this, &TConsoleFrontEnd::onPeerTyping);
+        connect(chat, &telmir::ChatSession::eventArrived, this, &ConsoleFrontEnd::onChatEvent);
+        connect(chat, &telmir::ChatSession::peerTypingChanged, this, &ConsoleFrontEnd::onPeerTyping);
     }
     print(QStringLiteral("Chat with %1 (%2) is open.").arg(displayName(openSign_), shownStatus(contact.status())));
-    for (const TChatRecord& message : chat->takeUnread())
+    for (const HistoryRecord& message : chat->takeUnread())
         printStoredMessage(message);
 }
 
-void TConsoleFrontEnd::closeChat()
+void ConsoleFrontEnd::closeChat()
 {
     if (openSign_.isEmpty())
         return;
@@ -251,20 +253,20 @@ void TConsoleFrontEnd::closeChat()
     openSign_.clear();
 }
 
-void TConsoleFrontEnd::showChatWindow(const QString& sign)
+void ConsoleFrontEnd::showChatWindow(const QString& sign)
 {
-    TContactRecord contact;
+    ContactRecord contact;
     if (users().get(sign, contact))
         openChat(contact);
 }
 
-void TConsoleFrontEnd::showHint(const QString& sign, const QString& text)
+void ConsoleFrontEnd::showHint(const QString& sign, const QString& text)
 {
     Q_UNUSED(sign);
     print(QStringLiteral("* %1").arg(text));
 }
 
-void TConsoleFrontEnd::printMessage(const TContactRecord& contact, const QString& text, const QDateTime& time,
+void ConsoleFrontEnd::printMessage(const ContactRecord& contact, const QString& text, const QDateTime& time,
                                     bool outgoing, const QString& note)
 {
     const QString name = contact.nickName().isEmpty() ? contact.userId() : contact.nickName();
@@ -272,18 +274,18 @@ void TConsoleFrontEnd::printMessage(const TContactRecord& contact, const QString
     print(QStringLiteral("[%1] %2: %3%4").arg(Clock(time), who, text, note));
 }
 
-void TConsoleFrontEnd::printStoredMessage(const TChatRecord& message)
+void ConsoleFrontEnd::printStoredMessage(const HistoryRecord& message)
 {
-    TContactRecord contact;
+    ContactRecord contact;
     users().get(message.userSign(), contact);
     if (contact.userSign().isEmpty())
         contact.setNickName(shortSign(message.userSign()));
     printMessage(contact, message.text(), message.time(), message.outgoing());
 }
 
-void TConsoleFrontEnd::onMainEvent(const TEventData& data)
+void ConsoleFrontEnd::onMainEvent(const Event& data)
 {
-    TContactRecord contact;
+    ContactRecord contact;
     if (!users().get(data.key, contact))
         return;
     switch (data.code) {
@@ -304,24 +306,24 @@ void TConsoleFrontEnd::onMainEvent(const TEventData& data)
     }
 }
 
-void TConsoleFrontEnd::onAllEvent(const TEventData& data)
+void ConsoleFrontEnd::onAllEvent(const Event& data)
 {
     if (data.code != evContactChanged || data.key.compare(ownSign, Qt::CaseInsensitive) == 0)
         return;
-    TContactRecord contact;
+    ContactRecord contact;
     if (users().get(data.key, contact))
         print(QStringLiteral("* %1 is %2 at %3.").arg(displayName(data.key), shownStatus(contact.status()), contact.lanIp()));
 }
 
-void TConsoleFrontEnd::onPeerTyping(bool typing)
+void ConsoleFrontEnd::onPeerTyping(bool typing)
 {
     print(typing ? QStringLiteral("* %1 正在输入...").arg(displayName(openSign_))
                  : QStringLiteral("* %1 stopped typing.").arg(displayName(openSign_)));
 }
 
-void TConsoleFrontEnd::onChatEvent(const TEventData& data)
+void ConsoleFrontEnd::onChatEvent(const Event& data)
 {
-    TContactRecord contact;
+    ContactRecord contact;
     if (!users().get(data.key, contact))
         return;
     switch (data.code) {
@@ -338,3 +340,5 @@ void TConsoleFrontEnd::onChatEvent(const TEventData& data)
         break;
     }
 }
+
+} // namespace telmir

@@ -17,7 +17,9 @@
 #include <string>
 #include <thread>
 
-TConsoleFrontEnd::TConsoleFrontEnd(Tudpcore& core, QObject* parent)
+namespace telmir {
+
+ConsoleFrontEnd::ConsoleFrontEnd(CoreEngine& core, QObject* parent)
     : QObject(parent), core_(core),
       sweep_([&core] { core.sweepSubnets(); }, [&core] { return core.flushOutgoing(std::chrono::milliseconds(0)); }),
       sessions_(core.handlerContext())
@@ -28,11 +30,11 @@ TConsoleFrontEnd::TConsoleFrontEnd(Tudpcore& core, QObject* parent)
     addContactCommands();
     addChatCommands();
     services.frontEnd = this;
-    mainSubscription_ = core_.events().subscribe(tcMain, {}, [this](const TEventData& data) { onMainEvent(data); });
-    allSubscription_ = core_.events().subscribe(tcAll, {}, [this](const TEventData& data) { onAllEvent(data); });
+    mainSubscription_ = core_.events().subscribe(tcMain, {}, [this](const Event& data) { onMainEvent(data); });
+    allSubscription_ = core_.events().subscribe(tcAll, {}, [this](const Event& data) { onAllEvent(data); });
 }
 
-TConsoleFrontEnd::~TConsoleFrontEnd()
+ConsoleFrontEnd::~ConsoleFrontEnd()
 {
     closeChat();
     if (services.frontEnd == this)
@@ -43,20 +45,20 @@ TConsoleFrontEnd::~TConsoleFrontEnd()
     }
 }
 
-void TConsoleFrontEnd::print(const QString& line)
+void ConsoleFrontEnd::print(const QString& line)
 {
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fflush(stdout);
 }
 
-void TConsoleFrontEnd::addCommand(const QString& name, const QString& arguments, const QString& help,
+void ConsoleFrontEnd::addCommand(const QString& name, const QString& arguments, const QString& help,
                                   std::function<void(const QStringList&, const QString&)> run)
 {
-    commands_[name] = TCommand{arguments, help, std::move(run)};
+    commands_[name] = Command{arguments, help, std::move(run)};
 }
 
-void TConsoleFrontEnd::addCommands()
+void ConsoleFrontEnd::addCommands()
 {
     addCommand("/help", "", "list the commands", [this](const QStringList&, const QString&) {
         for (const auto& [name, command] : commands_) {
@@ -90,7 +92,7 @@ void TConsoleFrontEnd::addCommands()
     addCommand("/quit", "", "announce offline, save and end", [this](const QStringList&, const QString&) { quit(); });
 }
 
-void TConsoleFrontEnd::execute(const QString& text)
+void ConsoleFrontEnd::execute(const QString& text)
 {
     const QString line = text.trimmed();
     if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
@@ -106,7 +108,7 @@ void TConsoleFrontEnd::execute(const QString& text)
     found->second.Run(rest.split(QLatin1Char(' '), Qt::SkipEmptyParts), rest);
 }
 
-void TConsoleFrontEnd::runNext()
+void ConsoleFrontEnd::runNext()
 {
     while (!waiting_ && !quitting_ && !pending_.isEmpty())
         execute(pending_.takeFirst());
@@ -114,7 +116,7 @@ void TConsoleFrontEnd::runNext()
         quit();
 }
 
-void TConsoleFrontEnd::quit()
+void ConsoleFrontEnd::quit()
 {
     if (quitting_)
         return;
@@ -125,7 +127,7 @@ void TConsoleFrontEnd::quit()
     emit quitRequested();
 }
 
-void TConsoleFrontEnd::start(const QString& scriptPath)
+void ConsoleFrontEnd::start(const QString& scriptPath)
 {
     if (!scriptPath.isEmpty()) {
         QFile script(scriptPath);
@@ -134,7 +136,7 @@ void TConsoleFrontEnd::start(const QString& scriptPath)
         else
             pending_ = QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'));
     }
-    TContactRecord own;
+    ContactRecord own;
     users().get(ownSign, own);
     print(QStringLiteral("Telmir: %1 (%2) on %3, port %4, sign %5. Type /help for the commands.")
               .arg(own.nickName(), own.userId(), localAddress)
@@ -143,7 +145,7 @@ void TConsoleFrontEnd::start(const QString& scriptPath)
     QMetaObject::invokeMethod(this, [this] { runNext(); }, Qt::QueuedConnection);
 
     // Standard input is read on a thread of its own; each line is run on this thread.
-    QPointer<TConsoleFrontEnd> self(this);
+    QPointer<ConsoleFrontEnd> self(this);
     std::thread([self] {
         std::string line;
         while (std::getline(std::cin, line)) {
@@ -163,3 +165,5 @@ void TConsoleFrontEnd::start(const QString& scriptPath)
         });
     }).detach();
 }
+
+} // namespace telmir

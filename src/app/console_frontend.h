@@ -10,20 +10,22 @@
 #include <functional>
 #include <map>
 
-class Tudpcore;
-class TContactRecord;
-class TChatRecord;
+namespace telmir {
+
+class CoreEngine;
+class ContactRecord;
+class HistoryRecord;
 
 // The line-oriented front end: reads commands from a script and from standard input, runs
 // them on the user-interface thread against the engine, and prints what the engine reports.
 // It plays the main window (class 1) and, for the contact opened with /open, the chat window.
 // Messages that arrive for a contact whose chat is not open wait; /open alone opens the
 // chat of the contact that waits longest.
-class TConsoleFrontEnd : public QObject, public TFrontEnd {
+class ConsoleFrontEnd : public QObject, public FrontEnd {
     Q_OBJECT
 public:
-    explicit TConsoleFrontEnd(Tudpcore& core, QObject* parent = nullptr);
-    ~TConsoleFrontEnd() override;
+    explicit ConsoleFrontEnd(CoreEngine& core, QObject* parent = nullptr);
+    ~ConsoleFrontEnd() override;
 
     // Loads the user's data, announces the user online, runs the script's lines (if any),
     // then reads standard input until it ends or /quit.
@@ -31,7 +33,7 @@ public:
     // Runs one command line as typed.
     void execute(const QString& line);
 
-    // TFrontEnd
+    // FrontEnd
     void showChatWindow(const QString& sign) override;
     void showHint(const QString& sign, const QString& text) override;
 
@@ -41,7 +43,7 @@ signals:
     void quitRequested();
 
 private:
-    struct TCommand {
+    struct Command {
         QString arguments;
         QString help;
         std::function<void(const QStringList& arguments, const QString& rest)> Run;
@@ -55,28 +57,30 @@ private:
     void quit();
 
     // A contact by nickname, user id or sign prefix (letter case ignored); prints why not.
-    bool findContact(const QString& name, TContactRecord& contact);
-    void openChat(const TContactRecord& contact);
+    bool findContact(const QString& name, ContactRecord& contact);
+    void openChat(const ContactRecord& contact);
     void closeChat();
-    void printMessage(const TContactRecord& contact, const QString& text, const QDateTime& time, bool outgoing,
+    void printMessage(const ContactRecord& contact, const QString& text, const QDateTime& time, bool outgoing,
                       const QString& note = {});
-    void printStoredMessage(const TChatRecord& message);
+    void printStoredMessage(const HistoryRecord& message);
     QString displayName(const QString& sign) const;
 
-    void onMainEvent(const TEventData& data);
-    void onAllEvent(const TEventData& data);
-    void onChatEvent(const TEventData& data);
+    void onMainEvent(const Event& data);
+    void onAllEvent(const Event& data);
+    void onChatEvent(const Event& data);
     void onPeerTyping(bool typing);
 
-    Tudpcore& core_;
+    CoreEngine& core_;
     telmir::SweepProgress sweep_;
     telmir::ChatSessions sessions_; // the chat opened with /open, and the contacts waiting
-    std::map<QString, TCommand> commands_;
+    std::map<QString, Command> commands_;
     QStringList pending_; // commands waiting (a /wait holds the rest back)
     bool waiting_ = false;
     bool inputEnded_ = false;
     bool quitting_ = false;
     QString openSign_; // the contact whose chat is open
-    TSubscriptionHandle mainSubscription_;
-    TSubscriptionHandle allSubscription_;
+    SubscriptionHandle mainSubscription_;
+    SubscriptionHandle allSubscription_;
 };
+
+} // namespace telmir

@@ -4,12 +4,14 @@
 #include "core/presence_model.h"
 #include "store/text_list_file.h"
 
+namespace telmir {
+
 QString startFailureText() { return QStringLiteral("应用程序无法启动，初始化失败。"); }
 
-bool TEngineLifetime::start(const TCommandLine& line, QString& error)
+bool EngineLifetime::start(const CommandLine& line, QString& error)
 {
     ensureFolder(homeFolder);
-    TCoreOptions options;
+    CoreOptions options;
     if (!line.address.isEmpty())
         options.bindAddress = line.address;
     options.portOverride = line.port;
@@ -26,7 +28,7 @@ bool TEngineLifetime::start(const TCommandLine& line, QString& error)
     return true;
 }
 
-void TEngineLifetime::finish()
+void EngineLifetime::finish()
 {
     if (finished_)
         return;
@@ -37,3 +39,5 @@ void TEngineLifetime::finish()
     // The whole run's log, beside the user data (log.txt in UserData keeps it too).
     saveTextList(homeFolder + QStringLiteral("/system.log"), logSnapshot());
 }
+
+} // namespace telmir

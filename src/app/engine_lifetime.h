@@ -4,29 +4,33 @@
 
 #include <QString>
 
+namespace telmir {
+
 // The engine's life, the same for both front ends: start-up with the user's data in place
 // before any datagram is analysed and the user announced online; at the end the offline
 // announcement, the shutdown in its one safe order, and the run's log.
-class TEngineLifetime {
+class EngineLifetime {
 public:
-    TEngineLifetime() = default;
-    ~TEngineLifetime() { finish(); }
+    EngineLifetime() = default;
+    ~EngineLifetime() { finish(); }
 
     // False when the engine cannot start; `error` then holds the start-up failure message
     // followed by its cause, on two lines.
-    bool start(const TCommandLine& line, QString& error);
-    Tudpcore& core() { return core_; }
+    bool start(const CommandLine& line, QString& error);
+    CoreEngine& core() { return core_; }
     // Idempotent.
     void finish();
 
-    TEngineLifetime(const TEngineLifetime&) = delete;
-    TEngineLifetime& operator=(const TEngineLifetime&) = delete;
+    EngineLifetime(const EngineLifetime&) = delete;
+    EngineLifetime& operator=(const EngineLifetime&) = delete;
 
 private:
-    Tudpcore core_;
+    CoreEngine core_;
     bool started_ = false;
     bool finished_ = false;
 };
 
 // The start-up failure text ("应用程序无法启动，初始化失败。").
 QString startFailureText();
+
+} // namespace telmir

@@ -5,10 +5,12 @@
 #include <QObject>
 #include <exception>
 
+namespace telmir {
+
 // The application object of either front end. An error that escapes an event handler is not
 // shown to the user: it goes into the program log with its time, and the program goes on.
 template <class Application>
-class TLoggingApplication : public Application {
+class LoggingApplication : public Application {
 public:
     using Application::Application;
 
@@ -24,3 +26,5 @@ public:
         return false;
     }
 };
+
+} // namespace telmir

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace telmir;
+
 namespace {
 
 bool displayAvailable() { return desktopDisplayReachable(); }
@@ -34,10 +36,10 @@ QStringList arguments(int argc, char** argv)
     return arguments;
 }
 
-int runConsole(Tudpcore& core, const TCommandLine& line)
+int runConsole(CoreEngine& core, const CommandLine& line)
 {
-    TConsoleFrontEnd console(core);
-    QObject::connect(&console, &TConsoleFrontEnd::quitRequested, qApp, &QCoreApplication::quit,
+    ConsoleFrontEnd console(core);
+    QObject::connect(&console, &ConsoleFrontEnd::quitRequested, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     console.start(line.script);
     return QCoreApplication::exec();
@@ -65,9 +67,9 @@ int main(int argc, char** argv)
 
     std::unique_ptr<QCoreApplication> application;
     if (console)
-        application = std::make_unique<TLoggingApplication<QCoreApplication>>(argc, argv);
+        application = std::make_unique<LoggingApplication<QCoreApplication>>(argc, argv);
     else
-        application = std::make_unique<TLoggingApplication<QApplication>>(argc, argv);
+        application = std::make_unique<LoggingApplication<QApplication>>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Telmir 2012"));
     // The program speaks Chinese; so do the toolkit's own dialogs (font and file choosers).
     QTranslator toolkitTexts;
@@ -79,13 +81,13 @@ int main(int argc, char** argv)
     homeFolder = line->Home.isEmpty() ? programFolder : QDir(line->Home).absolutePath();
     initShare(line->address);
 
-    TSingleInstance instance(programFolder, localAddress);
+    SingleInstance instance(programFolder, localAddress);
     if (!instance.tryLock()) {
         printError(QStringLiteral("Telmir is already running for %1 in %2.").arg(localAddress, programFolder));
         return 3;
     }
 
-    TEngineLifetime engine;
+    EngineLifetime engine;
     if (!engine.start(*line, error)) {
         printError(error);
         if (!console)

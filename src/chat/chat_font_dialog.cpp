@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TChatFontDialog::TChatFontDialog(const TFontFormat& font, QWidget* parent) : QDialog(parent)
+namespace telmir {
+
+ChatFontDialog::ChatFontDialog(const FontFormat& font, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("字体"));
     fonts_ = new QFontDialog(fontOf(font), this);
@@ -17,7 +19,7 @@ TChatFontDialog::TChatFontDialog(const TFontFormat& font, QWidget* parent) : QDi
     fonts_->setWindowFlags(Qt::Widget); // a part of this dialog, not a window of its own
 
     colorButton_ = new QPushButton(QStringLiteral("颜色..."), this);
-    connect(colorButton_, &QPushButton::clicked, this, &TChatFontDialog::chooseColor);
+    connect(colorButton_, &QPushButton::clicked, this, &ChatFontDialog::chooseColor);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
@@ -34,7 +36,7 @@ TChatFontDialog::TChatFontDialog(const TFontFormat& font, QWidget* parent) : QDi
     setColor(colorOfText(font.color));
 }
 
-void TChatFontDialog::setColor(const QColor& color)
+void ChatFontDialog::setColor(const QColor& color)
 {
     color_ = color;
     QPixmap swatch(14, 14);
@@ -42,11 +44,13 @@ void TChatFontDialog::setColor(const QColor& color)
     colorButton_->setIcon(QIcon(swatch));
 }
 
-void TChatFontDialog::chooseColor()
+void ChatFontDialog::chooseColor()
 {
     const QColor chosen = QColorDialog::getColor(color_, this, QStringLiteral("颜色"));
     if (chosen.isValid())
         setColor(chosen);
 }
 
-TFontFormat TChatFontDialog::chosenFont() const { return fontFormatOf(fonts_->currentFont(), color_); }
+FontFormat ChatFontDialog::chosenFont() const { return fontFormatOf(fonts_->currentFont(), color_); }
+
+} // namespace telmir

@@ -6,13 +6,16 @@
 class QFontDialog;
 class QPushButton;
 
+namespace telmir {
+
+
 // The font of the user's messages: typeface, size, styles and colour in one dialog.
-class TChatFontDialog : public QDialog {
+class ChatFontDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TChatFontDialog(const TFontFormat& font, QWidget* parent = nullptr);
+    explicit ChatFontDialog(const FontFormat& font, QWidget* parent = nullptr);
 
-    TFontFormat chosenFont() const;
+    FontFormat chosenFont() const;
     void setColor(const QColor& color);
 
 private:
@@ -22,3 +25,5 @@ private:
     QPushButton* colorButton_ = nullptr;
     QColor color_;
 };
+
+} // namespace telmir

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QPalette>
 
+namespace telmir {
+
 namespace {
 
 constexpr std::uint32_t SystemColorFlag = 0xFF000000;
@@ -41,7 +43,7 @@ QColor colorOfText(const QString& colorText)
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
-QFont fontOf(const TFontFormat& font)
+QFont fontOf(const FontFormat& font)
 {
     QFont result;
     if (!font.name.isEmpty())
@@ -56,7 +58,7 @@ QFont fontOf(const TFontFormat& font)
     return result;
 }
 
-QTextCharFormat charFormatOf(const TFontFormat& font)
+QTextCharFormat charFormatOf(const FontFormat& font)
 {
     QTextCharFormat format;
     format.setFont(fontOf(font), QTextCharFormat::FontPropertiesAll);
@@ -64,9 +66,9 @@ QTextCharFormat charFormatOf(const TFontFormat& font)
     return format;
 }
 
-TFontFormat fontFormatOf(const QFont& font, const QColor& color)
+FontFormat fontFormatOf(const QFont& font, const QColor& color)
 {
-    TFontFormat result;
+    FontFormat result;
     result.name = font.family();
     result.Size = font.pointSize() > 0 ? font.pointSize() : DefaultChatFontSize;
     unsigned styles = 0;
@@ -83,3 +85,5 @@ TFontFormat fontFormatOf(const QFont& font, const QColor& color)
     result.color = colorText(std::uint32_t(rgb.red()) | std::uint32_t(rgb.green()) << 8 | std::uint32_t(rgb.blue()) << 16);
     return result;
 }
+
+} // namespace telmir

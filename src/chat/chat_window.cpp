@@ -10,11 +10,13 @@
 #include <QScreen>
 #include <QPointer>
 
+namespace telmir {
+
 namespace {
 
-QHash<QString, QPointer<TfrmMessage>>& openForms()
+QHash<QString, QPointer<ChatWindow>>& openForms()
 {
-    static QHash<QString, QPointer<TfrmMessage>> forms; // by lower-case sign
+    static QHash<QString, QPointer<ChatWindow>> forms; // by lower-case sign
     return forms;
 }
 
@@ -22,7 +24,7 @@ QString formKey(const QString& sign) { return sign.toLower(); }
 
 // A new chat opens in the middle of the screen, each further one a little lower and to the
 // right, so none hides another completely.
-void placeNewForm(TfrmMessage* form)
+void placeNewForm(ChatWindow* form)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
@@ -37,7 +39,7 @@ void placeNewForm(TfrmMessage* form)
                frame.topLeft().y() < area.top() ? area.top() : frame.top());
 }
 
-void bringUp(TfrmMessage* form)
+void bringUp(ChatWindow* form)
 {
     if (form->isMinimized())
         form->showNormal();
@@ -49,19 +51,19 @@ void bringUp(TfrmMessage* form)
 
 } // namespace
 
-TfrmMessage* openTalkForm(const QString& sign, telmir::ChatSessions& sessions)
+ChatWindow* openTalkForm(const QString& sign, telmir::ChatSessions& sessions)
 {
     telmir::ChatSession* session = sessions.open(sign);
     if (!session)
         return nullptr; // the own sign, or not a contact
-    if (auto* open = static_cast<TfrmMessage*>(findTalkForm(sign))) {
+    if (auto* open = static_cast<ChatWindow*>(findTalkForm(sign))) {
         bringUp(open);
         return open;
     }
-    auto* form = new TfrmMessage(*session);
+    auto* form = new ChatWindow(*session);
     placeNewForm(form);
     openForms().insert(formKey(sign), form);
-    QObject::connect(form, &TfrmMessage::unbound, &sessions, [&sessions](const QString& closed) {
+    QObject::connect(form, &ChatWindow::unbound, &sessions, [&sessions](const QString& closed) {
         openForms().remove(formKey(closed));
         sessions.close(closed);
     });
@@ -70,7 +72,7 @@ TfrmMessage* openTalkForm(const QString& sign, telmir::ChatSessions& sessions)
     return form;
 }
 
-TTalkForm* findTalkForm(const QString& sign)
+ChatWindowFrame* findTalkForm(const QString& sign)
 {
     const auto found = openForms().constFind(formKey(sign));
     return found == openForms().constEnd() ? nullptr : found->data();
@@ -79,7 +81,7 @@ TTalkForm* findTalkForm(const QString& sign)
 void closeAllTalkForms()
 {
     const auto forms = openForms().values();
-    for (const QPointer<TfrmMessage>& form : forms) {
+    for (const QPointer<ChatWindow>& form : forms) {
         if (!form)
             continue;
         form->closeWithoutAsking();
@@ -88,8 +90,10 @@ void closeAllTalkForms()
     openForms().clear();
 }
 
-TChatWindowHooks& chatWindowHooks()
+ChatWindowHooks& chatWindowHooks()
 {
-    static TChatWindowHooks hooks;
+    static ChatWindowHooks hooks;
     return hooks;
 }
+
+} // namespace telmir

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+namespace telmir {
+
 namespace {
 
 constexpr int PanelMargin = 12; // the work panel is this much narrower than the work area
@@ -30,7 +32,7 @@ void showCardText(QLabel* label, const QString& text)
 
 } // namespace
 
-TFrmExpandWorkForm::TFrmExpandWorkForm(QWidget* parent) : QWidget(parent)
+WorkArea::WorkArea(QWidget* parent) : QWidget(parent)
 {
     Panel_WorkArea = new QWidget(this);
     Panel_WorkArea->setObjectName(QStringLiteral("Panel_WorkArea"));
@@ -39,8 +41,8 @@ TFrmExpandWorkForm::TFrmExpandWorkForm(QWidget* parent) : QWidget(parent)
     white.setColor(QPalette::Window, Qt::white);
     Panel_WorkArea->setPalette(white);
 
-    Img_BorderTop = new TSkinImage(Panel_WorkArea, TSkinImage::TFill::Stretch);
-    Img_BorderDown = new TSkinImage(Panel_WorkArea, TSkinImage::TFill::Stretch);
+    Img_BorderTop = new SkinImage(Panel_WorkArea, SkinImage::Fill::Stretch);
+    Img_BorderDown = new SkinImage(Panel_WorkArea, SkinImage::Fill::Stretch);
     Img_BorderLeft = new QWidget(Panel_WorkArea);
     Img_BorderRight = new QWidget(Panel_WorkArea);
     for (QWidget* line : {Img_BorderLeft, Img_BorderRight}) {
@@ -49,11 +51,11 @@ TFrmExpandWorkForm::TFrmExpandWorkForm(QWidget* parent) : QWidget(parent)
         colour.setColor(QPalette::Window, QColor(0x8d, 0xb9, 0xe0));
         line->setPalette(colour);
     }
-    Lab_Button_ViewUserInfo = new TClickLabel(QStringLiteral("详细信息"), Panel_WorkArea);
+    Lab_Button_ViewUserInfo = new ClickLabel(QStringLiteral("详细信息"), Panel_WorkArea);
     Lab_Button_ViewUserInfo->setStyleSheet(QStringLiteral("color: #1766a6; text-decoration: underline;"));
     Lab_Button_ViewUserInfo->setCursor(Qt::PointingHandCursor);
     Lab_Button_ViewUserInfo->adjustSize();
-    connect(Lab_Button_ViewUserInfo, &TClickLabel::clicked, this, &TFrmExpandWorkForm::viewUserInfoClicked);
+    connect(Lab_Button_ViewUserInfo, &ClickLabel::clicked, this, &WorkArea::viewUserInfoClicked);
 
     buildTabs();
     for (int page = 0; page < 4; ++page) {
@@ -82,7 +84,7 @@ TFrmExpandWorkForm::TFrmExpandWorkForm(QWidget* parent) : QWidget(parent)
     showContactPage();
 }
 
-TFrmExpandWorkForm::~TFrmExpandWorkForm()
+WorkArea::~WorkArea()
 {
     // Each pane's destruction ends its session: transfers last to first, then the others.
     while (!transferPanes_.isEmpty())
@@ -93,13 +95,13 @@ TFrmExpandWorkForm::~TFrmExpandWorkForm()
     remotePane_ = nullptr;
 }
 
-void TFrmExpandWorkForm::buildTabs()
+void WorkArea::buildTabs()
 {
     Panel_TitleBox = new QWidget(Panel_WorkArea);
     Panel_TitleBox->hide();
     static const char* const Captions[4] = {"联系人", "文件传输", "语音视频", "远程协助"};
     for (int tab = 0; tab < 4; ++tab) {
-        Image_PageTitle[tab] = new TClickLabel(Panel_TitleBox);
+        Image_PageTitle[tab] = new ClickLabel(Panel_TitleBox);
         Image_PageTitle[tab]->setFixedSize(64, TitleBoxHeight);
         Image_PageTitle[tab]->setScaledContents(true);
         Image_PageTitle[tab]->hide();
@@ -107,7 +109,7 @@ void TFrmExpandWorkForm::buildTabs()
         Lab_PageTitle[tab]->setAlignment(Qt::AlignCenter);
         Lab_PageTitle[tab]->setAttribute(Qt::WA_TransparentForMouseEvents);
         Lab_PageTitle[tab]->setStyleSheet(QStringLiteral("color: white;"));
-        connect(Image_PageTitle[tab], &TClickLabel::clicked, this, [this, tab] {
+        connect(Image_PageTitle[tab], &ClickLabel::clicked, this, [this, tab] {
             switch (tab) {
             case pgContact:
                 showContactPage();
@@ -126,7 +128,7 @@ void TFrmExpandWorkForm::buildTabs()
     }
 }
 
-void TFrmExpandWorkForm::buildCard()
+void WorkArea::buildCard()
 {
     QWidget* card = Panel_Page[pgContact];
     Img_UserImage = new QLabel(card);
@@ -141,9 +143,9 @@ void TFrmExpandWorkForm::buildCard()
     showContactCard(QString(), QString(), QString(), QString(), QString());
 }
 
-void TFrmExpandWorkForm::bindChatWindow(QWidget* chatWindow) { chatWindow_ = chatWindow; }
+void WorkArea::bindChatWindow(QWidget* chatWindow) { chatWindow_ = chatWindow; }
 
-void TFrmExpandWorkForm::showContactCard(const QString& name, const QString& mobile, const QString& avatarFile,
+void WorkArea::showContactCard(const QString& name, const QString& mobile, const QString& avatarFile,
                                          const QString& net, const QString& telephone)
 {
     Lab_UserName->setText(name);
@@ -160,12 +162,12 @@ void TFrmExpandWorkForm::showContactCard(const QString& name, const QString& mob
     arrangePanel();
 }
 
-quint64 TFrmExpandWorkForm::paneHandle(const QWidget* pane)
+quint64 WorkArea::paneHandle(const QWidget* pane)
 {
     return pane ? pane->property(HandleProperty).toULongLong() : 0;
 }
 
-void TFrmExpandWorkForm::addTransferPane(QWidget* pane)
+void WorkArea::addTransferPane(QWidget* pane)
 {
     static quint64 lastHandle = 0;
     if (!pane || transferPanes_.contains(pane))
@@ -178,7 +180,7 @@ void TFrmExpandWorkForm::addTransferPane(QWidget* pane)
     emit panesChanged();
 }
 
-void TFrmExpandWorkForm::setMediaPane(QWidget* pane)
+void WorkArea::setMediaPane(QWidget* pane)
 {
     if (!pane || pane == mediaPane_)
         return;
@@ -192,7 +194,7 @@ void TFrmExpandWorkForm::setMediaPane(QWidget* pane)
     emit panesChanged();
 }
 
-void TFrmExpandWorkForm::setRemotePane(QWidget* pane)
+void WorkArea::setRemotePane(QWidget* pane)
 {
     if (!pane || pane == remotePane_)
         return;
@@ -206,16 +208,16 @@ void TFrmExpandWorkForm::setRemotePane(QWidget* pane)
     emit panesChanged();
 }
 
-bool TFrmExpandWorkForm::tabVisible(TPage page) const { return !Image_PageTitle[page]->isHidden(); }
+bool WorkArea::tabVisible(Page page) const { return !Image_PageTitle[page]->isHidden(); }
 
-void TFrmExpandWorkForm::showOnlyPage(TPage page)
+void WorkArea::showOnlyPage(Page page)
 {
     for (int index = 0; index < 4; ++index)
         Panel_Page[index]->setVisible(index == page);
     currentPage_ = page;
 }
 
-void TFrmExpandWorkForm::showContactPage()
+void WorkArea::showContactPage()
 {
     showOnlyPage(pgContact);
     Image_PageTitle[pgContact]->show();
@@ -224,11 +226,11 @@ void TFrmExpandWorkForm::showContactPage()
     arrangePanel();
 }
 
-void TFrmExpandWorkForm::showTransfersPage() { showSessionPage(pgTransfers, TransfersWidth); }
-void TFrmExpandWorkForm::showMediaPage() { showSessionPage(pgMedia, MediaWidth); }
-void TFrmExpandWorkForm::showRemotePage() { showSessionPage(pgRemote, RemoteWidth); }
+void WorkArea::showTransfersPage() { showSessionPage(pgTransfers, TransfersWidth); }
+void WorkArea::showMediaPage() { showSessionPage(pgMedia, MediaWidth); }
+void WorkArea::showRemotePage() { showSessionPage(pgRemote, RemoteWidth); }
 
-void TFrmExpandWorkForm::showSessionPage(TPage page, int width)
+void WorkArea::showSessionPage(Page page, int width)
 {
     if (isHidden()) {
         show();
@@ -258,7 +260,7 @@ void TFrmExpandWorkForm::showSessionPage(TPage page, int width)
     setUpdatesEnabled(true);
 }
 
-void TFrmExpandWorkForm::removeTransferPane(quint64 handle)
+void WorkArea::removeTransferPane(quint64 handle)
 {
     if (handle != 0) {
         for (qsizetype index = transferPanes_.size() - 1; index >= 0; --index) {
@@ -273,7 +275,7 @@ void TFrmExpandWorkForm::removeTransferPane(quint64 handle)
     emit panesChanged();
 }
 
-void TFrmExpandWorkForm::closeTransfersPage()
+void WorkArea::closeTransfersPage()
 {
     Panel_Page[pgTransfers]->hide();
     Image_PageTitle[pgTransfers]->hide();
@@ -283,7 +285,7 @@ void TFrmExpandWorkForm::closeTransfersPage()
     showContactPage();
 }
 
-void TFrmExpandWorkForm::removeMediaPane()
+void WorkArea::removeMediaPane()
 {
     delete mediaPane_;
     mediaPane_ = nullptr;
@@ -304,7 +306,7 @@ void TFrmExpandWorkForm::removeMediaPane()
     emit panesChanged();
 }
 
-void TFrmExpandWorkForm::removeRemotePane()
+void WorkArea::removeRemotePane()
 {
     delete remotePane_;
     remotePane_ = nullptr;
@@ -323,14 +325,14 @@ void TFrmExpandWorkForm::removeRemotePane()
     emit panesChanged();
 }
 
-void TFrmExpandWorkForm::backToCard()
+void WorkArea::backToCard()
 {
     if (width() != BaseWidth)
         changeWidth(BaseWidth);
     Panel_TitleBox->hide();
 }
 
-void TFrmExpandWorkForm::restoreSavedHeight()
+void WorkArea::restoreSavedHeight()
 {
     if (savedHeight_ > 0 && chatWindow_ && chatWindow_->height() >= SessionMinHeight) {
         chatWindow_->resize(chatWindow_->width(), savedHeight_);
@@ -338,7 +340,7 @@ void TFrmExpandWorkForm::restoreSavedHeight()
     }
 }
 
-void TFrmExpandWorkForm::changeWidth(int width)
+void WorkArea::changeWidth(int width)
 {
     const int delta = width - this->width();
     if (delta == 0)
@@ -349,11 +351,11 @@ void TFrmExpandWorkForm::changeWidth(int width)
     arrangePanel();
 }
 
-void TFrmExpandWorkForm::arrangeTabs()
+void WorkArea::arrangeTabs()
 {
     int x = 0;
     for (int tab = 0; tab < 4; ++tab) {
-        if (!tabVisible(TPage(tab)))
+        if (!tabVisible(Page(tab)))
             continue;
         Image_PageTitle[tab]->move(x, 0);
         Lab_PageTitle[tab]->setGeometry(Image_PageTitle[tab]->rect()); // centred on its picture
@@ -361,7 +363,7 @@ void TFrmExpandWorkForm::arrangeTabs()
     }
 }
 
-void TFrmExpandWorkForm::markActiveTab(TPage page)
+void WorkArea::markActiveTab(Page page)
 {
     for (int tab = 0; tab < 4; ++tab) {
         const QPixmap picture = loadSkinPixmap(tab == page ? QStringLiteral("TabSheet.bmp") : QStringLiteral("TabSheetNA.bmp"));
@@ -370,20 +372,20 @@ void TFrmExpandWorkForm::markActiveTab(TPage page)
     }
 }
 
-void TFrmExpandWorkForm::loadBorders(bool session)
+void WorkArea::loadBorders(bool session)
 {
     Img_BorderTop->loadSkin(session ? QStringLiteral("Dis044.jpg") : QStringLiteral("Dis043.jpg"));
     Img_BorderDown->loadSkin(session ? QStringLiteral("Dis041.jpg") : QStringLiteral("Dis042.jpg"));
     arrangePanel();
 }
 
-void TFrmExpandWorkForm::resizeEvent(QResizeEvent* event)
+void WorkArea::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     arrangePanel();
 }
 
-void TFrmExpandWorkForm::arrangePanel()
+void WorkArea::arrangePanel()
 {
     const bool fullHeight = hasTransferPanes() || tabVisible(pgMedia) || tabVisible(pgRemote);
     const int panelWidth = qMax(0, width() - PanelMargin);
@@ -410,7 +412,7 @@ void TFrmExpandWorkForm::arrangePanel()
     arrangeCard();
 }
 
-void TFrmExpandWorkForm::arrangeCard()
+void WorkArea::arrangeCard()
 {
     const int cardWidth = Panel_WorkArea->width();
     Img_UserImage->move((Panel_Page[pgContact]->width() - Img_UserImage->width()) / 2, 8);
@@ -420,3 +422,5 @@ void TFrmExpandWorkForm::arrangeCard()
         y += CardLineHeight;
     }
 }
+
+} // namespace telmir

@@ -7,14 +7,17 @@
 
 class QScrollArea;
 class QVBoxLayout;
-class TClickLabel;
-class TSkinImage;
+
+namespace telmir {
+
+class ClickLabel;
+class SkinImage;
 
 // The side work area at the right edge of a chat window: a contact card and, on tabbed
 // pages, the panes of the file transfers, the audio/video session and the remote-assistance
 // session with the contact. It widens and narrows the chat window as pages come and go, and
 // it owns its panes: freeing a pane ends its session.
-class TFrmExpandWorkForm : public QWidget {
+class WorkArea : public QWidget {
     Q_OBJECT
 public:
     static constexpr int InitialWidth = 166; // as the chat window places it at first
@@ -26,10 +29,10 @@ public:
     static constexpr int CardHeight = 220;
     static constexpr int PanelLeft = 9;
     static constexpr int AvatarBox = 106;
-    enum TPage { pgContact = 0, pgTransfers = 1, pgMedia = 2, pgRemote = 3 };
+    enum Page { pgContact = 0, pgTransfers = 1, pgMedia = 2, pgRemote = 3 };
 
-    explicit TFrmExpandWorkForm(QWidget* parent = nullptr);
-    ~TFrmExpandWorkForm() override;
+    explicit WorkArea(QWidget* parent = nullptr);
+    ~WorkArea() override;
 
     // The window that grows and shrinks with the work area.
     void bindChatWindow(QWidget* chatWindow);
@@ -59,17 +62,17 @@ public:
     int transferPaneCount() const { return int(transferPanes_.size()); }
     int savedHeight() const { return savedHeight_; }
     // The page in front.
-    TPage currentPage() const { return currentPage_; }
-    bool tabVisible(TPage page) const;
+    Page currentPage() const { return currentPage_; }
+    bool tabVisible(Page page) const;
 
     QWidget* Panel_WorkArea = nullptr;
-    TSkinImage* Img_BorderTop = nullptr;
-    TSkinImage* Img_BorderDown = nullptr;
+    SkinImage* Img_BorderTop = nullptr;
+    SkinImage* Img_BorderDown = nullptr;
     QWidget* Img_BorderLeft = nullptr;
     QWidget* Img_BorderRight = nullptr;
-    TClickLabel* Lab_Button_ViewUserInfo = nullptr;
+    ClickLabel* Lab_Button_ViewUserInfo = nullptr;
     QWidget* Panel_TitleBox = nullptr;
-    std::array<TClickLabel*, 4> Image_PageTitle{};
+    std::array<ClickLabel*, 4> Image_PageTitle{};
     std::array<QLabel*, 4> Lab_PageTitle{};
     std::array<QWidget*, 4> Panel_Page{};
     QLabel* Img_UserImage = nullptr;
@@ -90,10 +93,10 @@ protected:
 private:
     void buildCard();
     void buildTabs();
-    void showSessionPage(TPage page, int width);
-    void showOnlyPage(TPage page);
+    void showSessionPage(Page page, int width);
+    void showOnlyPage(Page page);
     void arrangeTabs();
-    void markActiveTab(TPage page);
+    void markActiveTab(Page page);
     void loadBorders(bool session);
     void changeWidth(int width);   // the chat window follows by the same amount
     void backToCard();             // width 160, no tab bar
@@ -107,6 +110,8 @@ private:
     QList<QWidget*> transferPanes_;
     QWidget* mediaPane_ = nullptr;
     QWidget* remotePane_ = nullptr;
-    TPage currentPage_ = pgContact;
+    Page currentPage_ = pgContact;
     int savedHeight_ = 0;
 };
+
+} // namespace telmir

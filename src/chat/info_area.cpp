@@ -4,7 +4,9 @@
 
 #include <QHBoxLayout>
 
-TInfoArea::TInfoArea(QWidget* parent) : QWidget(parent)
+namespace telmir {
+
+InfoArea::InfoArea(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Image_InfoArea"));
     setAttribute(Qt::WA_StyledBackground);
@@ -20,11 +22,11 @@ TInfoArea::TInfoArea(QWidget* parent) : QWidget(parent)
 
     hideInfoTimer = new QTimer(this);
     hideInfoTimer->setInterval(1000);
-    connect(hideInfoTimer, &QTimer::timeout, this, &TInfoArea::hideInfoTimerTimer);
+    connect(hideInfoTimer, &QTimer::timeout, this, &InfoArea::hideInfoTimerTimer);
     hide();
 }
 
-void TInfoArea::showInfo(const QString& text, int icon, bool autoHide)
+void InfoArea::showInfo(const QString& text, int icon, bool autoHide)
 {
     icon_ = icon;
     const QPixmap picture = loadSkinPixmap(QStringLiteral("Info%1.png").arg(icon));
@@ -40,14 +42,16 @@ void TInfoArea::showInfo(const QString& text, int icon, bool autoHide)
     show();
 }
 
-void TInfoArea::hideInfo()
+void InfoArea::hideInfo()
 {
     hideInfoTimer->stop();
     hide();
 }
 
-void TInfoArea::hideInfoTimerTimer()
+void InfoArea::hideInfoTimerTimer()
 {
     if (--ticksLeft_ <= 0)
         hideInfo();
 }
+
+} // namespace telmir

@@ -3,15 +3,17 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace telmir {
+
 // The chat window's information bar: one of five icons and a short text, hidden again after
 // five ticks of a one-second timer when the caller asks for it.
-class TInfoArea : public QWidget {
+class InfoArea : public QWidget {
     Q_OBJECT
 public:
-    enum TInfoIcon { iiInformation = 0, iiSuccess = 1, iiWarning = 2, iiError = 3, iiQuestion = 4 };
+    enum InfoIcon { iiInformation = 0, iiSuccess = 1, iiWarning = 2, iiError = 3, iiQuestion = 4 };
     static constexpr int HideTicks = 5;
 
-    explicit TInfoArea(QWidget* parent = nullptr);
+    explicit InfoArea(QWidget* parent = nullptr);
 
     void showInfo(const QString& text, int icon, bool autoHide);
     void hideInfo();
@@ -30,3 +32,5 @@ private:
     int icon_ = -1;
     int ticksLeft_ = 0;
 };
+
+} // namespace telmir

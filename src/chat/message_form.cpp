@@ -32,21 +32,23 @@
 #include <QToolButton>
 #include <QUrl>
 
+namespace telmir {
+
 namespace {
 
 const QString TypingMark = QStringLiteral(" 正在输入...");
 
 // The contact-tree picture for a status and sex: man online 2, offline 3, away 4; woman 5, 6, 7.
-int statusPictureName(const TContactRecord& contact)
+int statusPictureName(const ContactRecord& contact)
 {
     const int state = contact.status() == StatusOnline ? 0 : contact.status() == StatusAway ? 2 : 1;
     const bool woman = contact.sex().contains(QStringLiteral("女"));
     return (woman ? 5 : 2) + state;
 }
 
-QString avatarFileOf(const TContactRecord& contact)
+QString avatarFileOf(const ContactRecord& contact)
 {
-    return services.images ? images().avatarFile(contact.pictureId()) : TImageOle::defaultAvatarFile();
+    return services.images ? images().avatarFile(contact.pictureId()) : ImageCache::defaultAvatarFile();
 }
 
 bool isWebLink(const QUrl& url)
@@ -58,17 +60,17 @@ bool isWebLink(const QUrl& url)
 
 } // namespace
 
-TfrmMessage::TfrmMessage(telmir::ChatSession& session, QWidget* parent)
-    : TTalkForm(parent), context_(session.context()), session_(&session), sign_(session.sign()), bound_(true)
+ChatWindow::ChatWindow(telmir::ChatSession& session, QWidget* parent)
+    : ChatWindowFrame(parent), context_(session.context()), session_(&session), sign_(session.sign()), bound_(true)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    Image_InfoArea->showInfo(QStringLiteral("欢迎使用KestrinIM系统！"), TInfoArea::iiInformation, true);
+    Image_InfoArea->showInfo(QStringLiteral("欢迎使用KestrinIM系统！"), InfoArea::iiInformation, true);
     main_memo->prepare();
     Send_Memo->prepare();
     main_memo->pictureFile = [](const QString& name) { return services.images ? images().pictureFile(name) : QString(); };
 
-    connect(&session, &telmir::ChatSession::eventArrived, this, &TfrmMessage::doChatEvent);
-    connect(&session, &telmir::ChatSession::peerTypingChanged, this, &TfrmMessage::showCaption);
+    connect(&session, &telmir::ChatSession::eventArrived, this, &ChatWindow::doChatEvent);
+    connect(&session, &telmir::ChatSession::peerTypingChanged, this, &ChatWindow::showCaption);
     connect(&session, &QObject::destroyed, this, [this] {
         if (!bound_)
             return;
@@ -79,13 +81,13 @@ TfrmMessage::TfrmMessage(telmir::ChatSession& session, QWidget* parent)
     bindCommands();
 }
 
-TfrmMessage::~TfrmMessage() { unbind(); }
+ChatWindow::~ChatWindow() { unbind(); }
 
-void TfrmMessage::bindCommands()
+void ChatWindow::bindCommands()
 {
-    connect(Lab_SendMsg, &TClickLabel::clicked, this, &TfrmMessage::sendChatMessage);
+    connect(Lab_SendMsg, &ClickLabel::clicked, this, &ChatWindow::sendChatMessage);
     auto* sendShortcut = new QShortcut(QKeySequence(QStringLiteral("Alt+S")), this);
-    connect(sendShortcut, &QShortcut::activated, this, &TfrmMessage::sendChatMessage);
+    connect(sendShortcut, &QShortcut::activated, this, &ChatWindow::sendChatMessage);
 
     sendKeyPopup = new QMenu(this);
     auto* sendKeys = new QActionGroup(sendKeyPopup);
@@ -100,7 +102,7 @@ void TfrmMessage::bindCommands()
     });
     connect(enterSends, &QAction::triggered, this, [this] { setPressEnterSend(true); });
     connect(ctrlEnterSends, &QAction::triggered, this, [this] { setPressEnterSend(false); });
-    connect(Lab_SendMsgMenu, &TClickLabel::clicked, this, [this] { sendKeyPopup->popup(QCursor::pos()); });
+    connect(Lab_SendMsgMenu, &ClickLabel::clicked, this, [this] { sendKeyPopup->popup(QCursor::pos()); });
 
     shortCutPopup = new QMenu(this);
     shortCutPopup->setToolTipsVisible(true);
@@ -108,35 +110,35 @@ void TfrmMessage::bindCommands()
         buildQuickReplyMenu();
         shortCutPopup->popup(QCursor::pos());
     });
-    connect(Tsb_Font, &QToolButton::clicked, this, &TfrmMessage::openFontDialog);
+    connect(Tsb_Font, &QToolButton::clicked, this, &ChatWindow::openFontDialog);
 
     // session buttons, pictures, emoticons and screen capture are not offered yet.
     for (QWidget* later : std::initializer_list<QWidget*>{Lab_SendFile, Lab_VSChat, Lab_RmtControl, Tsb_Icon,
                                                           Tsb_SendImage, Tsb_CopyScreen})
         later->setEnabled(false);
 
-    connect(workArea, &TFrmExpandWorkForm::viewUserInfoClicked, this, [this] {
+    connect(workArea, &WorkArea::viewUserInfoClicked, this, [this] {
         if (chatWindowHooks().showFriendInfo)
             chatWindowHooks().showFriendInfo(sign_);
     });
     Lab_FormCaption->installEventFilter(this);
 
-    for (TRichEditOle* control : {main_memo, Send_Memo}) {
+    for (RichTextView* control : {main_memo, Send_Memo}) {
         control->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(control, &QWidget::customContextMenuRequested, this, [this, control] {
             QMenu* menu = buildDialogPopup(control);
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->popup(QCursor::pos());
         });
-        connect(control, &TRichEditOle::urlClick, this, &TfrmMessage::openLink);
+        connect(control, &RichTextView::urlClick, this, &ChatWindow::openLink);
     }
-    connect(Send_Memo, &QTextEdit::textChanged, this, &TfrmMessage::sendMemoChanged);
+    connect(Send_Memo, &QTextEdit::textChanged, this, &ChatWindow::sendMemoChanged);
     Send_Memo->installEventFilter(this);
     main_memo->installEventFilter(this);
     main_memo->viewport()->installEventFilter(this);
 }
 
-void TfrmMessage::unbind()
+void ChatWindow::unbind()
 {
     if (!bound_)
         return;
@@ -145,7 +147,7 @@ void TfrmMessage::unbind()
     emit unbound(sign_);
 }
 
-void TfrmMessage::formShow()
+void ChatWindow::formShow()
 {
     Send_Memo->applyFont(settings.font);
     refreshHeader(true);
@@ -153,27 +155,27 @@ void TfrmMessage::formShow()
     Send_Memo->setFocus();
 }
 
-QString TfrmMessage::ownNickName() const
+QString ChatWindow::ownNickName() const
 {
-    TContactRecord own;
+    ContactRecord own;
     return context_.users.get(ownSign, own) ? own.nickName() : QString();
 }
 
-void TfrmMessage::showUnreadMessages()
+void ChatWindow::showUnreadMessages()
 {
-    TContactRecord contact;
+    ContactRecord contact;
     if (!context_.users.get(sign_, contact))
         return;
     const QString ownName = ownNickName();
     if (!session_)
         return;
-    for (const TChatRecord& message : session_->takeUnread())
+    for (const HistoryRecord& message : session_->takeUnread())
         backlog_.push_back({message.outgoing(), message.outgoing() ? ownName : contact.nickName(), defaultFontFormat(),
                             message.text(), message.time()});
     showBacklog();
 }
 
-void TfrmMessage::showBacklog()
+void ChatWindow::showBacklog()
 {
     // A long backlog is written a slice at a time with the view locked, laid out once a
     // slice, so the window (and every other) stays responsive while it fills.
@@ -182,7 +184,7 @@ void TfrmMessage::showBacklog()
     writingBacklog_ = true;
     main_memo->lockRedraw(true);
     while (!backlog_.empty() && slice.elapsed() < BacklogSliceMilliseconds) {
-        const TShownMessage message = std::move(backlog_.front());
+        const ShownMessage message = std::move(backlog_.front());
         backlog_.pop_front();
         appendMessage(message.outgoing, message.name, message.font, message.text, message.time);
     }
@@ -190,10 +192,10 @@ void TfrmMessage::showBacklog()
     main_memo->lockRedraw(false);
     main_memo->scrollToEnd();
     if (!backlog_.empty())
-        QTimer::singleShot(0, this, &TfrmMessage::showBacklog);
+        QTimer::singleShot(0, this, &ChatWindow::showBacklog);
 }
 
-void TfrmMessage::showMessage(TShownMessage message)
+void ChatWindow::showMessage(ShownMessage message)
 {
     if (!backlog_.empty()) {
         backlog_.push_back(std::move(message)); // after the older ones still waiting
@@ -204,10 +206,10 @@ void TfrmMessage::showMessage(TShownMessage message)
 
 // ---- header ----
 
-void TfrmMessage::refreshHeader(bool firstShow)
+void ChatWindow::refreshHeader(bool firstShow)
 {
     Q_UNUSED(firstShow); // a missing avatar is fetched once pictures travel
-    TContactRecord contact;
+    ContactRecord contact;
     if (!context_.users.get(sign_, contact))
         return;
     contactCaption_ = contact.nickName() + QLatin1Char('(') + contact.userId() + QLatin1Char(')');
@@ -219,10 +221,10 @@ void TfrmMessage::refreshHeader(bool firstShow)
         Image_InfoArea->hideInfo();
         break;
     case StatusAway:
-        Image_InfoArea->showInfo(QStringLiteral("对方离开,可能无法立即回复"), TInfoArea::iiWarning, false);
+        Image_InfoArea->showInfo(QStringLiteral("对方离开,可能无法立即回复"), InfoArea::iiWarning, false);
         break;
     default:
-        Image_InfoArea->showInfo(QStringLiteral("对方不在线,可能无法立即回复"), TInfoArea::iiWarning, false);
+        Image_InfoArea->showInfo(QStringLiteral("对方不在线,可能无法立即回复"), InfoArea::iiWarning, false);
         if (session_)
             session_->setPeerTyping(false); // nobody types there any more
         break;
@@ -237,7 +239,7 @@ void TfrmMessage::refreshHeader(bool firstShow)
                               contact.phone());
 }
 
-void TfrmMessage::showCaption()
+void ChatWindow::showCaption()
 {
     const bool typing = session_ && session_->peerTyping();
     Lab_FormCaption->setText(typing ? contactCaption_ + TypingMark : contactCaption_);
@@ -246,7 +248,7 @@ void TfrmMessage::showCaption()
 
 // ---- events ----
 
-void TfrmMessage::doChatEvent(const TEventData& data)
+void ChatWindow::doChatEvent(const Event& data)
 {
     switch (data.code) {
     case evContactChanged:
@@ -279,18 +281,18 @@ void TfrmMessage::doChatEvent(const TEventData& data)
     }
 }
 
-void TfrmMessage::receiveMessage(const QString& record)
+void ChatWindow::receiveMessage(const QString& record)
 {
-    const std::optional<TChatMessage> message = readChatMessage(record, QDateTime::currentDateTime());
+    const std::optional<ChatMessage> message = readChatMessage(record, QDateTime::currentDateTime());
     if (!message)
         return;
-    TContactRecord contact;
+    ContactRecord contact;
     context_.users.get(sign_, contact);
     showMessage({false, contact.nickName(), message->font, message->text, message->time});
     flashWindow();
 }
 
-void TfrmMessage::flashWindow()
+void ChatWindow::flashWindow()
 {
     if (!isActiveWindow())
         QApplication::alert(this);
@@ -298,7 +300,7 @@ void TfrmMessage::flashWindow()
 
 // ---- the conversation ----
 
-void TfrmMessage::appendMessage(bool outgoing, const QString& name, const TFontFormat& font, const QString& text,
+void ChatWindow::appendMessage(bool outgoing, const QString& name, const FontFormat& font, const QString& text,
                                 const QDateTime& time)
 {
     if (!writingBacklog_)
@@ -319,7 +321,7 @@ void TfrmMessage::appendMessage(bool outgoing, const QString& name, const TFontF
     main_memo->endBlock();
 }
 
-void TfrmMessage::appendNotice(const QString& text)
+void ChatWindow::appendNotice(const QString& text)
 {
     main_memo->beginBlock();
     main_memo->setNoticeStyle();
@@ -332,20 +334,20 @@ void TfrmMessage::appendNotice(const QString& text)
 
 // ---- sending ----
 
-void TfrmMessage::sendChatMessage()
+void ChatWindow::sendChatMessage()
 {
-    TContactRecord contact, own;
+    ContactRecord contact, own;
     if (!session_ || !context_.users.get(sign_, contact) || !context_.users.get(ownSign, own))
         return; // the text stays in the input box
     QString sent;
     if (!session_->send(Send_Memo->getMessageText(), &sent))
         return;
-    const std::optional<TChatMessage> message = readChatMessage(sent, QDateTime::currentDateTime());
+    const std::optional<ChatMessage> message = readChatMessage(sent, QDateTime::currentDateTime());
     if (message)
         showMessage({true, own.nickName(), message->font, message->text, message->time});
 }
 
-void TfrmMessage::quickReply(const QString& text)
+void ChatWindow::quickReply(const QString& text)
 {
     Send_Memo->setFocus();
     suppressTyping_ = true; // a quick reply goes at once: no typing notice
@@ -358,7 +360,7 @@ void TfrmMessage::quickReply(const QString& text)
     sendChatMessage();
 }
 
-void TfrmMessage::sendMemoChanged()
+void ChatWindow::sendMemoChanged()
 {
     if (suppressTyping_)
         return;
@@ -368,7 +370,7 @@ void TfrmMessage::sendMemoChanged()
         session_->inputChanged(Send_Memo->document()->characterCount() - 1);
 }
 
-bool TfrmMessage::sendKeyPressed(const QKeyEvent& key) const
+bool ChatWindow::sendKeyPressed(const QKeyEvent& key) const
 {
     if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
         return false;
@@ -376,16 +378,16 @@ bool TfrmMessage::sendKeyPressed(const QKeyEvent& key) const
     return settings.pressentersend ? modifiers == Qt::NoModifier : modifiers == Qt::ControlModifier;
 }
 
-void TfrmMessage::setPressEnterSend(bool enterSends) { settings.pressentersend = enterSends; }
+void ChatWindow::setPressEnterSend(bool enterSends) { settings.pressentersend = enterSends; }
 
 // ---- menus and dialogs ----
 
-QString TfrmMessage::quickReplyCaption(const QString& text)
+QString ChatWindow::quickReplyCaption(const QString& text)
 {
     return text.size() <= QuickReplyCaptionLength ? text : text.left(QuickReplyCaptionLength) + QStringLiteral("..");
 }
 
-void TfrmMessage::buildQuickReplyMenu()
+void ChatWindow::buildQuickReplyMenu()
 {
     shortCutPopup->clear();
     for (const QString& text : quickReplyList) {
@@ -403,10 +405,10 @@ void TfrmMessage::buildQuickReplyMenu()
     });
 }
 
-QMenu* TfrmMessage::buildDialogPopup(TRichEditOle* control)
+QMenu* ChatWindow::buildDialogPopup(RichTextView* control)
 {
     auto* menu = new QMenu(this);
-    const bool input = control->Role() == TRichEditOle::TRole::InputBox;
+    const bool input = control->role() == RichTextView::Role::InputBox;
     QAction* copy = menu->addAction(QStringLiteral("复制"), control, &QTextEdit::copy);
     copy->setEnabled(control->textCursor().hasSelection());
     menu->addAction(QStringLiteral("粘贴"), control, &QTextEdit::paste)->setEnabled(input);
@@ -417,22 +419,22 @@ QMenu* TfrmMessage::buildDialogPopup(TRichEditOle* control)
     return menu;
 }
 
-void TfrmMessage::openFontDialog()
+void ChatWindow::openFontDialog()
 {
-    auto* dialog = new TChatFontDialog(settings.font, this);
+    auto* dialog = new ChatFontDialog(settings.font, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] { applyChosenFont(dialog->chosenFont()); });
     dialog->open();
 }
 
-void TfrmMessage::applyChosenFont(const TFontFormat& font)
+void ChatWindow::applyChosenFont(const FontFormat& font)
 {
     settings.font = font;
     context_.values.publish();
     Send_Memo->applyFont(font);
 }
 
-void TfrmMessage::savePicture(TRichEditOle* control)
+void ChatWindow::savePicture(RichTextView* control)
 {
     const QString source = control->selectedPictureFile();
     if (source.isEmpty())
@@ -451,7 +453,7 @@ void TfrmMessage::savePicture(TRichEditOle* control)
         QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("无法保存图片：") + target);
 }
 
-void TfrmMessage::openLink(const QString& link)
+void ChatWindow::openLink(const QString& link)
 {
     const QFileInfo file(link.trimmed());
     if (file.exists()) {
@@ -466,7 +468,7 @@ void TfrmMessage::openLink(const QString& link)
 
 // ---- keys and closing ----
 
-bool TfrmMessage::eventFilter(QObject* watched, QEvent* event)
+bool ChatWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Send_Memo && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -494,16 +496,16 @@ bool TfrmMessage::eventFilter(QObject* watched, QEvent* event)
         if (chatWindowHooks().showFriendInfo)
             chatWindowHooks().showFriendInfo(sign_);
     }
-    return TTalkForm::eventFilter(watched, event);
+    return ChatWindowFrame::eventFilter(watched, event);
 }
 
-bool TfrmMessage::canCloseAtOnce() const
+bool ChatWindow::canCloseAtOnce() const
 {
     return Send_Memo->document()->isEmpty() && !workArea->hasTransferPanes() && !workArea->hasMediaPane() &&
            !workArea->hasRemotePane();
 }
 
-void TfrmMessage::closeWithoutAsking()
+void ChatWindow::closeWithoutAsking()
 {
     closeConfirmed_ = true;
     if (closeQuestion_)
@@ -511,7 +513,7 @@ void TfrmMessage::closeWithoutAsking()
     close();
 }
 
-void TfrmMessage::askToClose()
+void ChatWindow::askToClose()
 {
     if (closeQuestion_) {
         closeQuestion_->raise();
@@ -532,7 +534,7 @@ void TfrmMessage::askToClose()
     closeQuestion_->open();
 }
 
-void TfrmMessage::closeEvent(QCloseEvent* event)
+void ChatWindow::closeEvent(QCloseEvent* event)
 {
     if (!closeConfirmed_ && !canCloseAtOnce()) {
         event->ignore();
@@ -543,3 +545,5 @@ void TfrmMessage::closeEvent(QCloseEvent* event)
     unbind();
     event->accept();
 }
+
+} // namespace telmir

@@ -13,20 +13,23 @@
 
 class QMenu;
 
-class TRichEditOle;
+namespace telmir {
+
+
+class RichTextView;
 
 // The window of a chat with one contact: showing messages and notices, the typing mark, the
 // header with the contact's state, the send-key, quick-reply and text menus, and the close
 // rule. What the chat is (its mark, its events, the typing notices, sending) is its
 // session's; the window shows it. Created by openTalkForm (chat_window.h).
-class TfrmMessage : public TTalkForm {
+class ChatWindow : public ChatWindowFrame {
     Q_OBJECT
 public:
     static constexpr int QuickReplyCaptionLength = 16;
 
     // The window ends when the session ends.
-    explicit TfrmMessage(telmir::ChatSession& session, QWidget* parent = nullptr);
-    ~TfrmMessage() override;
+    explicit ChatWindow(telmir::ChatSession& session, QWidget* parent = nullptr);
+    ~ChatWindow() override;
 
     const QString& userSign() const { return sign_; }
     // The chat shown; null once the window let go of it (it is closing).
@@ -37,9 +40,9 @@ public:
     void refreshHeader(bool firstShow = false);
     void sendChatMessage();
     void quickReply(const QString& text);
-    void applyChosenFont(const TFontFormat& font);
+    void applyChosenFont(const FontFormat& font);
     void setPressEnterSend(bool enterSends);
-    void appendMessage(bool outgoing, const QString& name, const TFontFormat& font, const QString& text,
+    void appendMessage(bool outgoing, const QString& name, const FontFormat& font, const QString& text,
                        const QDateTime& time);
     void appendNotice(const QString& text);
 
@@ -54,7 +57,7 @@ public:
     QMenu* sendKeyPopup = nullptr;
     QMenu* shortCutPopup = nullptr;
     void buildQuickReplyMenu();
-    QMenu* buildDialogPopup(TRichEditOle* control);
+    QMenu* buildDialogPopup(RichTextView* control);
     static QString quickReplyCaption(const QString& text);
 
 signals:
@@ -67,7 +70,7 @@ protected:
 
 private:
     void bindCommands();
-    void doChatEvent(const TEventData& data);
+    void doChatEvent(const Event& data);
     void receiveMessage(const QString& record);
     void sendMemoChanged();
     void showCaption();
@@ -78,11 +81,11 @@ private:
     void flashWindow();
     void openFontDialog();
     void openLink(const QString& link);
-    void savePicture(TRichEditOle* control);
+    void savePicture(RichTextView* control);
     bool sendKeyPressed(const QKeyEvent& key) const;
     QString ownNickName() const;
 
-    TModelContext context_;
+    HandlerContext context_;
     QPointer<telmir::ChatSession> session_;
     QString sign_;
     QString contactCaption_;
@@ -91,16 +94,18 @@ private:
     bool closeConfirmed_ = false;
     QPointer<QMessageBox> closeQuestion_;
     // A message as the conversation shows it, waiting while a backlog is written.
-    struct TShownMessage {
+    struct ShownMessage {
         bool outgoing;
         QString name;
-        TFontFormat font;
+        FontFormat font;
         QString text;
         QDateTime time;
     };
     static constexpr int BacklogSliceMilliseconds = 8;
     void showBacklog();
-    void showMessage(TShownMessage message);
-    std::deque<TShownMessage> backlog_; // unread messages still to be written, oldest first
+    void showMessage(ShownMessage message);
+    std::deque<ShownMessage> backlog_; // unread messages still to be written, oldest first
     bool writingBacklog_ = false;
 };
+
+} // namespace telmir

@@ -13,6 +13,8 @@
 #include <QTextDocument>
 #include <QUrl>
 
+namespace telmir {
+
 namespace {
 
 constexpr int PictureNameProperty = QTextFormat::UserProperty + 1;
@@ -24,9 +26,9 @@ constexpr int NoticeIndent = 4;
 const QColor outgoingHeaderColor(98, 126, 1);
 const QColor noticeColor(0, 0, 128);
 
-TFontFormat headerFont()
+FontFormat headerFont()
 {
-    return TFontFormat{}; // 宋体, 9 points, regular, black
+    return FontFormat{}; // 宋体, 9 points, regular, black
 }
 
 // Line breaks from any peer as the document's, and no character the document would take
@@ -43,7 +45,7 @@ QString documentText(const QString& text)
 
 } // namespace
 
-bool TRichEditOle::isPictureTag(QStringView text)
+bool RichTextView::isPictureTag(QStringView text)
 {
     if (text.size() != PictureTagLength || text.front() != u'{' || text.back() != u'}')
         return false;
@@ -53,9 +55,9 @@ bool TRichEditOle::isPictureTag(QStringView text)
     return true;
 }
 
-TRichEditOle::TRichEditOle(TRole role, QWidget* parent) : QTextEdit(parent), role_(role), writer_(document())
+RichTextView::RichTextView(Role role, QWidget* parent) : QTextEdit(parent), role_(role), writer_(document())
 {
-    if (role_ == TRole::HistoryView) {
+    if (role_ == Role::HistoryView) {
         setReadOnly(true);
         setTextInteractionFlags(Qt::TextBrowserInteraction);
     } else {
@@ -64,18 +66,18 @@ TRichEditOle::TRichEditOle(TRole role, QWidget* parent) : QTextEdit(parent), rol
     writeFormat_ = charFormatOf(headerFont());
 }
 
-void TRichEditOle::prepare()
+void RichTextView::prepare()
 {
     clear();
     writer_ = QTextCursor(document());
-    if (role_ == TRole::HistoryView)
+    if (role_ == Role::HistoryView)
         setParagraphIndent(HistoryIndent);
 }
 
-void TRichEditOle::applyFont(const TFontFormat& font)
+void RichTextView::applyFont(const FontFormat& font)
 {
     writeFormat_ = charFormatOf(font);
-    if (role_ != TRole::InputBox)
+    if (role_ != Role::InputBox)
         return;
     // What is there and what is typed next; no change notice for a change of looks.
     const QSignalBlocker blocker(this);
@@ -86,43 +88,43 @@ void TRichEditOle::applyFont(const TFontFormat& font)
     document()->setDefaultFont(fontOf(font));
 }
 
-void TRichEditOle::applyBodyFont(const TFontFormat& font)
+void RichTextView::applyBodyFont(const FontFormat& font)
 {
     writeFormat_ = charFormatOf(font);
     setParagraphIndent(BodyIndent);
 }
 
-void TRichEditOle::setHeaderStyle(bool outgoing)
+void RichTextView::setHeaderStyle(bool outgoing)
 {
     writeFormat_ = charFormatOf(headerFont());
     writeFormat_.setForeground(outgoing ? outgoingHeaderColor : QApplication::palette().color(QPalette::Highlight));
     setParagraphIndent(0);
 }
 
-void TRichEditOle::setNoticeStyle()
+void RichTextView::setNoticeStyle()
 {
     writeFormat_ = charFormatOf(headerFont());
     writeFormat_.setForeground(noticeColor);
     setParagraphIndent(NoticeIndent);
 }
 
-void TRichEditOle::setParagraphIndent(int firstLine)
+void RichTextView::setParagraphIndent(int firstLine)
 {
     QTextBlockFormat block = writer_.blockFormat();
     block.setLeftMargin(firstLine); // wrapped lines line up with the first
     block.setTextIndent(0);
-    block.setRightMargin(role_ == TRole::HistoryView ? HistoryIndent : 0);
+    block.setRightMargin(role_ == Role::HistoryView ? HistoryIndent : 0);
     writer_.setBlockFormat(block);
 }
 
-void TRichEditOle::beginBlock()
+void RichTextView::beginBlock()
 {
     writer_.movePosition(QTextCursor::End);
     if (!document()->isEmpty())
         writer_.insertBlock();
 }
 
-void TRichEditOle::endBlock(bool scroll)
+void RichTextView::endBlock(bool scroll)
 {
     writer_.movePosition(QTextCursor::End);
     const QTextBlock last = document()->lastBlock();
@@ -132,21 +134,21 @@ void TRichEditOle::endBlock(bool scroll)
         scrollToEnd();
 }
 
-void TRichEditOle::insertText(const QString& text)
+void RichTextView::insertText(const QString& text)
 {
     writer_.insertText(documentText(text), writeFormat_);
 }
 
-int TRichEditOle::endPosition() const
+int RichTextView::endPosition() const
 {
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     return end.position();
 }
 
-void TRichEditOle::scrollToEnd()
+void RichTextView::scrollToEnd()
 {
-    if (role_ == TRole::InputBox) {
+    if (role_ == Role::InputBox) {
         moveCursor(QTextCursor::End);
         ensureCursorVisible();
     }
@@ -154,12 +156,12 @@ void TRichEditOle::scrollToEnd()
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-void TRichEditOle::lockRedraw(bool locked)
+void RichTextView::lockRedraw(bool locked)
 {
     setUpdatesEnabled(!locked);
 }
 
-void TRichEditOle::markLinks(int start)
+void RichTextView::markLinks(int start)
 {
     static const QString Open = QStringLiteral("<a>");
     static const QString Close = QStringLiteral("</a>");
@@ -187,7 +189,7 @@ void TRichEditOle::markLinks(int start)
     }
 }
 
-void TRichEditOle::tagsToPictures(int start)
+void RichTextView::tagsToPictures(int start)
 {
     if (!pictureFile)
         return;
@@ -223,7 +225,7 @@ void TRichEditOle::tagsToPictures(int start)
     writer_.movePosition(QTextCursor::End);
 }
 
-void TRichEditOle::insertPicture(const QString& file, const QString& name, bool placeholder)
+void RichTextView::insertPicture(const QString& file, const QString& name, bool placeholder)
 {
     const QImage picture(file);
     if (picture.isNull())
@@ -237,7 +239,7 @@ void TRichEditOle::insertPicture(const QString& file, const QString& name, bool 
     writer_.insertImage(format);
 }
 
-QString TRichEditOle::getMessageText()
+QString RichTextView::getMessageText()
 {
     const QString text = toPlainText();
     clear();
@@ -245,7 +247,7 @@ QString TRichEditOle::getMessageText()
     return text;
 }
 
-QString TRichEditOle::selectedPictureFile() const
+QString RichTextView::selectedPictureFile() const
 {
     const QTextCursor selection = textCursor();
     if (selection.selectionEnd() - selection.selectionStart() != 1)
@@ -258,22 +260,22 @@ QString TRichEditOle::selectedPictureFile() const
     return QUrl(format.toImageFormat().name()).toLocalFile();
 }
 
-void TRichEditOle::resizeEvent(QResizeEvent* event)
+void RichTextView::resizeEvent(QResizeEvent* event)
 {
     const QScrollBar* bar = verticalScrollBar();
-    const bool atEnd = role_ == TRole::HistoryView && bar->value() == bar->maximum();
+    const bool atEnd = role_ == Role::HistoryView && bar->value() == bar->maximum();
     QTextEdit::resizeEvent(event);
     if (atEnd)
         scrollToEnd();
 }
 
-void TRichEditOle::mousePressEvent(QMouseEvent* event)
+void RichTextView::mousePressEvent(QMouseEvent* event)
 {
     pressedAnchor_ = event->button() == Qt::LeftButton ? anchorAt(event->position().toPoint()) : QString();
     QTextEdit::mousePressEvent(event);
 }
 
-void TRichEditOle::mouseReleaseEvent(QMouseEvent* event)
+void RichTextView::mouseReleaseEvent(QMouseEvent* event)
 {
     QTextEdit::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton || pressedAnchor_.isEmpty())
@@ -283,3 +285,5 @@ void TRichEditOle::mouseReleaseEvent(QMouseEvent* event)
         emit urlClick(anchor);
     pressedAnchor_.clear();
 }
+
+} // namespace telmir

@@ -5,24 +5,26 @@
 #include <QTextEdit>
 #include <functional>
 
+namespace telmir {
+
 // The rich-text control of the chat's history view and input box. Texts are written through
 // a cursor of its own, so a selection the user is making in the history view survives
 // arriving messages. Picture tags inside texts ("{" + 32 hexadecimal digits + "}") become
 // pictures when a picture lookup is installed.
-class TRichEditOle : public QTextEdit {
+class RichTextView : public QTextEdit {
     Q_OBJECT
 public:
-    enum class TRole { HistoryView, InputBox };
+    enum class Role { HistoryView, InputBox };
 
-    explicit TRichEditOle(TRole role, QWidget* parent = nullptr);
+    explicit RichTextView(Role role, QWidget* parent = nullptr);
 
-    TRole Role() const { return role_; }
+    Role role() const { return role_; }
     // Clears; the history view gets first-line and right paragraph indents of 6.
     void prepare();
 
     // Attributes of what is written next (and, in the input box, of what is typed next).
-    void applyFont(const TFontFormat& font);
-    void applyBodyFont(const TFontFormat& font); // and first-line indent 10
+    void applyFont(const FontFormat& font);
+    void applyBodyFont(const FontFormat& font); // and first-line indent 10
     void setHeaderStyle(bool outgoing);           // 宋体 9, regular, indent 0, green or caption colour
     void setNoticeStyle();                        // 宋体 9, regular, navy, indent 4
 
@@ -67,8 +69,10 @@ private:
     void setParagraphIndent(int firstLine);
     void insertPicture(const QString& file, const QString& name, bool placeholder);
 
-    TRole role_;
+    Role role_;
     QTextCursor writer_;
     QTextCharFormat writeFormat_;
     QString pressedAnchor_;
 };
+
+} // namespace telmir

@@ -8,11 +8,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace telmir {
+
 namespace {
 
-TClickLabel* pictureButton(const QString& picture, const QString& hint, QWidget* parent)
+ClickLabel* pictureButton(const QString& picture, const QString& hint, QWidget* parent)
 {
-    auto* button = new TClickLabel(parent);
+    auto* button = new ClickLabel(parent);
     const QPixmap pixmap = loadSkinPixmap(picture);
     if (!pixmap.isNull())
         button->setPixmap(pixmap);
@@ -33,14 +35,14 @@ QToolButton* toolButton(const QString& picture, const QString& hint, QWidget* pa
 }
 
 // Swaps a picture button's picture while the pointer is over it.
-void addHover(TClickLabel* button, const QString& normal, const QString& hot)
+void addHover(ClickLabel* button, const QString& normal, const QString& hot)
 {
-    QObject::connect(button, &TClickLabel::entered, button, [button, hot] {
+    QObject::connect(button, &ClickLabel::entered, button, [button, hot] {
         const QPixmap pixmap = loadSkinPixmap(hot);
         if (!pixmap.isNull())
             button->setPixmap(pixmap);
     });
-    QObject::connect(button, &TClickLabel::left, button, [button, normal] {
+    QObject::connect(button, &ClickLabel::left, button, [button, normal] {
         const QPixmap pixmap = loadSkinPixmap(normal);
         if (!pixmap.isNull())
             button->setPixmap(pixmap);
@@ -49,7 +51,7 @@ void addHover(TClickLabel* button, const QString& normal, const QString& hot)
 
 } // namespace
 
-TTalkForm::TTalkForm(QWidget* parent) : TSkinnedFrame(TFrameStyle{.toolWindow = false, .grip = TGripEdge::Bottom}, parent)
+ChatWindowFrame::ChatWindowFrame(QWidget* parent) : SkinnedFrame(FrameStyle{.toolWindow = false, .grip = GripEdge::Bottom}, parent)
 {
     Lab_FormCaption = Lab_Caption;
     buildContent();
@@ -58,30 +60,30 @@ TTalkForm::TTalkForm(QWidget* parent) : TSkinnedFrame(TFrameStyle{.toolWindow = 
     resize(640, 540);
 }
 
-void TTalkForm::buildContent()
+void ChatWindowFrame::buildContent()
 {
     auto* chatColumn = new QVBoxLayout;
     chatColumn->setContentsMargins(6, 2, 0, 6);
     chatColumn->setSpacing(4);
     chatColumn->addWidget(buildSessionButtons());
-    Image_InfoArea = new TInfoArea(Panel_Frame);
+    Image_InfoArea = new InfoArea(Panel_Frame);
     chatColumn->addWidget(Image_InfoArea);
-    main_memo = new TRichEditOle(TRichEditOle::TRole::HistoryView, Panel_Frame);
+    main_memo = new RichTextView(RichTextView::Role::HistoryView, Panel_Frame);
     main_memo->setObjectName(QStringLiteral("main_memo"));
     chatColumn->addWidget(main_memo, 1);
     chatColumn->addWidget(buildToolBar());
-    Send_Memo = new TRichEditOle(TRichEditOle::TRole::InputBox, Panel_Frame);
+    Send_Memo = new RichTextView(RichTextView::Role::InputBox, Panel_Frame);
     Send_Memo->setObjectName(QStringLiteral("Send_Memo"));
     Send_Memo->setFixedHeight(110);
     chatColumn->addWidget(Send_Memo);
     chatColumn->addWidget(buildSendButtons());
 
     Image_HidePanel = pictureButton(QStringLiteral("Indent.bmp"), QStringLiteral("隐藏显示侧边条"), Panel_Frame);
-    connect(Image_HidePanel, &TClickLabel::clicked, this, [this] { setWorkAreaVisible(!workAreaVisible()); });
+    connect(Image_HidePanel, &ClickLabel::clicked, this, [this] { setWorkAreaVisible(!workAreaVisible()); });
 
-    workArea = new TFrmExpandWorkForm(Panel_Frame);
+    workArea = new WorkArea(Panel_Frame);
     workArea->bindChatWindow(this);
-    connect(workArea, &TFrmExpandWorkForm::panesChanged, this, [this] {
+    connect(workArea, &WorkArea::panesChanged, this, [this] {
         updateSizeLimits();
         showHidePanelPicture();
     });
@@ -94,7 +96,7 @@ void TTalkForm::buildContent()
     content->addWidget(workArea);
 }
 
-QWidget* TTalkForm::buildSessionButtons()
+QWidget* ChatWindowFrame::buildSessionButtons()
 {
     auto* bar = new QWidget(Panel_Frame);
     auto* row = new QHBoxLayout(bar);
@@ -110,7 +112,7 @@ QWidget* TTalkForm::buildSessionButtons()
     return bar;
 }
 
-QWidget* TTalkForm::buildToolBar()
+QWidget* ChatWindowFrame::buildToolBar()
 {
     auto* bar = new QWidget(Panel_Frame);
     auto* row = new QHBoxLayout(bar);
@@ -127,7 +129,7 @@ QWidget* TTalkForm::buildToolBar()
     return bar;
 }
 
-QWidget* TTalkForm::buildSendButtons()
+QWidget* ChatWindowFrame::buildSendButtons()
 {
     auto* bar = new QWidget(Panel_Frame);
     auto* row = new QHBoxLayout(bar);
@@ -143,23 +145,25 @@ QWidget* TTalkForm::buildSendButtons()
     return bar;
 }
 
-void TTalkForm::setWorkAreaVisible(bool visible)
+void ChatWindowFrame::setWorkAreaVisible(bool visible)
 {
     workArea->setVisible(visible);
     showHidePanelPicture();
 }
 
-bool TTalkForm::workAreaVisible() const { return !workArea->isHidden(); }
+bool ChatWindowFrame::workAreaVisible() const { return !workArea->isHidden(); }
 
-void TTalkForm::showHidePanelPicture()
+void ChatWindowFrame::showHidePanelPicture()
 {
     const QPixmap picture = loadSkinPixmap(workAreaVisible() ? QStringLiteral("Indent.bmp") : QStringLiteral("Expand.bmp"));
     if (!picture.isNull())
         Image_HidePanel->setPixmap(picture);
 }
 
-void TTalkForm::updateSizeLimits()
+void ChatWindowFrame::updateSizeLimits()
 {
     const int smallestHeight = workArea->hasMediaPane() ? SmallestHeightWithMedia : SmallestChatSize.height();
     setMinimumSize(SmallestChatSize.width(), smallestHeight);
 }
+
+} // namespace telmir

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+namespace telmir {
+
 bool isIPv4(const QString& text)
 {
     // Four decimal numbers 0-255; the broadcast address counts as no address.
@@ -27,3 +29,5 @@ void addOwnSubnet(const QString& address)
     if (!subnetList.contains(prefix))
         subnetList.append(prefix);
 }
+
+} // namespace telmir

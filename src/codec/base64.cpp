@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace telmir {
+
 namespace {
 
 constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -96,3 +98,5 @@ bool decodeBase64(QStringView text, QByteArray& bytes)
     // An incomplete trailing group carries no whole byte count and is left out.
     return anyGroup;
 }
+
+} // namespace telmir

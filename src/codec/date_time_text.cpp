@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace telmir {
+
 namespace {
 
 // Day 0 of the stores' day count.
@@ -12,7 +14,7 @@ constexpr double FirstDay = -693593;
 constexpr double LastDay = 2958466;
 
 // Reads a date-time text from left to right.
-struct TCursor {
+struct Cursor {
     QStringView text;
     qsizetype position = 0;
 
@@ -56,7 +58,7 @@ QString dateTimeText(const QDateTime& moment)
 QDateTime parseDateTimeText(const QString& text)
 {
     // yyyy-M-d or yyyy/M/d, then optionally H:m and :s, blanks around.
-    TCursor cursor{QStringView(text).trimmed()};
+    Cursor cursor{QStringView(text).trimmed()};
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!cursor.number(4, 4, year) || !cursor.dateSeparator() || !cursor.number(1, 2, month)
         || !cursor.dateSeparator() || !cursor.number(1, 2, day))
@@ -102,3 +104,5 @@ QDateTime daysToDateTime(double days)
         return QDateTime();
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(milliseconds)));
 }
+
+} // namespace telmir

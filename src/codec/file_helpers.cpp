@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <vector>
 
+namespace telmir {
+
 qint64 fileSizeOf(const QString& path)
 {
     QFile file(path);
@@ -42,3 +44,5 @@ void findFiles(const QString& path, QStringList& list, bool recursive)
             pending.push_back(folder + *name + u'/');
     }
 }
+
+} // namespace telmir

@@ -2,9 +2,11 @@
 
 #include <array>
 
+namespace telmir {
+
 namespace {
 
-struct TNamedColor {
+struct NamedColor {
     const char16_t* name;
     std::uint32_t value;
 };
@@ -12,7 +14,7 @@ struct TNamedColor {
 // The toolkit's system colours stand for the desktop's current colours: a flag byte and an index.
 constexpr std::uint32_t SystemColor = 0xFF000000;
 
-constexpr std::array<TNamedColor, 52> NamedColors = {{
+constexpr std::array<NamedColor, 52> NamedColors = {{
     {u"clBlack", 0x000000}, {u"clMaroon", 0x000080}, {u"clGreen", 0x008000}, {u"clOlive", 0x008080},
     {u"clNavy", 0x800000}, {u"clPurple", 0x800080}, {u"clTeal", 0x808000}, {u"clGray", 0x808080},
     {u"clSilver", 0xC0C0C0}, {u"clRed", 0x0000FF}, {u"clLime", 0x00FF00}, {u"clYellow", 0x00FFFF},
@@ -40,9 +42,9 @@ constexpr std::array<unsigned, 4> StyleOrder = {fsBold, fsItalic, fsUnderline, f
 
 } // namespace
 
-TFontFormat defaultFontFormat()
+FontFormat defaultFontFormat()
 {
-    return TFontFormat();
+    return FontFormat();
 }
 
 QString styleText(unsigned styles)
@@ -66,7 +68,7 @@ bool styleFromText(const QString& text, unsigned& styles)
 
 QString colorText(std::uint32_t color)
 {
-    for (const TNamedColor& named : NamedColors)
+    for (const NamedColor& named : NamedColors)
         if (named.value == color)
             return QString::fromUtf16(named.name);
     return QStringLiteral("$%1").arg(color, 8, 16, QLatin1Char('0')).toUpper();
@@ -75,7 +77,7 @@ QString colorText(std::uint32_t color)
 bool colorFromText(const QString& text, std::uint32_t& color)
 {
     const QString trimmed = text.trimmed();
-    for (const TNamedColor& named : NamedColors) {
+    for (const NamedColor& named : NamedColors) {
         if (trimmed.compare(QStringView(named.name), Qt::CaseInsensitive) == 0) {
             color = named.value;
             return true;
@@ -105,3 +107,5 @@ bool colorFromText(const QString& text, std::uint32_t& color)
     color = static_cast<std::uint32_t>(value);
     return true;
 }
+
+} // namespace telmir

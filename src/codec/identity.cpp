@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace telmir {
+
 namespace {
 
 bool isAllZero(const unsigned char bytes[6])
@@ -160,3 +162,5 @@ QString computeUserSign()
 {
     return textDigestHex(QString(userFolderName + u'@' + localMac));
 }
+
+} // namespace telmir

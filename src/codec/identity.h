@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace telmir {
+
 // Hardware-address text "00-1A-2B-3C-4D-5E" (upper case, "-"); "00-00-00-00-00-00" is unknown.
 inline constexpr const char* UnknownMac = "00-00-00-00-00-00";
 
@@ -19,3 +21,5 @@ QString resolveLocalAddress(const QString& hostName);
 
 // textDigestHex(userFolderName + "@" + localMac).
 QString computeUserSign();
+
+} // namespace telmir

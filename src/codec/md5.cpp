@@ -3,6 +3,8 @@
 #include <QFile>
 #include <cstring>
 
+namespace telmir {
+
 namespace {
 
 constexpr std::uint32_t Sines[64] = {
@@ -30,12 +32,12 @@ std::uint32_t rotateLeft(std::uint32_t value, int count)
 
 } // namespace
 
-TMd5::TMd5()
+Md5::Md5()
 {
     reset();
 }
 
-void TMd5::reset()
+void Md5::reset()
 {
     state_[0] = 0x67452301;
     state_[1] = 0xefcdab89;
@@ -45,7 +47,7 @@ void TMd5::reset()
     std::memset(buffer_, 0, sizeof buffer_);
 }
 
-void TMd5::transform(const std::uint8_t block[64])
+void Md5::transform(const std::uint8_t block[64])
 {
     std::uint32_t words[16];
     for (int index = 0; index < 16; ++index)
@@ -74,7 +76,7 @@ void TMd5::transform(const std::uint8_t block[64])
     state_[3] += d;
 }
 
-void TMd5::update(const void* data, std::size_t count)
+void Md5::update(const void* data, std::size_t count)
 {
     const auto* in = static_cast<const std::uint8_t*>(data);
     std::size_t used = (bitCount_ / 8) % 64;
@@ -95,7 +97,7 @@ void TMd5::update(const void* data, std::size_t count)
         std::memcpy(buffer_, in, count);
 }
 
-TDigest TMd5::final()
+Digest Md5::final()
 {
     const std::uint64_t bits = bitCount_;
     std::uint8_t length[8];
@@ -107,7 +109,7 @@ TDigest TMd5::final()
     update(Padding, used < 56 ? 56 - used : 120 - used);
     update(length, 8);
 
-    TDigest digest;
+    Digest digest;
     for (int word = 0; word < 4; ++word)
         for (int byte = 0; byte < 4; ++byte)
             digest[word * 4 + byte] = static_cast<std::uint8_t>(state_[word] >> (8 * byte));
@@ -118,14 +120,14 @@ TDigest TMd5::final()
     return digest;
 }
 
-TDigest md5Of(const void* data, std::size_t count)
+Digest md5Of(const void* data, std::size_t count)
 {
-    TMd5 md5;
+    Md5 md5;
     md5.update(data, count);
     return md5.final();
 }
 
-TDigest textDigest(QStringView text)
+Digest textDigest(QStringView text)
 {
     // The first N bytes of the little-endian UTF-16 form, N being the character count.
     const qsizetype count = text.size();
@@ -137,9 +139,9 @@ TDigest textDigest(QStringView text)
     return md5Of(bytes.constData(), std::size_t(count));
 }
 
-TDigest fileDigest(const QString& path)
+Digest fileDigest(const QString& path)
 {
-    TMd5 md5;
+    Md5 md5;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return md5.final();
@@ -147,7 +149,7 @@ TDigest fileDigest(const QString& path)
     for (;;) {
         const qint64 got = file.read(block.data(), block.size());
         if (got < 0)
-            return TMd5().final(); // a read error must not give the digest of a piece of the file
+            return Md5().final(); // a read error must not give the digest of a piece of the file
         if (got == 0)
             break;
         md5.update(block.constData(), std::size_t(got));
@@ -155,12 +157,12 @@ TDigest fileDigest(const QString& path)
     return md5.final();
 }
 
-TDigest streamDigest(const QByteArray& bytes)
+Digest streamDigest(const QByteArray& bytes)
 {
     return md5Of(bytes.constData(), std::size_t(bytes.size()));
 }
 
-QString digestHex(const TDigest& digest)
+QString digestHex(const Digest& digest)
 {
     static constexpr char Digits[] = "0123456789abcdef";
     QString text(32, Qt::Uninitialized);
@@ -196,3 +198,5 @@ QString pictureIdOfBytes(const QByteArray& bytes)
 {
     return u'{' + streamDigestHex(bytes) + u'}';
 }
+
+} // namespace telmir

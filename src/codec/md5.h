@@ -4,14 +4,16 @@
 #include <array>
 #include <cstdint>
 
-using TDigest = std::array<std::uint8_t, 16>;
+namespace telmir {
+
+using Digest = std::array<std::uint8_t, 16>;
 
 // MD5 as RFC 1321 gives it, fed in pieces.
-class TMd5 {
+class Md5 {
 public:
-    TMd5();
+    Md5();
     void update(const void* data, std::size_t count);
-    TDigest final(); // the context is cleared afterwards; call reset before reusing it
+    Digest final(); // the context is cleared afterwards; call reset before reusing it
     void reset();
 
 private:
@@ -21,16 +23,16 @@ private:
     std::uint8_t buffer_[64];
 };
 
-TDigest md5Of(const void* data, std::size_t count);
+Digest md5Of(const void* data, std::size_t count);
 
 // Digest of the first N bytes of the UTF-16LE form of a text of N characters (the identity
 // rule every stored sign was made with): "abc" digests 61 00 62.
-TDigest textDigest(QStringView text);
+Digest textDigest(QStringView text);
 // Digest of a file's bytes, read in blocks; an unreadable or empty file gives the empty digest.
-TDigest fileDigest(const QString& path);
-TDigest streamDigest(const QByteArray& bytes);
+Digest fileDigest(const QString& path);
+Digest streamDigest(const QByteArray& bytes);
 
-QString digestHex(const TDigest& digest); // 32 lower-case hexadecimal characters
+QString digestHex(const Digest& digest); // 32 lower-case hexadecimal characters
 QString textDigestHex(QStringView text);
 QString fileDigestHex(const QString& path);
 QString streamDigestHex(const QByteArray& bytes);
@@ -38,3 +40,5 @@ QString streamDigestHex(const QByteArray& bytes);
 // "{" + fileDigestHex + "}", 34 characters: the name of a picture file.
 QString pictureIdOfFile(const QString& path);
 QString pictureIdOfBytes(const QByteArray& bytes);
+
+} // namespace telmir

@@ -5,9 +5,10 @@
 #include "wire_text.h"
 #include "xml_document.h"
 
-using xmlrecord::TXmlDocument;
-
 namespace telmir {
+
+using xmlrecord::XmlDocument;
+
 namespace {
 
 // True when the bytes are exactly the UTF-8 of the text they decode to: shortest forms of
@@ -43,14 +44,14 @@ bool isPlainUtf8(const unsigned char* in, qsizetype length)
 } // namespace
 
 MessageRecord::MessageRecord() = default;
-MessageRecord::MessageRecord(std::unique_ptr<TXmlDocument> document) : document_(std::move(document)) {}
+MessageRecord::MessageRecord(std::unique_ptr<XmlDocument> document) : document_(std::move(document)) {}
 MessageRecord::~MessageRecord() = default;
 MessageRecord::MessageRecord(MessageRecord&&) noexcept = default;
 MessageRecord& MessageRecord::operator=(MessageRecord&&) noexcept = default;
 
 MessageRecord MessageRecord::fromText(QStringView text)
 {
-    auto document = std::make_unique<TXmlDocument>();
+    auto document = std::make_unique<XmlDocument>();
     if (!xmlrecord::openXmlText(*document, text, false))
         return MessageRecord();
     return MessageRecord(std::move(document));
@@ -62,7 +63,7 @@ MessageRecord MessageRecord::fromWire(const char* data, qsizetype size)
         return MessageRecord();
     if (!isPlainUtf8(reinterpret_cast<const unsigned char*>(data), size))
         return fromText(decodeWireText(data, size)); // empty (no document) when malformed
-    auto document = std::make_unique<TXmlDocument>();
+    auto document = std::make_unique<XmlDocument>();
     if (!xmlrecord::openXmlUtf8(*document, QByteArray(data, size)))
         return MessageRecord();
     return MessageRecord(std::move(document));
@@ -126,12 +127,12 @@ QString MessageRecord::toText() const
 
 QString MessageRecord::holdsElementsMessage(QStringView key)
 {
-    const xmlrecord::TKeyName name(key);
+    const xmlrecord::KeyName name(key);
     return QStringLiteral("the element <%1> holds elements, not text")
         .arg(name.isEmpty() ? key.toString() : QString::fromUtf8(name.name()));
 }
 
-MessageBuilder::MessageBuilder() : document_(std::make_unique<TXmlDocument>())
+MessageBuilder::MessageBuilder() : document_(std::make_unique<XmlDocument>())
 {
     xmlrecord::openXmlText(*document_, QStringView(), true);
 }

@@ -9,11 +9,11 @@
 #include <optional>
 #include <type_traits>
 
-namespace xmlrecord {
-struct TXmlDocument;
-}
-
 namespace telmir {
+
+namespace xmlrecord {
+struct XmlDocument;
+}
 
 // A received message record, parsed once: the analyzer builds it from the datagram, tags it
 // with the sender's address and hands it to the handlers, which read typed fields from the
@@ -66,9 +66,9 @@ public:
     static QString holdsElementsMessage(QStringView key);
 
 private:
-    explicit MessageRecord(std::unique_ptr<xmlrecord::TXmlDocument> document);
+    explicit MessageRecord(std::unique_ptr<xmlrecord::XmlDocument> document);
 
-    std::unique_ptr<xmlrecord::TXmlDocument> document_;
+    std::unique_ptr<xmlrecord::XmlDocument> document_;
 };
 
 // Builds a record field by field in one tree and writes its text once. The text equals what
@@ -103,7 +103,7 @@ public:
 private:
     MessageBuilder& setUtf8(QStringView key, const QByteArray& utf8Value);
 
-    std::unique_ptr<xmlrecord::TXmlDocument> document_;
+    std::unique_ptr<xmlrecord::XmlDocument> document_;
 };
 
 } // namespace telmir

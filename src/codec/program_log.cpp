@@ -3,6 +3,8 @@
 #include <QTime>
 #include <mutex>
 
+namespace telmir {
+
 namespace {
 
 std::mutex logMutex;
@@ -53,3 +55,5 @@ void clearLog()
     const std::lock_guard lock(logMutex);
     logList.clear();
 }
+
+} // namespace telmir

@@ -1,10 +1,10 @@
 #pragma once
+
+namespace telmir {
 // Every number that says what a record on the core port is: its "function" picks the
 // protocol handler, its "operation" what that handler does. These are the only place the
 // numbers are written; everything else names them. Operation numbers are unique across
 // functions, so one enumeration holds them all.
-
-namespace telmir {
 
 enum class Function : int {
     Presence = 1001,

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+namespace telmir {
+
 QString localHostName;
 QString localAddress;
 QString localMac;
@@ -21,7 +23,7 @@ QStringList logList;
 QStringList EmoticonList;
 QStringList charPictureList;
 
-TSettings settings;
+Settings settings;
 
 namespace {
 
@@ -61,7 +63,7 @@ QString programSettingsFile()
 
 void initShare(const QString& addressOverride)
 {
-    settings = TSettings();
+    settings = Settings();
     settings.defaultSaveDir = QDir::homePath();
 
     localHostName = readLocalHostName();
@@ -77,3 +79,5 @@ void initShare(const QString& addressOverride)
     charPictureList.clear();
     clearLog();
 }
+
+} // namespace telmir

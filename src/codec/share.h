@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <cstdint>
 
+namespace telmir {
+
 // process-wide values and small helpers that many modules need and none owns. The values are
 // set on the user-interface thread during start-up and read everywhere afterwards.
 
@@ -34,15 +36,15 @@ extern QStringList EmoticonList;     // basepic.txt
 extern QStringList charPictureList;  // charpic.txt
 
 // ---- font format ----
-enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-struct TFontFormat {
+enum FontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+struct FontFormat {
     QString name = QStringLiteral("宋体");
     QString color = QStringLiteral("clBlack");
     QString style = QStringLiteral("0000"); // bold, italic, underline, strike-out
     int Size = 9;
-    bool operator==(const TFontFormat&) const = default;
+    bool operator==(const FontFormat&) const = default;
 };
-TFontFormat defaultFontFormat();
+FontFormat defaultFontFormat();
 QString styleText(unsigned styles);
 // Four "0"/"1" characters back to styles; false (no style) for any other length.
 bool styleFromText(const QString& text, unsigned& styles);
@@ -52,7 +54,7 @@ QString colorText(std::uint32_t color);
 bool colorFromText(const QString& text, std::uint32_t& color);
 
 // ---- settings (defaults here; loaded and saved by the configuration module) ----
-struct TSettings {
+struct Settings {
     // program settings file
     int core_port = 6810;
     bool runmini = false;
@@ -79,12 +81,12 @@ struct TSettings {
     QString clientMsgWave, systemMsgWave, newFirendWave, groupMsgWave;
     QString defaultSaveDir; // set at start-up to the user's home folder
     QString defaultOpenDir;
-    TFontFormat font;
+    FontFormat font;
     // not stored in either file
     bool autoHideDocked = false;
     bool startWithSystem = false;
 };
-extern TSettings settings;
+extern Settings settings;
 
 // ---- texts ----
 QString statusName(int status);                 // "在线" "离开" "隐身" "下线"
@@ -124,3 +126,5 @@ inline constexpr qsizetype MaxLogLines = 10000;
 
 // process start: defaults, identity (localAddress from addressOverride when given), empty lists.
 void initShare(const QString& addressOverride = QString());
+
+} // namespace telmir

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+namespace telmir {
+
 QString statusName(int status)
 {
     switch (status) {
@@ -59,3 +61,5 @@ QString cutText(const QString& text, int maxLength)
         cut.chop(1);
     return cut;
 }
+
+} // namespace telmir

@@ -1,5 +1,7 @@
 #include "wire_text.h"
 
+namespace telmir {
+
 QByteArray encodeWireText(QStringView text)
 {
     // at most three bytes per code unit; write into the final buffer and shrink once.
@@ -57,3 +59,5 @@ QString decodeWireText(const char* data, qsizetype length)
     text.truncate(out - start);
     return text;
 }
+
+} // namespace telmir

@@ -2,6 +2,8 @@
 
 #include "xml_record.h"
 
+namespace telmir {
+
 namespace xmlrecord {
 namespace {
 
@@ -34,15 +36,15 @@ bool isNameCharacter(char16_t unit)
     return isNameStart(unit) || (unit >= '0' && unit <= '9') || unit == '-' || unit == '.' || unit == ':';
 }
 
-struct TUtf8Writer final : pugi::xml_writer {
+struct Utf8Writer final : pugi::xml_writer {
     QByteArray& out;
-    explicit TUtf8Writer(QByteArray& target) : out(target) {}
+    explicit Utf8Writer(QByteArray& target) : out(target) {}
     void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
 };
 
 } // namespace
 
-bool openXmlText(TXmlDocument& document, QStringView text, bool createIfEmpty)
+bool openXmlText(XmlDocument& document, QStringView text, bool createIfEmpty)
 {
     const QStringView trimmed = trimBlanks(text);
     if (trimmed.isEmpty()) {
@@ -57,7 +59,7 @@ bool openXmlText(TXmlDocument& document, QStringView text, bool createIfEmpty)
     return result && document.root();
 }
 
-bool openXmlUtf8(TXmlDocument& document, QByteArray utf8)
+bool openXmlUtf8(XmlDocument& document, QByteArray utf8)
 {
     qsizetype begin = 0;
     qsizetype end = utf8.size();
@@ -75,7 +77,7 @@ bool openXmlUtf8(TXmlDocument& document, QByteArray utf8)
     return result && document.root();
 }
 
-bool openXmlBytes(TXmlDocument& document, const QByteArray& bytes)
+bool openXmlBytes(XmlDocument& document, const QByteArray& bytes)
 {
     const pugi::xml_parse_result result
         = document.tree.load_buffer(bytes.constData(), size_t(bytes.size()), ParseFlags, pugi::encoding_auto);
@@ -99,7 +101,7 @@ QByteArray normalizeXmlName(QStringView key)
     return lowered.toUtf8();
 }
 
-TKeyName::TKeyName(QStringView key)
+KeyName::KeyName(QStringView key)
 {
     const QStringView trimmed = trimBlanks(key);
     if (trimmed.isEmpty())
@@ -127,12 +129,12 @@ TKeyName::TKeyName(QStringView key)
         name_ = large_.constData();
 }
 
-pugi::xml_node findKeyNode(TXmlDocument& document, QStringView key, bool create)
+pugi::xml_node findKeyNode(XmlDocument& document, QStringView key, bool create)
 {
     pugi::xml_node root = document.root();
     if (!root)
         return pugi::xml_node();
-    const TKeyName name(key);
+    const KeyName name(key);
     if (name.isEmpty())
         return pugi::xml_node();
     pugi::xml_node element = root.child(name.name());
@@ -141,12 +143,12 @@ pugi::xml_node findKeyNode(TXmlDocument& document, QStringView key, bool create)
     return element;
 }
 
-pugi::xml_node findKeyNode(const TXmlDocument& document, QStringView key)
+pugi::xml_node findKeyNode(const XmlDocument& document, QStringView key)
 {
     const pugi::xml_node root = document.root();
     if (!root)
         return pugi::xml_node();
-    const TKeyName name(key);
+    const KeyName name(key);
     return name.isEmpty() ? pugi::xml_node() : root.child(name.name());
 }
 
@@ -169,7 +171,7 @@ QString elementText(pugi::xml_node element)
     QByteArray joined;
     for (pugi::xml_node child = first; child; child = child.next_sibling()) {
         if (child.type() == pugi::node_element)
-            throw TXmlError(std::string("the element <") + element.name() + "> holds elements, not text");
+            throw XmlError(std::string("the element <") + element.name() + "> holds elements, not text");
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
             joined.append(child.value());
     }
@@ -179,25 +181,27 @@ QString elementText(pugi::xml_node element)
 void setElementText(pugi::xml_node element, const QByteArray& utf8Value)
 {
     if (holdsElements(element))
-        throw TXmlError(std::string("the element <") + element.name() + "> holds elements, not text");
+        throw XmlError(std::string("the element <") + element.name() + "> holds elements, not text");
     while (element.first_child())
         element.remove_child(element.first_child());
     if (!utf8Value.isEmpty())
         element.append_child(pugi::node_pcdata).set_value(utf8Value.constData());
 }
 
-QByteArray writeXmlDocumentUtf8(const TXmlDocument& document)
+QByteArray writeXmlDocumentUtf8(const XmlDocument& document)
 {
     QByteArray out;
     out.reserve(document.utf8.size() + 128);
-    TUtf8Writer writer(out);
+    Utf8Writer writer(out);
     document.tree.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
     return out;
 }
 
-QString writeXmlDocument(const TXmlDocument& document)
+QString writeXmlDocument(const XmlDocument& document)
 {
     return QString::fromUtf8(writeXmlDocumentUtf8(document));
 }
 
 } // namespace xmlrecord
+
+} // namespace telmir

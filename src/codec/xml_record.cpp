@@ -9,7 +9,9 @@
 #include <cstring>
 #include <utility>
 
-using xmlrecord::TXmlDocument;
+namespace telmir {
+
+using xmlrecord::XmlDocument;
 
 namespace {
 
@@ -19,7 +21,7 @@ constexpr qint64 MaxXmlFileSize = 16 * 1024 * 1024;
 // Sets the key's text and writes the record back; text that does not parse stays as it is.
 void setUtf8Value(QString& text, QStringView key, const QByteArray& utf8Value)
 {
-    TXmlDocument document;
+    XmlDocument document;
     if (!xmlrecord::openXmlText(document, text, true))
         return;
     const pugi::xml_node element = xmlrecord::findKeyNode(document, key, true);
@@ -63,7 +65,7 @@ void setXmlUnsigned(QString& text, QStringView key, quint64 value)
 
 QString getXmlValue(const QString& text, QStringView key)
 {
-    TXmlDocument document;
+    XmlDocument document;
     if (!xmlrecord::openXmlText(document, text, false))
         return QString();
     const pugi::xml_node element = xmlrecord::findKeyNode(std::as_const(document), key);
@@ -72,7 +74,7 @@ QString getXmlValue(const QString& text, QStringView key)
 
 bool xmlKeyExists(const QString& text, QStringView key)
 {
-    TXmlDocument document;
+    XmlDocument document;
     return xmlrecord::openXmlText(document, text, false) && xmlrecord::findKeyNode(std::as_const(document), key);
 }
 
@@ -81,7 +83,7 @@ void setXmlAttribute(QString& text, QStringView key, QStringView name, const QSt
     const QByteArray attributeName = xmlrecord::normalizeXmlName(name);
     if (attributeName.isEmpty())
         return;
-    TXmlDocument document;
+    XmlDocument document;
     if (!xmlrecord::openXmlText(document, text, true))
         return;
     pugi::xml_node element = xmlrecord::findKeyNode(document, key, true);
@@ -96,7 +98,7 @@ void setXmlAttribute(QString& text, QStringView key, QStringView name, const QSt
 
 QString getXmlAttribute(const QString& text, QStringView key, QStringView name)
 {
-    TXmlDocument document;
+    XmlDocument document;
     if (!xmlrecord::openXmlText(document, text, false))
         return QString();
     const pugi::xml_node element = xmlrecord::findKeyNode(std::as_const(document), key);
@@ -141,7 +143,7 @@ bool loadXmlFile(const QString& fileName, QString& text)
     if (bytes.size() > MaxXmlFileSize)
         return false;
     // A file may be in any encoding the parser recognises (byte-order mark, declaration).
-    TXmlDocument document;
+    XmlDocument document;
     if (!xmlrecord::openXmlBytes(document, bytes))
         return false;
     text = xmlrecord::writeXmlDocument(document);
@@ -150,7 +152,7 @@ bool loadXmlFile(const QString& fileName, QString& text)
 
 bool saveXmlFile(const QString& fileName, const QString& text)
 {
-    TXmlDocument document;
+    XmlDocument document;
     if (!xmlrecord::openXmlText(document, text, false))
         return false;
     QSaveFile file(fileName);
@@ -162,7 +164,9 @@ bool saveXmlFile(const QString& fileName, const QString& text)
 
 QString newXmlRecord()
 {
-    TXmlDocument document;
+    XmlDocument document;
     xmlrecord::openXmlText(document, QString(), true);
     return xmlrecord::writeXmlDocument(document);
 }
+
+} // namespace telmir

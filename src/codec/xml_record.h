@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <type_traits>
 
+namespace telmir {
+
 // A message record is a whole XML document held as text; every field is a direct child of
 // the root, named by its key trimmed and lower-cased. Every call parses the text, does one
 // thing and, when it changes something, writes the text back. text that does not parse reads
@@ -15,7 +17,7 @@
 // telmir::MessageBuilder (message_record.h), which parse or write the text only once.
 
 // Raised when a key's element holds child elements instead of plain text.
-class TXmlError : public std::runtime_error {
+class XmlError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -61,3 +63,5 @@ bool saveXmlFile(const QString& fileName, const QString& text);
 
 // The text of a new, empty record: declaration and root "Request".
 QString newXmlRecord();
+
+} // namespace telmir

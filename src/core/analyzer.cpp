@@ -4,39 +4,41 @@
 
 #include <exception>
 
-TanalyzerThread::TanalyzerThread()
+namespace telmir {
+
+Analyzer::Analyzer()
 {
-    worker_ = std::make_unique<TCustomThread>([this] { analyzeStep(); }, [this] {
+    worker_ = std::make_unique<WorkerThread>([this] { analyzeStep(); }, [this] {
         std::lock_guard lock(queueLock_);
         return status_ && !queue_.empty();
     });
 }
 
-TanalyzerThread::~TanalyzerThread()
+Analyzer::~Analyzer()
 {
     status_ = false;
     worker_.reset(); // waits for the current step; queued datagrams are lost
 }
 
-void TanalyzerThread::setStatus(bool on)
+void Analyzer::setStatus(bool on)
 {
     status_ = on;
     worker_->wake();
 }
 
-void TanalyzerThread::registerModel(telmir::Function function, std::unique_ptr<Tmodel> model)
+void Analyzer::registerModel(telmir::Function function, std::unique_ptr<ProtocolHandler> model)
 {
     model->onError = [this](int, const QString& message) { writeLog(message); };
     models_[telmir::number(function)] = std::move(model);
 }
 
-Tmodel* TanalyzerThread::handlerFor(int function) const
+ProtocolHandler* Analyzer::handlerFor(int function) const
 {
     const auto found = models_.find(function);
     return found == models_.end() ? nullptr : found->second.get();
 }
 
-std::unique_ptr<TDatagramItem> TanalyzerThread::getFreeItem()
+std::unique_ptr<DatagramItem> Analyzer::getFreeItem()
 {
     {
         std::lock_guard lock(freeLock_);
@@ -47,10 +49,10 @@ std::unique_ptr<TDatagramItem> TanalyzerThread::getFreeItem()
         }
     }
     ++itemCount_;
-    return std::make_unique<TDatagramItem>();
+    return std::make_unique<DatagramItem>();
 }
 
-void TanalyzerThread::recycleItem(std::unique_ptr<TDatagramItem> item)
+void Analyzer::recycleItem(std::unique_ptr<DatagramItem> item)
 {
     std::lock_guard lock(freeLock_);
     if (free_.size() >= FreeListLimit) {
@@ -60,9 +62,9 @@ void TanalyzerThread::recycleItem(std::unique_ptr<TDatagramItem> item)
     free_.push_back(std::move(item));
 }
 
-void TanalyzerThread::postItem(std::unique_ptr<TDatagramItem> item)
+void Analyzer::postItem(std::unique_ptr<DatagramItem> item)
 {
-    std::vector<std::unique_ptr<TDatagramItem>> dropped;
+    std::vector<std::unique_ptr<DatagramItem>> dropped;
     {
         std::lock_guard lock(queueLock_);
         queuedBytes_ += item->length;
@@ -78,7 +80,7 @@ void TanalyzerThread::postItem(std::unique_ptr<TDatagramItem> item)
     worker_->wake();
 }
 
-void TanalyzerThread::postDatagram(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
+void Analyzer::postDatagram(const char* buffer, std::uint16_t length, const PeerAddress& peer)
 {
     auto item = getFreeItem();
     item->length = length;
@@ -88,15 +90,15 @@ void TanalyzerThread::postDatagram(const char* buffer, std::uint16_t length, con
     postItem(std::move(item));
 }
 
-std::size_t TanalyzerThread::queuedCount() const
+std::size_t Analyzer::queuedCount() const
 {
     std::lock_guard lock(queueLock_);
     return queue_.size();
 }
 
-void TanalyzerThread::analyzeStep()
+void Analyzer::analyzeStep()
 {
-    std::unique_ptr<TDatagramItem> item;
+    std::unique_ptr<DatagramItem> item;
     {
         std::lock_guard lock(queueLock_);
         if (!status_ || queue_.empty())
@@ -109,7 +111,7 @@ void TanalyzerThread::analyzeStep()
     recycleItem(std::move(item));
 }
 
-void TanalyzerThread::analyzeItem(const TDatagramItem& item)
+void Analyzer::analyzeItem(const DatagramItem& item)
 {
     if (!status_)
         return;
@@ -128,7 +130,7 @@ void TanalyzerThread::analyzeItem(const TDatagramItem& item)
             writeLog(telmir::MessageRecord::holdsElementsMessage(u"Function"));
             return;
         }
-        if (Tmodel* model = handlerFor(record.function()))
+        if (ProtocolHandler* model = handlerFor(record.function()))
             model->analyze(record);
         else
             writeLog(QStringLiteral("错误"));
@@ -139,8 +141,10 @@ void TanalyzerThread::analyzeItem(const TDatagramItem& item)
     }
 }
 
-void TanalyzerThread::writeLog(const QString& message)
+void Analyzer::writeLog(const QString& message)
 {
     if (writeLogEvent)
         writeLogEvent(message);
 }
+
+} // namespace telmir

@@ -12,8 +12,10 @@
 #include <mutex>
 #include <vector>
 
+namespace telmir {
+
 // One received datagram, recycled through the free list.
-struct TDatagramItem {
+struct DatagramItem {
     std::uint16_t length = 0;
     std::vector<char> Data; // sized to the datagram; keeps its capacity when recycled
     char senderIP[16] = {};
@@ -21,7 +23,7 @@ struct TDatagramItem {
 };
 
 // Turns datagrams from the core port into handler calls on its own thread, in arrival order.
-class TanalyzerThread {
+class Analyzer {
 public:
     // A sender that floods the port cannot grow the queue without bound: beyond this many
     // waiting items the oldest is dropped.
@@ -30,28 +32,28 @@ public:
     static constexpr std::size_t QueueByteLimit = 32 * 1024 * 1024;
     // Items kept for reuse; a burst beyond this is given back to the system afterwards.
     static constexpr std::size_t FreeListLimit = 256;
-    using TLogEvent = std::function<void(const QString& log)>;
+    using LogEvent = std::function<void(const QString& log)>;
 
-    TanalyzerThread();
-    ~TanalyzerThread();
+    Analyzer();
+    ~Analyzer();
 
     void setStatus(bool on);
     bool status() const { return status_; }
-    TLogEvent writeLogEvent;
+    LogEvent writeLogEvent;
 
     // Handlers are owned by the analyzer; register before switching it on.
-    void registerModel(telmir::Function function, std::unique_ptr<Tmodel> model);
-    Tmodel* handlerFor(int function) const;
+    void registerModel(telmir::Function function, std::unique_ptr<ProtocolHandler> model);
+    ProtocolHandler* handlerFor(int function) const;
 
-    std::unique_ptr<TDatagramItem> getFreeItem();
-    void postItem(std::unique_ptr<TDatagramItem> item);
-    void recycleItem(std::unique_ptr<TDatagramItem> item);
+    std::unique_ptr<DatagramItem> getFreeItem();
+    void postItem(std::unique_ptr<DatagramItem> item);
+    void recycleItem(std::unique_ptr<DatagramItem> item);
     // Copies one datagram into an item and queues it (the core port's receive path).
-    void postDatagram(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
+    void postDatagram(const char* buffer, std::uint16_t length, const PeerAddress& peer);
 
     // Parses one datagram into a record, tags it with "Lanip" and dispatches it. Runs on the analyzer thread;
     // exposed so tests can drive it directly.
-    void analyzeItem(const TDatagramItem& item);
+    void analyzeItem(const DatagramItem& item);
 
     std::size_t queuedCount() const;
     std::size_t itemCount() const { return itemCount_; }
@@ -61,12 +63,14 @@ private:
     void writeLog(const QString& message);
 
     std::atomic<bool> status_{false};
-    std::map<int, std::unique_ptr<Tmodel>> models_;
+    std::map<int, std::unique_ptr<ProtocolHandler>> models_;
     mutable std::mutex queueLock_;
-    std::deque<std::unique_ptr<TDatagramItem>> queue_;
+    std::deque<std::unique_ptr<DatagramItem>> queue_;
     std::size_t queuedBytes_ = 0;
     std::mutex freeLock_;
-    std::vector<std::unique_ptr<TDatagramItem>> free_;
+    std::vector<std::unique_ptr<DatagramItem>> free_;
     std::atomic<std::size_t> itemCount_{0};
-    std::unique_ptr<TCustomThread> worker_;
+    std::unique_ptr<WorkerThread> worker_;
 };
+
+} // namespace telmir

@@ -2,7 +2,9 @@
 
 #include "store/contact_record.h"
 
-std::optional<int> TAutoAway::check(bool idle, int ownStatus, int autoStatus)
+namespace telmir {
+
+std::optional<int> AutoAway::check(bool idle, int ownStatus, int autoStatus)
 {
     if (idle) {
         if (ownStatus != StatusOnline || autoStatus == StatusOnline)
@@ -15,3 +17,5 @@ std::optional<int> TAutoAway::check(bool idle, int ownStatus, int autoStatus)
     active_ = false;
     return StatusOnline;
 }
+
+} // namespace telmir

@@ -1,9 +1,11 @@
 #pragma once
 #include <optional>
 
+namespace telmir {
+
 // The automatic away rule: idleness moves an online user to the configured status, and the
 // first activity afterwards brings back only a user that the rule moved.
-class TAutoAway {
+class AutoAway {
 public:
     // One check. `idle`: the keyboard and mouse have been idle longer than the limit.
     // Returns the status to change to, or nothing.
@@ -13,3 +15,5 @@ public:
 private:
     bool active_ = false;
 };
+
+} // namespace telmir

@@ -8,13 +8,15 @@
 #include "store/chat_store.h"
 #include "store/contact_store.h"
 
+namespace telmir {
+
 using telmir::Function;
 using telmir::HistoryMessage;
 using telmir::MessageBuilder;
 using telmir::MessageRecord;
 using telmir::Operation;
 
-std::optional<TChatMessage> readChatMessage(const QString& text, const QDateTime& arrival)
+std::optional<ChatMessage> readChatMessage(const QString& text, const QDateTime& arrival)
 {
     const MessageRecord record = MessageRecord::fromText(text);
     if (!record.isValid())
@@ -25,7 +27,7 @@ std::optional<TChatMessage> readChatMessage(const QString& text, const QDateTime
             return std::nullopt;
         }
     }
-    TChatMessage message;
+    ChatMessage message;
     message.font.name = record.text(u"fontname");
     bool number = false;
     const int size = record.text(u"fontsize").trimmed().toInt(&number);
@@ -49,15 +51,15 @@ QString typingNoticeRecord(bool active)
     return MessageBuilder(Function::Message, Operation::Typing).set(u"UserSign", ownSign).set(u"bActive", active).text();
 }
 
-void sendTypingNotice(TCoreSender& sender, const QString& sign, bool active)
+void sendTypingNotice(CoreSender& sender, const QString& sign, bool active)
 {
     sender.sendToContact(typingNoticeRecord(active), sign);
 }
 
-bool sendInstantMessage(const TModelContext& context, const QString& sign, const QString& text, QString* sent)
+bool sendInstantMessage(const HandlerContext& context, const QString& sign, const QString& text, QString* sent)
 {
     const auto values = context.values.get();
-    TContactRecord contact, own;
+    ContactRecord contact, own;
     if (!context.users.get(sign, contact) || values->ownSign.isEmpty() || !context.users.get(values->ownSign, own))
         return false;
     const QString body = messageTextForSending(text);
@@ -71,3 +73,5 @@ bool sendInstantMessage(const TModelContext& context, const QString& sign, const
         *sent = record;
     return true;
 }
+
+} // namespace telmir

@@ -5,8 +5,10 @@
 #include <QString>
 #include <optional>
 
-struct TModelContext;
-class TCoreSender;
+namespace telmir {
+
+struct HandlerContext;
+class CoreSender;
 
 // The chat's side of the message protocol, on whichever stores and send path the caller
 // works with (the engine's, or a test's): what the chat window sends and how it reads what
@@ -19,24 +21,26 @@ inline constexpr int SmallestChatFontSize = 6;
 inline constexpr int LargestChatFontSize = 72;
 
 // An instant message or automatic reply as the chat shows it.
-struct TChatMessage {
-    TFontFormat font;
+struct ChatMessage {
+    FontFormat font;
     QDateTime time; // the sender's "dt", or the arrival time when that cannot be read
     QString text;
 };
 
 // Reads a received instant message or automatic reply; nothing when the record is no
 // readable document or a shown field holds elements.
-std::optional<TChatMessage> readChatMessage(const QString& record, const QDateTime& arrival);
+std::optional<ChatMessage> readChatMessage(const QString& record, const QDateTime& arrival);
 // "bActive" of a typing notice; false when it is missing or unreadable.
 bool typingNoticeActive(const QString& record);
 
 QString typingNoticeRecord(bool active);
-void sendTypingNotice(TCoreSender& sender, const QString& sign, bool active);
+void sendTypingNotice(CoreSender& sender, const QString& sign, bool active);
 
 // Sends the user's text to the contact: trimmed, cut to the message limit, one trailing line
 // feed removed, with the user's font and the current time; stored as read and outgoing.
 // False, with nothing stored or sent, when the text comes out empty or the contact's or the
 // own record is missing. The record as sent is returned through `sent`.
-bool sendInstantMessage(const TModelContext& context, const QString& sign, const QString& text,
+bool sendInstantMessage(const HandlerContext& context, const QString& sign, const QString& text,
                         QString* sent = nullptr);
+
+} // namespace telmir

@@ -19,7 +19,7 @@ bool sameSign(const QString& a, const QString& b) { return a.compare(b, Qt::Case
 
 // ---- one chat ----
 
-ChatSession::ChatSession(const TModelContext& context, const QString& sign, std::uint32_t mark)
+ChatSession::ChatSession(const HandlerContext& context, const QString& sign, std::uint32_t mark)
     : context_(context), sign_(sign), mark_(mark)
 {
     typingTimer_.setSingleShot(true);
@@ -29,8 +29,8 @@ ChatSession::ChatSession(const TModelContext& context, const QString& sign, std:
     peerTypingTimer_.setInterval(TypingShownMs);
     connect(&peerTypingTimer_, &QTimer::timeout, this, [this] { setPeerTyping(false); });
 
-    context_.users.modify(sign_, [mark](TContactRecord& contact) { contact.setChatWindow(mark); });
-    subscription_ = context_.events.subscribe(tcChat, sign_, [this](const TEventData& data) { onEvent(data); });
+    context_.users.modify(sign_, [mark](ContactRecord& contact) { contact.setChatWindow(mark); });
+    subscription_ = context_.events.subscribe(tcChat, sign_, [this](const Event& data) { onEvent(data); });
 }
 
 ChatSession::~ChatSession()
@@ -39,13 +39,13 @@ ChatSession::~ChatSession()
     context_.events.unsubscribe(subscription_);
     // Only this chat's own mark goes: another chat may have marked the record since.
     const std::uint32_t mark = mark_;
-    context_.users.modify(sign_, [mark](TContactRecord& contact) {
+    context_.users.modify(sign_, [mark](ContactRecord& contact) {
         if (contact.chatWindow() == mark)
             contact.setChatWindow(0);
     });
 }
 
-void ChatSession::onEvent(const TEventData& data)
+void ChatSession::onEvent(const Event& data)
 {
     if (data.code == evTyping)
         setPeerTyping(typingNoticeActive(data.text));
@@ -77,7 +77,7 @@ bool ChatSession::send(const QString& text, QString* sent)
     return sendInstantMessage(context_, sign_, text, sent);
 }
 
-QList<TChatRecord> ChatSession::takeUnread() { return context_.chats.markReadFrom(sign_); }
+QList<HistoryRecord> ChatSession::takeUnread() { return context_.chats.markReadFrom(sign_); }
 
 void ChatSession::setPeerTyping(bool typing)
 {
@@ -93,7 +93,7 @@ void ChatSession::setPeerTyping(bool typing)
 
 // ---- the open chats ----
 
-ChatSessions::ChatSessions(const TModelContext& context, QObject* parent) : QObject(parent), context_(context) {}
+ChatSessions::ChatSessions(const HandlerContext& context, QObject* parent) : QObject(parent), context_(context) {}
 
 ChatSessions::~ChatSessions() { closeAll(); }
 
@@ -118,7 +118,7 @@ ChatSession* ChatSessions::open(const QString& sign)
         return nullptr;
     ChatSession* session = find(sign);
     if (!session) {
-        TContactRecord contact;
+        ContactRecord contact;
         context_.users.get(sign, contact);
         session = new ChatSession(context_, contact.userSign(), nextMark());
         sessions_.insert(key(sign), session);

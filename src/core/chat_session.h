@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <cstdint>
 
-class TChatRecord;
-
 namespace telmir {
+
+class HistoryRecord;
 
 class ChatSessions;
 
@@ -34,7 +34,7 @@ public:
     const QString& sign() const { return sign_; }
     // The identifier of this chat, written into the contact's record while it is open.
     std::uint32_t mark() const { return mark_; }
-    const TModelContext& context() const { return context_; }
+    const HandlerContext& context() const { return context_; }
 
     // ---- the user's side ----
     // The input now holds `characters` characters: the first change beyond the threshold
@@ -48,7 +48,7 @@ public:
     // ends without a "stopped" notice. False when nothing was sent (see sendInstantMessage).
     bool send(const QString& text, QString* sent = nullptr);
     // Marks the contact's unread messages read and returns them, oldest first.
-    QList<TChatRecord> takeUnread();
+    QList<HistoryRecord> takeUnread();
 
     // ---- the contact's side ----
     bool peerTyping() const { return peerTyping_; }
@@ -59,19 +59,19 @@ public:
 
 signals:
     // Every chat event for the contact, after the session took what it needs from it.
-    void eventArrived(const TEventData& data);
+    void eventArrived(const Event& data);
     void peerTypingChanged(bool typing);
 
 private:
     friend class ChatSessions;
-    ChatSession(const TModelContext& context, const QString& sign, std::uint32_t mark);
-    void onEvent(const TEventData& data);
+    ChatSession(const HandlerContext& context, const QString& sign, std::uint32_t mark);
+    void onEvent(const Event& data);
     void endTypingPeriod();
 
-    TModelContext context_;
+    HandlerContext context_;
     QString sign_;
     std::uint32_t mark_;
-    TSubscriptionHandle subscription_;
+    SubscriptionHandle subscription_;
     bool typingSent_ = false;
     bool peerTyping_ = false;
     QTimer typingTimer_;
@@ -83,7 +83,7 @@ private:
 class ChatSessions : public QObject {
     Q_OBJECT
 public:
-    explicit ChatSessions(const TModelContext& context, QObject* parent = nullptr);
+    explicit ChatSessions(const HandlerContext& context, QObject* parent = nullptr);
     ~ChatSessions() override; // closes every chat
 
     // Opens the chat with the contact, or returns the open one; either way its messages
@@ -112,7 +112,7 @@ signals:
 private:
     std::uint32_t nextMark();
 
-    TModelContext context_;
+    HandlerContext context_;
     QHash<QString, ChatSession*> sessions_; // by lower-case sign
     QStringList waiting_;
     std::uint32_t lastMark_ = 0;

@@ -2,13 +2,15 @@
 
 #include "codec/share.h"
 
+namespace telmir {
+
 namespace {
 
 constexpr auto RefusalLogInterval = std::chrono::seconds(5);
 
 } // namespace
 
-bool TContactAdmission::Bucket::take(Clock::time_point now, double rate, double burst)
+bool ContactAdmission::Bucket::take(Clock::time_point now, double rate, double burst)
 {
     if (filled != Clock::time_point{}) {
         const double seconds = std::chrono::duration<double>(now - filled).count();
@@ -21,7 +23,7 @@ bool TContactAdmission::Bucket::take(Clock::time_point now, double rate, double 
     return true;
 }
 
-void TContactAdmission::forget(QHash<QString, Clock::time_point>& memory, Clock::time_point now)
+void ContactAdmission::forget(QHash<QString, Clock::time_point>& memory, Clock::time_point now)
 {
     if (memory.size() < MaxRemembered)
         return;
@@ -29,13 +31,13 @@ void TContactAdmission::forget(QHash<QString, Clock::time_point>& memory, Clock:
         it = now - it.value() > Memory ? memory.erase(it) : std::next(it);
 }
 
-bool TContactAdmission::remembered(const QHash<QString, Clock::time_point>& memory, const QString& key) const
+bool ContactAdmission::remembered(const QHash<QString, Clock::time_point>& memory, const QString& key) const
 {
     const auto found = memory.constFind(key);
     return found != memory.constEnd() && now_() - found.value() <= Memory;
 }
 
-void TContactAdmission::subnetSwept(const QString& prefix)
+void ContactAdmission::subnetSwept(const QString& prefix)
 {
     std::lock_guard lock(lock_);
     const auto now = now_();
@@ -43,13 +45,13 @@ void TContactAdmission::subnetSwept(const QString& prefix)
     swept_.insert(prefix, now);
 }
 
-bool TContactAdmission::probeAnswerSolicited(const QString& address) const
+bool ContactAdmission::probeAnswerSolicited(const QString& address) const
 {
     std::lock_guard lock(lock_);
     return remembered(swept_, subnetPrefix(address));
 }
 
-bool TContactAdmission::answerProbe(const QString& address)
+bool ContactAdmission::answerProbe(const QString& address)
 {
     std::lock_guard lock(lock_);
     const auto now = now_();
@@ -63,13 +65,13 @@ bool TContactAdmission::answerProbe(const QString& address)
     return true;
 }
 
-bool TContactAdmission::introductionSolicited(const QString& address) const
+bool ContactAdmission::introductionSolicited(const QString& address) const
 {
     std::lock_guard lock(lock_);
     return remembered(answered_, address);
 }
 
-bool TContactAdmission::admitNewContact(std::size_t storeCount, const QString& address)
+bool ContactAdmission::admitNewContact(std::size_t storeCount, const QString& address)
 {
     std::lock_guard lock(lock_);
     const auto now = now_();
@@ -84,7 +86,7 @@ bool TContactAdmission::admitNewContact(std::size_t storeCount, const QString& a
     return true;
 }
 
-void TContactAdmission::refuse(const QString& why, Clock::time_point now)
+void ContactAdmission::refuse(const QString& why, Clock::time_point now)
 {
     ++refusedSinceLog_;
     if (lastRefusalLog_ != Clock::time_point{} && now - lastRefusalLog_ < RefusalLogInterval)
@@ -95,8 +97,10 @@ void TContactAdmission::refuse(const QString& why, Clock::time_point now)
     refusedSinceLog_ = 0;
 }
 
-void TContactAdmission::refused(const QString& why)
+void ContactAdmission::refused(const QString& why)
 {
     std::lock_guard lock(lock_);
     refuse(why, now_());
 }
+
+} // namespace telmir

@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <mutex>
 
+namespace telmir {
+
 // Decides whether an unknown peer may become a contact. Anyone can send friend information,
 // so a new contact is admitted only when we asked for it: a probe answer from a subnet we
 // swept lately, an introduction from an address whose probe we answered lately. Even then
 // new contacts come at a bounded rate and the store has a bounded size, and every refusal is
 // logged (at most once every few seconds, so a flood cannot fill the log). Any thread.
-class TContactAdmission {
+class ContactAdmission {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr auto Memory = std::chrono::seconds(120);
@@ -58,3 +60,5 @@ private:
     std::size_t refusedSinceLog_ = 0;
     Clock::time_point (*now_)() = &Clock::now;
 };
+
+} // namespace telmir

@@ -4,18 +4,20 @@
 #include "core/services.h"
 #include "store/contact_store.h"
 
+namespace telmir {
+
 // Every change is made inside the store's lock, so a record that a protocol handler updates
 // at the same moment loses neither change.
 
 bool moveContactToGroup(const QString& sign, const QString& group)
 {
-    return users().modify(sign, [&](TContactRecord& record) { record.setGroupName(group); });
+    return users().modify(sign, [&](ContactRecord& record) { record.setGroupName(group); });
 }
 
 QString toggleBlacklist(const QString& sign)
 {
     QString group;
-    users().modify(sign, [&](TContactRecord& record) {
+    users().modify(sign, [&](ContactRecord& record) {
         const bool blacklisted = record.groupName().compare(blacklistGroupName, Qt::CaseInsensitive) == 0;
         group = blacklisted ? defaultGroupName : blacklistGroupName;
         record.setGroupName(group);
@@ -45,20 +47,20 @@ void deleteContactGroup(const QString& group) { users().renameGroup(group, defau
 
 bool renameContact(const QString& sign, const QString& nickName)
 {
-    return users().modify(sign, [&](TContactRecord& record) { record.setNickName(nickName); });
+    return users().modify(sign, [&](ContactRecord& record) { record.setNickName(nickName); });
 }
 
 bool setVisibleWhenInvisible(const QString& sign, bool visible)
 {
-    return users().modify(sign, [&](TContactRecord& record) { record.setVisibleWhenInvisible(visible); });
+    return users().modify(sign, [&](ContactRecord& record) { record.setVisibleWhenInvisible(visible); });
 }
 
 bool setOwnSigning(const QString& signing)
 {
-    return users().modify(ownSign, [&](TContactRecord& record) { record.setSigning(signing); });
+    return users().modify(ownSign, [&](ContactRecord& record) { record.setSigning(signing); });
 }
 
-QStringList searchFields(const TContactRecord& record)
+QStringList searchFields(const ContactRecord& record)
 {
     return {record.userId(),        record.nickName(), record.sex(),     record.age(),
             record.constellation(), record.signing(),  record.memo(),    record.address(),
@@ -67,7 +69,7 @@ QStringList searchFields(const TContactRecord& record)
 
 namespace {
 
-bool matchesSearch(const TContactRecord& record, const QString& key)
+bool matchesSearch(const ContactRecord& record, const QString& key)
 {
     for (const QString& field : searchFields(record))
         if (field.contains(key, Qt::CaseSensitive))
@@ -82,8 +84,10 @@ QStringList searchContacts(const QString& key)
     QStringList signs;
     if (key.isEmpty())
         return signs;
-    for (const TContactRecord& record : users().allRecords())
+    for (const ContactRecord& record : users().allRecords())
         if (!record.hasSign(ownSign) && matchesSearch(record, key))
             signs.append(record.userSign());
     return signs;
 }
+
+} // namespace telmir

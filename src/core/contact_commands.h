@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace telmir {
+
 // Contact and group commands shared by the desktop windows and the console. They change the
 // contact store only; nothing is sent to the peers.
 
@@ -30,13 +32,15 @@ bool setVisibleWhenInvisible(const QString& sign, bool visible);
 // The own personal signature; peers receive it with the friend information.
 bool setOwnSigning(const QString& signing);
 
-class TContactRecord;
+class ContactRecord;
 
 // The texts of a record that a search looks in: user id, name, sex, age, constellation,
 // signature, memo, address, telephone, mobile, messenger account, mail.
-QStringList searchFields(const TContactRecord& record);
+QStringList searchFields(const ContactRecord& record);
 
 // The signs of the contacts, other than the user, of which a text field (user id, name, sex,
 // age, constellation, signature, memo, address, telephone, mobile, messenger account, mail)
 // holds the key, letter case kept, in store order. An empty key finds nothing.
 QStringList searchContacts(const QString& key);
+
+} // namespace telmir

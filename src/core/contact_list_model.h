@@ -12,6 +12,7 @@ class QMimeData;
 
 namespace telmir {
 
+
 // Online and away contacts are present; invisible ones look offline.
 inline bool isPresent(int status) { return status == StatusOnline || status == StatusAway; }
 

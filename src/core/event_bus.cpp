@@ -8,18 +8,20 @@
 #include <QThread>
 #include <exception>
 
-TEvent::TEvent(QObject* parent) : QObject(parent) {}
+namespace telmir {
 
-TEvent::~TEvent() { Close(); }
+EventBus::EventBus(QObject* parent) : QObject(parent) {}
 
-bool TEvent::coalesces(std::int32_t code)
+EventBus::~EventBus() { Close(); }
+
+bool EventBus::coalesces(std::int32_t code)
 {
     return code == evContactChanged || code == evRecentContact || code == evContactFound;
 }
 
-bool TEvent::onOwnThread() const { return QThread::currentThread() == thread(); }
+bool EventBus::onOwnThread() const { return QThread::currentThread() == thread(); }
 
-void TEvent::setStatus(bool on)
+void EventBus::setStatus(bool on)
 {
     status_ = on;
     if (on) {
@@ -28,7 +30,7 @@ void TEvent::setStatus(bool on)
     }
 }
 
-void TEvent::Close()
+void EventBus::Close()
 {
     {
         std::lock_guard lock(queueLock_);
@@ -37,10 +39,10 @@ void TEvent::Close()
     room_.notify_all();
 }
 
-TSubscriptionHandle TEvent::subscribe(std::uint8_t targetClass, const QString& key, TEventHandler handler)
+SubscriptionHandle EventBus::subscribe(std::uint8_t targetClass, const QString& key, EventHandler handler)
 {
     Q_ASSERT(onOwnThread());
-    auto subscription = std::make_shared<TEventSubscription>();
+    auto subscription = std::make_shared<EventSubscription>();
     subscription->targetClass = targetClass;
     subscription->key = key.left(KeyLength);
     subscription->handler = std::move(handler);
@@ -48,7 +50,7 @@ TSubscriptionHandle TEvent::subscribe(std::uint8_t targetClass, const QString& k
     return subscription;
 }
 
-void TEvent::unsubscribe(const TSubscriptionHandle& subscription)
+void EventBus::unsubscribe(const SubscriptionHandle& subscription)
 {
     if (!subscription)
         return;
@@ -57,9 +59,9 @@ void TEvent::unsubscribe(const TSubscriptionHandle& subscription)
     subscription->handler = nullptr;
 }
 
-void TEvent::post(std::uint8_t targetClass, std::int32_t code, const QString& key, const QString& text)
+void EventBus::post(std::uint8_t targetClass, std::int32_t code, const QString& key, const QString& text)
 {
-    TEventData event;
+    Event event;
     event.code = code;
     event.targetClass = targetClass;
     event.key = key;
@@ -67,7 +69,7 @@ void TEvent::post(std::uint8_t targetClass, std::int32_t code, const QString& ke
     post(std::move(event));
 }
 
-void TEvent::post(TEventData event)
+void EventBus::post(Event event)
 {
     event.key.truncate(KeyLength);
     std::unique_lock lock(queueLock_);
@@ -84,21 +86,21 @@ void TEvent::post(TEventData event)
     scheduleLocked();
 }
 
-void TEvent::scheduleLocked()
+void EventBus::scheduleLocked()
 {
     if (scheduled_ || !status_ || queue_.empty())
         return;
     scheduled_ = true;
-    QMetaObject::invokeMethod(this, &TEvent::deliverPending, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &EventBus::deliverPending, Qt::QueuedConnection);
 }
 
-std::size_t TEvent::pendingCount() const
+std::size_t EventBus::pendingCount() const
 {
     std::lock_guard lock(queueLock_);
     return queue_.size();
 }
 
-bool TEvent::takeNext(TEventData& event)
+bool EventBus::takeNext(Event& event)
 {
     {
         std::lock_guard lock(queueLock_);
@@ -107,7 +109,7 @@ bool TEvent::takeNext(TEventData& event)
         event = std::move(queue_.front());
         queue_.pop_front();
         if (coalesces(event.code))
-            pendingRefreshes_.erase(TCoalesceKey(event.targetClass, event.code, event.key.toLower()));
+            pendingRefreshes_.erase(CoalesceKey(event.targetClass, event.code, event.key.toLower()));
         else
             --pendingData_;
     }
@@ -115,7 +117,7 @@ bool TEvent::takeNext(TEventData& event)
     return true;
 }
 
-void TEvent::deliverPending()
+void EventBus::deliverPending()
 {
     {
         std::lock_guard lock(queueLock_);
@@ -123,17 +125,17 @@ void TEvent::deliverPending()
     }
     QElapsedTimer slice;
     slice.start();
-    TEventData event;
+    Event event;
     while (slice.elapsed() < DeliverySlice.count() && takeNext(event))
         deliver(event);
     std::lock_guard lock(queueLock_);
     scheduleLocked(); // the rest at the next turn of the event loop
 }
 
-void TEvent::deliverAll()
+void EventBus::deliverAll()
 {
     Q_ASSERT(onOwnThread());
-    TEventData event;
+    Event event;
     while (takeNext(event))
         deliver(event);
 }
@@ -141,9 +143,9 @@ void TEvent::deliverAll()
 namespace {
 
 // A handler may unsubscribe itself, which clears the stored function while it runs: call a copy.
-void Call(const TEventSubscription& subscription, const TEventData& event)
+void Call(const EventSubscription& subscription, const Event& event)
 {
-    const TEventHandler handler = subscription.handler;
+    const EventHandler handler = subscription.handler;
     if (!handler)
         return;
     try {
@@ -157,7 +159,7 @@ void Call(const TEventSubscription& subscription, const TEventData& event)
 
 } // namespace
 
-void TEvent::deliver(const TEventData& event)
+void EventBus::deliver(const Event& event)
 {
     ++deliveryDepth_;
     // Newest first; subscriptions added by a handler land behind the walk. removed ones are
@@ -165,7 +167,7 @@ void TEvent::deliver(const TEventData& event)
     for (std::size_t index = subscriptions_.size(); index-- > 0 && status_;) {
         if (index >= subscriptions_.size())
             continue;
-        const TSubscriptionHandle subscription = subscriptions_[index];
+        const SubscriptionHandle subscription = subscriptions_[index];
         if (subscription->removed) {
             if (deliveryDepth_ == 1)
                 subscriptions_.erase(subscriptions_.begin() + static_cast<std::ptrdiff_t>(index));
@@ -185,3 +187,5 @@ void TEvent::deliver(const TEventData& event)
     }
     --deliveryDepth_;
 }
+
+} // namespace telmir

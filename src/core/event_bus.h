@@ -13,8 +13,10 @@
 #include <tuple>
 #include <vector>
 
+namespace telmir {
+
 // Target classes of events: who receives them.
-enum TTargetClass : std::uint8_t {
+enum TargetClass : std::uint8_t {
     tcAll = 0,          // every live subscription
     tcMain = 1,         // the main window (newest subscription only)
     tcCore = 2,         // the core engine (newest subscription only)
@@ -24,7 +26,7 @@ enum TTargetClass : std::uint8_t {
     tcFileTransfer = 6, // the file-transfer pane of a channel identifier
 };
 
-struct TEventData {
+struct Event {
     std::int32_t code = 0;
     std::uint8_t targetClass = 0;
     QString key;  // at most 32 characters
@@ -35,15 +37,15 @@ struct TEventData {
     bool messageRead = false;
 };
 
-using TEventHandler = std::function<void(const TEventData& data)>;
+using EventHandler = std::function<void(const Event& data)>;
 
-struct TEventSubscription {
+struct EventSubscription {
     std::uint8_t targetClass = 0;
     bool removed = false;
     QString key;
-    TEventHandler handler;
+    EventHandler handler;
 };
-using TSubscriptionHandle = std::shared_ptr<TEventSubscription>;
+using SubscriptionHandle = std::shared_ptr<EventSubscription>;
 
 // The event bus: any thread posts, the user-interface thread (the thread that created the
 // bus) delivers. A post schedules delivery with a queued invocation; delivery handles pending
@@ -55,15 +57,15 @@ using TSubscriptionHandle = std::shared_ptr<TEventSubscription>;
 // event carries data and is never dropped; when too many of them are pending, a poster on
 // another thread waits for room (the analyzer then slows down instead of losing anything),
 // until the bus is closed.
-class TEvent : public QObject {
+class EventBus : public QObject {
     Q_OBJECT
 public:
     static constexpr int KeyLength = 32;
     static constexpr auto DeliverySlice = std::chrono::milliseconds(8);
     static constexpr std::size_t DataEventLimit = 50000;
 
-    explicit TEvent(QObject* parent = nullptr);
-    ~TEvent() override;
+    explicit EventBus(QObject* parent = nullptr);
+    ~EventBus() override;
 
     // Delivery happens only while on; posting works in both states.
     void setStatus(bool on);
@@ -72,10 +74,10 @@ public:
     void Close();
 
     // User-interface thread only.
-    TSubscriptionHandle subscribe(std::uint8_t targetClass, const QString& key, TEventHandler handler);
-    void unsubscribe(const TSubscriptionHandle& subscription);
+    SubscriptionHandle subscribe(std::uint8_t targetClass, const QString& key, EventHandler handler);
+    void unsubscribe(const SubscriptionHandle& subscription);
 
-    void post(TEventData event);
+    void post(Event event);
     void post(std::uint8_t targetClass, std::int32_t code, const QString& key = {}, const QString& text = {});
     void postToAll(std::int32_t code, const QString& key = {}, const QString& text = {}) { post(tcAll, code, key, text); }
     void postToMain(std::int32_t code, const QString& key = {}, const QString& text = {}) { post(tcMain, code, key, text); }
@@ -91,24 +93,26 @@ public:
     static bool coalesces(std::int32_t code);
 
 private:
-    using TCoalesceKey = std::tuple<std::uint8_t, std::int32_t, QString>;
+    using CoalesceKey = std::tuple<std::uint8_t, std::int32_t, QString>;
 
     void deliverPending();
-    bool takeNext(TEventData& event);
+    bool takeNext(Event& event);
     void scheduleLocked();
-    void deliver(const TEventData& event);
+    void deliver(const Event& event);
     bool onOwnThread() const;
 
     std::atomic<bool> status_{false};
     std::atomic<bool> closed_{false};
     mutable std::mutex queueLock_;
     std::condition_variable room_;
-    std::deque<TEventData> queue_;
-    std::set<TCoalesceKey> pendingRefreshes_;
+    std::deque<Event> queue_;
+    std::set<CoalesceKey> pendingRefreshes_;
     std::size_t pendingData_ = 0;
     bool scheduled_ = false;
 
     // Touched on the user-interface thread only.
-    std::vector<TSubscriptionHandle> subscriptions_;
+    std::vector<SubscriptionHandle> subscriptions_;
     int deliveryDepth_ = 0; // a handler may run a nested event loop (a modal box)
 };
+
+} // namespace telmir

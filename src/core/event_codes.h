@@ -1,7 +1,9 @@
 #pragma once
 
+namespace telmir {
+
 // Event codes of the event bus.
-enum TEventCode : int {
+enum EventCode : int {
     evContactChanged = 10001, // a contact's record changed (class 0, or 1 after a local edit)
     evRecentContact = 10002,  // a message arrived: the sender goes into the recent list
     evContactFound = 10003,   // friend information added or refreshed a contact
@@ -36,3 +38,5 @@ enum TEventCode : int {
     evRemoteStopped = 10085,
     evClipboardChanged = 20006,
 };
+
+} // namespace telmir

@@ -6,17 +6,19 @@
 #include "core/event_codes.h"
 #include "store/contact_store.h"
 
+namespace telmir {
+
 using telmir::MessageRecord;
 using telmir::Operation;
 
 namespace {
 
 // The sign as the contact store keeps it: the key of the contact's events.
-QString storedSign(const QString& sign) { return QString::fromLatin1(TContactRecord::signKey(sign)); }
+QString storedSign(const QString& sign) { return QString::fromLatin1(ContactRecord::signKey(sign)); }
 
 } // namespace
 
-bool TFirendModel::analyzeOperation(int operation, const MessageRecord& record)
+bool FriendInfoHandler::analyzeOperation(int operation, const MessageRecord& record)
 {
     switch (Operation(operation)) {
     case Operation::InfoRequest:
@@ -39,7 +41,7 @@ bool TFirendModel::analyzeOperation(int operation, const MessageRecord& record)
     }
 }
 
-bool TFirendModel::senderSign(const MessageRecord& record, QString& sign)
+bool FriendInfoHandler::senderSign(const MessageRecord& record, QString& sign)
 {
     if (!record.exists(u"UserSign") || !textFields(record, {u"UserSign"}))
         return false;
@@ -47,7 +49,7 @@ bool TFirendModel::senderSign(const MessageRecord& record, QString& sign)
     return true;
 }
 
-bool TFirendModel::FriendInfo(const MessageRecord& record, const QString& sign, QByteArray& info)
+bool FriendInfoHandler::FriendInfo(const MessageRecord& record, const QString& sign, QByteArray& info)
 {
     if (!textFields(record, {u"FirendInfor"}))
         return false;
@@ -55,8 +57,8 @@ bool TFirendModel::FriendInfo(const MessageRecord& record, const QString& sign, 
     if (!received)
         return false;
     info = std::move(*received);
-    info.truncate(TContactRecord::FriendInfoSize);
-    TContactRecord probe;
+    info.truncate(ContactRecord::FriendInfoSize);
+    ContactRecord probe;
     probe.applyFriendInfo(info);
     if (!probe.hasSign(sign)) {
         reportError(QStringLiteral("friend information for %1 names another user (%2); refused")
@@ -66,7 +68,7 @@ bool TFirendModel::FriendInfo(const MessageRecord& record, const QString& sign, 
     return true;
 }
 
-void TFirendModel::receiveProbe(const MessageRecord& record)
+void FriendInfoHandler::receiveProbe(const MessageRecord& record)
 {
     const QString address = record.text(u"Lanip");
     if (!context_.admission.answerProbe(address))
@@ -76,7 +78,7 @@ void TFirendModel::receiveProbe(const MessageRecord& record)
         context_.sender.sendToAddress(answer, address);
 }
 
-void TFirendModel::receiveProbeAnswer(const MessageRecord& record)
+void FriendInfoHandler::receiveProbeAnswer(const MessageRecord& record)
 {
     if (!receiveFriendInfo(record, context_.admission.probeAnswerSolicited(record.text(u"Lanip"))))
         return;
@@ -86,12 +88,12 @@ void TFirendModel::receiveProbeAnswer(const MessageRecord& record)
         context_.sender.sendToContact(introduction, sign);
 }
 
-void TFirendModel::receiveIntroduction(const MessageRecord& record)
+void FriendInfoHandler::receiveIntroduction(const MessageRecord& record)
 {
     receiveFriendInfo(record, context_.admission.introductionSolicited(record.text(u"Lanip")));
 }
 
-bool TFirendModel::receiveFriendInfo(const MessageRecord& record, bool solicited)
+bool FriendInfoHandler::receiveFriendInfo(const MessageRecord& record, bool solicited)
 {
     QString sign;
     if (!senderSign(record, sign))
@@ -110,7 +112,7 @@ bool TFirendModel::receiveFriendInfo(const MessageRecord& record, bool solicited
             return false;
     }
     const bool added = context_.users.add(sign);
-    context_.users.modify(sign, [&](TContactRecord& contact) {
+    context_.users.modify(sign, [&](ContactRecord& contact) {
         contact.applyFriendInfo(info);
         if (added)
             contact.setGroupName(defaultGroupName); // a new contact starts in the default group
@@ -121,7 +123,7 @@ bool TFirendModel::receiveFriendInfo(const MessageRecord& record, bool solicited
     return true;
 }
 
-void TFirendModel::receiveInfoRequest(const MessageRecord& record)
+void FriendInfoHandler::receiveInfoRequest(const MessageRecord& record)
 {
     QString sign;
     if (!senderSign(record, sign) || isOwnSign(sign))
@@ -131,7 +133,7 @@ void TFirendModel::receiveInfoRequest(const MessageRecord& record)
         context_.sender.sendToContact(answer, sign); // unknown requesters get nothing
 }
 
-void TFirendModel::receiveInfoAnswer(const MessageRecord& record)
+void FriendInfoHandler::receiveInfoAnswer(const MessageRecord& record)
 {
     QString sign;
     if (!senderSign(record, sign))
@@ -139,6 +141,8 @@ void TFirendModel::receiveInfoAnswer(const MessageRecord& record)
     QByteArray info;
     if (isOwnSign(sign) || !context_.users.Exists(sign) || !FriendInfo(record, sign, info))
         return; // answers never create contacts
-    context_.users.modify(sign, [&](TContactRecord& contact) { contact.applyFriendInfo(info); });
+    context_.users.modify(sign, [&](ContactRecord& contact) { contact.applyFriendInfo(info); });
     context_.events.postToAll(evContactChanged, storedSign(sign));
 }
+
+} // namespace telmir

@@ -1,11 +1,13 @@
 #pragma once
 #include "core/presence_model.h"
 
+namespace telmir {
+
 // Friend information: the subnet sweep's probe and answers, and the exchange of friend
 // information, which is the only way contacts enter the contact store.
-class TFirendModel : public TSystemModel {
+class FriendInfoHandler : public PresenceHandler {
 public:
-    using TSystemModel::TSystemModel;
+    using PresenceHandler::PresenceHandler;
 
 protected:
     bool analyzeOperation(int operation, const telmir::MessageRecord& record) override;
@@ -25,3 +27,5 @@ private:
     // The record's "userSign"; false when it is missing or holds elements (reported).
     bool senderSign(const telmir::MessageRecord& record, QString& sign);
 };
+
+} // namespace telmir

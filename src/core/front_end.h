@@ -1,11 +1,13 @@
 #pragma once
 #include <QString>
 
+namespace telmir {
+
 // What the engine asks of whichever front end runs it (desktop windows or console). All
 // calls come on the user-interface thread.
-class TFrontEnd {
+class FrontEnd {
 public:
-    virtual ~TFrontEnd() = default;
+    virtual ~FrontEnd() = default;
     // Opens the chat with the contact, or brings it up; an opened chat shows (and marks read)
     // the contact's unread messages.
     virtual void showChatWindow(const QString& sign) = 0;
@@ -13,3 +15,5 @@ public:
     // or a peer's notice text. `sign` may be empty.
     virtual void showHint(const QString& sign, const QString& text) { Q_UNUSED(sign); Q_UNUSED(text); }
 };
+
+} // namespace telmir

@@ -1,12 +1,16 @@
 #include "handler_values.h"
 
-THandlerValues THandlerValues::fromSettings()
+namespace telmir {
+
+HandlerValues HandlerValues::fromSettings()
 {
-    THandlerValues values;
-    values.ownSign = ::ownSign;
+    HandlerValues values;
+    values.ownSign = telmir::ownSign;
     values.AutoReply = settings.revertmsg;
     values.font = settings.font;
     values.showUpDownHint = settings.showupdownhint;
     values.newMessagePopup = settings.newmsgpopup;
     return values;
 }
+
+} // namespace telmir

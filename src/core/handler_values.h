@@ -5,38 +5,42 @@
 #include <memory>
 #include <mutex>
 
+namespace telmir {
+
 // What protocol handlers read of the user's identity and settings. The analyzer thread must
 // never read the user-interface thread's globals while they change, so it reads this: an
 // immutable snapshot, replaced whole when the user changes something.
-struct THandlerValues {
+struct HandlerValues {
     QString ownSign;
     QString AutoReply;           // the automatic reply while away
-    TFontFormat font;            // the font of messages sent
+    FontFormat font;            // the font of messages sent
     bool showUpDownHint = false; // notices when contacts come and go
     bool newMessagePopup = false;
 
     // The current values of the globals; user-interface thread.
-    static THandlerValues fromSettings();
+    static HandlerValues fromSettings();
 };
 
 // The snapshot handlers read, behind a lock held only to copy the pointer.
-class TSharedHandlerValues {
+class SharedHandlerValues {
 public:
-    std::shared_ptr<const THandlerValues> get() const
+    std::shared_ptr<const HandlerValues> get() const
     {
         std::lock_guard lock(lock_);
         return values_;
     }
-    void set(THandlerValues values)
+    void set(HandlerValues values)
     {
-        auto fresh = std::make_shared<const THandlerValues>(std::move(values));
+        auto fresh = std::make_shared<const HandlerValues>(std::move(values));
         std::lock_guard lock(lock_);
         values_ = std::move(fresh);
     }
     // Takes the globals' current values (after the user changed a setting).
-    void publish() { set(THandlerValues::fromSettings()); }
+    void publish() { set(HandlerValues::fromSettings()); }
 
 private:
     mutable std::mutex lock_;
-    std::shared_ptr<const THandlerValues> values_ = std::make_shared<const THandlerValues>();
+    std::shared_ptr<const HandlerValues> values_ = std::make_shared<const HandlerValues>();
 };
+
+} // namespace telmir

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace telmir {
+
 namespace {
 
 constexpr std::array<std::uint8_t, HotKeyTableSize> MakeKeyTable()
@@ -49,16 +51,16 @@ int keyIndex(int code)
     return 0;
 }
 
-std::optional<THotKeyValue> decodeHotKeyValue(int value)
+std::optional<HotKeyValue> decodeHotKeyValue(int value)
 {
     if (value >= AltValue + PastLetters)
-        return THotKeyValue{std::uint8_t(hkCtrl | hkAlt), value - AltValue - CtrlValue};
+        return HotKeyValue{std::uint8_t(hkCtrl | hkAlt), value - AltValue - CtrlValue};
     if (value >= CtrlValue + PastLetters)
-        return THotKeyValue{hkAlt, value - AltValue};
+        return HotKeyValue{hkAlt, value - AltValue};
     if (value > CtrlValue)
-        return THotKeyValue{hkCtrl, value - CtrlValue};
+        return HotKeyValue{hkCtrl, value - CtrlValue};
     if (value < CtrlValue)
-        return THotKeyValue{0, value};
+        return HotKeyValue{0, value};
     return std::nullopt;
 }
 
@@ -70,3 +72,5 @@ int hotKeyEventCode(const QString& name)
         return evShowMain;
     return 0;
 }
+
+} // namespace telmir

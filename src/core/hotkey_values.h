@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace telmir {
+
 // Modifier flags of a global hot key.
-enum THotKeyModifier : std::uint8_t { hkShift = 1, hkCtrl = 2, hkAlt = 4, hkWin = 8 };
+enum HotKeyModifier : std::uint8_t { hkShift = 1, hkCtrl = 2, hkAlt = 4, hkWin = 8 };
 
 // The key table of the hot keys: index -> virtual-key code (Windows numbering, which the
 // stored values use). index 0 is "no key".
@@ -15,15 +17,15 @@ int hotKeyCode(int index);
 int keyIndex(int code);
 
 // A stored hot-key value decoded: the key code and its modifiers.
-struct THotKeyValue {
+struct HotKeyValue {
     std::uint8_t modifiers = 0;
     int keyCode = 0;
-    bool operator==(const THotKeyValue&) const = default;
+    bool operator==(const HotKeyValue&) const = default;
 };
 // The value as the settings store it: the key code plus 16384 for Ctrl and 32768 for Alt,
 // decoded by thresholds that are exact for letters and digits. 16384 alone (Ctrl with no
 // key) decodes to nothing.
-std::optional<THotKeyValue> decodeHotKeyValue(int value);
+std::optional<HotKeyValue> decodeHotKeyValue(int value);
 
 // The names of the two configured hot keys and the main-window events they raise.
 inline const QString systemHotKeyName = QStringLiteral("systemhot_key");
@@ -31,3 +33,5 @@ inline const QString bossHotKeyName = QStringLiteral("bosshot_key");
 // 10011 for the system hot key, 10012 for the boss key (names compared without regard to
 // case), 0 for any other name.
 int hotKeyEventCode(const QString& name);
+
+} // namespace telmir

@@ -8,6 +8,8 @@
 #include "store/chat_store.h"
 #include "store/contact_store.h"
 
+namespace telmir {
+
 using telmir::Function;
 using telmir::HistoryMessage;
 using telmir::MessageBuilder;
@@ -29,7 +31,7 @@ QDateTime messageTimeNow()
     return now;
 }
 
-QString chatMessageRecord(Operation operation, const QString& text, const THandlerValues& values, const QDateTime& sent)
+QString chatMessageRecord(Operation operation, const QString& text, const HandlerValues& values, const QDateTime& sent)
 {
     return MessageBuilder(Function::Message, operation)
         .set(u"UserSign", values.ownSign)
@@ -42,7 +44,7 @@ QString chatMessageRecord(Operation operation, const QString& text, const THandl
         .text();
 }
 
-bool TMessageModel::analyzeOperation(int operation, const MessageRecord& record)
+bool MessageHandler::analyzeOperation(int operation, const MessageRecord& record)
 {
     switch (Operation(operation)) {
     case Operation::InstantMessage:
@@ -65,7 +67,7 @@ bool TMessageModel::analyzeOperation(int operation, const MessageRecord& record)
     }
 }
 
-bool TMessageModel::acceptedSender(const QString& sign, TContactRecord& sender) const
+bool MessageHandler::acceptedSender(const QString& sign, ContactRecord& sender) const
 {
     return context_.users.get(sign, sender) && !isBlacklisted(sender);
 }
@@ -73,7 +75,7 @@ bool TMessageModel::acceptedSender(const QString& sign, TContactRecord& sender) 
 namespace {
 
 // Stores a received message. One whose time cannot be read is kept with the time it arrived.
-std::uint32_t storeReceived(Tchat& chats, const QString& sign, const MessageRecord& record, bool read)
+std::uint32_t storeReceived(HistoryStore& chats, const QString& sign, const MessageRecord& record, bool read)
 {
     HistoryMessage message{sign, record.text(u"msgtext"), parseDateTimeText(record.text(u"dt")), false, read};
     if (!message.time.isValid()) {
@@ -86,18 +88,18 @@ std::uint32_t storeReceived(Tchat& chats, const QString& sign, const MessageReco
 
 } // namespace
 
-void TMessageModel::receiveMessage(const MessageRecord& record, bool autoReply)
+void MessageHandler::receiveMessage(const MessageRecord& record, bool autoReply)
 {
     if (!textFields(record, {u"UserSign"}))
         return;
     const QString from = record.text(u"UserSign");
-    TContactRecord sender;
+    ContactRecord sender;
     if (isOwnSign(from) || !acceptedSender(from, sender) || !textFields(record, {u"dt", u"msgtext"}))
         return;
     const QString sign = sender.userSign();
     // stored now, so nothing is lost however long the event takes to be shown: read when its
     // chat is open (the event shows it there), unread otherwise.
-    TEventData shown;
+    Event shown;
     shown.code = evChatMessage;
     shown.targetClass = tcCore;
     shown.key = sign;
@@ -110,7 +112,7 @@ void TMessageModel::receiveMessage(const MessageRecord& record, bool autoReply)
         return; // an automatic reply never causes another one
 
     const auto values = context_.values.get();
-    TContactRecord own;
+    ContactRecord own;
     if (!ownRecord(own) || own.status() != StatusAway || values->AutoReply.isEmpty())
         return;
     const QString text = messageTextForSending(values->AutoReply);
@@ -120,39 +122,41 @@ void TMessageModel::receiveMessage(const MessageRecord& record, bool autoReply)
     context_.sender.sendToContact(reply, sign);
 }
 
-void TMessageModel::receiveTyping(const MessageRecord& record)
+void MessageHandler::receiveTyping(const MessageRecord& record)
 {
     if (!textFields(record, {u"UserSign"}))
         return;
     const QString sign = record.text(u"UserSign");
-    TContactRecord sender;
+    ContactRecord sender;
     if (isOwnSign(sign) || !acceptedSender(sign, sender))
         return;
     context_.events.postToChat(evTyping, sender.userSign(), record.toText());
 }
 
-void TMessageModel::receivePictureRequest(const MessageRecord& record)
+void MessageHandler::receivePictureRequest(const MessageRecord& record)
 {
     if (textFields(record, {u"UserSign"}))
         context_.events.postToChat(evPictureRequest, record.text(u"UserSign"), record.toText());
 }
 
-void TMessageModel::receiveNotice(const MessageRecord& record)
+void MessageHandler::receiveNotice(const MessageRecord& record)
 {
     if (textFields(record, {u"msgtext"}))
         context_.events.postToCore(evNotice, {}, record.text(u"msgtext"));
 }
 
-bool TAssistModel::analyzeOperation(int operation, const MessageRecord& record)
+bool AssistHandler::analyzeOperation(int operation, const MessageRecord& record)
 {
     if (Operation(operation) != Operation::Assist)
         return false;
     if (!textFields(record, {u"UserSign"}))
         return true;
     const QString sign = record.text(u"UserSign");
-    TContactRecord sender;
+    ContactRecord sender;
     if (isOwnSign(sign) || !context_.users.get(sign, sender) || isBlacklisted(sender))
         return true;
     context_.events.postToCore(evAssist, sender.userSign(), record.toText());
     return true;
 }
+
+} // namespace telmir

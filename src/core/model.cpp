@@ -2,14 +2,16 @@
 
 #include <exception>
 
+namespace telmir {
+
 using telmir::MessageRecord;
 
-QString Tmodel::origin(const MessageRecord& record, int operation)
+QString ProtocolHandler::origin(const MessageRecord& record, int operation)
 {
     return QStringLiteral("operation %1 from %2").arg(operation).arg(record.text(u"Lanip"));
 }
 
-void Tmodel::analyze(const MessageRecord& record)
+void ProtocolHandler::analyze(const MessageRecord& record)
 {
     int operation = 0;
     try {
@@ -27,7 +29,7 @@ void Tmodel::analyze(const MessageRecord& record)
     }
 }
 
-bool Tmodel::textFields(const MessageRecord& record, std::initializer_list<QStringView> keys)
+bool ProtocolHandler::textFields(const MessageRecord& record, std::initializer_list<QStringView> keys)
 {
     for (const QStringView key : keys) {
         if (record.holdsElements(key)) {
@@ -40,8 +42,10 @@ bool Tmodel::textFields(const MessageRecord& record, std::initializer_list<QStri
     return true;
 }
 
-void Tmodel::reportError(const QString& message)
+void ProtocolHandler::reportError(const QString& message)
 {
     if (onError)
         onError(0, message);
 }
+
+} // namespace telmir

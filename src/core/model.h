@@ -5,14 +5,16 @@
 #include <functional>
 #include <initializer_list>
 
+namespace telmir {
+
 // Base of every protocol handler: one per function number, run on the analyzer thread, one
 // record at a time. A handler reads the operation, updates the stores and posts events; it
 // never touches windows.
-class Tmodel {
+class ProtocolHandler {
 public:
     using ErrorCallback = std::function<void(int kind, const QString& message)>;
 
-    virtual ~Tmodel() = default;
+    virtual ~ProtocolHandler() = default;
 
     // Reads "Operation" and runs its handler. A record without an operation is ignored; an
     // unknown operation and any error inside a handler are reported, never raised.
@@ -32,3 +34,5 @@ private:
     // Where a failing record came from, for the log: "operation <number> from <sender address>".
     static QString origin(const telmir::MessageRecord& record, int operation);
 };
+
+} // namespace telmir

@@ -5,17 +5,19 @@
 #include <algorithm>
 #include <vector>
 
-TPacedSender::TPacedSender(TUDPBase& endpoint) : endpoint_(endpoint)
+namespace telmir {
+
+PacedSender::PacedSender(UdpEndpoint& endpoint) : endpoint_(endpoint)
 {
-    worker_ = std::make_unique<TCustomThread>([this] { sendStep(); }, [this] {
+    worker_ = std::make_unique<WorkerThread>([this] { sendStep(); }, [this] {
         std::lock_guard lock(lock_);
         return !queue_.empty();
     });
 }
 
-TPacedSender::~TPacedSender() { worker_.reset(); }
+PacedSender::~PacedSender() { worker_.reset(); }
 
-bool TPacedSender::queue(const QByteArray& datagram, std::uint32_t address, std::uint16_t port,
+bool PacedSender::queue(const QByteArray& datagram, std::uint32_t address, std::uint16_t port,
                          std::chrono::milliseconds extraPause, bool sweep)
 {
     {
@@ -27,13 +29,13 @@ bool TPacedSender::queue(const QByteArray& datagram, std::uint32_t address, std:
             return false;
         }
         full_ = false;
-        queue_.push_back(TOutgoing{datagram, address, port, extraPause, sweep});
+        queue_.push_back(Outgoing{datagram, address, port, extraPause, sweep});
     }
     worker_->wake();
     return true;
 }
 
-void TPacedSender::hurry()
+void PacedSender::hurry()
 {
     {
         std::lock_guard lock(lock_);
@@ -42,29 +44,29 @@ void TPacedSender::hurry()
     worker_->wake();
 }
 
-void TPacedSender::dropSweeps()
+void PacedSender::dropSweeps()
 {
     std::lock_guard lock(lock_);
-    std::erase_if(queue_, [](const TOutgoing& outgoing) { return outgoing.sweep; });
+    std::erase_if(queue_, [](const Outgoing& outgoing) { return outgoing.sweep; });
     if (queue_.empty() && !sending_)
         drained_.notify_all();
 }
 
-bool TPacedSender::flush(std::chrono::milliseconds deadline)
+bool PacedSender::flush(std::chrono::milliseconds deadline)
 {
     std::unique_lock lock(lock_);
     return drained_.wait_for(lock, deadline, [this] { return queue_.empty() && !sending_; });
 }
 
-std::size_t TPacedSender::pending() const
+std::size_t PacedSender::pending() const
 {
     std::lock_guard lock(lock_);
     return queue_.size() + (sending_ ? 1 : 0);
 }
 
-void TPacedSender::sendStep()
+void PacedSender::sendStep()
 {
-    std::vector<TOutgoing> run;
+    std::vector<Outgoing> run;
     bool hurry = false;
     {
         std::lock_guard lock(lock_);
@@ -78,7 +80,7 @@ void TPacedSender::sendStep()
             return;
         sending_ = true;
     }
-    for (const TOutgoing& outgoing : run)
+    for (const Outgoing& outgoing : run)
         endpoint_.sendBuf(outgoing.address, outgoing.port, outgoing.Datagram.constData(),
                           static_cast<std::uint16_t>(outgoing.Datagram.size()));
     worker_->sleepFor(hurry ? std::chrono::milliseconds(1) : SendPause + run.front().extraPause);
@@ -87,3 +89,5 @@ void TPacedSender::sendStep()
     if (queue_.empty())
         drained_.notify_all();
 }
+
+} // namespace telmir

@@ -8,10 +8,12 @@
 #include <memory>
 #include <mutex>
 
+namespace telmir {
+
 // Sends queued datagrams one after another off the user-interface thread, each followed by
 // the core port's pause, so that broadcasts and subnet sweeps keep their order and pacing
 // without freezing any window.
-class TPacedSender {
+class PacedSender {
 public:
     static constexpr std::chrono::milliseconds SendPause{10};
     // Sweeps of a few dozen subnets or a broadcast to thousands of contacts; beyond it new
@@ -20,8 +22,8 @@ public:
     // While hurrying, datagrams leave in runs of this many with a millisecond between runs.
     static constexpr int HurriedRun = 32;
 
-    explicit TPacedSender(TUDPBase& endpoint);
-    ~TPacedSender();
+    explicit PacedSender(UdpEndpoint& endpoint);
+    ~PacedSender();
 
     // `port` is the destination port; `extraPause` is waited after this datagram's own pause.
     // sweep datagrams are dropped by dropSweeps (at shutdown); others are flushed.
@@ -37,7 +39,7 @@ public:
     std::size_t pending() const;
 
 private:
-    struct TOutgoing {
+    struct Outgoing {
         QByteArray Datagram;
         std::uint32_t address;
         std::uint16_t port;
@@ -46,12 +48,14 @@ private:
     };
     void sendStep();
 
-    TUDPBase& endpoint_;
+    UdpEndpoint& endpoint_;
     mutable std::mutex lock_;
     std::condition_variable drained_;
-    std::deque<TOutgoing> queue_;
+    std::deque<Outgoing> queue_;
     bool sending_ = false;
     bool hurry_ = false;
     bool full_ = false; // the last queue found the queue full (one log entry per episode)
-    std::unique_ptr<TCustomThread> worker_;
+    std::unique_ptr<WorkerThread> worker_;
 };
+
+} // namespace telmir

@@ -7,12 +7,14 @@
 #include "core/handler_values.h"
 #include "store/contact_store.h"
 
+namespace telmir {
+
 using telmir::Function;
 using telmir::MessageBuilder;
 using telmir::MessageRecord;
 using telmir::Operation;
 
-QString presenceRecord(Operation operation, const TContactRecord& own)
+QString presenceRecord(Operation operation, const ContactRecord& own)
 {
     return MessageBuilder(Function::Presence, operation)
         .set(u"UserSign", own.userSign())
@@ -21,28 +23,28 @@ QString presenceRecord(Operation operation, const TContactRecord& own)
         .text();
 }
 
-QString TSystemModel::ownSign() const { return context_.values.get()->ownSign; }
+QString PresenceHandler::ownSign() const { return context_.values.get()->ownSign; }
 
-bool TSystemModel::isOwnSign(const QString& sign) const
+bool PresenceHandler::isOwnSign(const QString& sign) const
 {
     const QString own = ownSign();
     return !own.isEmpty() && sign.compare(own, Qt::CaseInsensitive) == 0;
 }
 
-bool TSystemModel::ownRecord(TContactRecord& own) const
+bool PresenceHandler::ownRecord(ContactRecord& own) const
 {
     const QString sign = ownSign();
     return !sign.isEmpty() && context_.users.get(sign, own);
 }
 
-bool TSystemModel::isBlacklisted(const TContactRecord& contact)
+bool PresenceHandler::isBlacklisted(const ContactRecord& contact)
 {
-    return contact.groupName().left(TContactRecord::GroupNameUnits).compare(blacklistGroupName, Qt::CaseInsensitive) == 0;
+    return contact.groupName().left(ContactRecord::GroupNameUnits).compare(blacklistGroupName, Qt::CaseInsensitive) == 0;
 }
 
-QString TSystemModel::ownInfoRecord(Operation operation) const
+QString PresenceHandler::ownInfoRecord(Operation operation) const
 {
-    TContactRecord own;
+    ContactRecord own;
     if (!ownRecord(own))
         return {};
     return MessageBuilder(Function::FriendInfo, operation)
@@ -51,7 +53,7 @@ QString TSystemModel::ownInfoRecord(Operation operation) const
         .text();
 }
 
-bool TSystemModel::analyzeOperation(int operation, const MessageRecord& record)
+bool PresenceHandler::analyzeOperation(int operation, const MessageRecord& record)
 {
     switch (Operation(operation)) {
     case Operation::Online:
@@ -65,19 +67,19 @@ bool TSystemModel::analyzeOperation(int operation, const MessageRecord& record)
     }
 }
 
-void TSystemModel::receivePresence(Operation operation, const MessageRecord& record)
+void PresenceHandler::receivePresence(Operation operation, const MessageRecord& record)
 {
     if (!textFields(record, {u"UserSign"}))
         return;
     const QString sign = record.text(u"UserSign");
     if (isOwnSign(sign))
         return;
-    TContactRecord before;
+    ContactRecord before;
     if (!context_.users.get(sign, before))
         return; // presence never creates contacts
 
     if (operation == Operation::Offline) {
-        context_.users.modify(sign, [](TContactRecord& contact) { contact.setStatus(StatusOffline); });
+        context_.users.modify(sign, [](ContactRecord& contact) { contact.setStatus(StatusOffline); });
     } else {
         if (!textFields(record, {u"Status"}))
             return;
@@ -88,7 +90,7 @@ void TSystemModel::receivePresence(Operation operation, const MessageRecord& rec
             return;
         }
         const QString address = record.text(u"Lanip");
-        context_.users.modify(sign, [&](TContactRecord& contact) {
+        context_.users.modify(sign, [&](ContactRecord& contact) {
             contact.setStatus(status & 0xFF);
             contact.setLanIp(address);
         });
@@ -96,7 +98,7 @@ void TSystemModel::receivePresence(Operation operation, const MessageRecord& rec
 
     const bool online = operation == Operation::Online || operation == Operation::OnlineAnswer;
     if (operation == Operation::Online) {
-        TContactRecord own;
+        ContactRecord own;
         if (ownRecord(own))
             context_.sender.sendToContact(presenceRecord(Operation::OnlineAnswer, own), sign);
     }
@@ -110,7 +112,7 @@ void TSystemModel::receivePresence(Operation operation, const MessageRecord& rec
         postHint(before, "用户 %1(%2) 下线了!");
 }
 
-bool TSystemModel::requestInfoIfOutdated(const TContactRecord& before, const MessageRecord& record)
+bool PresenceHandler::requestInfoIfOutdated(const ContactRecord& before, const MessageRecord& record)
 {
     if (!textFields(record, {u"Lastdt"}))
         return false;
@@ -129,10 +131,12 @@ bool TSystemModel::requestInfoIfOutdated(const TContactRecord& before, const Mes
     return true;
 }
 
-void TSystemModel::postHint(const TContactRecord& contact, const char* format)
+void PresenceHandler::postHint(const ContactRecord& contact, const char* format)
 {
     if (!context_.values.get()->showUpDownHint)
         return;
     context_.events.postToCore(evNotice, contact.userSign(),
                                QString::fromUtf8(format).arg(contact.nickName(), contact.userId()));
 }
+
+} // namespace telmir

@@ -2,34 +2,38 @@
 
 #include <cassert>
 
-TServices services;
+namespace telmir {
 
-Tuser& users()
+ServiceRegistry services;
+
+ContactStore& users()
 {
     assert(services.users);
     return *services.users;
 }
 
-Tchat& chats()
+HistoryStore& chats()
 {
     assert(services.chats);
     return *services.chats;
 }
 
-TImageOle& images()
+ImageCache& images()
 {
     assert(services.images);
     return *services.images;
 }
 
-TEvent& events()
+EventBus& events()
 {
     assert(services.events);
     return *services.events;
 }
 
-Tudpcore& core()
+CoreEngine& core()
 {
     assert(services.core);
     return *services.core;
 }
+
+} // namespace telmir

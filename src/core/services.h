@@ -1,26 +1,30 @@
 #pragma once
 
-class Tuser;
-class Tchat;
-class TImageOle;
-class TEvent;
-class Tudpcore;
-class TFrontEnd;
+namespace telmir {
+
+class ContactStore;
+class HistoryStore;
+class ImageCache;
+class EventBus;
+class CoreEngine;
+class FrontEnd;
 
 // The process-wide services. The core engine fills these while it runs; tests may point
 // them at their own instances. Every accessor expects its service to exist.
-struct TServices {
-    Tuser* users = nullptr;
-    Tchat* chats = nullptr;
-    TImageOle* images = nullptr;
-    TEvent* events = nullptr;
-    Tudpcore* core = nullptr;
-    TFrontEnd* frontEnd = nullptr; // the desktop windows or the console; may be absent
+struct ServiceRegistry {
+    ContactStore* users = nullptr;
+    HistoryStore* chats = nullptr;
+    ImageCache* images = nullptr;
+    EventBus* events = nullptr;
+    CoreEngine* core = nullptr;
+    FrontEnd* frontEnd = nullptr; // the desktop windows or the console; may be absent
 };
-extern TServices services;
+extern ServiceRegistry services;
 
-Tuser& users();
-Tchat& chats();
-TImageOle& images();
-TEvent& events();
-Tudpcore& core();
+ContactStore& users();
+HistoryStore& chats();
+ImageCache& images();
+EventBus& events();
+CoreEngine& core();
+
+} // namespace telmir

@@ -4,7 +4,9 @@
 
 #include <QDir>
 
-TSingleInstance::TSingleInstance(const QString& programFolder, const QString& address)
+namespace telmir {
+
+SingleInstance::SingleInstance(const QString& programFolder, const QString& address)
 {
     const QString key = QDir(programFolder).canonicalPath() + QLatin1Char('|') + address;
     const QByteArray utf8 = key.toUtf8();
@@ -13,4 +15,6 @@ TSingleInstance::TSingleInstance(const QString& programFolder, const QString& ad
     lock_->setStaleLockTime(0); // only a dead owner makes a lock stale, never its age
 }
 
-bool TSingleInstance::tryLock() { return lock_->tryLock(0); }
+bool SingleInstance::tryLock() { return lock_->tryLock(0); }
+
+} // namespace telmir

@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QThread>
 
+namespace telmir {
+
 namespace {
 
 QString sweepProbe()
@@ -30,28 +32,28 @@ QString sweepProbe()
 
 } // namespace
 
-Tudpcore::Tudpcore() = default;
+CoreEngine::CoreEngine() = default;
 
-Tudpcore::~Tudpcore() { shutdown(); }
+CoreEngine::~CoreEngine() { shutdown(); }
 
-bool Tudpcore::start(const TCoreOptions& options, QString* error)
+bool CoreEngine::start(const CoreOptions& options, QString* error)
 {
-    users_ = std::make_unique<Tuser>();
-    chats_ = std::make_unique<Tchat>();
-    images_ = std::make_unique<TImageOle>();
+    users_ = std::make_unique<ContactStore>();
+    chats_ = std::make_unique<HistoryStore>();
+    images_ = std::make_unique<ImageCache>();
     services.users = users_.get();
     services.chats = chats_.get();
     services.images = images_.get();
     services.core = this;
-    endpoint_ = std::make_unique<TUDPBase>();
-    endpoint_->onReceive = [this](const char* buffer, std::uint16_t length, const TPeerAddress& peer) {
+    endpoint_ = std::make_unique<UdpEndpoint>();
+    endpoint_->onReceive = [this](const char* buffer, std::uint16_t length, const PeerAddress& peer) {
         doUdpReceive(buffer, length, peer);
     };
-    pacedSender_ = std::make_unique<TPacedSender>(*endpoint_);
+    pacedSender_ = std::make_unique<PacedSender>(*endpoint_);
 
-    events_ = std::make_unique<TEvent>();
+    events_ = std::make_unique<EventBus>();
     services.events = events_.get();
-    coreSubscription_ = events_->subscribe(tcCore, {}, [this](const TEventData& data) { doCoreEvent(data); });
+    coreSubscription_ = events_->subscribe(tcCore, {}, [this](const Event& data) { doCoreEvent(data); });
     events_->setStatus(true);
 
     loadProgramSettings(QCoreApplication::applicationFilePath());
@@ -71,29 +73,29 @@ bool Tudpcore::start(const TCoreOptions& options, QString* error)
     return true;
 }
 
-void Tudpcore::startAnalyzer()
+void CoreEngine::startAnalyzer()
 {
-    analyzer_ = std::make_unique<TanalyzerThread>();
+    analyzer_ = std::make_unique<Analyzer>();
     analyzer_->writeLogEvent = [](const QString& text) { writeLog(text); };
-    const TModelContext context = handlerContext();
-    analyzer_->registerModel(telmir::Function::Presence, std::make_unique<TSystemModel>(context));
-    analyzer_->registerModel(telmir::Function::FriendInfo, std::make_unique<TFirendModel>(context));
-    analyzer_->registerModel(telmir::Function::Message, std::make_unique<TMessageModel>(context));
-    analyzer_->registerModel(telmir::Function::Assist, std::make_unique<TAssistModel>(context));
+    const HandlerContext context = handlerContext();
+    analyzer_->registerModel(telmir::Function::Presence, std::make_unique<PresenceHandler>(context));
+    analyzer_->registerModel(telmir::Function::FriendInfo, std::make_unique<FriendInfoHandler>(context));
+    analyzer_->registerModel(telmir::Function::Message, std::make_unique<MessageHandler>(context));
+    analyzer_->registerModel(telmir::Function::Assist, std::make_unique<AssistHandler>(context));
     analyzer_->setStatus(true);
 }
 
-bool Tudpcore::openCorePort(const TCoreOptions& options)
+bool CoreEngine::openCorePort(const CoreOptions& options)
 {
     corePort_ = static_cast<quint16>(options.portOverride > 0 ? options.portOverride : settings.core_port);
     if (!endpoint_->Open(options.bindAddress, corePort_))
         return false;
     endpoint_->setReceiveBufferSize(CoreReceiveBufferBytes);
     userFolderName = localAddress;
-    return users_->createIfMissing(userFolderName, localHostName) != Tuser::TCreateResult::Failed;
+    return users_->createIfMissing(userFolderName, localHostName) != ContactStore::CreateResult::Failed;
 }
 
-void Tudpcore::shutdown()
+void CoreEngine::shutdown()
 {
     if (!endpoint_ && !events_ && !analyzer_)
         return;
@@ -138,7 +140,7 @@ void Tudpcore::shutdown()
     updateRunKey(QCoreApplication::applicationFilePath());
 }
 
-void Tudpcore::doUdpReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
+void CoreEngine::doUdpReceive(const char* buffer, std::uint16_t length, const PeerAddress& peer)
 {
     if (!active_ || !analyzer_)
         return;
@@ -149,24 +151,24 @@ void Tudpcore::doUdpReceive(const char* buffer, std::uint16_t length, const TPee
     }
 }
 
-void Tudpcore::sendToAddress(const QString& record, const QString& address)
+void CoreEngine::sendToAddress(const QString& record, const QString& address)
 {
     if (!active_ || !endpoint_ || !endpoint_->active())
         return;
     const QByteArray datagram = encodeWireText(record);
     if (datagram.size() <= MaxDatagram)
         endpoint_->sendBuf(address, corePort_, datagram.constData(), static_cast<std::uint16_t>(datagram.size()));
-    QThread::msleep(TPacedSender::SendPause.count());
+    QThread::msleep(PacedSender::SendPause.count());
 }
 
-void Tudpcore::sendToContact(const QString& record, const QString& sign)
+void CoreEngine::sendToContact(const QString& record, const QString& sign)
 {
-    TContactRecord contact;
+    ContactRecord contact;
     if (users_ && users_->get(sign, contact))
         sendToAddress(record, contact.lanIp());
 }
 
-void Tudpcore::queueDatagram(const QString& record, const QString& address, std::chrono::milliseconds extraPause,
+void CoreEngine::queueDatagram(const QString& record, const QString& address, std::chrono::milliseconds extraPause,
                              bool sweep)
 {
     if (!active_ || !pacedSender_)
@@ -178,28 +180,28 @@ void Tudpcore::queueDatagram(const QString& record, const QString& address, std:
     pacedSender_->queue(datagram, destination, corePort_, extraPause, sweep);
 }
 
-void Tudpcore::sendToAllContacts(const QString& record)
+void CoreEngine::sendToAllContacts(const QString& record)
 {
     if (!users_)
         return;
-    for (const TContactRecord& contact : users_->allRecords())
+    for (const ContactRecord& contact : users_->allRecords())
         queueDatagram(record, contact.lanIp(), std::chrono::milliseconds(0), false);
 }
 
-void Tudpcore::announceStatus(telmir::Operation operation)
+void CoreEngine::announceStatus(telmir::Operation operation)
 {
-    TContactRecord own;
+    ContactRecord own;
     if (users_ && users_->get(values_.get()->ownSign, own))
         sendToAllContacts(presenceRecord(operation, own));
 }
 
-void Tudpcore::sweepSubnets()
+void CoreEngine::sweepSubnets()
 {
     for (qsizetype index = subnetList.size() - 1; index >= 0; --index)
         sweepSubnet(subnetList.at(index));
 }
 
-void Tudpcore::sweepSubnet(const QString& prefix)
+void CoreEngine::sweepSubnet(const QString& prefix)
 {
     if (!active_ || !endpoint_ || !endpoint_->active())
         return;
@@ -211,7 +213,9 @@ void Tudpcore::sweepSubnet(const QString& prefix)
     }
 }
 
-bool Tudpcore::flushOutgoing(std::chrono::milliseconds deadline)
+bool CoreEngine::flushOutgoing(std::chrono::milliseconds deadline)
 {
     return !pacedSender_ || pacedSender_->flush(deadline);
 }
+
+} // namespace telmir

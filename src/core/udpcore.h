@@ -13,19 +13,21 @@
 #include <atomic>
 #include <memory>
 
-class Tuser;
-class Tchat;
-class TImageOle;
-class TChatRecord;
+namespace telmir {
 
-struct TCoreOptions {
+class ContactStore;
+class HistoryStore;
+class ImageCache;
+class HistoryRecord;
+
+struct CoreOptions {
     QString bindAddress = QStringLiteral("0.0.0.0"); // --address binds just that address
     int portOverride = 0;                             // --port
 };
 
 // The core engine: creates the process-wide services, owns the core port and is the single
 // path by which message records leave and enter the machine on it.
-class Tudpcore : public TCoreSender {
+class CoreEngine : public CoreSender {
 public:
     static constexpr int MaxDatagram = 65507;
     // A 64 KB socket buffer holds only a few dozen small datagrams (the kernel counts its own
@@ -33,14 +35,14 @@ public:
     // several peers at once (5 x 1000 needs about 4 MB).
     static constexpr int CoreReceiveBufferBytes = 4 << 20;
 
-    Tudpcore();
-    ~Tudpcore() override;
+    CoreEngine();
+    ~CoreEngine() override;
 
     // start-up: the services, the program settings, the core port, then the user's data, and
     // only then the analyzer, so no handler ever sees a half-loaded store. False when the core
     // port or the user's stores cannot be set up: the program must then end with its start-up
     // failure message; `error` (if given) says what failed.
-    bool start(const TCoreOptions& options = {}, QString* error = nullptr);
+    bool start(const CoreOptions& options = {}, QString* error = nullptr);
     // shutdown: stops receiving, lets queued announcements leave (briefly), stops and joins
     // every worker and handler, delivers what is still pending, then saves and destroys the
     // stores and the settings. Idempotent.
@@ -67,7 +69,7 @@ public:
     void saveUserData();
     // The user changed a setting or the own sign changed: handlers see the new values.
     void publishSettings() { values_.publish(); }
-    TModelContext handlerContext() { return TModelContext{*users_, *chats_, *events_, *this, values_, admission_}; }
+    HandlerContext handlerContext() { return HandlerContext{*users_, *chats_, *events_, *this, values_, admission_}; }
 
     // ---- commands shared by the front ends (user-interface thread) ----
     // Writes the own record's status and announces it as a status change.
@@ -81,39 +83,41 @@ public:
     // A notice line in the contact's open chat (event 10041); nothing when no chat is open.
     void showNotice(const QString& sign, const QString& text);
     // Marks the contact's unread messages read and returns them, oldest first (a chat opens).
-    QList<TChatRecord> takeUnread(const QString& sign);
+    QList<HistoryRecord> takeUnread(const QString& sign);
 
     // The engine's own event handler (class 2): showing received messages, and sessions.
-    void doCoreEvent(const TEventData& data);
+    void doCoreEvent(const Event& data);
 
-    TEvent& events() { return *events_; }
-    Tuser& users() { return *users_; }
-    Tchat& chats() { return *chats_; }
-    TImageOle& images() { return *images_; }
-    TanalyzerThread& analyzer() { return *analyzer_; }
-    TUDPBase& endpoint() { return *endpoint_; }
+    EventBus& events() { return *events_; }
+    ContactStore& users() { return *users_; }
+    HistoryStore& chats() { return *chats_; }
+    ImageCache& images() { return *images_; }
+    Analyzer& analyzer() { return *analyzer_; }
+    UdpEndpoint& endpoint() { return *endpoint_; }
     quint16 corePort() const { return corePort_; }
 
 private:
-    void doUdpReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
+    void doUdpReceive(const char* buffer, std::uint16_t length, const PeerAddress& peer);
     void startAnalyzer();
     // A stored received message reaches the user: its open chat, a chat that opens, or the
     // list of waiting messages.
-    void showReceivedMessage(const TEventData& data);
-    bool openCorePort(const TCoreOptions& options);
+    void showReceivedMessage(const Event& data);
+    bool openCorePort(const CoreOptions& options);
     void queueDatagram(const QString& record, const QString& address, std::chrono::milliseconds extraPause,
                        bool sweep);
 
     std::atomic<bool> active_{false};
     quint16 corePort_ = 6810;
-    std::unique_ptr<Tuser> users_;
-    std::unique_ptr<Tchat> chats_;
-    std::unique_ptr<TImageOle> images_;
-    std::unique_ptr<TUDPBase> endpoint_;
-    std::unique_ptr<TEvent> events_;
-    TSubscriptionHandle coreSubscription_;
-    std::unique_ptr<TanalyzerThread> analyzer_;
-    std::unique_ptr<TPacedSender> pacedSender_;
-    TSharedHandlerValues values_;
-    TContactAdmission admission_;
+    std::unique_ptr<ContactStore> users_;
+    std::unique_ptr<HistoryStore> chats_;
+    std::unique_ptr<ImageCache> images_;
+    std::unique_ptr<UdpEndpoint> endpoint_;
+    std::unique_ptr<EventBus> events_;
+    SubscriptionHandle coreSubscription_;
+    std::unique_ptr<Analyzer> analyzer_;
+    std::unique_ptr<PacedSender> pacedSender_;
+    SharedHandlerValues values_;
+    ContactAdmission admission_;
 };
+
+} // namespace telmir

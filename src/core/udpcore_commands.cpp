@@ -16,13 +16,15 @@
 
 #include <QDir>
 
-void Tudpcore::makeUserFolders()
+namespace telmir {
+
+void CoreEngine::makeUserFolders()
 {
     ensureFolder(userFolder());
     ensureFolder(userImagesFolder());
 }
 
-bool Tudpcore::loadUserData(QString* error)
+bool CoreEngine::loadUserData(QString* error)
 {
     makeUserFolders();
     loadUserSettings();
@@ -34,8 +36,8 @@ bool Tudpcore::loadUserData(QString* error)
     publishSettings();
     // A store kept aside starts afresh; one that cannot be read or moved aside stops the start,
     // or the user would run with no identity and lose whatever is written next.
-    for (const auto& [attached, file] : {std::pair{users_->attached(), Tuser::fileName()},
-                                         std::pair{chats_->attached(), Tchat::fileName()}}) {
+    for (const auto& [attached, file] : {std::pair{users_->attached(), ContactStore::fileName()},
+                                         std::pair{chats_->attached(), HistoryStore::fileName()}}) {
         if (!attached) {
             if (error)
                 *error = QStringLiteral("%1 cannot be read.").arg(QDir::toNativeSeparators(file));
@@ -45,36 +47,36 @@ bool Tudpcore::loadUserData(QString* error)
     return true;
 }
 
-void Tudpcore::saveUserData()
+void CoreEngine::saveUserData()
 {
     users_->save();
     chats_->save();
     saveUserSettings();
 }
 
-void Tudpcore::changeOwnStatus(int status)
+void CoreEngine::changeOwnStatus(int status)
 {
-    if (users_->modify(values_.get()->ownSign, [status](TContactRecord& own) { own.setStatus(status); }))
+    if (users_->modify(values_.get()->ownSign, [status](ContactRecord& own) { own.setStatus(status); }))
         announceStatus(telmir::Operation::StatusChange);
 }
 
-bool Tudpcore::sendChatMessage(const QString& sign, const QString& text, QString* sent)
+bool CoreEngine::sendChatMessage(const QString& sign, const QString& text, QString* sent)
 {
     return sendInstantMessage(handlerContext(), sign, text, sent);
 }
 
-void Tudpcore::sendTypingNotice(const QString& sign, bool active) { ::sendTypingNotice(*this, sign, active); }
+void CoreEngine::sendTypingNotice(const QString& sign, bool active) { telmir::sendTypingNotice(*this, sign, active); }
 
-void Tudpcore::showNotice(const QString& sign, const QString& text)
+void CoreEngine::showNotice(const QString& sign, const QString& text)
 {
-    TContactRecord contact;
+    ContactRecord contact;
     if (users_->get(sign, contact) && contact.chatWindow() != 0)
         events_->postToChat(evChatNotice, contact.userSign(), text);
 }
 
-QList<TChatRecord> Tudpcore::takeUnread(const QString& sign) { return chats_->markReadFrom(sign); }
+QList<HistoryRecord> CoreEngine::takeUnread(const QString& sign) { return chats_->markReadFrom(sign); }
 
-void Tudpcore::doCoreEvent(const TEventData& data)
+void CoreEngine::doCoreEvent(const Event& data)
 {
     switch (data.code) {
     case evChatMessage:
@@ -89,9 +91,9 @@ void Tudpcore::doCoreEvent(const TEventData& data)
     }
 }
 
-void Tudpcore::showReceivedMessage(const TEventData& data)
+void CoreEngine::showReceivedMessage(const Event& data)
 {
-    TContactRecord sender;
+    ContactRecord sender;
     if (!users_->get(data.key, sender))
         return; // deleted since: the message stays in the history
     const QString sign = sender.userSign();
@@ -111,3 +113,5 @@ void Tudpcore::showReceivedMessage(const TEventData& data)
     else
         events_->postToMain(evMessageWaiting, sign, data.text);
 }
+
+} // namespace telmir

@@ -10,7 +10,9 @@
 #include <QWidget>
 #include <stdexcept>
 
-TDockStep dockDragStep(QRect r, const QRect& m, const QRect& screen, int validSpace)
+namespace telmir {
+
+DockStep dockDragStep(QRect r, const QRect& m, const QRect& screen, int validSpace)
 {
     const int screenLeft = screen.left();
     const int screenTop = screen.top();
@@ -23,7 +25,7 @@ TDockStep dockDragStep(QRect r, const QRect& m, const QRect& screen, int validSp
     else if (screenRight - rightOf < validSpace && r.left() >= m.left())
         r.moveLeft(screenRight - r.width());
 
-    TDockPos dock = dpNone;
+    DockPos dock = dpNone;
     if (r.top() == screenTop)
         dock = dpTop;
     else if (r.left() == screenLeft)
@@ -33,7 +35,7 @@ TDockStep dockDragStep(QRect r, const QRect& m, const QRect& screen, int validSp
     return {r, dock};
 }
 
-QPoint hiddenPosition(TDockPos dockPos, const QRect& window, const QRect& screen, int edgeSpace)
+QPoint hiddenPosition(DockPos dockPos, const QRect& window, const QRect& screen, int edgeSpace)
 {
     switch (dockPos) {
     case dpTop:
@@ -48,7 +50,7 @@ QPoint hiddenPosition(TDockPos dockPos, const QRect& window, const QRect& screen
     return window.topLeft();
 }
 
-QPoint shownPosition(TDockPos dockPos, const QRect& window, const QRect& screen)
+QPoint shownPosition(DockPos dockPos, const QRect& window, const QRect& screen)
 {
     switch (dockPos) {
     case dpTop:
@@ -75,17 +77,17 @@ QWidget* findOwnerForm(QObject* owner)
 
 } // namespace
 
-TAutoShrinkForm::TAutoShrinkForm(QObject* owner) : QObject(owner)
+DockingWindow::DockingWindow(QObject* owner) : QObject(owner)
 {
     form_ = findOwnerForm(owner);
     if (!form_)
         throw std::runtime_error("未找到主窗体");
-    frame_ = qobject_cast<TSkinnedFrame*>(form_);
+    frame_ = qobject_cast<SkinnedFrame*>(form_);
 }
 
-TAutoShrinkForm::~TAutoShrinkForm() { setAutoDock(false); }
+DockingWindow::~DockingWindow() { setAutoDock(false); }
 
-void TAutoShrinkForm::setAutoDock(bool on)
+void DockingWindow::setAutoDock(bool on)
 {
     if (on == autoDock_)
         return;
@@ -109,7 +111,7 @@ void TAutoShrinkForm::setAutoDock(bool on)
     }
 }
 
-void TAutoShrinkForm::setAlwaysTop(bool on)
+void DockingWindow::setAlwaysTop(bool on)
 {
     if (on == alwaysTop_)
         return;
@@ -117,19 +119,19 @@ void TAutoShrinkForm::setAlwaysTop(bool on)
     setTopMost(form_, on);
 }
 
-void TAutoShrinkForm::setEdgeSpace(int pixels)
+void DockingWindow::setEdgeSpace(int pixels)
 {
     if (pixels >= 1 && pixels <= 50)
         edgeSpace_ = pixels;
 }
 
-void TAutoShrinkForm::setValidSpace(int pixels)
+void DockingWindow::setValidSpace(int pixels)
 {
     if (pixels >= 5 && pixels <= 50)
         validSpace_ = pixels;
 }
 
-QRect TAutoShrinkForm::screenRect() const
+QRect DockingWindow::screenRect() const
 {
     if (screenOverride_.isValid())
         return screenOverride_;
@@ -137,7 +139,7 @@ QRect TAutoShrinkForm::screenRect() const
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
-void TAutoShrinkForm::dragStarted()
+void DockingWindow::dragStarted()
 {
     if (hidden_)
         return;
@@ -145,14 +147,14 @@ void TAutoShrinkForm::dragStarted()
     lastProposed_ = remembered_;
 }
 
-QRect TAutoShrinkForm::Moving(const QRect& proposed)
+QRect DockingWindow::Moving(const QRect& proposed)
 {
     if (!autoDock_)
         return proposed;
     // The direction comes from the pointer's movement: compared with the snapped rectangle, a
     // window pulled further towards the edge would jump back out of the dock.
     const QRect previous = lastProposed_.isValid() ? lastProposed_ : remembered_;
-    const TDockStep step = dockDragStep(proposed, previous, screenRect(), validSpace_);
+    const DockStep step = dockDragStep(proposed, previous, screenRect(), validSpace_);
     lastProposed_ = proposed;
     dockPos_ = step.dockPos;
     remembered_ = step.rect;
@@ -161,7 +163,7 @@ QRect TAutoShrinkForm::Moving(const QRect& proposed)
     return step.rect;
 }
 
-void TAutoShrinkForm::hideAtEdge(QPoint cursor)
+void DockingWindow::hideAtEdge(QPoint cursor)
 {
     if (!autoDock_ || dockPos_ == dpNone || hidden_)
         return;
@@ -176,7 +178,7 @@ void TAutoShrinkForm::hideAtEdge(QPoint cursor)
     setAlwaysTop(true); // the visible strip stays above other windows
 }
 
-void TAutoShrinkForm::showFromEdge()
+void DockingWindow::showFromEdge()
 {
     if (!hidden_)
         return;
@@ -189,7 +191,7 @@ void TAutoShrinkForm::showFromEdge()
     setAlwaysTop(false);
 }
 
-bool TAutoShrinkForm::eventFilter(QObject* watched, QEvent* event)
+bool DockingWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == form_) {
         if (event->type() == QEvent::Leave)
@@ -199,3 +201,5 @@ bool TAutoShrinkForm::eventFilter(QObject* watched, QEvent* event)
     }
     return false;
 }
+
+} // namespace telmir

@@ -4,37 +4,40 @@
 #include <QRect>
 #include <functional>
 
-enum TDockPos { dpNone = 0, dpTop = 1, dpLeft = 2, dpRight = 3 };
-using TDockEvent = std::function<void(TDockPos nDockPos)>;
+class QWidget;
 
-struct TDockStep {
+namespace telmir {
+
+enum DockPos { dpNone = 0, dpTop = 1, dpLeft = 2, dpRight = 3 };
+using DockEvent = std::function<void(DockPos nDockPos)>;
+
+struct DockStep {
     QRect rect;
-    TDockPos dockPos = dpNone;
+    DockPos dockPos = dpNone;
 };
 
 // One drag step: the proposed rectangle snapped to the top, left or right edge of the screen
 // when it comes within `validSpace` of it while moving towards it (or level), judged against
 // the previous step's proposed rectangle. Top wins over left, left over right.
-TDockStep dockDragStep(QRect proposed, const QRect& previous, const QRect& screen, int validSpace);
+DockStep dockDragStep(QRect proposed, const QRect& previous, const QRect& screen, int validSpace);
 // Where a window docked at `dockPos` goes when it hides (leaving `edgeSpace` pixels on the
 // screen) and when it comes back.
-QPoint hiddenPosition(TDockPos dockPos, const QRect& window, const QRect& screen, int edgeSpace);
-QPoint shownPosition(TDockPos dockPos, const QRect& window, const QRect& screen);
+QPoint hiddenPosition(DockPos dockPos, const QRect& window, const QRect& screen, int edgeSpace);
+QPoint shownPosition(DockPos dockPos, const QRect& window, const QRect& screen);
 
-class TSkinnedFrame;
-class QWidget;
+class SkinnedFrame;
 
 // Snaps its owner window to the top, left or right screen edge while the user drags it, then
 // slides it out of the screen when the pointer leaves it and back when the pointer returns.
-class TAutoShrinkForm : public QObject {
+class DockingWindow : public QObject {
     Q_OBJECT
 public:
     // The owner window is the first window found walking up from `owner`; without one this
     // throws std::runtime_error("未找到主窗体").
-    explicit TAutoShrinkForm(QObject* owner);
-    ~TAutoShrinkForm() override; // switches docking off
+    explicit DockingWindow(QObject* owner);
+    ~DockingWindow() override; // switches docking off
 
-    TDockPos dockPos() const { return dockPos_; }
+    DockPos dockPos() const { return dockPos_; }
     bool autoDock() const { return autoDock_; }
     void setAutoDock(bool on);
     bool alwaysTop() const { return alwaysTop_; }
@@ -47,9 +50,9 @@ public:
     QRect remembered() const { return remembered_; }
     QWidget* ownerForm() const { return form_; }
 
-    TDockEvent dockEvent;  // after a drag step that leaves the window docked
-    TDockEvent onHideForm; // instead of the built-in hide move
-    TDockEvent onShowForm; // instead of the built-in show move
+    DockEvent dockEvent;  // after a drag step that leaves the window docked
+    DockEvent onHideForm; // instead of the built-in hide move
+    DockEvent onShowForm; // instead of the built-in show move
 
     // A drag of the window begins: it may have been placed since the last drag step.
     void dragStarted();
@@ -69,8 +72,8 @@ protected:
 
 private:
     QWidget* form_ = nullptr;
-    TSkinnedFrame* frame_ = nullptr;
-    TDockPos dockPos_ = dpNone;
+    SkinnedFrame* frame_ = nullptr;
+    DockPos dockPos_ = dpNone;
     bool autoDock_ = false;
     bool alwaysTop_ = false;
     int edgeSpace_ = 3;
@@ -80,3 +83,5 @@ private:
     QRect lastProposed_;  // where the pointer took the window in the last drag step
     QRect screenOverride_;
 };
+
+} // namespace telmir

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+namespace telmir {
+
 using telmir::ContactListModel;
 
 namespace {
@@ -26,14 +28,14 @@ QStringList localFiles(const QMimeData* mime)
 
 } // namespace
 
-int TTreeImages::forContact(int status, int sex) const
+int TreeImages::forContact(int status, int sex) const
 {
     if (sex == 1)
         return status == StatusOnline ? womenOnline : status == StatusAway ? womenLeave : womenOffline;
     return status == StatusOnline ? manOnline : status == StatusAway ? manLeave : manOffline;
 }
 
-TContactListView::TContactListView(QWidget* parent) : QTreeView(parent)
+ContactListView::ContactListView(QWidget* parent) : QTreeView(parent)
 {
     setHeaderHidden(true);
     setIndentation(0);
@@ -50,42 +52,42 @@ TContactListView::TContactListView(QWidget* parent) : QTreeView(parent)
     setDragDropMode(QAbstractItemView::DropOnly);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
-    setItemDelegate(new TContactRowDelegate(this));
+    setItemDelegate(new ContactRowDelegate(this));
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (isContactRow(index))
             emit contactActivated(signOf(index));
     });
 }
 
-void TContactListView::setItemHeigth(int pixels)
+void ContactListView::setItemHeigth(int pixels)
 {
     itemHeight_ = pixels;
     doItemsLayout();
 }
 
-void TContactListView::changeEvent(QEvent* event)
+void ContactListView::changeEvent(QEvent* event)
 {
     QTreeView::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         doItemsLayout(); // the rows' height follows the font
 }
 
-bool TContactListView::isGroupRow(const QModelIndex& index)
+bool ContactListView::isGroupRow(const QModelIndex& index)
 {
     return index.isValid() && index.data(ContactListModel::KindRole).toInt() == ContactListModel::GroupKind;
 }
 
-bool TContactListView::isContactRow(const QModelIndex& index)
+bool ContactListView::isContactRow(const QModelIndex& index)
 {
     return index.isValid() && index.data(ContactListModel::KindRole).toInt() == ContactListModel::ContactKind;
 }
 
-QString TContactListView::signOf(const QModelIndex& index)
+QString ContactListView::signOf(const QModelIndex& index)
 {
     return isContactRow(index) ? index.data(ContactListModel::SignRole).toString() : QString();
 }
 
-int TContactListView::levelOf(const QModelIndex& index)
+int ContactListView::levelOf(const QModelIndex& index)
 {
     int level = 0;
     for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
@@ -93,7 +95,7 @@ int TContactListView::levelOf(const QModelIndex& index)
     return level;
 }
 
-int TContactListView::imageIndexOf(const QModelIndex& index) const
+int ContactListView::imageIndexOf(const QModelIndex& index) const
 {
     if (isContactRow(index))
         return images.forContact(index.data(ContactListModel::StatusRole).toInt(),
@@ -103,15 +105,15 @@ int TContactListView::imageIndexOf(const QModelIndex& index) const
     return -1;
 }
 
-QModelIndex TContactListView::selectedRow() const
+QModelIndex ContactListView::selectedRow() const
 {
     const QModelIndexList selected = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
     return selected.isEmpty() ? QModelIndex() : selected.first();
 }
 
-QString TContactListView::selectedSign() const { return signOf(selectedRow()); }
+QString ContactListView::selectedSign() const { return signOf(selectedRow()); }
 
-void TContactListView::startEdit(const QModelIndex& row)
+void ContactListView::startEdit(const QModelIndex& row)
 {
     if (!row.isValid())
         return;
@@ -123,7 +125,7 @@ void TContactListView::startEdit(const QModelIndex& row)
         edit(row);
 }
 
-void TContactListView::finishEdit(const QModelIndex& row, const std::optional<QString>& acceptedText)
+void ContactListView::finishEdit(const QModelIndex& row, const std::optional<QString>& acceptedText)
 {
     if (!row.isValid() || row != editing_)
         return;
@@ -135,7 +137,7 @@ void TContactListView::finishEdit(const QModelIndex& row, const std::optional<QS
     viewport()->update();
 }
 
-void TContactListView::mousePressEvent(QMouseEvent* event)
+void ContactListView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
         // Right click selects the row under the cursor, or nothing.
@@ -154,7 +156,7 @@ void TContactListView::mousePressEvent(QMouseEvent* event)
     QTreeView::mousePressEvent(event);
 }
 
-bool TContactListView::acceptsDrop(const QDropEvent* event) const
+bool ContactListView::acceptsDrop(const QDropEvent* event) const
 {
     if (!localFiles(event->mimeData()).isEmpty())
         return true;
@@ -162,7 +164,7 @@ bool TContactListView::acceptsDrop(const QDropEvent* event) const
            acceptsContactDrop(event->position().toPoint());
 }
 
-void TContactListView::dragEnterEvent(QDragEnterEvent* event)
+void ContactListView::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!localFiles(event->mimeData()).isEmpty() || !ContactListModel::draggedSign(event->mimeData()).isEmpty())
         event->acceptProposedAction();
@@ -170,7 +172,7 @@ void TContactListView::dragEnterEvent(QDragEnterEvent* event)
         event->ignore();
 }
 
-void TContactListView::dragMoveEvent(QDragMoveEvent* event)
+void ContactListView::dragMoveEvent(QDragMoveEvent* event)
 {
     if (acceptsDrop(event))
         event->acceptProposedAction();
@@ -178,7 +180,7 @@ void TContactListView::dragMoveEvent(QDragMoveEvent* event)
         event->ignore();
 }
 
-void TContactListView::dropEvent(QDropEvent* event)
+void ContactListView::dropEvent(QDropEvent* event)
 {
     if (!acceptsDrop(event)) {
         event->ignore();
@@ -197,3 +199,5 @@ void TContactListView::dropEvent(QDropEvent* event)
     if (onDropFile)
         onDropFile(localFiles(event->mimeData()).join(QChar(13)));
 }
+
+} // namespace telmir

@@ -7,8 +7,10 @@
 #include <functional>
 #include <optional>
 
+namespace telmir {
+
 // Picture indices of the lists' image list, set by the owner.
-struct TTreeImages {
+struct TreeImages {
     int groupExpanded = 1;
     int groupCollapsed = 0;
     int manOnline = 2;
@@ -25,10 +27,10 @@ struct TTreeImages {
 // What the contact tree and the recent list share: owner-drawn rows of contacts (and
 // groups) of a contact list model, the look properties, right click selecting the row, files
 // dropped from the desktop, and in-place editing of a caption.
-class TContactListView : public QTreeView {
+class ContactListView : public QTreeView {
     Q_OBJECT
 public:
-    explicit TContactListView(QWidget* parent = nullptr);
+    explicit ContactListView(QWidget* parent = nullptr);
 
     int itemHeigth() const { return itemHeight_; }
     void setItemHeigth(int pixels);
@@ -37,7 +39,7 @@ public:
     QColor selectedColor = QColor(233, 247, 254);
     QColor selectedBorderColor = QColor(182, 220, 254);
     QList<QPixmap> imageList;
-    TTreeImages images; // which picture of imageList stands for what
+    TreeImages images; // which picture of imageList stands for what
 
     // dropped files: their full names joined by carriage returns, in the order dropped.
     std::function<void(const QString& fileNames)> onDropFile;
@@ -79,9 +81,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    friend class TContactRowDelegate;
+    friend class ContactRowDelegate;
     bool acceptsDrop(const QDropEvent* event) const;
     int itemHeight_ = 24;
     QPersistentModelIndex editing_;
     std::optional<QString> acceptedText_;
 };
+
+} // namespace telmir

@@ -3,11 +3,13 @@
 #include "core/contact_commands.h"
 #include "store/contact_record.h"
 
+namespace telmir {
+
 bool isEditableGroup(const QString& group) { return !group.isEmpty() && !isSystemGroup(group); }
 
-TContactMenuState contactMenuRules(const TContactMenuInput& in)
+ContactMenuState contactMenuRules(const ContactMenuInput& in)
 {
-    TContactMenuState state;
+    ContactMenuState state;
     const bool tree = in.page == 0;
     const bool contact = in.contactSelected;
     const bool groupItems = tree && !contact;
@@ -19,7 +21,7 @@ TContactMenuState contactMenuRules(const TContactMenuInput& in)
     state.delGroup = {groupItems, editable, false};
     state.reNameGroup = {groupItems, editable, false};
 
-    for (TMenuItemState* item : {&state.sendMsg, &state.aVideo, &state.sendMutilfile, &state.requestRemote,
+    for (MenuItemState* item : {&state.sendMsg, &state.aVideo, &state.sendMutilfile, &state.requestRemote,
                                  &state.moveBlackList, &state.historyMsg, &state.userInfo})
         item->visible = contact;
     state.moveUser.visible = contact && in.groups.size() > 2;
@@ -41,3 +43,5 @@ TContactMenuState contactMenuRules(const TContactMenuInput& in)
     }
     return state;
 }
+
+} // namespace telmir

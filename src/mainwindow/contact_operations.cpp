@@ -12,7 +12,7 @@
 
 namespace telmir {
 
-ContactOperations::ContactOperations(Tudpcore& core, QObject* parent)
+ContactOperations::ContactOperations(CoreEngine& core, QObject* parent)
     : QObject(parent), core_(core),
       sweep_([&core] { core.sweepSubnets(); }, [&core] { return core.flushOutgoing(std::chrono::milliseconds(0)); })
 {
@@ -20,13 +20,13 @@ ContactOperations::ContactOperations(Tudpcore& core, QObject* parent)
     contacts_.addGroup(blacklistGroupName, true);
 }
 
-void ContactOperations::attach(TFrame_ControlCenter& center)
+void ContactOperations::attach(ControlCenter& center)
 {
     center_ = &center;
-    TIMTreeList* tree = center.Ts_UserList;
-    for (TContactListView* list : {static_cast<TContactListView*>(tree),
-                                   static_cast<TContactListView*>(center.Ts_NewlyUserList)}) {
-        connect(list, &TContactListView::contactActivated, this, &ContactOperations::openSelectedChat);
+    ContactTree* tree = center.Ts_UserList;
+    for (ContactListView* list : {static_cast<ContactListView*>(tree),
+                                   static_cast<ContactListView*>(center.Ts_NewlyUserList)}) {
+        connect(list, &ContactListView::contactActivated, this, &ContactOperations::openSelectedChat);
         list->onDropFile = [this](const QString& files) { dropFiles(files); };
     }
     tree->onRenameGroup = [this](const QString& from, const QString& to, bool& can) { renameGroupNotify(from, to, can); };
@@ -35,10 +35,10 @@ void ContactOperations::attach(TFrame_ControlCenter& center)
     };
     tree->onDropContact = [this](const QString& sign, const QString& group) { moveContact(sign, group); };
     tree->setOnlyOnline(settings.showonline);
-    connect(tree, &TContactListView::listPressed, this, &ContactOperations::listPressed);
-    connect(center.Ed_SearchKey, &TSearchEdit::searchRequested, this, &ContactOperations::search);
-    connect(center.Lab_Search, &TClickLabel::clicked, this, &ContactOperations::search);
-    connect(center.Image_Search, &TClickLabel::clicked, this, &ContactOperations::startSweep);
+    connect(tree, &ContactListView::listPressed, this, &ContactOperations::listPressed);
+    connect(center.Ed_SearchKey, &SearchEdit::searchRequested, this, &ContactOperations::search);
+    connect(center.Lab_Search, &ClickLabel::clicked, this, &ContactOperations::search);
+    connect(center.Image_Search, &ClickLabel::clicked, this, &ContactOperations::startSweep);
     connect(&sweep_, &SweepProgress::changed, this,
             [this] { center_->showSweepStatus(sweep_.statusText(), sweep_.running()); });
 }
@@ -59,7 +59,7 @@ void ContactOperations::ensureGroup(const QString& group)
         contacts_.addGroup(group, false, blacklistGroupName);
 }
 
-void ContactOperations::refreshRecord(const TContactRecord& record)
+void ContactOperations::refreshRecord(const ContactRecord& record)
 {
     ContactValues values;
     values.sign = record.userSign();
@@ -80,14 +80,14 @@ void ContactOperations::refreshRecord(const TContactRecord& record)
 
 void ContactOperations::refreshContact(const QString& sign)
 {
-    TContactRecord record;
+    ContactRecord record;
     if (users().get(sign, record))
         refreshRecord(record);
 }
 
 void ContactOperations::loadContacts()
 {
-    for (const TContactRecord& record : users().allRecords())
+    for (const ContactRecord& record : users().allRecords())
         refreshRecord(record);
 }
 
@@ -117,15 +117,15 @@ QString ContactOperations::selectedSign() const
     return {};
 }
 
-TContactMenuInput ContactOperations::menuInput() const
+ContactMenuInput ContactOperations::menuInput() const
 {
-    TContactMenuInput input;
+    ContactMenuInput input;
     input.page = page();
     const QString sign = selectedSign();
     input.contactSelected = !sign.isEmpty();
     if (page() == 0 && !input.contactSelected)
         input.selectedGroup = center_->Ts_UserList->selectedGroup();
-    TContactRecord record;
+    ContactRecord record;
     if (input.contactSelected && users().get(sign, record)) {
         input.contactGroup = record.groupName();
         input.visibleWhenInvisible = record.visibleWhenInvisible();
@@ -196,7 +196,7 @@ void ContactOperations::toggleSelectedBlacklist()
 void ContactOperations::toggleSelectedVisibility()
 {
     const QString sign = selectedSign();
-    TContactRecord record;
+    ContactRecord record;
     if (sign.isEmpty() || !users().get(sign, record))
         return;
     setVisibleWhenInvisible(sign, !record.visibleWhenInvisible());
@@ -283,7 +283,7 @@ void ContactOperations::toggleOnlyOnline()
 
 void ContactOperations::search()
 {
-    TIMTreeList* tree = center_->Ts_UserList;
+    ContactTree* tree = center_->Ts_UserList;
     contacts_.removeGroup(searchResultsGroupName);
     const QString key = center_->Ed_SearchKey->searchKey();
     tree->filter().setSearchKey(key);

@@ -7,11 +7,11 @@
 #include <QObject>
 #include <functional>
 
-class TContactRecord;
-class TFrame_ControlCenter;
-class Tudpcore;
-
 namespace telmir {
+
+class ContactRecord;
+class ControlCenter;
+class CoreEngine;
 
 // The main window's contact and group operations: it keeps the contact list and the recent
 // contacts in step with the contact store, runs the commands on the contact or group selected
@@ -20,19 +20,19 @@ namespace telmir {
 class ContactOperations : public QObject {
     Q_OBJECT
 public:
-    explicit ContactOperations(Tudpcore& core, QObject* parent = nullptr);
+    explicit ContactOperations(CoreEngine& core, QObject* parent = nullptr);
 
     ContactListModel& contacts() { return contacts_; }
     RecentContactsModel& recent() { return recent_; }
     SweepProgress& sweep() { return sweep_; }
     // The lists, the search box and the sweep status of the control centre work through here.
-    void attach(TFrame_ControlCenter& center);
+    void attach(ControlCenter& center);
 
     // ---- keeping the lists in step with the store ----
     void loadContacts(); // every record in store order, the user's own included
     void loadRecent();   // the recent signs of the history, the user left out
     void refreshContact(const QString& sign);
-    void refreshRecord(const TContactRecord& record);
+    void refreshRecord(const ContactRecord& record);
     void ensureGroup(const QString& group);
     void addRecent(const QString& sign);
     // A contact answered a sweep (friend information arrived).
@@ -41,7 +41,7 @@ public:
     // ---- the selection ----
     // The contact selected on the page in front, or empty.
     QString selectedSign() const;
-    TContactMenuInput menuInput() const;
+    ContactMenuInput menuInput() const;
 
     // ---- commands ----
     void openSelectedChat();       // "发送即时消息(&S)", a double click
@@ -75,11 +75,11 @@ private:
     void renameGroupNotify(const QString& oldName, const QString& newName, bool& canRename);
     void renameContactNotify(const QString& sign, const QString& newName);
 
-    Tudpcore& core_;
+    CoreEngine& core_;
     ContactListModel contacts_;
     RecentContactsModel recent_{contacts_};
     SweepProgress sweep_;
-    TFrame_ControlCenter* center_ = nullptr;
+    ControlCenter* center_ = nullptr;
 };
 
 } // namespace telmir

@@ -10,6 +10,8 @@
 #include <QTextLayout>
 #include <QtMath>
 
+namespace telmir {
+
 namespace {
 
 // Latin capitals and descenders and CJK glyphs: what contact names and signatures hold.
@@ -17,10 +19,10 @@ const QString ProbeText = QStringLiteral("Agjpqy|汉字签名");
 
 } // namespace
 
-TTextExtent measureTextExtent(const QFont& font, const QString& text)
+TextExtent measureTextExtent(const QFont& font, const QString& text)
 {
     const QFontMetricsF primary(font);
-    TTextExtent extent{primary.ascent(), primary.descent()};
+    TextExtent extent{primary.ascent(), primary.descent()};
     QTextLayout layout(text, font);
     layout.beginLayout();
     layout.createLine();
@@ -33,7 +35,7 @@ TTextExtent measureTextExtent(const QFont& font, const QString& text)
     return extent;
 }
 
-TContactRowDelegate::TContactRowDelegate(TContactListView* view) : QStyledItemDelegate(view), view_(view)
+ContactRowDelegate::ContactRowDelegate(ContactListView* view) : QStyledItemDelegate(view), view_(view)
 {
     // The edit ends once the view has let go of the editor: ending it may show a modal box,
     // and a box inside closeEditor takes the focus from the editor, which closes it a second
@@ -47,24 +49,24 @@ TContactRowDelegate::TContactRowDelegate(TContactListView* view) : QStyledItemDe
     });
 }
 
-int TContactRowDelegate::rowHeight(const QFont& font, int itemHeight)
+int ContactRowDelegate::rowHeight(const QFont& font, int itemHeight)
 {
     return qMax(itemHeight, qCeil(measureTextExtent(font, ProbeText).height()) + 2);
 }
 
-QSize TContactRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize ContactRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     return {option.rect.width(), rowHeight(option.font, view_->itemHeigth())};
 }
 
-void TContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void ContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     using telmir::ContactListModel;
     if (!index.isValid())
         return;
-    const bool contact = TContactListView::isContactRow(index);
+    const bool contact = ContactListView::isContactRow(index);
     const QRect r = option.rect;
-    const int level = TContactListView::levelOf(index);
+    const int level = ContactListView::levelOf(index);
     const int indent = r.left() + level * view_->levelIndent;
     const int height = r.height();
     const bool selected = option.state & QStyle::State_Selected;
@@ -95,7 +97,7 @@ void TContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const QString signing = signs ? QStringLiteral("(%1)").arg(signingText) : QString();
         // The line sits in the middle of the row, measured over the fonts that really draw
         // it, so neither descenders nor glyphs of a taller fallback font are cut.
-        const TTextExtent extent = measureTextExtent(option.font, caption + signing);
+        const TextExtent extent = measureTextExtent(option.font, caption + signing);
         const int baseline = r.top() + qRound((height - extent.height()) / 2 + extent.ascent);
         if (!blinkedOut) {
             painter->setPen(Qt::black);
@@ -124,14 +126,14 @@ void TContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->restore();
 }
 
-QWidget* TContactRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+QWidget* ContactRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
     auto* editor = new QLineEdit(parent);
     editor->setFrame(true);
     return editor;
 }
 
-void TContactRowDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+void ContactRowDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         line->setText(index.data(Qt::EditRole).toString()); // a group's bare name, a contact's name
@@ -139,16 +141,18 @@ void TContactRowDelegate::setEditorData(QWidget* editor, const QModelIndex& inde
     }
 }
 
-void TContactRowDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const
+void ContactRowDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const
 {
     if (auto* line = qobject_cast<QLineEdit*>(editor))
         view_->acceptedText_ = line->text();
 }
 
-void TContactRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+void ContactRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                                const QModelIndex& index) const
 {
-    const int left = option.rect.left() + TContactListView::levelOf(index) * view_->levelIndent + 22;
+    const int left = option.rect.left() + ContactListView::levelOf(index) * view_->levelIndent + 22;
     editor->setGeometry(left, option.rect.top() + 1, qMax(40, option.rect.right() - left - 4),
                         option.rect.height() - 2);
 }
+
+} // namespace telmir

@@ -1,23 +1,25 @@
 #pragma once
 #include <QStyledItemDelegate>
 
-class TContactListView;
+namespace telmir {
+
+class ContactListView;
 
 // How far a line of text reaches above and below its baseline, over every font that draws
 // it: CJK glyphs come from a fallback font whose line is taller than the primary font's.
-struct TTextExtent {
+struct TextExtent {
     qreal ascent = 0;
     qreal descent = 0;
     qreal height() const { return ascent + descent; }
 };
-TTextExtent measureTextExtent(const QFont& font, const QString& text);
+TextExtent measureTextExtent(const QFont& font, const QString& text);
 
 // Draws the rows of the contact lists (icon, caption, signature, selection frame, the jiggle
 // of a flashing contact and the blink of its collapsed group) and hosts the in-place editor.
-class TContactRowDelegate : public QStyledItemDelegate {
+class ContactRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit TContactRowDelegate(TContactListView* view);
+    explicit ContactRowDelegate(ContactListView* view);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -32,5 +34,7 @@ public:
                               const QModelIndex& index) const override;
 
 private:
-    TContactListView* view_;
+    ContactListView* view_;
 };
+
+} // namespace telmir

@@ -4,18 +4,20 @@
 #include "core/contact_list_model.h"
 #include "mainwindow/message_boxes.h"
 
+namespace telmir {
+
 using telmir::ContactListModel;
 
 namespace {
 
 // Suspends redrawing for a change of several rows, so the tree paints once.
-class TUpdatesSuspended {
+class UpdatesSuspended {
 public:
-    explicit TUpdatesSuspended(QWidget* widget) : widget_(widget), was_(widget->updatesEnabled())
+    explicit UpdatesSuspended(QWidget* widget) : widget_(widget), was_(widget->updatesEnabled())
     {
         widget_->setUpdatesEnabled(false);
     }
-    ~TUpdatesSuspended() { widget_->setUpdatesEnabled(was_); }
+    ~UpdatesSuspended() { widget_->setUpdatesEnabled(was_); }
 
 private:
     QWidget* widget_;
@@ -24,14 +26,14 @@ private:
 
 } // namespace
 
-TIMTreeList::TIMTreeList(ContactListModel& contacts, QWidget* parent) : TContactListView(parent), contacts_(contacts)
+ContactTree::ContactTree(ContactListModel& contacts, QWidget* parent) : ContactListView(parent), contacts_(contacts)
 {
     filter_.setSourceModel(&contacts_);
     setModel(&filter_);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     flashTimer_.setInterval(FlashInterval);
-    connect(&flashTimer_, &QTimer::timeout, this, &TIMTreeList::flashStep);
+    connect(&flashTimer_, &QTimer::timeout, this, &ContactTree::flashStep);
     connect(&contacts_, &ContactListModel::flashingChanged, this, [this](bool any) {
         if (any)
             flashTimer_.start();
@@ -47,35 +49,35 @@ TIMTreeList::TIMTreeList(ContactListModel& contacts, QWidget* parent) : TContact
     });
 }
 
-TIMTreeList::~TIMTreeList() { flashTimer_.stop(); }
+ContactTree::~ContactTree() { flashTimer_.stop(); }
 
-void TIMTreeList::toggleGroup(const QModelIndex& row)
+void ContactTree::toggleGroup(const QModelIndex& row)
 {
-    TUpdatesSuspended suspended(this);
+    UpdatesSuspended suspended(this);
     setExpanded(row, !isExpanded(row));
 }
 
 // ---- rows ----
 
-QModelIndex TIMTreeList::groupRow(const QString& name) const { return filter_.mapFromSource(contacts_.groupIndex(name)); }
+QModelIndex ContactTree::groupRow(const QString& name) const { return filter_.mapFromSource(contacts_.groupIndex(name)); }
 
-QModelIndex TIMTreeList::contactRow(const QString& sign) const
+QModelIndex ContactTree::contactRow(const QString& sign) const
 {
     return filter_.mapFromSource(contacts_.contactIndex(sign));
 }
 
-QString TIMTreeList::groupOfRow(const QModelIndex& row) const
+QString ContactTree::groupOfRow(const QModelIndex& row) const
 {
     return isGroupRow(row) ? row.data(ContactListModel::GroupNameRole).toString() : QString();
 }
 
-QString TIMTreeList::selectedGroup() const { return groupOfRow(selectedRow()); }
+QString ContactTree::selectedGroup() const { return groupOfRow(selectedRow()); }
 
-void TIMTreeList::selectGroup(const QString& name) { setCurrentIndex(groupRow(name)); }
+void ContactTree::selectGroup(const QString& name) { setCurrentIndex(groupRow(name)); }
 
-void TIMTreeList::selectContact(const QString& sign) { setCurrentIndex(contactRow(sign)); }
+void ContactTree::selectContact(const QString& sign) { setCurrentIndex(contactRow(sign)); }
 
-QStringList TIMTreeList::shownMembers(const QString& group) const
+QStringList ContactTree::shownMembers(const QString& group) const
 {
     QStringList signs;
     const QModelIndex parent = groupRow(group);
@@ -84,55 +86,55 @@ QStringList TIMTreeList::shownMembers(const QString& group) const
     return signs;
 }
 
-bool TIMTreeList::isGroupExpanded(const QString& name) const
+bool ContactTree::isGroupExpanded(const QString& name) const
 {
     const QModelIndex row = groupRow(name);
     return !row.isValid() || isExpanded(row);
 }
 
-void TIMTreeList::setGroupExpanded(const QString& name, bool expanded)
+void ContactTree::setGroupExpanded(const QString& name, bool expanded)
 {
     if (const QModelIndex row = groupRow(name); row.isValid())
         setExpanded(row, expanded);
 }
 
-void TIMTreeList::expandOnly(const QString& name)
+void ContactTree::expandOnly(const QString& name)
 {
     const QModelIndex target = groupRow(name);
     if (!target.isValid())
         return;
-    TUpdatesSuspended suspended(this);
+    UpdatesSuspended suspended(this);
     for (int row = 0; row < filter_.rowCount(); ++row)
         setExpanded(filter_.index(row, 0), false);
     setExpanded(target, true);
 }
 
-void TIMTreeList::setOnlyOnline(bool on) { filter_.setOnlyOnline(on); }
+void ContactTree::setOnlyOnline(bool on) { filter_.setOnlyOnline(on); }
 
 // ---- editing ----
 
-void TIMTreeList::newGroup(const QString& before)
+void ContactTree::newGroup(const QString& before)
 {
     const QString name = contacts_.freeGroupName();
     if (contacts_.addGroup(name, false, before))
         startEdit(groupRow(name));
 }
 
-void TIMTreeList::editGroupName()
+void ContactTree::editGroupName()
 {
     const QModelIndex row = currentIndex();
     if (isGroupRow(row) && !row.data(ContactListModel::SystemGroupRole).toBool())
         startEdit(row);
 }
 
-void TIMTreeList::editUserName()
+void ContactTree::editUserName()
 {
     const QModelIndex row = currentIndex();
     if (isContactRow(row))
         startEdit(row);
 }
 
-void TIMTreeList::editAccepted(const QModelIndex& row, const QString& text)
+void ContactTree::editAccepted(const QModelIndex& row, const QString& text)
 {
     if (isGroupRow(row)) {
         const QString current = groupOfRow(row);
@@ -162,7 +164,7 @@ void TIMTreeList::editAccepted(const QModelIndex& row, const QString& text)
 
 // ---- dragging contacts ----
 
-QString TIMTreeList::dropGroupAt(const QPoint& at) const
+QString ContactTree::dropGroupAt(const QPoint& at) const
 {
     QModelIndex row = indexAt(at);
     if (isContactRow(row))
@@ -171,9 +173,9 @@ QString TIMTreeList::dropGroupAt(const QPoint& at) const
     return group == searchResultsGroupName ? QString() : group;
 }
 
-bool TIMTreeList::acceptsContactDrop(const QPoint& at) const { return !dropGroupAt(at).isEmpty(); }
+bool ContactTree::acceptsContactDrop(const QPoint& at) const { return !dropGroupAt(at).isEmpty(); }
 
-void TIMTreeList::dropContact(const QString& sign, const QPoint& at)
+void ContactTree::dropContact(const QString& sign, const QPoint& at)
 {
     const QString group = dropGroupAt(at);
     const ContactListModel::Contact* contact = contacts_.contact(sign);
@@ -185,7 +187,9 @@ void TIMTreeList::dropContact(const QString& sign, const QPoint& at)
 
 // ---- the waiting animation ----
 
-void TIMTreeList::flashStep()
+void ContactTree::flashStep()
 {
     contacts_.flashStep([this](const QString& group) { return isGroupExpanded(group); });
 }
+
+} // namespace telmir

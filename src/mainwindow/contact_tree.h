@@ -7,21 +7,21 @@
 #include <functional>
 
 namespace telmir {
+
 class ContactListModel;
-}
 
 // The contact tree: a view of a contact list (groups captioned "name [online/total]",
 // contacts below them) through a filter for the online-only setting and the search results;
 // clicking a group's caption folds or unfolds it; waiting contacts are animated; groups and
 // contacts are renamed in place and contacts dragged onto other groups. A pure view: the
 // owner writes the contact store and the model, told by the notifications below.
-class TIMTreeList : public TContactListView {
+class ContactTree : public ContactListView {
     Q_OBJECT
 public:
     static constexpr int FlashInterval = 300; // ms
 
-    explicit TIMTreeList(telmir::ContactListModel& contacts, QWidget* parent = nullptr);
-    ~TIMTreeList() override;
+    explicit ContactTree(telmir::ContactListModel& contacts, QWidget* parent = nullptr);
+    ~ContactTree() override;
 
     telmir::ContactListModel& Contacts() const { return contacts_; }
     telmir::ContactFilterModel& filter() { return filter_; }
@@ -75,3 +75,5 @@ private:
     telmir::ContactFilterModel filter_;
     QTimer flashTimer_;
 };
+
+} // namespace telmir

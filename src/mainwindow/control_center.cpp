@@ -3,7 +3,9 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 
-void TSignatureEdit::keyPressEvent(QKeyEvent* event)
+namespace telmir {
+
+void SignatureEdit::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         emit accepted(text());
@@ -16,7 +18,7 @@ void TSignatureEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
-void TSignatureEdit::focusOutEvent(QFocusEvent* event)
+void SignatureEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
     if (isVisible())
@@ -27,9 +29,9 @@ namespace {
 
 constexpr int SignatureLimit = 64; // the width of the signature in the contact record
 
-TClickLabel* hotLabel(QWidget* parent, const QString& hint)
+ClickLabel* hotLabel(QWidget* parent, const QString& hint)
 {
-    auto* label = new TClickLabel(parent);
+    auto* label = new ClickLabel(parent);
     label->setToolTip(hint);
     label->setCursor(Qt::PointingHandCursor);
     return label;
@@ -37,7 +39,7 @@ TClickLabel* hotLabel(QWidget* parent, const QString& hint)
 
 } // namespace
 
-TFrame_ControlCenter::TFrame_ControlCenter(telmir::ContactListModel& contacts, telmir::RecentContactsModel& recent,
+ControlCenter::ControlCenter(telmir::ContactListModel& contacts, telmir::RecentContactsModel& recent,
                                            QWidget* parent)
     : QWidget(parent)
 {
@@ -46,8 +48,8 @@ TFrame_ControlCenter::TFrame_ControlCenter(telmir::ContactListModel& contacts, t
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
 
-    Image_InfoCenter = new TSkinImage(this, TSkinImage::TFill::ExtendRight);
-    Image_UserImgBorder = new TSkinImage(Image_InfoCenter);
+    Image_InfoCenter = new SkinImage(this, SkinImage::Fill::ExtendRight);
+    Image_UserImgBorder = new SkinImage(Image_InfoCenter);
     Image_UserImg = hotLabel(Image_InfoCenter, QString());
     Image_UserImg->setScaledContents(true);
     Lab_UserNickNameAndState = hotLabel(Image_InfoCenter, QString());
@@ -56,18 +58,18 @@ TFrame_ControlCenter::TFrame_ControlCenter(telmir::ContactListModel& contacts, t
     Lab_Idiograph->setToolTip(QStringLiteral("双击修改个性签名"));
     Lab_Idiograph->setCursor(Qt::PointingHandCursor);
     Lab_Idiograph->setStyleSheet(QStringLiteral("color: #3a5f83;"));
-    Image_EditBorder = new TSkinImage(Image_InfoCenter, TSkinImage::TFill::Stretch);
-    Ed_Key = new TSignatureEdit(Image_InfoCenter);
+    Image_EditBorder = new SkinImage(Image_InfoCenter, SkinImage::Fill::Stretch);
+    Ed_Key = new SignatureEdit(Image_InfoCenter);
     Ed_Key->setFrame(false);
     Ed_Key->setMaxLength(SignatureLimit);
     Image_EditBorder->hide();
     Ed_Key->hide();
 
     Panel_Search = new QWidget(this);
-    Image_Search0 = new TSkinImage(Panel_Search);
-    Image_Search1 = new TSkinImage(Panel_Search, TSkinImage::TFill::Tile);
-    Image_Search2 = new TSkinImage(Panel_Search);
-    Ed_SearchKey = new TSearchEdit(Panel_Search);
+    Image_Search0 = new SkinImage(Panel_Search);
+    Image_Search1 = new SkinImage(Panel_Search, SkinImage::Fill::Tile);
+    Image_Search2 = new SkinImage(Panel_Search);
+    Ed_SearchKey = new SearchEdit(Panel_Search);
     QPalette clear = Ed_SearchKey->palette(); // the field is drawn by the skin
     clear.setColor(QPalette::Base, Qt::transparent);
     Ed_SearchKey->setPalette(clear);
@@ -75,24 +77,24 @@ TFrame_ControlCenter::TFrame_ControlCenter(telmir::ContactListModel& contacts, t
     Lab_Search = hotLabel(Panel_Search, QStringLiteral("点击搜索"));
 
     Panel_PageHearder = new QWidget(this);
-    Image_Page = new TSkinImage(Panel_PageHearder, TSkinImage::TFill::ExtendRight);
+    Image_Page = new SkinImage(Panel_PageHearder, SkinImage::Fill::ExtendRight);
     Lab_Page1Button = hotLabel(Panel_PageHearder, QStringLiteral("联系人"));
     Lab_Page2Button = hotLabel(Panel_PageHearder, QStringLiteral("最近联系人"));
 
     Page_Control = new QStackedWidget(this);
-    Ts_UserList = new TIMTreeList(contacts);
-    Ts_NewlyUserList = new TIMNewlyList(recent);
+    Ts_UserList = new ContactTree(contacts);
+    Ts_NewlyUserList = new RecentList(recent);
     Ts_MySafeSpace = new QWidget;
     Page_Control->addWidget(Ts_UserList);
     Page_Control->addWidget(Ts_NewlyUserList);
     Page_Control->addWidget(Ts_MySafeSpace);
     setFocusProxy(Ts_UserList);
 
-    Image_ControlBkg = new TSkinImage(this, TSkinImage::TFill::ExtendRight);
-    Image_MainMenu = new TSkinImage(Image_ControlBkg);
+    Image_ControlBkg = new SkinImage(this, SkinImage::Fill::ExtendRight);
+    Image_MainMenu = new SkinImage(Image_ControlBkg);
     Lab_MainMenu = hotLabel(Image_ControlBkg, QStringLiteral("点击打开主菜单"));
     Image_Search = hotLabel(Image_ControlBkg, QStringLiteral("点击刷新联系人"));
-    Image_MySpace = new TClickLabel(Image_ControlBkg);
+    Image_MySpace = new ClickLabel(Image_ControlBkg);
     Image_MySpace->setToolTip(QStringLiteral("功能未开发"));
     sweepStatus_ = new QLabel(Image_ControlBkg);
     sweepStatus_->setWordWrap(true);
@@ -105,32 +107,32 @@ TFrame_ControlCenter::TFrame_ControlCenter(telmir::ContactListModel& contacts, t
     sweepBusy_->hide();
 
     // Hover pictures.
-    connect(Lab_Search, &TClickLabel::entered, this, [this] { Image_Search2->loadSkin(QStringLiteral("SearchHot.BMP")); });
-    connect(Lab_Search, &TClickLabel::left, this, [this] { Image_Search2->loadSkin(QStringLiteral("Search.BMP")); });
-    connect(Lab_MainMenu, &TClickLabel::entered, this, [this] { Image_MainMenu->loadSkin(QStringLiteral("MenuMainHot.bmp")); });
-    connect(Lab_MainMenu, &TClickLabel::left, this, [this] { Image_MainMenu->loadSkin(QStringLiteral("MenuMain.bmp")); });
-    connect(Image_Search, &TClickLabel::entered, this, [this] { setLabelSkin(Image_Search, QStringLiteral("RefreshHot.bmp")); });
-    connect(Image_Search, &TClickLabel::left, this, [this] { setLabelSkin(Image_Search, QStringLiteral("Refresh.bmp")); });
-    connect(Lab_Page1Button, &TClickLabel::entered, this, [this] { hoverPage(0); });
-    connect(Lab_Page2Button, &TClickLabel::entered, this, [this] { hoverPage(1); });
-    for (TClickLabel* button : {Lab_Page1Button, Lab_Page2Button})
-        connect(button, &TClickLabel::left, this, [this] { hoverPage(-1); });
-    connect(Lab_Page1Button, &TClickLabel::clicked, this, [this] { showPage(0); });
-    connect(Lab_Page2Button, &TClickLabel::clicked, this, [this] { showPage(1); });
+    connect(Lab_Search, &ClickLabel::entered, this, [this] { Image_Search2->loadSkin(QStringLiteral("SearchHot.BMP")); });
+    connect(Lab_Search, &ClickLabel::left, this, [this] { Image_Search2->loadSkin(QStringLiteral("Search.BMP")); });
+    connect(Lab_MainMenu, &ClickLabel::entered, this, [this] { Image_MainMenu->loadSkin(QStringLiteral("MenuMainHot.bmp")); });
+    connect(Lab_MainMenu, &ClickLabel::left, this, [this] { Image_MainMenu->loadSkin(QStringLiteral("MenuMain.bmp")); });
+    connect(Image_Search, &ClickLabel::entered, this, [this] { setLabelSkin(Image_Search, QStringLiteral("RefreshHot.bmp")); });
+    connect(Image_Search, &ClickLabel::left, this, [this] { setLabelSkin(Image_Search, QStringLiteral("Refresh.bmp")); });
+    connect(Lab_Page1Button, &ClickLabel::entered, this, [this] { hoverPage(0); });
+    connect(Lab_Page2Button, &ClickLabel::entered, this, [this] { hoverPage(1); });
+    for (ClickLabel* button : {Lab_Page1Button, Lab_Page2Button})
+        connect(button, &ClickLabel::left, this, [this] { hoverPage(-1); });
+    connect(Lab_Page1Button, &ClickLabel::clicked, this, [this] { showPage(0); });
+    connect(Lab_Page2Button, &ClickLabel::clicked, this, [this] { showPage(1); });
 
-    connect(Ed_Key, &TSignatureEdit::accepted, this, [this](const QString& text) {
+    connect(Ed_Key, &SignatureEdit::accepted, this, [this](const QString& text) {
         closeSignatureEditor();
         if (!text.isEmpty()) {
             Lab_Idiograph->setFullText(text);
             emit signatureAccepted(text);
         }
     });
-    connect(Ed_Key, &TSignatureEdit::cancelled, this, &TFrame_ControlCenter::closeSignatureEditor);
+    connect(Ed_Key, &SignatureEdit::cancelled, this, &ControlCenter::closeSignatureEditor);
 
     loadSkin();
 }
 
-void TFrame_ControlCenter::loadSkin()
+void ControlCenter::loadSkin()
 {
     Image_InfoCenter->loadSkin(QStringLiteral("Dis012.jpg"));
     Image_UserImgBorder->loadSkin(QStringLiteral("Dis013.jpg"));
@@ -146,7 +148,7 @@ void TFrame_ControlCenter::loadSkin()
     arrange();
 }
 
-void TFrame_ControlCenter::showPage(int page)
+void ControlCenter::showPage(int page)
 {
     if (page < 0 || page > 2)
         return;
@@ -155,7 +157,7 @@ void TFrame_ControlCenter::showPage(int page)
     currentPage_ = page;
 }
 
-void TFrame_ControlCenter::hoverPage(int hovered)
+void ControlCenter::hoverPage(int hovered)
 {
     if (hovered < 0 || hovered == currentPage_) {
         Image_Page->loadSkin(QStringLiteral("Page%1.bmp").arg(currentPage_));
@@ -164,7 +166,7 @@ void TFrame_ControlCenter::hoverPage(int hovered)
     Image_Page->loadSkin(QStringLiteral("Page%1%2Hot.bmp").arg(currentPage_).arg(hovered));
 }
 
-void TFrame_ControlCenter::showSweepStatus(const QString& text, bool busy)
+void ControlCenter::showSweepStatus(const QString& text, bool busy)
 {
     sweepStatus_->setText(text);
     sweepStatus_->setToolTip(text);
@@ -172,11 +174,11 @@ void TFrame_ControlCenter::showSweepStatus(const QString& text, bool busy)
     sweepBusy_->setVisible(busy);
 }
 
-QString TFrame_ControlCenter::sweepStatusText() const { return sweepStatus_->isHidden() ? QString() : sweepStatus_->text(); }
+QString ControlCenter::sweepStatusText() const { return sweepStatus_->isHidden() ? QString() : sweepStatus_->text(); }
 
-bool TFrame_ControlCenter::sweepBusy() const { return !sweepBusy_->isHidden(); }
+bool ControlCenter::sweepBusy() const { return !sweepBusy_->isHidden(); }
 
-void TFrame_ControlCenter::showOwnInfo(const QString& nameAndStatus, const QString& signing, const QString& avatarFile)
+void ControlCenter::showOwnInfo(const QString& nameAndStatus, const QString& signing, const QString& avatarFile)
 {
     Lab_UserNickNameAndState->setText(nameAndStatus);
     Lab_Idiograph->setFullText(signing);
@@ -187,7 +189,7 @@ void TFrame_ControlCenter::showOwnInfo(const QString& nameAndStatus, const QStri
         Image_UserImg->setPixmap(avatar);
 }
 
-void TFrame_ControlCenter::openSignatureEditor(const QString& text)
+void ControlCenter::openSignatureEditor(const QString& text)
 {
     Lab_Idiograph->hide();
     Image_EditBorder->show();
@@ -198,7 +200,7 @@ void TFrame_ControlCenter::openSignatureEditor(const QString& text)
     Ed_Key->selectAll();
 }
 
-void TFrame_ControlCenter::closeSignatureEditor()
+void ControlCenter::closeSignatureEditor()
 {
     if (!Ed_Key->isVisible())
         return;
@@ -207,13 +209,13 @@ void TFrame_ControlCenter::closeSignatureEditor()
     Lab_Idiograph->show();
 }
 
-void TFrame_ControlCenter::resizeEvent(QResizeEvent* event)
+void ControlCenter::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     arrange();
 }
 
-void TFrame_ControlCenter::arrange()
+void ControlCenter::arrange()
 {
     const int w = width();
     const int h = height();
@@ -253,3 +255,5 @@ void TFrame_ControlCenter::arrange()
     sweepStatus_->setGeometry(statusLeft, 4, qMax(0, w - statusLeft - 4), 32);
     sweepBusy_->setGeometry(statusLeft, 38, qMax(0, w - statusLeft - 8), 6);
 }
+
+} // namespace telmir

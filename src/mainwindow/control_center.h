@@ -11,8 +11,10 @@
 #include <QStackedWidget>
 #include <QWidget>
 
+namespace telmir {
+
 // The signature editor: Enter accepts, Escape or leaving it cancels.
-class TSignatureEdit : public QLineEdit {
+class SignatureEdit : public QLineEdit {
     Q_OBJECT
 public:
     using QLineEdit::QLineEdit;
@@ -28,7 +30,7 @@ protected:
 // The main window's content: the own-information strip, the search bar, the page buttons,
 // the contact tree and recent list, and the bottom bar. It only lays out and reports the
 // user's clicks; the commands behind them belong to the main window.
-class TFrame_ControlCenter : public QWidget {
+class ControlCenter : public QWidget {
     Q_OBJECT
 public:
     static constexpr int InfoHeight = 61;
@@ -37,7 +39,7 @@ public:
     static constexpr int BottomBarHeight = 49;
 
     // The contact tree and the recent list show these.
-    TFrame_ControlCenter(telmir::ContactListModel& contacts, telmir::RecentContactsModel& recent,
+    ControlCenter(telmir::ContactListModel& contacts, telmir::RecentContactsModel& recent,
                          QWidget* parent = nullptr);
 
     void loadSkin();
@@ -59,32 +61,32 @@ public:
     void closeSignatureEditor();
     bool signatureEditorOpen() const { return Ed_Key->isVisible(); }
 
-    TSkinImage* Image_InfoCenter;
-    TSkinImage* Image_UserImgBorder;
-    TClickLabel* Image_UserImg;
-    TClickLabel* Lab_UserNickNameAndState;
+    SkinImage* Image_InfoCenter;
+    SkinImage* Image_UserImgBorder;
+    ClickLabel* Image_UserImg;
+    ClickLabel* Lab_UserNickNameAndState;
     telmir::ElidingLabel* Lab_Idiograph; // a long signature ends in an ellipsis
-    TSkinImage* Image_EditBorder;
-    TSignatureEdit* Ed_Key;
+    SkinImage* Image_EditBorder;
+    SignatureEdit* Ed_Key;
     QWidget* Panel_Search;
-    TSkinImage* Image_Search0;
-    TSkinImage* Image_Search1;
-    TSkinImage* Image_Search2;
-    TSearchEdit* Ed_SearchKey;
-    TClickLabel* Lab_Search;
+    SkinImage* Image_Search0;
+    SkinImage* Image_Search1;
+    SkinImage* Image_Search2;
+    SearchEdit* Ed_SearchKey;
+    ClickLabel* Lab_Search;
     QWidget* Panel_PageHearder;
-    TSkinImage* Image_Page;
-    TClickLabel* Lab_Page1Button;
-    TClickLabel* Lab_Page2Button;
+    SkinImage* Image_Page;
+    ClickLabel* Lab_Page1Button;
+    ClickLabel* Lab_Page2Button;
     QStackedWidget* Page_Control;
-    TIMTreeList* Ts_UserList;
-    TIMNewlyList* Ts_NewlyUserList;
+    ContactTree* Ts_UserList;
+    RecentList* Ts_NewlyUserList;
     QWidget* Ts_MySafeSpace;
-    TSkinImage* Image_ControlBkg;
-    TSkinImage* Image_MainMenu;
-    TClickLabel* Lab_MainMenu;
-    TClickLabel* Image_Search;
-    TClickLabel* Image_MySpace;
+    SkinImage* Image_ControlBkg;
+    SkinImage* Image_MainMenu;
+    ClickLabel* Lab_MainMenu;
+    ClickLabel* Image_Search;
+    ClickLabel* Image_MySpace;
 
 signals:
     void signatureAccepted(const QString& text);
@@ -99,3 +101,5 @@ private:
     QProgressBar* sweepBusy_ = nullptr;
     void hoverPage(int hovered);
 };
+
+} // namespace telmir

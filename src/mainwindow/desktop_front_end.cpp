@@ -10,24 +10,26 @@
 #include <QApplication>
 #include <QMessageBox>
 
-void TDesktopFrontEnd::showChatWindow(const QString& sign) { openTalkForm(sign, sessions_); }
+namespace telmir {
 
-void TDesktopFrontEnd::showHint(const QString& sign, const QString& text)
+void DesktopFrontEnd::showChatWindow(const QString& sign) { openTalkForm(sign, sessions_); }
+
+void DesktopFrontEnd::showHint(const QString& sign, const QString& text)
 {
     if (main_)
         main_->showHint(sign, text);
 }
 
-int runDesktop(Tudpcore& core)
+int runDesktop(CoreEngine& core)
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    TSysHotKey hotKeys;
+    GlobalHotKeys hotKeys;
     telmir::ChatSessions sessions(core.handlerContext());
-    TDesktopFrontEnd frontEnd(sessions);
+    DesktopFrontEnd frontEnd(sessions);
     services.frontEnd = &frontEnd;
     int result = 0;
     {
-        TMainForm mainForm(core, hotKeys, sessions, [&frontEnd](const QString& sign) { frontEnd.showChatWindow(sign); });
+        MainWindow mainForm(core, hotKeys, sessions, [&frontEnd](const QString& sign) { frontEnd.showChatWindow(sign); });
         frontEnd.setMainWindow(&mainForm);
         result = QApplication::exec();
         closeAllTalkForms();
@@ -39,3 +41,5 @@ int runDesktop(Tudpcore& core)
 }
 
 void showStartFailure(const QString& text) { QMessageBox::warning(nullptr, QStringLiteral("提示"), text); }
+
+} // namespace telmir

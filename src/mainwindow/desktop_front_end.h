@@ -1,29 +1,31 @@
 #pragma once
 #include "core/front_end.h"
 
-class TMainForm;
-class Tudpcore;
 namespace telmir {
+
+class MainWindow;
+class CoreEngine;
 class ChatSessions;
-}
 
 // The desktop windows as the engine's front end: chats open in chat windows, hints show at
 // the tray icon.
-class TDesktopFrontEnd : public TFrontEnd {
+class DesktopFrontEnd : public FrontEnd {
 public:
-    explicit TDesktopFrontEnd(telmir::ChatSessions& sessions) : sessions_(sessions) {}
+    explicit DesktopFrontEnd(telmir::ChatSessions& sessions) : sessions_(sessions) {}
     void showChatWindow(const QString& sign) override;
     void showHint(const QString& sign, const QString& text) override;
-    void setMainWindow(TMainForm* window) { main_ = window; }
+    void setMainWindow(MainWindow* window) { main_ = window; }
 
 private:
     telmir::ChatSessions& sessions_;
-    TMainForm* main_ = nullptr;
+    MainWindow* main_ = nullptr;
 };
 
 // Runs the desktop program on a started engine: the main window, the tray icon, the hot
 // keys and the chat windows, until the user ends it. Returns the event loop's result.
-int runDesktop(Tudpcore& core);
+int runDesktop(CoreEngine& core);
 
 // The start-up failure box ("应用程序无法启动，初始化失败。").
 void showStartFailure(const QString& text);
+
+} // namespace telmir

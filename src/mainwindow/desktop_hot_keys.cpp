@@ -6,14 +6,16 @@
 #include "core/services.h"
 #include "mainwindow/sys_hot_key.h"
 
-void registerHotKeys(TSysHotKey& hotKeys)
+namespace telmir {
+
+void registerHotKeys(GlobalHotKeys& hotKeys)
 {
     hotKeys.clearItems();
     addHotKey(hotKeys, systemHotKeyName, settings.systemkey);
     addHotKey(hotKeys, bossHotKeyName, settings.bosskey);
 }
 
-void addHotKey(TSysHotKey& hotKeys, const QString& name, int value)
+void addHotKey(GlobalHotKeys& hotKeys, const QString& name, int value)
 {
     const auto decoded = decodeHotKeyValue(value);
     if (!decoded)
@@ -21,11 +23,13 @@ void addHotKey(TSysHotKey& hotKeys, const QString& name, int value)
     hotKeys.addItem(decoded->modifiers, keyIndex(decoded->keyCode), name);
 }
 
-void sysHotKeyHotKey(const TSysHotKey& hotKeys, int index)
+void sysHotKeyHotKey(const GlobalHotKeys& hotKeys, int index)
 {
-    THotKeyItem item;
+    HotKeyItem item;
     if (!hotKeys.getItem(index, item) || !services.events)
         return;
     if (const int code = hotKeyEventCode(item.name))
         events().postToMain(code);
 }
+
+} // namespace telmir

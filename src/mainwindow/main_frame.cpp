@@ -1,18 +1,22 @@
 #include "main_frame.h"
 
-TAutoShrinkForm* mainAutoShrinkForm = nullptr;
+namespace telmir {
 
-TFrmMain::TFrmMain(bool toolWindow, QWidget* parent)
-    : TSkinnedFrame(TFrameStyle{.toolWindow = toolWindow, .grip = TGripEdge::Bottom}, parent)
+DockingWindow* mainAutoShrinkForm = nullptr;
+
+MainWindowFrame::MainWindowFrame(bool toolWindow, QWidget* parent)
+    : SkinnedFrame(FrameStyle{.toolWindow = toolWindow, .grip = GripEdge::Bottom}, parent)
 {
-    autoShrink_ = new TAutoShrinkForm(this);
+    autoShrink_ = new DockingWindow(this);
     mainAutoShrinkForm = autoShrink_;
     autoShrink_->setAutoDock(true);
 }
 
-TFrmMain::~TFrmMain()
+MainWindowFrame::~MainWindowFrame()
 {
     if (mainAutoShrinkForm == autoShrink_)
         mainAutoShrinkForm = nullptr;
     delete autoShrink_;
 }
+
+} // namespace telmir

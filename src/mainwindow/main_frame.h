@@ -2,21 +2,25 @@
 #include "mainwindow/auto_shrink_form.h"
 #include "widgets/skinned_frame.h"
 
+namespace telmir {
+
 // The skinned frame of the main window: a tool window (the tray icon stands for it, so it
 // has no taskbar button) whose grip changes the height only, docked at the screen edges for
 // its whole life.
-class TFrmMain : public TSkinnedFrame {
+class MainWindowFrame : public SkinnedFrame {
     Q_OBJECT
 public:
     // Without a tray to stand for it, the window keeps a taskbar button (`toolWindow` false).
-    explicit TFrmMain(bool toolWindow = true, QWidget* parent = nullptr);
-    ~TFrmMain() override;
+    explicit MainWindowFrame(bool toolWindow = true, QWidget* parent = nullptr);
+    ~MainWindowFrame() override;
 
-    TAutoShrinkForm* docking() const { return autoShrink_; }
+    DockingWindow* docking() const { return autoShrink_; }
 
 private:
-    TAutoShrinkForm* autoShrink_ = nullptr;
+    DockingWindow* autoShrink_ = nullptr;
 };
 
 // The docking of the main window, while it exists.
-extern TAutoShrinkForm* mainAutoShrinkForm;
+extern DockingWindow* mainAutoShrinkForm;
+
+} // namespace telmir

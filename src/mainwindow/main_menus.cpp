@@ -25,7 +25,7 @@ QAction* addItem(QMenu* menu, const QString& caption, const QKeySequence& shortc
     return action;
 }
 
-void apply(QAction* action, const TMenuItemState& state)
+void apply(QAction* action, const MenuItemState& state)
 {
     action->setVisible(state.visible);
     action->setEnabled(state.enabled);
@@ -219,7 +219,7 @@ void MainMenus::buildContactMenu()
 
 void MainMenus::prepareContactMenu()
 {
-    const TContactMenuState state = contactMenuRules(operations_.menuInput());
+    const ContactMenuState state = contactMenuRules(operations_.menuInput());
     const ContactItems& i = items_;
     apply(i.onDownHint, state.onDownHint);
     apply(i.onlyOnline, state.onlyOnline);
@@ -266,7 +266,7 @@ void MainMenus::popupContactMenu(const QPoint& at)
 void MainMenus::addShortcuts()
 {
     // The menu items' keys work while the main window is active, under the menu's own rules.
-    auto bind = [this](const QKeySequence& keys, std::function<bool(const TContactMenuState&)> allowed,
+    auto bind = [this](const QKeySequence& keys, std::function<bool(const ContactMenuState&)> allowed,
                        std::function<void()> command) {
         auto* shortcut = new QShortcut(keys, &window_);
         shortcut->setContext(Qt::WindowShortcut);
@@ -279,14 +279,14 @@ void MainMenus::addShortcuts()
     bind(QKeySequence(Qt::Key_F2), {}, [this] { commands_.openWebSite(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_F), {}, [ops] { ops->startSweep(); });
     bind(QKeySequence(Qt::Key_F1), {}, [this] { commands_.openHelp(); });
-    bind(QKeySequence(Qt::Key_F3), [](const TContactMenuState& s) { return s.findUser.visible; },
+    bind(QKeySequence(Qt::Key_F3), [](const ContactMenuState& s) { return s.findUser.visible; },
          [ops] { ops->startSweep(); });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_A), [](const TContactMenuState& s) { return s.addGroup.visible; },
+    bind(QKeySequence(Qt::CTRL | Qt::Key_A), [](const ContactMenuState& s) { return s.addGroup.visible; },
          [ops] { ops->addGroup(); });
     bind(QKeySequence(Qt::SHIFT | Qt::Key_Delete),
-         [](const TContactMenuState& s) { return s.delGroup.visible && s.delGroup.enabled; },
+         [](const ContactMenuState& s) { return s.delGroup.visible && s.delGroup.enabled; },
          [ops] { ops->deleteSelectedGroup(); });
-    bind(QKeySequence(Qt::Key_Delete), [](const TContactMenuState& s) { return s.delUser.visible; },
+    bind(QKeySequence(Qt::Key_Delete), [](const ContactMenuState& s) { return s.delUser.visible; },
          [ops] { ops->deleteSelectedContact(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_M), {}, [this] { historyAll_->trigger(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_S), {}, [this] { settings_->trigger(); });

@@ -14,6 +14,7 @@ class QWidget;
 
 namespace telmir {
 
+
 class ContactOperations;
 class OwnStatus;
 

@@ -12,15 +12,15 @@ MainTray::MainTray(ChatSessions& sessions, ContactListModel& contacts, std::func
                    QObject* parent)
     : QObject(parent), sessions_(sessions), contacts_(contacts), openChat_(std::move(openChat))
 {
-    connect(&icon_, &TTrayIcon::clicked, this, &MainTray::openPending);
-    connect(&icon_, &TTrayIcon::doubleClicked, this, [this] {
+    connect(&icon_, &TrayIcon::clicked, this, &MainTray::openPending);
+    connect(&icon_, &TrayIcon::doubleClicked, this, [this] {
         if (signalling())
             openPending();
         else
             emit windowRequested();
     });
-    connect(&icon_, &TTrayIcon::singleClickSettled, this, &MainTray::statusMenuRequested);
-    connect(&icon_, &TTrayIcon::rightPressed, this, &MainTray::mainMenuRequested);
+    connect(&icon_, &TrayIcon::singleClickSettled, this, &MainTray::statusMenuRequested);
+    connect(&icon_, &TrayIcon::rightPressed, this, &MainTray::mainMenuRequested);
     // A chat that opens shows the contact's messages: they wait no longer.
     connect(&sessions_, &ChatSessions::opened, this, &MainTray::stopSignalling);
 }

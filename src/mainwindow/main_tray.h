@@ -21,7 +21,7 @@ public:
     MainTray(ChatSessions& sessions, ContactListModel& contacts, std::function<void(const QString& sign)> openChat,
              QObject* parent = nullptr);
 
-    TTrayIcon& icon() { return icon_; }
+    TrayIcon& icon() { return icon_; }
     // The four status icons (entry 0 of the tray follows the own status) and the two frames
     // of the animation.
     void setIcons(const QList<QIcon>& statusIcons, const QIcon& flash1, const QIcon& flash2);
@@ -51,7 +51,7 @@ private:
     ChatSessions& sessions_;
     ContactListModel& contacts_;
     std::function<void(const QString&)> openChat_;
-    TTrayIcon icon_;
+    TrayIcon icon_;
     QList<QIcon> statusIcons_;
     QString signalled_;
 };

@@ -26,6 +26,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace telmir {
+
 namespace {
 
 const QString MakerWebSite = QStringLiteral("https://www.orvane.example/");
@@ -38,9 +40,9 @@ QRect workArea(const QWidget* window)
 
 } // namespace
 
-TMainForm::TMainForm(Tudpcore& core, TSysHotKey& hotKeys, telmir::ChatSessions& sessions,
+MainWindow::MainWindow(CoreEngine& core, GlobalHotKeys& hotKeys, telmir::ChatSessions& sessions,
                      std::function<void(const QString&)> openChat, QWidget* parent)
-    : TFrmMain(TTrayIcon::available(), parent), core_(core), hotKeys_(hotKeys), sessions_(sessions),
+    : MainWindowFrame(TrayIcon::available(), parent), core_(core), hotKeys_(hotKeys), sessions_(sessions),
       operations_(core), ownStatus_(core), tray_(sessions, operations_.contacts(), std::move(openChat))
 {
     setWindowTitle(QStringLiteral("Telmir 2012"));
@@ -49,7 +51,7 @@ TMainForm::TMainForm(Tudpcore& core, TSysHotKey& hotKeys, telmir::ChatSessions& 
     resize(DefaultSize);
     ownStatus_.setIdleSource(desktopIdleMilliseconds);
 
-    subscription_ = core_.events().subscribe(tcMain, {}, [this](const TEventData& data) { doMainEvent(data); });
+    subscription_ = core_.events().subscribe(tcMain, {}, [this](const Event& data) { doMainEvent(data); });
 
     loadIcons();
     menus_ = new telmir::MainMenus(*this, operations_, ownStatus_,
@@ -57,7 +59,7 @@ TMainForm::TMainForm(Tudpcore& core, TSysHotKey& hotKeys, telmir::ChatSessions& 
                                    statusIcons_);
     connect(&tray_, &telmir::MainTray::statusMenuRequested, this, [this] { menus_->popupStatusMenu(QCursor::pos()); });
     connect(&tray_, &telmir::MainTray::mainMenuRequested, this, [this] { menus_->popupMainMenu(QCursor::pos()); });
-    connect(&tray_, &telmir::MainTray::windowRequested, this, &TMainForm::showMainWindow);
+    connect(&tray_, &telmir::MainTray::windowRequested, this, &MainWindow::showMainWindow);
     connect(&operations_, &telmir::ContactOperations::chatRequested, &tray_, &telmir::MainTray::openChat);
     connect(&operations_, &telmir::ContactOperations::contactDeleted, &tray_, &telmir::MainTray::stopSignalling);
     connect(&ownStatus_, &telmir::OwnStatus::changed, this, [this] {
@@ -86,13 +88,13 @@ TMainForm::TMainForm(Tudpcore& core, TSysHotKey& hotKeys, telmir::ChatSessions& 
     controlCenter_->Ts_UserList->setGroupExpanded(operations_.contacts().groupNames().value(0), true);
     setUpdatesEnabled(true);
 
-    connect(&sessions_, &telmir::ChatSessions::waitingChanged, this, &TMainForm::updateFlashStatusTimer);
+    connect(&sessions_, &telmir::ChatSessions::waitingChanged, this, &MainWindow::updateFlashStatusTimer);
     flashStatusTime_.setInterval(FlashStatusInterval);
-    connect(&flashStatusTime_, &QTimer::timeout, this, &TMainForm::flashStatusTimeTimer);
+    connect(&flashStatusTime_, &QTimer::timeout, this, &MainWindow::flashStatusTimeTimer);
     updateFlashStatusTimer();
 }
 
-TMainForm::~TMainForm()
+MainWindow::~MainWindow()
 {
     flashStatusTime_.stop();
     hotKeys_.onHotKey = nullptr;
@@ -100,7 +102,7 @@ TMainForm::~TMainForm()
         events().unsubscribe(subscription_);
 }
 
-QPoint TMainForm::startPosition(QPoint saved, QSize size, const QRect& screen)
+QPoint MainWindow::startPosition(QPoint saved, QSize size, const QRect& screen)
 {
     const int rightmost = screen.left() + screen.width() - size.width() - 10;
     const int left = qMax(0, saved.x());
@@ -111,7 +113,7 @@ QPoint TMainForm::startPosition(QPoint saved, QSize size, const QRect& screen)
     return position;
 }
 
-QPoint TMainForm::clampedToScreen(QPoint position, QSize size, const QRect& screen)
+QPoint MainWindow::clampedToScreen(QPoint position, QSize size, const QRect& screen)
 {
     int left = qMin(screen.left() + screen.width() - size.width(), position.x());
     left = qMax(screen.left(), left);
@@ -120,7 +122,7 @@ QPoint TMainForm::clampedToScreen(QPoint position, QSize size, const QRect& scre
     return {left, top};
 }
 
-void TMainForm::loadIcons()
+void MainWindow::loadIcons()
 {
     statusIcons_.clear();
     for (int status = 0; status < 4; ++status)
@@ -131,9 +133,9 @@ void TMainForm::loadIcons()
     Image_TitleIcon->setPixmap(QPixmap(skinFile(QStringLiteral("Status0.png"))));
 }
 
-void TMainForm::buildControlCenter()
+void MainWindow::buildControlCenter()
 {
-    controlCenter_ = new TFrame_ControlCenter(operations_.contacts(), operations_.recent(), Panel_Frame);
+    controlCenter_ = new ControlCenter(operations_.contacts(), operations_.recent(), Panel_Frame);
     auto* layout = new QVBoxLayout(Panel_Frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(controlCenter_);
@@ -141,47 +143,47 @@ void TMainForm::buildControlCenter()
     QList<QPixmap> images;
     for (int index = 0; index < 8; ++index)
         images.append(QPixmap(skinFile(QStringLiteral("Tree%1.png").arg(index))));
-    for (TContactListView* list : {static_cast<TContactListView*>(controlCenter_->Ts_UserList),
-                                   static_cast<TContactListView*>(controlCenter_->Ts_NewlyUserList)}) {
+    for (ContactListView* list : {static_cast<ContactListView*>(controlCenter_->Ts_UserList),
+                                   static_cast<ContactListView*>(controlCenter_->Ts_NewlyUserList)}) {
         list->imageList = images;
         list->setItemHeigth(22);
-        list->images = TTreeImages{}; // collapsed 0, expanded 1, man 2 3 4, woman 5 6 7
+        list->images = TreeImages{}; // collapsed 0, expanded 1, man 2 3 4, woman 5 6 7
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QWidget::customContextMenuRequested, this,
                 [this, list](const QPoint& at) { menus_->popupContactMenu(list->viewport()->mapToGlobal(at)); });
     }
     operations_.attach(*controlCenter_);
 
-    TFrame_ControlCenter* center = controlCenter_;
-    connect(center->Lab_UserNickNameAndState, &TClickLabel::clicked, this,
+    ControlCenter* center = controlCenter_;
+    connect(center->Lab_UserNickNameAndState, &ClickLabel::clicked, this,
             [this] { menus_->popupStatusMenu(QCursor::pos()); });
-    connect(center->Lab_MainMenu, &TClickLabel::clicked, this, [this] { menus_->popupMainMenu(QCursor::pos()); });
-    connect(center->Image_UserImg, &TClickLabel::clicked, this, [] {
+    connect(center->Lab_MainMenu, &ClickLabel::clicked, this, [this] { menus_->popupMainMenu(QCursor::pos()); });
+    connect(center->Image_UserImg, &ClickLabel::clicked, this, [] {
         if (chatWindowHooks().showSettings)
             chatWindowHooks().showSettings(0);
     });
-    connect(center->Lab_Idiograph, &TClickLabel::clicked, this, [center] {
-        TContactRecord own;
+    connect(center->Lab_Idiograph, &ClickLabel::clicked, this, [center] {
+        ContactRecord own;
         if (users().get(ownSign, own) && own.signing().isEmpty())
             center->openSignatureEditor(QString());
     });
-    connect(center->Lab_Idiograph, &TClickLabel::doubleClicked, this, [center] {
-        TContactRecord own;
+    connect(center->Lab_Idiograph, &ClickLabel::doubleClicked, this, [center] {
+        ContactRecord own;
         users().get(ownSign, own);
         center->openSignatureEditor(own.signing());
     });
-    connect(center, &TFrame_ControlCenter::signatureAccepted, this, [this](const QString& text) {
+    connect(center, &ControlCenter::signatureAccepted, this, [this](const QString& text) {
         setOwnSigning(text);
         operations_.refreshContact(ownSign);
     });
 }
 
-void TMainForm::showOwnInfo()
+void MainWindow::showOwnInfo()
 {
-    TContactRecord own;
+    ContactRecord own;
     if (!users().get(ownSign, own))
         return;
-    const QString avatar = services.images ? images().avatarFile(own.pictureId()) : TImageOle::defaultAvatarFile();
+    const QString avatar = services.images ? images().avatarFile(own.pictureId()) : ImageCache::defaultAvatarFile();
     if (controlCenter_)
         controlCenter_->showOwnInfo(QStringLiteral("%1 [%2]").arg(own.nickName(), statusName(own.status())),
                                     own.signing(), avatar);
@@ -192,7 +194,7 @@ void TMainForm::showOwnInfo()
 
 // ---- events ----
 
-void TMainForm::doMainEvent(const TEventData& data)
+void MainWindow::doMainEvent(const Event& data)
 {
     switch (data.code) {
     case evContactChanged:
@@ -211,7 +213,7 @@ void TMainForm::doMainEvent(const TEventData& data)
         showMainWindow();
         break;
     case evBossKey:
-        if (tray_.icon().visible() || (!TTrayIcon::available() && isVisible())) {
+        if (tray_.icon().visible() || (!TrayIcon::available() && isVisible())) {
             hide();
             tray_.icon().setVisible(false);
         } else {
@@ -227,7 +229,7 @@ void TMainForm::doMainEvent(const TEventData& data)
     }
 }
 
-void TMainForm::showHint(const QString& sign, const QString& text)
+void MainWindow::showHint(const QString& sign, const QString& text)
 {
     Q_UNUSED(sign);
     tray_.showHint(text);
@@ -235,7 +237,7 @@ void TMainForm::showHint(const QString& sign, const QString& text)
 
 // ---- the timer: automatic away and waiting messages ----
 
-void TMainForm::updateFlashStatusTimer()
+void MainWindow::updateFlashStatusTimer()
 {
     // The tick is needed only while something can change: idle time or waiting messages.
     const bool needed = ownStatus_.needsChecks() || !sessions_.waiting().isEmpty();
@@ -245,7 +247,7 @@ void TMainForm::updateFlashStatusTimer()
         flashStatusTime_.stop();
 }
 
-void TMainForm::flashStatusTimeTimer()
+void MainWindow::flashStatusTimeTimer()
 {
     ownStatus_.checkAutoAway();
     tray_.signalNext();
@@ -254,7 +256,7 @@ void TMainForm::flashStatusTimeTimer()
 
 // ---- showing, hiding, closing ----
 
-void TMainForm::showMainWindow()
+void MainWindow::showMainWindow()
 {
     show();
     move(clampedToScreen(pos(), size(), workArea(this)));
@@ -262,17 +264,17 @@ void TMainForm::showMainWindow()
     activateWindow();
 }
 
-void TMainForm::hideToTray()
+void MainWindow::hideToTray()
 {
-    if (TTrayIcon::available() && tray_.icon().visible())
+    if (TrayIcon::available() && tray_.icon().visible())
         hide();
     else
         showMinimized(); // with no tray to come back from, hiding would lose the window
 }
 
-void TMainForm::minimizeClicked() { hideToTray(); }
+void MainWindow::minimizeClicked() { hideToTray(); }
 
-void TMainForm::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (!exiting_ && settings.closetomin) {
         event->ignore();
@@ -292,7 +294,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     QCoreApplication::quit();
 }
 
-void TMainForm::exit()
+void MainWindow::exit()
 {
     exiting_ = true;
     close();
@@ -300,7 +302,7 @@ void TMainForm::exit()
 
 // ---- the program's own commands ----
 
-void TMainForm::openHelp()
+void MainWindow::openHelp()
 {
     const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/Pavoli.chm");
     if (!QFileInfo::exists(help)) {
@@ -311,8 +313,10 @@ void TMainForm::openHelp()
         showInformationBox(this, QStringLiteral("没有可以打开帮助文件 %1 的程序。").arg(help));
 }
 
-void TMainForm::openWebSite()
+void MainWindow::openWebSite()
 {
     if (!QDesktopServices::openUrl(QUrl(MakerWebSite)))
         showInformationBox(this, QStringLiteral("无法打开网页 %1。").arg(MakerWebSite));
 }
+
+} // namespace telmir

@@ -12,18 +12,18 @@
 #include <QTimer>
 #include <functional>
 
-class TSysHotKey;
-class Tudpcore;
 namespace telmir {
+
+class GlobalHotKeys;
+class CoreEngine;
 class ChatSessions;
-}
 
 // The application's main window: the skinned frame with the control centre, its place on the
 // screen, hiding to the tray and closing, the main-window events, the hot keys, and the
 // window's own commands (help, web site, exit). Its parts do the rest: the contact
 // operations keep the lists and run the contact commands, the menus offer them, the tray
 // signals waiting messages, the own status follows the user's choices and idleness.
-class TMainForm : public TFrmMain {
+class MainWindow : public MainWindowFrame {
     Q_OBJECT
 public:
     static constexpr QSize SmallestMainSize{266, 466};
@@ -31,16 +31,16 @@ public:
     static constexpr int FlashStatusInterval = 500; // ms
 
     // `openChat` opens (or brings up) the chat with a contact, as one of `sessions`.
-    TMainForm(Tudpcore& core, TSysHotKey& hotKeys, telmir::ChatSessions& sessions,
+    MainWindow(CoreEngine& core, GlobalHotKeys& hotKeys, telmir::ChatSessions& sessions,
               std::function<void(const QString& sign)> openChat, QWidget* parent = nullptr);
-    ~TMainForm() override;
+    ~MainWindow() override;
 
     // The start-up position from the saved one, kept on the screen.
     static QPoint startPosition(QPoint saved, QSize size, const QRect& screen);
     // A tray double click brings the window back onto the screen.
     static QPoint clampedToScreen(QPoint position, QSize size, const QRect& screen);
 
-    TFrame_ControlCenter& controlCenter() const { return *controlCenter_; }
+    ControlCenter& controlCenter() const { return *controlCenter_; }
     telmir::ContactOperations& operations() { return operations_; }
     telmir::MainMenus& menus() { return *menus_; }
     telmir::MainTray& tray() { return tray_; }
@@ -63,23 +63,25 @@ protected:
 private:
     void loadIcons();
     void buildControlCenter();
-    void doMainEvent(const TEventData& data);
+    void doMainEvent(const Event& data);
     void hideToTray();
     void updateFlashStatusTimer();
     void openHelp();
     void openWebSite();
 
-    Tudpcore& core_;
-    TSysHotKey& hotKeys_;
+    CoreEngine& core_;
+    GlobalHotKeys& hotKeys_;
     telmir::ChatSessions& sessions_;
     QList<QIcon> statusIcons_;
     telmir::ContactOperations operations_;
     telmir::OwnStatus ownStatus_;
     telmir::MainTray tray_;
-    TFrame_ControlCenter* controlCenter_ = nullptr;
+    ControlCenter* controlCenter_ = nullptr;
     telmir::MainMenus* menus_ = nullptr;
     QTimer flashStatusTime_;
-    TSubscriptionHandle subscription_;
+    SubscriptionHandle subscription_;
     bool exiting_ = false; // closing ends the program instead of hiding the window
     bool saved_ = false;
 };
+
+} // namespace telmir

@@ -1,7 +1,11 @@
 #include "main_window_hooks.h"
 
-TMainWindowHooks& mainWindowHooks()
+namespace telmir {
+
+MainWindowHooks& mainWindowHooks()
 {
-    static TMainWindowHooks hooks;
+    static MainWindowHooks hooks;
     return hooks;
 }
+
+} // namespace telmir

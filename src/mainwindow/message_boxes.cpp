@@ -2,7 +2,9 @@
 
 #include <QMessageBox>
 
-TMessageBoxHooks messageBoxHooks;
+namespace telmir {
+
+MessageBoxHooks messageBoxHooks;
 
 void showErrorBox(QWidget* parent, const QString& text, const QString& caption)
 {
@@ -29,3 +31,5 @@ bool askOkCancel(QWidget* parent, const QString& text, const QString& caption)
     return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
            QMessageBox::Ok;
 }
+
+} // namespace telmir

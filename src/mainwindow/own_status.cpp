@@ -7,17 +7,17 @@
 
 namespace telmir {
 
-OwnStatus::OwnStatus(Tudpcore& core, QObject* parent) : QObject(parent), core_(core) {}
+OwnStatus::OwnStatus(CoreEngine& core, QObject* parent) : QObject(parent), core_(core) {}
 
 int OwnStatus::status() const
 {
-    TContactRecord own;
+    ContactRecord own;
     return users().get(ownSign, own) ? own.status() : int(StatusOffline);
 }
 
 void OwnStatus::choose(int status, const QString& reply)
 {
-    TContactRecord own;
+    ContactRecord own;
     if (!users().get(ownSign, own))
         return;
     if (status != own.status()) {
@@ -36,7 +36,7 @@ void OwnStatus::checkAutoAway()
 {
     if (!needsChecks())
         return;
-    TContactRecord own;
+    ContactRecord own;
     if (!users().get(ownSign, own))
         return;
     const long long idle = idle_ ? idle_() : -1;

@@ -5,16 +5,16 @@
 #include <QString>
 #include <functional>
 
-class Tudpcore;
-
 namespace telmir {
+
+class CoreEngine;
 
 // The user's own presence: the status chosen in the status menu (with the away reply) and
 // the automatic away rule, written into the own record and announced to the contacts.
 class OwnStatus : public QObject {
     Q_OBJECT
 public:
-    explicit OwnStatus(Tudpcore& core, QObject* parent = nullptr);
+    explicit OwnStatus(CoreEngine& core, QObject* parent = nullptr);
 
     // The own record's status (offline without the record).
     int status() const;
@@ -33,8 +33,8 @@ signals:
     void changed();
 
 private:
-    Tudpcore& core_;
-    TAutoAway autoAway_;
+    CoreEngine& core_;
+    AutoAway autoAway_;
     std::function<long long()> idle_;
 };
 

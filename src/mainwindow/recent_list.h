@@ -2,15 +2,15 @@
 #include "mainwindow/contact_list_view.h"
 
 namespace telmir {
+
 class RecentContactsModel;
-}
 
 // The flat list of recent contacts: a view of the recent contacts, whose rows show what the
 // contact list holds, so a change shown in the tree shows here too.
-class TIMNewlyList : public TContactListView {
+class RecentList : public ContactListView {
     Q_OBJECT
 public:
-    explicit TIMNewlyList(telmir::RecentContactsModel& recent, QWidget* parent = nullptr);
+    explicit RecentList(telmir::RecentContactsModel& recent, QWidget* parent = nullptr);
 
     telmir::RecentContactsModel& recent() const { return recent_; }
     QString signOfRow(int row) const;
@@ -22,3 +22,5 @@ protected:
 private:
     telmir::RecentContactsModel& recent_;
 };
+
+} // namespace telmir

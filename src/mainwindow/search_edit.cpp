@@ -1,10 +1,12 @@
 #include "search_edit.h"
 
-TSearchEdit::TSearchEdit(QWidget* parent) : QLineEdit(parent)
+namespace telmir {
+
+SearchEdit::SearchEdit(QWidget* parent) : QLineEdit(parent)
 {
     setFrame(false);
     resetToPlaceholder();
-    connect(this, &QLineEdit::returnPressed, this, &TSearchEdit::searchRequested);
+    connect(this, &QLineEdit::returnPressed, this, &SearchEdit::searchRequested);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
         showsPlaceholder_ = false;
         if (text.isEmpty())
@@ -12,25 +14,25 @@ TSearchEdit::TSearchEdit(QWidget* parent) : QLineEdit(parent)
     });
 }
 
-QString TSearchEdit::searchKey() const { return showsPlaceholder_ ? QString() : text(); }
+QString SearchEdit::searchKey() const { return showsPlaceholder_ ? QString() : text(); }
 
-void TSearchEdit::resetToPlaceholder()
+void SearchEdit::resetToPlaceholder()
 {
     setText(placeholder);
     showsPlaceholder_ = true;
     setTextColor(QColor(128, 128, 128));
 }
 
-QColor TSearchEdit::textColor() const { return palette().color(QPalette::Text); }
+QColor SearchEdit::textColor() const { return palette().color(QPalette::Text); }
 
-void TSearchEdit::setTextColor(const QColor& color)
+void SearchEdit::setTextColor(const QColor& color)
 {
     QPalette colours = palette();
     colours.setColor(QPalette::Text, color);
     setPalette(colours);
 }
 
-void TSearchEdit::focusInEvent(QFocusEvent* event)
+void SearchEdit::focusInEvent(QFocusEvent* event)
 {
     setTextColor(Qt::black);
     if (text().compare(placeholder, Qt::CaseInsensitive) == 0) {
@@ -40,10 +42,12 @@ void TSearchEdit::focusInEvent(QFocusEvent* event)
     QLineEdit::focusInEvent(event);
 }
 
-void TSearchEdit::focusOutEvent(QFocusEvent* event)
+void SearchEdit::focusOutEvent(QFocusEvent* event)
 {
     setTextColor(QColor(128, 128, 128));
     if (text().trimmed().isEmpty())
         resetToPlaceholder();
     QLineEdit::focusOutEvent(event);
 }
+
+} // namespace telmir

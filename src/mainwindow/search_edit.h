@@ -1,15 +1,17 @@
 #pragma once
 #include <QLineEdit>
 
+namespace telmir {
+
 // The search box: shows "输入关键字搜索" in grey while it is not in use. Focusing clears the
 // placeholder and turns the text black; leaving turns it grey and puts the placeholder back
 // when only blanks are left.
-class TSearchEdit : public QLineEdit {
+class SearchEdit : public QLineEdit {
     Q_OBJECT
 public:
     static inline const QString placeholder = QStringLiteral("输入关键字搜索");
 
-    explicit TSearchEdit(QWidget* parent = nullptr);
+    explicit SearchEdit(QWidget* parent = nullptr);
 
     // The text to search for: empty while the placeholder shows.
     QString searchKey() const;
@@ -30,3 +32,5 @@ private:
     void setTextColor(const QColor& color);
     bool showsPlaceholder_ = false;
 };
+
+} // namespace telmir

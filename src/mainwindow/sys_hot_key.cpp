@@ -5,9 +5,11 @@
 
 #include <QSocketNotifier>
 
+namespace telmir {
+
 namespace {
 
-class TX11HotKeyBackend : public THotKeyBackend {
+class X11HotKeyBackend : public HotKeyBackend {
 public:
     bool registerKey(int id, std::uint8_t modifiers, int virtualKey) override
     {
@@ -28,15 +30,15 @@ private:
                 pressed(id);
     }
 
-    TX11KeyGrabber grabber_;
+    X11KeyGrabber grabber_;
     std::unique_ptr<QSocketNotifier> notifier_; // before the grabber goes: declared after it
 };
 
 } // namespace
 
-std::unique_ptr<THotKeyBackend> makeX11HotKeyBackend() { return std::make_unique<TX11HotKeyBackend>(); }
+std::unique_ptr<HotKeyBackend> makeX11HotKeyBackend() { return std::make_unique<X11HotKeyBackend>(); }
 
-TSysHotKey::TSysHotKey(std::unique_ptr<THotKeyBackend> backend, QObject* parent)
+GlobalHotKeys::GlobalHotKeys(std::unique_ptr<HotKeyBackend> backend, QObject* parent)
     : QObject(parent), backend_(std::move(backend))
 {
     backend_->pressed = [this](int id) {
@@ -45,9 +47,9 @@ TSysHotKey::TSysHotKey(std::unique_ptr<THotKeyBackend> backend, QObject* parent)
     };
 }
 
-TSysHotKey::~TSysHotKey() { setActive(false); }
+GlobalHotKeys::~GlobalHotKeys() { setActive(false); }
 
-void TSysHotKey::setActive(bool on)
+void GlobalHotKeys::setActive(bool on)
 {
     if (on == active_)
         return;
@@ -60,25 +62,25 @@ void TSysHotKey::setActive(bool on)
     }
 }
 
-void TSysHotKey::registerItem(int index)
+void GlobalHotKeys::registerItem(int index)
 {
-    THotKeyItem& item = items_[index];
+    HotKeyItem& item = items_[index];
     // key index 0 is no key: the desktop would refuse it (and X11 would read it as any key).
     const int code = hotKeyCode(item.key);
     item.registered = code != 0 && backend_->registerKey(index, item.modifiers, code) ? 1 : 0;
 }
 
-void TSysHotKey::unregisterItem(int index)
+void GlobalHotKeys::unregisterItem(int index)
 {
-    THotKeyItem& item = items_[index];
+    HotKeyItem& item = items_[index];
     if (item.registered)
         backend_->unregister(index);
     item.registered = 0;
 }
 
-THotKeyItem TSysHotKey::addItem(std::uint8_t modifiers, int keyIndex, const QString& name)
+HotKeyItem GlobalHotKeys::addItem(std::uint8_t modifiers, int keyIndex, const QString& name)
 {
-    THotKeyItem item;
+    HotKeyItem item;
     item.modifiers = modifiers & (hkShift | hkCtrl | hkAlt | hkWin);
     item.key = std::uint8_t(keyIndex > 0 && keyIndex < HotKeyTableSize ? keyIndex : 0);
     item.name = name;
@@ -88,7 +90,7 @@ THotKeyItem TSysHotKey::addItem(std::uint8_t modifiers, int keyIndex, const QStr
     return items_.last();
 }
 
-bool TSysHotKey::getItem(int index, THotKeyItem& item) const
+bool GlobalHotKeys::getItem(int index, HotKeyItem& item) const
 {
     if (index < 0 || index >= items_.size())
         return false;
@@ -96,10 +98,12 @@ bool TSysHotKey::getItem(int index, THotKeyItem& item) const
     return true;
 }
 
-void TSysHotKey::clearItems()
+void GlobalHotKeys::clearItems()
 {
     if (active_)
         for (int index = 0; index < items_.size(); ++index)
             unregisterItem(index);
     items_.clear();
 }
+
+} // namespace telmir

@@ -6,10 +6,12 @@
 #include <functional>
 #include <memory>
 
+namespace telmir {
+
 // What registers a combination with the desktop and reports its presses.
-class THotKeyBackend {
+class HotKeyBackend {
 public:
-    virtual ~THotKeyBackend() = default;
+    virtual ~HotKeyBackend() = default;
     // Registers the combination under the identifier; false when the desktop refuses it.
     virtual bool registerKey(int id, std::uint8_t modifiers, int virtualKey) = 0;
     virtual void unregister(int id) = 0;
@@ -18,9 +20,9 @@ public:
 };
 
 // The X11 global shortcuts.
-std::unique_ptr<THotKeyBackend> makeX11HotKeyBackend();
+std::unique_ptr<HotKeyBackend> makeX11HotKeyBackend();
 
-struct THotKeyItem {
+struct HotKeyItem {
     std::uint8_t modifiers = 0; // hkShift, hkCtrl, hkAlt, hkWin
     std::uint8_t key = 0;       // index into the key table; 0 = no key
     std::uint8_t registered = 0;
@@ -30,16 +32,16 @@ struct THotKeyItem {
 // A list of named global key combinations, registered with the desktop while active; a
 // press is reported with the item's position in the list. A combination the desktop refuses
 // (another program holds it, or no key) stays listed as not registered and never fires.
-class TSysHotKey : public QObject {
+class GlobalHotKeys : public QObject {
     Q_OBJECT
 public:
-    explicit TSysHotKey(std::unique_ptr<THotKeyBackend> backend = makeX11HotKeyBackend(), QObject* parent = nullptr);
-    ~TSysHotKey() override; // nothing stays registered
+    explicit GlobalHotKeys(std::unique_ptr<HotKeyBackend> backend = makeX11HotKeyBackend(), QObject* parent = nullptr);
+    ~GlobalHotKeys() override; // nothing stays registered
 
     bool active() const { return active_; }
     void setActive(bool on);
-    THotKeyItem addItem(std::uint8_t modifiers, int keyIndex, const QString& name);
-    bool getItem(int index, THotKeyItem& item) const;
+    HotKeyItem addItem(std::uint8_t modifiers, int keyIndex, const QString& name);
+    bool getItem(int index, HotKeyItem& item) const;
     int count() const { return int(items_.size()); }
     void clearItems();
 
@@ -49,7 +51,9 @@ private:
     void registerItem(int index);
     void unregisterItem(int index);
 
-    std::unique_ptr<THotKeyBackend> backend_;
-    QList<THotKeyItem> items_;
+    std::unique_ptr<HotKeyBackend> backend_;
+    QList<HotKeyItem> items_;
     bool active_ = false;
 };
+
+} // namespace telmir

@@ -3,22 +3,24 @@
 #include <QApplication>
 #include <QStyleHints>
 
-TTrayIcon::TTrayIcon(QObject* parent) : QObject(parent)
+namespace telmir {
+
+TrayIcon::TrayIcon(QObject* parent) : QObject(parent)
 {
     cycleTimer_.setInterval(CycleInterval);
-    connect(&cycleTimer_, &QTimer::timeout, this, &TTrayIcon::nextFrame);
+    connect(&cycleTimer_, &QTimer::timeout, this, &TrayIcon::nextFrame);
     singleClickTimer_.setSingleShot(true);
-    connect(&singleClickTimer_, &QTimer::timeout, this, &TTrayIcon::singleClickSettled);
-    connect(&tray_, &QSystemTrayIcon::activated, this, &TTrayIcon::activated);
+    connect(&singleClickTimer_, &QTimer::timeout, this, &TrayIcon::singleClickSettled);
+    connect(&tray_, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
 }
 
-void TTrayIcon::setIcons(const QList<QIcon>& icons)
+void TrayIcon::setIcons(const QList<QIcon>& icons)
 {
     icons_ = icons;
     showIcon(qBound(0, shown_, int(icons_.size()) - 1));
 }
 
-void TTrayIcon::setIcon(int index, const QIcon& icon)
+void TrayIcon::setIcon(int index, const QIcon& icon)
 {
     while (icons_.size() <= index)
         icons_.append(QIcon());
@@ -27,7 +29,7 @@ void TTrayIcon::setIcon(int index, const QIcon& icon)
         showIcon(index);
 }
 
-void TTrayIcon::showIcon(int index)
+void TrayIcon::showIcon(int index)
 {
     if (index < 0 || index >= icons_.size())
         return;
@@ -35,7 +37,7 @@ void TTrayIcon::showIcon(int index)
     tray_.setIcon(icons_.at(index));
 }
 
-void TTrayIcon::setCycleIcons(bool on)
+void TrayIcon::setCycleIcons(bool on)
 {
     if (on == cycleIcons())
         return;
@@ -48,7 +50,7 @@ void TTrayIcon::setCycleIcons(bool on)
     }
 }
 
-void TTrayIcon::nextFrame()
+void TrayIcon::nextFrame()
 {
     const int last = int(icons_.size()) - 1;
     if (last < 1)
@@ -56,17 +58,17 @@ void TTrayIcon::nextFrame()
     showIcon(shown_ >= last || shown_ < 1 ? 1 : shown_ + 1);
 }
 
-void TTrayIcon::setHint(const QString& hint) { tray_.setToolTip(hint); }
+void TrayIcon::setHint(const QString& hint) { tray_.setToolTip(hint); }
 
-void TTrayIcon::setVisible(bool visible) { tray_.setVisible(visible); }
+void TrayIcon::setVisible(bool visible) { tray_.setVisible(visible); }
 
-void TTrayIcon::showMessage(const QString& title, const QString& text)
+void TrayIcon::showMessage(const QString& title, const QString& text)
 {
     if (tray_.isVisible() && QSystemTrayIcon::supportsMessages())
         tray_.showMessage(title, text, QSystemTrayIcon::Information, 5000);
 }
 
-void TTrayIcon::activated(QSystemTrayIcon::ActivationReason reason)
+void TrayIcon::activated(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
     case QSystemTrayIcon::Trigger: {
@@ -87,3 +89,5 @@ void TTrayIcon::activated(QSystemTrayIcon::ActivationReason reason)
         break;
     }
 }
+
+} // namespace telmir

@@ -5,15 +5,17 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+namespace telmir {
+
 // The main window's tray icon. entry 0 of its icon list is the own status; while it cycles it
 // shows entry 0 first and then entries 1 to the last and back to 1, one every 500 ms, to
 // signal a waiting message.
-class TTrayIcon : public QObject {
+class TrayIcon : public QObject {
     Q_OBJECT
 public:
     static constexpr int CycleInterval = 500; // ms
 
-    explicit TTrayIcon(QObject* parent = nullptr);
+    explicit TrayIcon(QObject* parent = nullptr);
 
     void setIcons(const QList<QIcon>& icons);
     void setIcon(int index, const QIcon& icon);
@@ -47,3 +49,5 @@ private:
     QTimer cycleTimer_;
     QTimer singleClickTimer_;
 };
+
+} // namespace telmir

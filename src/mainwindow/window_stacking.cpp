@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace telmir {
+
 void setTopMost(QWidget* window, bool onTop)
 {
     if (!window)
@@ -19,3 +21,5 @@ void setTopMost(QWidget* window, bool onTop)
     if (onTop)
         window->raise();
 }
+
+} // namespace telmir

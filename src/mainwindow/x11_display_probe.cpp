@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <cstdlib>
 
+namespace telmir {
+
 namespace {
 
 bool named(const char* variable)
@@ -25,3 +27,5 @@ bool desktopDisplayReachable()
     XCloseDisplay(display);
     return true;
 }
+
+} // namespace telmir

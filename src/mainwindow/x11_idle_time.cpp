@@ -3,15 +3,17 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
+namespace telmir {
+
 namespace {
 
 // One connection for the whole run, opened on first use.
-struct TIdleConnection {
+struct IdleConnection {
     Display* display = nullptr;
     XScreenSaverInfo* info = nullptr;
     bool tried = false;
 
-    ~TIdleConnection()
+    ~IdleConnection()
     {
         if (info)
             XFree(info);
@@ -36,10 +38,12 @@ struct TIdleConnection {
 
 long long desktopIdleMilliseconds()
 {
-    static TIdleConnection connection;
+    static IdleConnection connection;
     if (!connection.ready())
         return -1;
     if (!XScreenSaverQueryInfo(connection.display, DefaultRootWindow(connection.display), connection.info))
         return -1;
     return static_cast<long long>(connection.info->idle);
 }
+
+} // namespace telmir

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <map>
 
+namespace telmir {
+
 namespace {
 
-struct TGrab {
+struct Grab {
     KeyCode keyCode = 0;
     unsigned int modifiers = 0;
 };
@@ -41,11 +43,11 @@ unsigned int xModifiers(std::uint8_t flags)
 
 } // namespace
 
-struct TX11KeyGrabber::TState {
+struct X11KeyGrabber::State {
     Display* display = nullptr;
-    std::map<int, TGrab> grabs;
+    std::map<int, Grab> grabs;
 
-    void forEachRoot(const TGrab& grab, bool on) const
+    void forEachRoot(const Grab& grab, bool on) const
     {
         for (int screen = 0; screen < ScreenCount(display); ++screen) {
             const Window root = RootWindow(display, screen);
@@ -59,9 +61,9 @@ struct TX11KeyGrabber::TState {
     }
 };
 
-TX11KeyGrabber::TX11KeyGrabber() : state_(std::make_unique<TState>()) {}
+X11KeyGrabber::X11KeyGrabber() : state_(std::make_unique<State>()) {}
 
-TX11KeyGrabber::~TX11KeyGrabber()
+X11KeyGrabber::~X11KeyGrabber()
 {
     if (!state_->display)
         return;
@@ -71,7 +73,7 @@ TX11KeyGrabber::~TX11KeyGrabber()
     XCloseDisplay(state_->display);
 }
 
-bool TX11KeyGrabber::Open()
+bool X11KeyGrabber::Open()
 {
     if (state_->display)
         return true;
@@ -79,13 +81,13 @@ bool TX11KeyGrabber::Open()
     return state_->display != nullptr;
 }
 
-bool TX11KeyGrabber::isOpen() const { return state_->display != nullptr; }
+bool X11KeyGrabber::isOpen() const { return state_->display != nullptr; }
 
-int TX11KeyGrabber::fd() const { return state_->display ? ConnectionNumber(state_->display) : -1; }
+int X11KeyGrabber::fd() const { return state_->display ? ConnectionNumber(state_->display) : -1; }
 
-int TX11KeyGrabber::grabCount() const { return int(state_->grabs.size()); }
+int X11KeyGrabber::grabCount() const { return int(state_->grabs.size()); }
 
-bool TX11KeyGrabber::grab(int id, std::uint8_t modifiers, int virtualKey)
+bool X11KeyGrabber::grab(int id, std::uint8_t modifiers, int virtualKey)
 {
     ungrab(id);
     if (!Open())
@@ -93,7 +95,7 @@ bool TX11KeyGrabber::grab(int id, std::uint8_t modifiers, int virtualKey)
     const KeySym symbol = keySymOfVirtualKey(virtualKey);
     if (symbol == 0)
         return false;
-    const TGrab grab{XKeysymToKeycode(state_->display, symbol), xModifiers(modifiers)};
+    const Grab grab{XKeysymToKeycode(state_->display, symbol), xModifiers(modifiers)};
     if (grab.keyCode == 0)
         return false; // never AnyKey: that would take the whole keyboard
 
@@ -114,7 +116,7 @@ bool TX11KeyGrabber::grab(int id, std::uint8_t modifiers, int virtualKey)
     return true;
 }
 
-void TX11KeyGrabber::ungrab(int id)
+void X11KeyGrabber::ungrab(int id)
 {
     const auto found = state_->grabs.find(id);
     if (found == state_->grabs.end())
@@ -126,7 +128,7 @@ void TX11KeyGrabber::ungrab(int id)
     state_->grabs.erase(found);
 }
 
-std::vector<int> TX11KeyGrabber::takePresses()
+std::vector<int> X11KeyGrabber::takePresses()
 {
     std::vector<int> pressed;
     if (!state_->display)
@@ -144,7 +146,7 @@ std::vector<int> TX11KeyGrabber::takePresses()
     return pressed;
 }
 
-unsigned long TX11KeyGrabber::keySymOfVirtualKey(int code)
+unsigned long X11KeyGrabber::keySymOfVirtualKey(int code)
 {
     if (code >= 48 && code <= 57)
         return XK_0 + (code - 48);
@@ -190,3 +192,5 @@ unsigned long TX11KeyGrabber::keySymOfVirtualKey(int code)
     default: return 0;
     }
 }
+
+} // namespace telmir

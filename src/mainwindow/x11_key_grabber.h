@@ -3,12 +3,14 @@
 #include <memory>
 #include <vector>
 
+namespace telmir {
+
 // Global key grabs on the X server, through a connection of its own (so it works whatever
 // the toolkit's platform is). Plain C++ on purpose: the X11 headers stay out of Qt code.
-class TX11KeyGrabber {
+class X11KeyGrabber {
 public:
-    TX11KeyGrabber();
-    ~TX11KeyGrabber(); // releases every grab and closes the connection
+    X11KeyGrabber();
+    ~X11KeyGrabber(); // releases every grab and closes the connection
 
     // Connects to $DISPLAY once; false without an X server.
     bool Open();
@@ -31,10 +33,12 @@ public:
     // The X keysym standing for a Windows virtual-key code; 0 when there is none.
     static unsigned long keySymOfVirtualKey(int virtualKey);
 
-    TX11KeyGrabber(const TX11KeyGrabber&) = delete;
-    TX11KeyGrabber& operator=(const TX11KeyGrabber&) = delete;
+    X11KeyGrabber(const X11KeyGrabber&) = delete;
+    X11KeyGrabber& operator=(const X11KeyGrabber&) = delete;
 
 private:
-    struct TState;
-    std::unique_ptr<TState> state_;
+    struct State;
+    std::unique_ptr<State> state_;
 };
+
+} // namespace telmir

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+namespace telmir {
+
 namespace {
 
 const QString EntryName = QStringLiteral("Fernwick");
@@ -67,3 +69,5 @@ bool updateRunKey(const QString& executable)
     writeLog(QStringLiteral("Failed to set data for '%1'").arg(EntryName));
     return false;
 }
+
+} // namespace telmir

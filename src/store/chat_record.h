@@ -6,14 +6,16 @@
 #include <array>
 #include <cstdint>
 
+namespace telmir {
+
 // One stored message: a fixed 3983-byte record, the same bytes in MsgDb.dat. Texts are cut
 // to their field's width when set.
-class TChatRecord {
+class HistoryRecord {
 public:
     static constexpr int Size = 3983;
     static constexpr int TextUnits = 1968;
 
-    TChatRecord() = default; // zero-filled
+    HistoryRecord() = default; // zero-filled
 
     // Exactly Size bytes; false (record unchanged) for any other length.
     bool setBytes(QByteArrayView bytes);
@@ -39,10 +41,12 @@ public:
 
     // True when the sign matches this record's (ASCII letter case ignored).
     bool hasSign(const QString& sign) const;
-    bool hasSignKey(QByteArrayView key) const; // key: TContactRecord::signKey
+    bool hasSignKey(QByteArrayView key) const; // key: ContactRecord::signKey
 
-    bool operator==(const TChatRecord&) const = default;
+    bool operator==(const HistoryRecord&) const = default;
 
 private:
     std::array<char, Size> bytes_{};
 };
+
+} // namespace telmir

@@ -9,22 +9,24 @@
 #include <QSet>
 #include <algorithm>
 
-QString Tchat::fileName() { return QDir(userFolder()).filePath(QStringLiteral("MsgDb.dat")); }
+namespace telmir {
 
-int Tchat::indexOfHandle(std::uint32_t handle) const
+QString HistoryStore::fileName() { return QDir(userFolder()).filePath(QStringLiteral("MsgDb.dat")); }
+
+int HistoryStore::indexOfHandle(std::uint32_t handle) const
 {
     const auto found = std::lower_bound(records_.begin(), records_.end(), handle,
-                                        [](const TChatRecord& r, std::uint32_t h) { return r.Handle() < h; });
+                                        [](const HistoryRecord& r, std::uint32_t h) { return r.Handle() < h; });
     if (found == records_.end() || found->Handle() != handle)
         return -1;
     return int(found - records_.begin());
 }
 
-std::uint32_t Tchat::append(const telmir::HistoryMessage& message)
+std::uint32_t HistoryStore::append(const telmir::HistoryMessage& message)
 {
     if (!message.time.isValid())
         return 0;
-    TChatRecord record;
+    HistoryRecord record;
     record.setUserSign(message.sign);
     record.setText(message.text);
     record.setTime(message.time);
@@ -43,7 +45,7 @@ std::uint32_t Tchat::append(const telmir::HistoryMessage& message)
     return record.Handle();
 }
 
-QStringList Tchat::recentSigns() const
+QStringList HistoryStore::recentSigns() const
 {
     QStringList signs;
     QSet<QString> seen;
@@ -59,13 +61,13 @@ QStringList Tchat::recentSigns() const
     return signs;
 }
 
-bool Tchat::contains(std::uint32_t handle) const
+bool HistoryStore::contains(std::uint32_t handle) const
 {
     std::lock_guard lock(mutex_);
     return indexOfHandle(handle) >= 0;
 }
 
-bool Tchat::get(std::uint32_t handle, TChatRecord& copy) const
+bool HistoryStore::get(std::uint32_t handle, HistoryRecord& copy) const
 {
     std::lock_guard lock(mutex_);
     const int index = indexOfHandle(handle);
@@ -75,11 +77,11 @@ bool Tchat::get(std::uint32_t handle, TChatRecord& copy) const
     return true;
 }
 
-bool Tchat::setRead(std::uint32_t handle, bool read)
+bool HistoryStore::setRead(std::uint32_t handle, bool read)
 {
     std::lock_guard fileLock(fileMutex_);
     qint64 index, count;
-    TChatRecord changed;
+    HistoryRecord changed;
     {
         std::lock_guard lock(mutex_);
         index = indexOfHandle(handle);
@@ -93,13 +95,13 @@ bool Tchat::setRead(std::uint32_t handle, bool read)
     return true;
 }
 
-bool Tchat::attached() const
+bool HistoryStore::attached() const
 {
     std::lock_guard fileLock(fileMutex_);
     return !attachedFile_.isEmpty();
 }
 
-bool Tchat::updateMessage(const TChatRecord& copy)
+bool HistoryStore::updateMessage(const HistoryRecord& copy)
 {
     std::lock_guard fileLock(fileMutex_);
     qint64 index, count;
@@ -117,17 +119,17 @@ bool Tchat::updateMessage(const TChatRecord& copy)
     return true;
 }
 
-QList<TChatRecord> Tchat::markReadFrom(const QString& sign)
+QList<HistoryRecord> HistoryStore::markReadFrom(const QString& sign)
 {
     std::lock_guard fileLock(fileMutex_);
-    QList<TChatRecord> marked;
+    QList<HistoryRecord> marked;
     QList<qint64> indexes;
     qint64 count;
-    const QByteArray key = TContactRecord::signKey(sign);
+    const QByteArray key = ContactRecord::signKey(sign);
     {
         std::lock_guard lock(mutex_);
         for (std::size_t i = 0; i < records_.size(); ++i) {
-            TChatRecord& record = records_[i];
+            HistoryRecord& record = records_[i];
             if (!record.read() && record.hasSignKey(key)) {
                 record.setRead(true);
                 marked.append(record);
@@ -143,42 +145,42 @@ QList<TChatRecord> Tchat::markReadFrom(const QString& sign)
     std::vector<std::pair<qint64, const char*>> writes;
     for (qsizetype i = 0; i < marked.size(); ++i)
         writes.emplace_back(indexes[i], marked[i].Data());
-    const bool mirrored = QFileInfo(attachedFile_).size() == storeFileSize(count, TChatRecord::Size);
-    if (!mirrored || !writeStoreRecords(attachedFile_, writes, TChatRecord::Size))
+    const bool mirrored = QFileInfo(attachedFile_).size() == storeFileSize(count, HistoryRecord::Size);
+    if (!mirrored || !writeStoreRecords(attachedFile_, writes, HistoryRecord::Size))
         rewriteFile();
     return marked;
 }
 
-bool Tchat::deleteContact(const QString& sign)
+bool HistoryStore::deleteContact(const QString& sign)
 {
-    const QByteArray key = TContactRecord::signKey(sign);
+    const QByteArray key = ContactRecord::signKey(sign);
     std::lock_guard fileLock(fileMutex_);
     {
         std::lock_guard lock(mutex_);
-        const auto removed = std::erase_if(records_, [&](const TChatRecord& r) { return r.hasSignKey(key); });
+        const auto removed = std::erase_if(records_, [&](const HistoryRecord& r) { return r.hasSignKey(key); });
         if (removed == 0)
             return true;
     }
     return attachedFile_.isEmpty() || rewriteFile();
 }
 
-QList<TChatRecord> Tchat::messagesWith(const QString& sign) const
+QList<HistoryRecord> HistoryStore::messagesWith(const QString& sign) const
 {
-    QList<TChatRecord> messages;
-    const QByteArray key = TContactRecord::signKey(sign);
+    QList<HistoryRecord> messages;
+    const QByteArray key = ContactRecord::signKey(sign);
     std::lock_guard lock(mutex_);
-    for (const TChatRecord& record : records_)
+    for (const HistoryRecord& record : records_)
         if (record.hasSignKey(key))
             messages.append(record);
     return messages;
 }
 
-bool Tchat::load()
+bool HistoryStore::load()
 {
     std::lock_guard fileLock(fileMutex_);
     const QString path = fileName();
-    std::vector<TChatRecord> loaded;
-    const TStoreFileRead read = readStoreRecords(path, TStoreKind::Messages, loaded);
+    std::vector<HistoryRecord> loaded;
+    const StoreFileRead read = readStoreRecords(path, StoreKind::Messages, loaded);
     // After a skipped partial record the next write finds the file longer than its records
     // and rewrites it whole.
     bool keptAside = false;
@@ -189,15 +191,15 @@ bool Tchat::load()
     const bool usable = !keptAside;
 
     std::lock_guard lock(mutex_);
-    for (TChatRecord& record : loaded)
+    for (HistoryRecord& record : loaded)
         record.setHandle(nextHandle_++);
     records_ = std::move(loaded);
     attachedFile_ = path;
-    fileMirrorsHistory_ = read.state == TStoreFileState::Loaded && read.partialBytes == 0;
+    fileMirrorsHistory_ = read.state == StoreFileState::Loaded && read.partialBytes == 0;
     return usable;
 }
 
-bool Tchat::save()
+bool HistoryStore::save()
 {
     std::lock_guard fileLock(fileMutex_);
     if (attachedFile_.isEmpty()) {
@@ -208,18 +210,18 @@ bool Tchat::save()
         attachedFile_ = path;
     }
     // Every change has reached the file already, unless a write failed.
-    if (fileMirrorsHistory_ && QFileInfo(attachedFile_).size() == storeFileSize(count(), TChatRecord::Size))
+    if (fileMirrorsHistory_ && QFileInfo(attachedFile_).size() == storeFileSize(count(), HistoryRecord::Size))
         return true;
     return rewriteFile();
 }
 
-void Tchat::clear()
+void HistoryStore::clear()
 {
     std::lock_guard fileLock(fileMutex_);
     detach();
 }
 
-void Tchat::detach()
+void HistoryStore::detach()
 {
     std::lock_guard lock(mutex_);
     records_.clear();
@@ -227,30 +229,32 @@ void Tchat::detach()
     fileMirrorsHistory_ = false;
 }
 
-void Tchat::persistRecord(qint64 index, qint64 countBefore, const TChatRecord& record)
+void HistoryStore::persistRecord(qint64 index, qint64 countBefore, const HistoryRecord& record)
 {
     if (attachedFile_.isEmpty())
         return;
-    const bool mirrored = QFileInfo(attachedFile_).size() == storeFileSize(countBefore, TChatRecord::Size);
-    if (mirrored && writeStoreRecord(attachedFile_, index, record.Data(), TChatRecord::Size))
+    const bool mirrored = QFileInfo(attachedFile_).size() == storeFileSize(countBefore, HistoryRecord::Size);
+    if (mirrored && writeStoreRecord(attachedFile_, index, record.Data(), HistoryRecord::Size))
         return;
     rewriteFile();
 }
 
-bool Tchat::rewriteFile()
+bool HistoryStore::rewriteFile()
 {
     fileMirrorsHistory_ = false;
     QByteArray records;
     {
         std::lock_guard lock(mutex_);
-        records.reserve(qsizetype(records_.size()) * TChatRecord::Size);
-        for (const TChatRecord& record : records_)
-            records.append(record.Data(), TChatRecord::Size);
+        records.reserve(qsizetype(records_.size()) * HistoryRecord::Size);
+        for (const HistoryRecord& record : records_)
+            records.append(record.Data(), HistoryRecord::Size);
     }
-    if (writeStoreFile(attachedFile_, TStoreKind::Messages, records)) {
+    if (writeStoreFile(attachedFile_, StoreKind::Messages, records)) {
         fileMirrorsHistory_ = true;
         return true;
     }
     writeLog(QStringLiteral("%1 could not be written").arg(attachedFile_));
     return false;
 }
+
+} // namespace telmir

@@ -21,8 +21,6 @@ struct HistoryMessage {
     bool read = false;
 };
 
-} // namespace telmir
-
 // The message history: every message sent or received, all contacts, in the order added,
 // kept in userFolder()/MsgDb.dat. Every operation holds the lock for its duration and hands
 // out copies.
@@ -30,11 +28,11 @@ struct HistoryMessage {
 // Once loaded (or saved), the file follows every change at once: a new message is appended,
 // marking one read rewrites it in place, and deleting rewrites the file atomically. A file
 // that cannot be read is renamed aside (*.unreadable-<time>) and never written over.
-class Tchat : public TRecordList<TChatRecord> { // records in ascending handles
+class HistoryStore : public RecordList<HistoryRecord> { // records in ascending handles
 public:
     static constexpr int RecentLimit = 20;
 
-    Tchat() = default;
+    HistoryStore() = default;
 
     // Stores a message (its text cut to the record's width); false, and nothing stored, when
     // its time is not valid.
@@ -46,20 +44,20 @@ public:
     QStringList recentSigns() const;
 
     bool contains(std::uint32_t handle) const;
-    bool get(std::uint32_t handle, TChatRecord& copy) const;
+    bool get(std::uint32_t handle, HistoryRecord& copy) const;
     // Sets the read mark of one message; true when it changed (false when it had it already,
     // or the message is no longer stored).
     bool setRead(std::uint32_t handle, bool read);
     // Replaces the record with the copy's handle; false when it is no longer stored.
-    bool updateMessage(const TChatRecord& copy);
+    bool updateMessage(const HistoryRecord& copy);
     // Marks every unread message of the sign read and returns them (now read), oldest first.
-    QList<TChatRecord> markReadFrom(const QString& sign);
+    QList<HistoryRecord> markReadFrom(const QString& sign);
     // Removes every message with the sign, both directions; false only when the file could
     // not be rewritten.
     bool deleteContact(const QString& sign);
 
-    // count and allRecords (oldest first) come from TRecordList.
-    QList<TChatRecord> messagesWith(const QString& sign) const; // snapshot, oldest first
+    // count and allRecords (oldest first) come from RecordList.
+    QList<HistoryRecord> messagesWith(const QString& sign) const; // snapshot, oldest first
 
     // Reads MsgDb.dat (a trailing partial record is skipped). A missing file gives an empty
     // history; a file that does not load is kept aside (false) and the history starts empty.
@@ -72,14 +70,14 @@ public:
 
     static QString fileName(); // userFolder()/MsgDb.dat
 
-    Tchat(const Tchat&) = delete;
-    Tchat& operator=(const Tchat&) = delete;
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
 
 private:
     int indexOfHandle(std::uint32_t handle) const; // lock held; -1 when absent
     // fileMutex_ held. Writes record `index` of a history of `count` records at its place,
     // or the whole file when the file no longer mirrors the first `index` records.
-    void persistRecord(qint64 index, qint64 countBefore, const TChatRecord& record);
+    void persistRecord(qint64 index, qint64 countBefore, const HistoryRecord& record);
     bool rewriteFile();
     void detach();
 
@@ -89,3 +87,5 @@ private:
     QString attachedFile_; // the file this history keeps current; empty before load/save
     bool fileMirrorsHistory_ = false; // no write has failed since the file last matched
 };
+
+} // namespace telmir

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace telmir {
+
 using namespace recordfields;
 
 namespace {
@@ -32,11 +34,11 @@ constexpr int LastDtAt = 1050;
 constexpr int VisibleWhenInvisibleAt = 1155;
 constexpr int ChatWindowAt = 1156;
 
-constexpr int GroupNameBytes = 2 * TContactRecord::GroupNameUnits;
+constexpr int GroupNameBytes = 2 * ContactRecord::GroupNameUnits;
 
 } // namespace
 
-bool TContactRecord::setBytes(QByteArrayView bytes)
+bool ContactRecord::setBytes(QByteArrayView bytes)
 {
     if (bytes.size() != Size)
         return false;
@@ -44,58 +46,58 @@ bool TContactRecord::setBytes(QByteArrayView bytes)
     return true;
 }
 
-QByteArray TContactRecord::bytes() const { return QByteArray(bytes_.data(), Size); }
+QByteArray ContactRecord::bytes() const { return QByteArray(bytes_.data(), Size); }
 
-QString TContactRecord::userSign() const { return readShortText(Data(), UserSignAt, SignWidth); }
-void TContactRecord::setUserSign(const QString& sign) { writeShortText(Data(), UserSignAt, SignWidth, sign); }
-QString TContactRecord::userId() const { return readShortText(Data(), UserIdAt, UserIdWidth); }
-void TContactRecord::setUserId(const QString& id) { writeShortText(Data(), UserIdAt, UserIdWidth, id); }
-QString TContactRecord::nickName() const { return readWideText(Data(), NickNameAt, NickNameUnits); }
-void TContactRecord::setNickName(const QString& name) { writeWideText(Data(), NickNameAt, NickNameUnits, name); }
-QString TContactRecord::memo() const { return readWideText(Data(), MemoAt, MemoUnits); }
-void TContactRecord::setMemo(const QString& memo) { writeWideText(Data(), MemoAt, MemoUnits, memo); }
-QString TContactRecord::groupName() const { return readWideText(Data(), GroupNameAt, GroupNameUnits); }
-void TContactRecord::setGroupName(const QString& group) { writeWideText(Data(), GroupNameAt, GroupNameUnits, group); }
-QString TContactRecord::pictureId() const { return readShortText(Data(), PictureIdAt, PictureIdWidth); }
-void TContactRecord::setPictureId(const QString& id) { writeShortText(Data(), PictureIdAt, PictureIdWidth, id); }
-int TContactRecord::status() const { return readByte(Data(), StatusAt); }
-void TContactRecord::setStatus(int status) { writeByte(Data(), StatusAt, std::uint8_t(std::clamp(status, 0, 255))); }
-int TContactRecord::addFriendPolicy() const { return readByte(Data(), AddFriendPolicyAt); }
-void TContactRecord::setAddFriendPolicy(int policy) { writeByte(Data(), AddFriendPolicyAt, std::uint8_t(std::clamp(policy, 0, 255))); }
-QString TContactRecord::sex() const { return readWideText(Data(), SexAt, SexUnits); }
-void TContactRecord::setSex(const QString& sex) { writeWideText(Data(), SexAt, SexUnits, sex); }
-QString TContactRecord::age() const { return readWideText(Data(), AgeAt, AgeUnits); }
-void TContactRecord::setAge(const QString& age) { writeWideText(Data(), AgeAt, AgeUnits, age); }
-QString TContactRecord::constellation() const { return readWideText(Data(), ConstellationAt, ConstellationUnits); }
-void TContactRecord::setConstellation(const QString& c) { writeWideText(Data(), ConstellationAt, ConstellationUnits, c); }
-QString TContactRecord::signing() const { return readWideText(Data(), SigningAt, SigningUnits); }
-void TContactRecord::setSigning(const QString& signing) { writeWideText(Data(), SigningAt, SigningUnits, signing); }
-QString TContactRecord::address() const { return readWideText(Data(), AddressAt, AddressUnits); }
-void TContactRecord::setAddress(const QString& address) { writeWideText(Data(), AddressAt, AddressUnits, address); }
-QString TContactRecord::phone() const { return readWideText(Data(), PhoneAt, PhoneUnits); }
-void TContactRecord::setPhone(const QString& phone) { writeWideText(Data(), PhoneAt, PhoneUnits, phone); }
-QString TContactRecord::communication() const { return readWideText(Data(), CommunicationAt, CommunicationUnits); }
-void TContactRecord::setCommunication(const QString& m) { writeWideText(Data(), CommunicationAt, CommunicationUnits, m); }
-QString TContactRecord::qqMsn() const { return readWideText(Data(), QqMsnAt, QqMsnUnits); }
-void TContactRecord::setQqMsn(const QString& account) { writeWideText(Data(), QqMsnAt, QqMsnUnits, account); }
-QString TContactRecord::email() const { return readWideText(Data(), EmailAt, EmailUnits); }
-void TContactRecord::setEmail(const QString& email) { writeWideText(Data(), EmailAt, EmailUnits, email); }
-QString TContactRecord::lanIp() const { return readShortText(Data(), LanIpAt, LanIpWidth); }
-void TContactRecord::setLanIp(const QString& address) { writeShortText(Data(), LanIpAt, LanIpWidth, address); }
-QString TContactRecord::macText() const { return readShortText(Data(), MacTextAt, MacTextWidth); }
-void TContactRecord::setMacText(const QString& mac) { writeShortText(Data(), MacTextAt, MacTextWidth, mac); }
-double TContactRecord::lastDtDays() const { return readDouble(Data(), LastDtAt); }
-void TContactRecord::setLastDtDays(double days) { writeDouble(Data(), LastDtAt, days); }
-QDateTime TContactRecord::lastDt() const { return daysToDateTime(lastDtDays()); }
-void TContactRecord::setLastDt(const QDateTime& moment) { setLastDtDays(dateTimeToDays(moment)); }
-bool TContactRecord::visibleWhenInvisible() const { return readByte(Data(), VisibleWhenInvisibleAt) != 0; }
-void TContactRecord::setVisibleWhenInvisible(bool visible) { writeByte(Data(), VisibleWhenInvisibleAt, visible ? 1 : 0); }
-std::uint32_t TContactRecord::chatWindow() const { return readUInt32(Data(), ChatWindowAt); }
-void TContactRecord::setChatWindow(std::uint32_t window) { writeUInt32(Data(), ChatWindowAt, window); }
+QString ContactRecord::userSign() const { return readShortText(Data(), UserSignAt, SignWidth); }
+void ContactRecord::setUserSign(const QString& sign) { writeShortText(Data(), UserSignAt, SignWidth, sign); }
+QString ContactRecord::userId() const { return readShortText(Data(), UserIdAt, UserIdWidth); }
+void ContactRecord::setUserId(const QString& id) { writeShortText(Data(), UserIdAt, UserIdWidth, id); }
+QString ContactRecord::nickName() const { return readWideText(Data(), NickNameAt, NickNameUnits); }
+void ContactRecord::setNickName(const QString& name) { writeWideText(Data(), NickNameAt, NickNameUnits, name); }
+QString ContactRecord::memo() const { return readWideText(Data(), MemoAt, MemoUnits); }
+void ContactRecord::setMemo(const QString& memo) { writeWideText(Data(), MemoAt, MemoUnits, memo); }
+QString ContactRecord::groupName() const { return readWideText(Data(), GroupNameAt, GroupNameUnits); }
+void ContactRecord::setGroupName(const QString& group) { writeWideText(Data(), GroupNameAt, GroupNameUnits, group); }
+QString ContactRecord::pictureId() const { return readShortText(Data(), PictureIdAt, PictureIdWidth); }
+void ContactRecord::setPictureId(const QString& id) { writeShortText(Data(), PictureIdAt, PictureIdWidth, id); }
+int ContactRecord::status() const { return readByte(Data(), StatusAt); }
+void ContactRecord::setStatus(int status) { writeByte(Data(), StatusAt, std::uint8_t(std::clamp(status, 0, 255))); }
+int ContactRecord::addFriendPolicy() const { return readByte(Data(), AddFriendPolicyAt); }
+void ContactRecord::setAddFriendPolicy(int policy) { writeByte(Data(), AddFriendPolicyAt, std::uint8_t(std::clamp(policy, 0, 255))); }
+QString ContactRecord::sex() const { return readWideText(Data(), SexAt, SexUnits); }
+void ContactRecord::setSex(const QString& sex) { writeWideText(Data(), SexAt, SexUnits, sex); }
+QString ContactRecord::age() const { return readWideText(Data(), AgeAt, AgeUnits); }
+void ContactRecord::setAge(const QString& age) { writeWideText(Data(), AgeAt, AgeUnits, age); }
+QString ContactRecord::constellation() const { return readWideText(Data(), ConstellationAt, ConstellationUnits); }
+void ContactRecord::setConstellation(const QString& c) { writeWideText(Data(), ConstellationAt, ConstellationUnits, c); }
+QString ContactRecord::signing() const { return readWideText(Data(), SigningAt, SigningUnits); }
+void ContactRecord::setSigning(const QString& signing) { writeWideText(Data(), SigningAt, SigningUnits, signing); }
+QString ContactRecord::address() const { return readWideText(Data(), AddressAt, AddressUnits); }
+void ContactRecord::setAddress(const QString& address) { writeWideText(Data(), AddressAt, AddressUnits, address); }
+QString ContactRecord::phone() const { return readWideText(Data(), PhoneAt, PhoneUnits); }
+void ContactRecord::setPhone(const QString& phone) { writeWideText(Data(), PhoneAt, PhoneUnits, phone); }
+QString ContactRecord::communication() const { return readWideText(Data(), CommunicationAt, CommunicationUnits); }
+void ContactRecord::setCommunication(const QString& m) { writeWideText(Data(), CommunicationAt, CommunicationUnits, m); }
+QString ContactRecord::qqMsn() const { return readWideText(Data(), QqMsnAt, QqMsnUnits); }
+void ContactRecord::setQqMsn(const QString& account) { writeWideText(Data(), QqMsnAt, QqMsnUnits, account); }
+QString ContactRecord::email() const { return readWideText(Data(), EmailAt, EmailUnits); }
+void ContactRecord::setEmail(const QString& email) { writeWideText(Data(), EmailAt, EmailUnits, email); }
+QString ContactRecord::lanIp() const { return readShortText(Data(), LanIpAt, LanIpWidth); }
+void ContactRecord::setLanIp(const QString& address) { writeShortText(Data(), LanIpAt, LanIpWidth, address); }
+QString ContactRecord::macText() const { return readShortText(Data(), MacTextAt, MacTextWidth); }
+void ContactRecord::setMacText(const QString& mac) { writeShortText(Data(), MacTextAt, MacTextWidth, mac); }
+double ContactRecord::lastDtDays() const { return readDouble(Data(), LastDtAt); }
+void ContactRecord::setLastDtDays(double days) { writeDouble(Data(), LastDtAt, days); }
+QDateTime ContactRecord::lastDt() const { return daysToDateTime(lastDtDays()); }
+void ContactRecord::setLastDt(const QDateTime& moment) { setLastDtDays(dateTimeToDays(moment)); }
+bool ContactRecord::visibleWhenInvisible() const { return readByte(Data(), VisibleWhenInvisibleAt) != 0; }
+void ContactRecord::setVisibleWhenInvisible(bool visible) { writeByte(Data(), VisibleWhenInvisibleAt, visible ? 1 : 0); }
+std::uint32_t ContactRecord::chatWindow() const { return readUInt32(Data(), ChatWindowAt); }
+void ContactRecord::setChatWindow(std::uint32_t window) { writeUInt32(Data(), ChatWindowAt, window); }
 
-QByteArray TContactRecord::friendInfoBytes() const { return QByteArray(bytes_.data(), FriendInfoSize); }
+QByteArray ContactRecord::friendInfoBytes() const { return QByteArray(bytes_.data(), FriendInfoSize); }
 
-void TContactRecord::applyFriendInfo(QByteArrayView bytes)
+void ContactRecord::applyFriendInfo(QByteArrayView bytes)
 {
     std::array<char, GroupNameBytes> localGroup;
     std::memcpy(localGroup.data(), Data() + GroupNameAt, GroupNameBytes);
@@ -103,11 +105,13 @@ void TContactRecord::applyFriendInfo(QByteArrayView bytes)
     std::memcpy(Data() + GroupNameAt, localGroup.data(), GroupNameBytes);
 }
 
-bool TContactRecord::hasSign(const QString& sign) const { return hasSignKey(signKey(sign)); }
+bool ContactRecord::hasSign(const QString& sign) const { return hasSignKey(signKey(sign)); }
 
-QByteArray TContactRecord::signKey(const QString& sign) { return shortTextBytes(sign, SignWidth); }
+QByteArray ContactRecord::signKey(const QString& sign) { return shortTextBytes(sign, SignWidth); }
 
-bool TContactRecord::hasSignKey(QByteArrayView key) const
+bool ContactRecord::hasSignKey(QByteArrayView key) const
 {
     return shortTextEqualsIgnoringCase(Data(), UserSignAt, SignWidth, key);
 }
+
+} // namespace telmir

@@ -6,24 +6,26 @@
 #include <array>
 #include <cstdint>
 
+namespace telmir {
+
 // The groups with a fixed meaning; any other group is just the groupName of its members.
 inline const QString defaultGroupName = QStringLiteral("我的联系人");
 inline const QString blacklistGroupName = QStringLiteral("黑名单");
 
 // Contact status values.
-enum TContactStatus : std::uint8_t { StatusOnline = 0, StatusAway = 1, StatusInvisible = 2, StatusOffline = 3 };
+enum ContactStatus : std::uint8_t { StatusOnline = 0, StatusAway = 1, StatusInvisible = 2, StatusOffline = 3 };
 
 // One user in the contact store: a fixed 1160-byte record, the same bytes in UserDB.dat and
 // (its first 1052 bytes) in the friend-information exchange. Texts are cut to their field's
 // width when set; callers never touch offsets.
-class TContactRecord {
+class ContactRecord {
 public:
     static constexpr int Size = 1160;
     static constexpr int FriendInfoSize = 1052;
     static constexpr int SignWidth = 32;
     static constexpr int GroupNameUnits = 32;
 
-    TContactRecord() = default; // zero-filled
+    ContactRecord() = default; // zero-filled
 
     // Exactly Size bytes; false (record unchanged) for any other length.
     bool setBytes(QByteArrayView bytes);
@@ -92,8 +94,10 @@ public:
     static QByteArray signKey(const QString& sign);
     bool hasSignKey(QByteArrayView key) const;
 
-    bool operator==(const TContactRecord&) const = default;
+    bool operator==(const ContactRecord&) const = default;
 
 private:
     std::array<char, Size> bytes_{};
 };
+
+} // namespace telmir

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace telmir {
+
 namespace {
 
 constexpr auto SaveDelay = std::chrono::milliseconds(400);
@@ -15,9 +17,9 @@ constexpr auto SaveDelay = std::chrono::milliseconds(400);
 // presence) must not turn into a stream of rewrites.
 constexpr auto SaveInterval = std::chrono::milliseconds(1000);
 
-TContactRecord newOwnRecord(const QString& address, const QString& computerName)
+ContactRecord newOwnRecord(const QString& address, const QString& computerName)
 {
-    TContactRecord own;
+    ContactRecord own;
     own.setUserSign(computeUserSign());
     own.setUserId(address);
     own.setNickName(computerName);
@@ -36,24 +38,24 @@ bool fileHoldsData(const QString& path)
 
 } // namespace
 
-Tuser::Tuser() : saver_([this] { writeFile(); }, SaveDelay, SaveInterval) {}
+ContactStore::ContactStore() : saver_([this] { writeFile(); }, SaveDelay, SaveInterval) {}
 
-Tuser::~Tuser() = default;
+ContactStore::~ContactStore() = default;
 
-QString Tuser::fileName() { return QDir(userFolder()).filePath(QStringLiteral("UserDB.dat")); }
+QString ContactStore::fileName() { return QDir(userFolder()).filePath(QStringLiteral("UserDB.dat")); }
 
-int Tuser::indexOf(const QString& sign) const
+int ContactStore::indexOf(const QString& sign) const
 {
-    const QByteArray key = TContactRecord::signKey(sign);
+    const QByteArray key = ContactRecord::signKey(sign);
     for (int i = int(records_.size()) - 1; i >= 0; --i)
         if (records_[i].hasSignKey(key))
             return i;
     return -1;
 }
 
-void Tuser::scheduleSave() { saver_.schedule(); }
+void ContactStore::scheduleSave() { saver_.schedule(); }
 
-bool Tuser::get(const QString& sign, TContactRecord& copy) const
+bool ContactStore::get(const QString& sign, ContactRecord& copy) const
 {
     std::lock_guard lock(mutex_);
     const int index = indexOf(sign);
@@ -63,13 +65,13 @@ bool Tuser::get(const QString& sign, TContactRecord& copy) const
     return true;
 }
 
-bool Tuser::Exists(const QString& sign) const
+bool ContactStore::Exists(const QString& sign) const
 {
     std::lock_guard lock(mutex_);
     return indexOf(sign) >= 0;
 }
 
-bool Tuser::update(const TContactRecord& copy)
+bool ContactStore::update(const ContactRecord& copy)
 {
     std::lock_guard lock(mutex_);
     const int index = indexOf(copy.userSign());
@@ -82,13 +84,13 @@ bool Tuser::update(const TContactRecord& copy)
     return true;
 }
 
-bool Tuser::modify(const QString& sign, const std::function<void(TContactRecord&)>& change)
+bool ContactStore::modify(const QString& sign, const std::function<void(ContactRecord&)>& change)
 {
     std::lock_guard lock(mutex_);
     const int index = indexOf(sign);
     if (index < 0)
         return false;
-    TContactRecord changed = records_[index];
+    ContactRecord changed = records_[index];
     change(changed);
     changed.setUserSign(records_[index].userSign()); // the key of a record never changes here
     if (!(records_[index] == changed)) {
@@ -98,12 +100,12 @@ bool Tuser::modify(const QString& sign, const std::function<void(TContactRecord&
     return true;
 }
 
-bool Tuser::add(const QString& sign)
+bool ContactStore::add(const QString& sign)
 {
     std::lock_guard lock(mutex_);
     if (sign.isEmpty() || indexOf(sign) >= 0)
         return false;
-    TContactRecord record;
+    ContactRecord record;
     record.setUserSign(sign);
     record.setStatus(StatusOffline);
     records_.push_back(record);
@@ -111,7 +113,7 @@ bool Tuser::add(const QString& sign)
     return true;
 }
 
-bool Tuser::remove(const QString& sign)
+bool ContactStore::remove(const QString& sign)
 {
     std::lock_guard lock(mutex_);
     const int index = indexOf(sign);
@@ -122,12 +124,12 @@ bool Tuser::remove(const QString& sign)
     return true;
 }
 
-void Tuser::renameGroup(const QString& oldName, const QString& newName)
+void ContactStore::renameGroup(const QString& oldName, const QString& newName)
 {
-    const QString oldGroup = recordfields::cutToUnits(oldName, TContactRecord::GroupNameUnits);
+    const QString oldGroup = recordfields::cutToUnits(oldName, ContactRecord::GroupNameUnits);
     std::lock_guard lock(mutex_);
     bool renamed = false;
-    for (TContactRecord& record : records_) {
+    for (ContactRecord& record : records_) {
         if (record.groupName().compare(oldGroup, Qt::CaseInsensitive) == 0) {
             record.setGroupName(newName);
             renamed = true;
@@ -137,22 +139,22 @@ void Tuser::renameGroup(const QString& oldName, const QString& newName)
         scheduleSave();
 }
 
-bool Tuser::load()
+bool ContactStore::load()
 {
     std::lock_guard fileLock(fileMutex_);
     const QString path = fileName();
-    std::vector<TContactRecord> loaded;
-    const TStoreFileRead read = readStoreRecords(path, TStoreKind::Contacts, loaded);
+    std::vector<ContactRecord> loaded;
+    const StoreFileRead read = readStoreRecords(path, StoreKind::Contacts, loaded);
     bool keptAside = false;
     if (!acceptStoreRead(read, path, keptAside)) {
         detach();
         return false;
     }
     bool usable = !keptAside;
-    bool rewrite = read.state == TStoreFileState::Loaded && read.partialBytes > 0;
+    bool rewrite = read.state == StoreFileState::Loaded && read.partialBytes > 0;
 
     // A store without an own record (kept aside, or holding a header only) starts afresh.
-    if (loaded.empty() && read.state != TStoreFileState::Missing) {
+    if (loaded.empty() && read.state != StoreFileState::Missing) {
         loaded.push_back(newOwnRecord(userFolderName, localHostName));
         rewrite = true;
     }
@@ -161,7 +163,7 @@ bool Tuser::load()
         loaded[i].setStatus(StatusOffline);
     }
     if (!loaded.empty()) {
-        TContactRecord& own = loaded.front();
+        ContactRecord& own = loaded.front();
         own.setUserSign(computeUserSign());
         own.setLanIp(localAddress);
         own.setMacText(localMac);
@@ -179,7 +181,7 @@ bool Tuser::load()
     return usable;
 }
 
-bool Tuser::save()
+bool ContactStore::save()
 {
     std::lock_guard fileLock(fileMutex_);
     if (attachedFile_.isEmpty()) {
@@ -193,19 +195,19 @@ bool Tuser::save()
     return writeFileLocked();
 }
 
-bool Tuser::attached() const
+bool ContactStore::attached() const
 {
     std::lock_guard fileLock(fileMutex_);
     return !attachedFile_.isEmpty();
 }
 
-void Tuser::clear()
+void ContactStore::clear()
 {
     std::lock_guard fileLock(fileMutex_);
     detach();
 }
 
-void Tuser::detach()
+void ContactStore::detach()
 {
     {
         std::lock_guard lock(mutex_);
@@ -215,35 +217,37 @@ void Tuser::detach()
     saver_.cancel();
 }
 
-Tuser::TCreateResult Tuser::createIfMissing(const QString& address, const QString& computerName)
+ContactStore::CreateResult ContactStore::createIfMissing(const QString& address, const QString& computerName)
 {
     const QString path = QDir(userDataFolder()).filePath(address + QStringLiteral("/UserDB.dat"));
     if (fileHoldsData(path))
-        return TCreateResult::Exists;
-    const TContactRecord own = newOwnRecord(address, computerName);
-    return writeStoreFile(path, TStoreKind::Contacts, own.bytes()) ? TCreateResult::Created
-                                                                    : TCreateResult::Failed;
+        return CreateResult::Exists;
+    const ContactRecord own = newOwnRecord(address, computerName);
+    return writeStoreFile(path, StoreKind::Contacts, own.bytes()) ? CreateResult::Created
+                                                                    : CreateResult::Failed;
 }
 
-void Tuser::writeFile()
+void ContactStore::writeFile()
 {
     std::lock_guard fileLock(fileMutex_);
     writeFileLocked();
 }
 
-bool Tuser::writeFileLocked()
+bool ContactStore::writeFileLocked()
 {
     if (attachedFile_.isEmpty())
         return false;
     QByteArray records;
     {
         std::lock_guard lock(mutex_);
-        records.reserve(qsizetype(records_.size()) * TContactRecord::Size);
-        for (const TContactRecord& record : records_)
-            records.append(record.Data(), TContactRecord::Size);
+        records.reserve(qsizetype(records_.size()) * ContactRecord::Size);
+        for (const ContactRecord& record : records_)
+            records.append(record.Data(), ContactRecord::Size);
     }
-    if (writeStoreFile(attachedFile_, TStoreKind::Contacts, records))
+    if (writeStoreFile(attachedFile_, StoreKind::Contacts, records))
         return true;
     writeLog(QStringLiteral("%1 could not be written").arg(attachedFile_));
     return false;
 }
+
+} // namespace telmir

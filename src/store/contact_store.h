@@ -9,7 +9,9 @@
 #include <mutex>
 #include <vector>
 
-// The contact store: one TContactRecord per known user, the own record first, kept in
+namespace telmir {
+
+// The contact store: one ContactRecord per known user, the own record first, kept in
 // userFolder()/UserDB.dat. Every operation holds the lock for its duration and hands out
 // copies. Signs are compared without regard to letter case; a search goes from the last
 // record to the first, so of two records with one sign the later is found.
@@ -18,21 +20,21 @@
 // an atomic replace, within about half a second; a stream of changes rewrites it at most
 // about once a second. A file that cannot be read is renamed aside (*.unreadable-<time>)
 // and never written over.
-class Tuser : public TRecordList<TContactRecord> {
+class ContactStore : public RecordList<ContactRecord> {
 public:
-    enum class TCreateResult { Created, Exists, Failed };
+    enum class CreateResult { Created, Exists, Failed };
 
-    Tuser();
-    ~Tuser(); // writes a change that is still due
+    ContactStore();
+    ~ContactStore(); // writes a change that is still due
 
-    bool get(const QString& sign, TContactRecord& copy) const;
+    bool get(const QString& sign, ContactRecord& copy) const;
     bool Exists(const QString& sign) const;
     // Replaces the record whose sign equals the copy's; false when there is none.
-    bool update(const TContactRecord& copy);
+    bool update(const ContactRecord& copy);
     // Changes the record in place under the lock, so that two threads changing different
     // fields of one record never undo each other's change (as a get followed by an update
     // could). The change must not call into the store. False when there is no such record.
-    bool modify(const QString& sign, const std::function<void(TContactRecord&)>& change);
+    bool modify(const QString& sign, const std::function<void(ContactRecord&)>& change);
     // Appends a zero-filled record with this sign and status offline, unless the sign is
     // known or empty; true when a record was added.
     bool add(const QString& sign);
@@ -40,7 +42,7 @@ public:
     // Every record in group oldName (letter case ignored, at most 32 units) moves to newName.
     void renameGroup(const QString& oldName, const QString& newName);
 
-    // count and allRecords come from TRecordList.
+    // count and allRecords come from RecordList.
 
     // Reads UserDB.dat: the own record gets this run's sign (also put in ownSign), address,
     // hardware address and status online; every other record is offline. A missing file
@@ -55,12 +57,12 @@ public:
 
     // Creates UserData/<address>/UserDB.dat with the own record, unless it exists. The own
     // sign comes from computeUserSign(), so userFolderName must already be set.
-    TCreateResult createIfMissing(const QString& address, const QString& computerName);
+    CreateResult createIfMissing(const QString& address, const QString& computerName);
 
     static QString fileName(); // userFolder()/UserDB.dat
 
-    Tuser(const Tuser&) = delete;
-    Tuser& operator=(const Tuser&) = delete;
+    ContactStore(const ContactStore&) = delete;
+    ContactStore& operator=(const ContactStore&) = delete;
 
 private:
     int indexOf(const QString& sign) const; // lock held; -1 when absent
@@ -72,5 +74,7 @@ private:
 
     mutable std::mutex fileMutex_; // orders writers; taken before mutex_, never inside it
     QString attachedFile_;   // the file this store keeps current; empty before load/save
-    TDelayedSaver saver_;    // last member: stopped before the rest goes away
+    DelayedSaver saver_;    // last member: stopped before the rest goes away
 };
+
+} // namespace telmir

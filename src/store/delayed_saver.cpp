@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
-TDelayedSaver::TDelayedSaver(std::function<void()> save, std::chrono::milliseconds delay,
+namespace telmir {
+
+DelayedSaver::DelayedSaver(std::function<void()> save, std::chrono::milliseconds delay,
                              std::chrono::milliseconds minInterval)
     : save_(std::move(save)), delay_(delay), minInterval_(minInterval), thread_([this] { Run(); })
 {
 }
 
-TDelayedSaver::~TDelayedSaver()
+DelayedSaver::~DelayedSaver()
 {
     {
         std::lock_guard lock(mutex_);
@@ -18,7 +20,7 @@ TDelayedSaver::~TDelayedSaver()
     thread_.join();
 }
 
-void TDelayedSaver::schedule()
+void DelayedSaver::schedule()
 {
     {
         std::lock_guard lock(mutex_);
@@ -29,13 +31,13 @@ void TDelayedSaver::schedule()
     wake_.notify_all();
 }
 
-void TDelayedSaver::cancel()
+void DelayedSaver::cancel()
 {
     std::lock_guard lock(mutex_);
     due_ = false;
 }
 
-void TDelayedSaver::Run()
+void DelayedSaver::Run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -55,3 +57,5 @@ void TDelayedSaver::Run()
             return;
     }
 }
+
+} // namespace telmir

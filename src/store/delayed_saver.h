@@ -5,20 +5,22 @@
 #include <mutex>
 #include <thread>
 
+namespace telmir {
+
 // Runs a save function on its own thread shortly after changes: the first schedule() after a
 // run starts the delay, later ones within it share the same run, and two runs are at least
 // `minInterval` apart however many changes arrive. Sleeps while nothing is due.
-class TDelayedSaver {
+class DelayedSaver {
 public:
-    TDelayedSaver(std::function<void()> save, std::chrono::milliseconds delay,
+    DelayedSaver(std::function<void()> save, std::chrono::milliseconds delay,
                   std::chrono::milliseconds minInterval = std::chrono::milliseconds(0));
-    ~TDelayedSaver(); // a save that is still due runs before this returns
+    ~DelayedSaver(); // a save that is still due runs before this returns
 
     void schedule();
     void cancel(); // forget a due save (the caller has just saved)
 
-    TDelayedSaver(const TDelayedSaver&) = delete;
-    TDelayedSaver& operator=(const TDelayedSaver&) = delete;
+    DelayedSaver(const DelayedSaver&) = delete;
+    DelayedSaver& operator=(const DelayedSaver&) = delete;
 
 private:
     void Run();
@@ -33,3 +35,5 @@ private:
     bool stopping_ = false;
     std::thread thread_;
 };
+
+} // namespace telmir

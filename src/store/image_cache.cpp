@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+namespace telmir {
+
 namespace {
 
 bool isPictureFile(const QString& path)
@@ -56,10 +58,10 @@ QString copyIntoImages(const QString& file, const QString& name)
 
 } // namespace
 
-QString TImageOle::defaultAvatarFile() { return QDir(programFolder).filePath(QStringLiteral("Skins/BlueSky/DefUser.jpg")); }
-QString TImageOle::shippedImagesFolder() { return QDir(programFolder).filePath(QStringLiteral("Images")); }
+QString ImageCache::defaultAvatarFile() { return QDir(programFolder).filePath(QStringLiteral("Skins/BlueSky/DefUser.jpg")); }
+QString ImageCache::shippedImagesFolder() { return QDir(programFolder).filePath(QStringLiteral("Images")); }
 
-std::optional<TImageInfo> TImageOle::findPicture(const QString& name) const
+std::optional<ImageInfo> ImageCache::findPicture(const QString& name) const
 {
     std::lock_guard lock(mutex_);
     const auto found = entries_.constFind(name.toLower());
@@ -68,21 +70,21 @@ std::optional<TImageInfo> TImageOle::findPicture(const QString& name) const
     return *found;
 }
 
-QString TImageOle::pictureFile(const QString& name) const
+QString ImageCache::pictureFile(const QString& name) const
 {
-    const std::optional<TImageInfo> entry = findPicture(name);
+    const std::optional<ImageInfo> entry = findPicture(name);
     return entry && QFileInfo::exists(entry->file) ? entry->file : QString();
 }
 
-bool TImageOle::hasPicture(const QString& name) const { return !pictureFile(name).isEmpty(); }
+bool ImageCache::hasPicture(const QString& name) const { return !pictureFile(name).isEmpty(); }
 
-QString TImageOle::avatarFile(const QString& name) const
+QString ImageCache::avatarFile(const QString& name) const
 {
     const QString file = name.isEmpty() ? QString() : pictureFile(name);
     return file.isEmpty() ? defaultAvatarFile() : file;
 }
 
-QString TImageOle::registerPicture(const QString& file, bool copyToImages)
+QString ImageCache::registerPicture(const QString& file, bool copyToImages)
 {
     const QFileInfo info(file);
     if (!info.isFile() || !info.isReadable())
@@ -101,21 +103,21 @@ QString TImageOle::registerPicture(const QString& file, bool copyToImages)
     return name;
 }
 
-void TImageOle::registerAlias(const QString& name, const QString& file)
+void ImageCache::registerAlias(const QString& name, const QString& file)
 {
     store(name.left(NameLength), QFileInfo(file).absoluteFilePath());
 }
 
-void TImageOle::store(const QString& name, const QString& file)
+void ImageCache::store(const QString& name, const QString& file)
 {
     std::lock_guard lock(mutex_);
-    TImageInfo& entry = entries_[name.toLower()];
+    ImageInfo& entry = entries_[name.toLower()];
     // Another thread may have registered the picture meanwhile; a file that exists stays.
     if (entry.file.isEmpty() || !QFileInfo::exists(entry.file))
         entry = {name, file};
 }
 
-void TImageOle::loadCache()
+void ImageCache::loadCache()
 {
     QStringList shipped, own;
     findFiles(shippedImagesFolder() + u'/', shipped, true);
@@ -136,14 +138,16 @@ void TImageOle::loadCache()
     }
 }
 
-void TImageOle::clearCache()
+void ImageCache::clearCache()
 {
     std::lock_guard lock(mutex_);
     entries_.clear();
 }
 
-int TImageOle::count() const
+int ImageCache::count() const
 {
     std::lock_guard lock(mutex_);
     return int(entries_.size());
 }
+
+} // namespace telmir

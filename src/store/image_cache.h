@@ -4,21 +4,23 @@
 #include <mutex>
 #include <optional>
 
+namespace telmir {
+
 // One picture the cache knows: its name ("{" + MD5 of the file + "}") and the file showing it.
-struct TImageInfo {
+struct ImageInfo {
     QString name;
     QString file;
-    bool operator==(const TImageInfo&) const = default;
+    bool operator==(const ImageInfo&) const = default;
 };
 
 // The image cache: maps picture names (letter case ignored) to files on disk. Filled at
 // start from the shipped images/ folder and the user's images folder, extended whenever a
 // picture is sent, received, pasted or captured. Every operation is atomic.
-class TImageOle {
+class ImageCache {
 public:
     static constexpr int NameLength = 34;
 
-    std::optional<TImageInfo> findPicture(const QString& name) const;
+    std::optional<ImageInfo> findPicture(const QString& name) const;
     // The file of the picture when it is known and the file exists; empty otherwise.
     QString pictureFile(const QString& name) const;
     bool hasPicture(const QString& name) const;
@@ -46,5 +48,7 @@ private:
     void store(const QString& name, const QString& file);
 
     mutable std::mutex mutex_;
-    QHash<QString, TImageInfo> entries_; // by lower-case name
+    QHash<QString, ImageInfo> entries_; // by lower-case name
 };
+
+} // namespace telmir

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <vector>
 
+namespace telmir {
+
 namespace {
 
 const QString AutoReplyFile = QStringLiteral("message.txt");
@@ -21,7 +23,7 @@ const QString EmoticonFile = QStringLiteral("basepic.txt");
 const QString CharPictureFile = QStringLiteral("charpic.txt");
 const QString LogFile = QStringLiteral("log.txt");
 
-std::vector<TSettingKey> programKeys(TSettings& s)
+std::vector<SettingKey> programKeys(Settings& s)
 {
     return {
         {QString(), QStringLiteral("core_port"), &s.core_port},
@@ -34,7 +36,7 @@ std::vector<TSettingKey> programKeys(TSettings& s)
 // The user's copy when there is one, else the copy shipped beside the executable.
 void loadListWithShippedDefault(const QString& name, QStringList& list)
 {
-    if (loadTextList(textListFile(name), list) == TTextListRead::Missing)
+    if (loadTextList(textListFile(name), list) == TextListRead::Missing)
         loadTextList(QDir(programFolder).filePath(name), list);
 }
 
@@ -44,7 +46,7 @@ void readProgramSettingsFile()
     if (!loadSettingsDocument(programSettingsFile(), document))
         return;
     const int port = settings.core_port;
-    for (const TSettingKey& key : programKeys(settings))
+    for (const SettingKey& key : programKeys(settings))
         setSettingFromText(key, readSettingText(document, key));
     if (settings.core_port < 1 || settings.core_port > 65535)
         settings.core_port = port;
@@ -56,7 +58,7 @@ QString textListFile(const QString& name) { return QDir(userDataFolder()).filePa
 
 void loadProgramSettings(const QString& executable)
 {
-    settings.revertmsg = TSettings().revertmsg;
+    settings.revertmsg = Settings().revertmsg;
     autoReplyList = {QStringLiteral("工作中，请勿打扰"), QStringLiteral("我去吃饭了，一会儿再联系"),
                      QStringLiteral("我在吃饭，你别吵，我多给你回一条信息就少抢一块肉。"), settings.revertmsg};
     quickReplyList = {QStringLiteral("哦"), QStringLiteral("好了,好了,我知道了"), QStringLiteral("是吗?"),
@@ -89,7 +91,7 @@ bool saveCharPictureList() { return saveTextList(textListFile(CharPictureFile), 
 bool saveProgramSettingsFile()
 {
     QString document = newXmlRecord();
-    for (const TSettingKey& key : programKeys(settings))
+    for (const SettingKey& key : programKeys(settings))
         writeSetting(document, key);
     QDir().mkpath(QFileInfo(programSettingsFile()).absolutePath());
     if (saveXmlFile(programSettingsFile(), document))
@@ -112,3 +114,5 @@ bool saveChangedSettings(const QString& executable)
     const bool lists = saveTextLists();
     return updateRunKey(executable) && user && program && lists;
 }
+
+} // namespace telmir

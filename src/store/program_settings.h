@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace telmir {
+
 // The program settings file (programSettingsFile()), the shared text lists in UserData and
 // the log file.
 
@@ -24,3 +26,5 @@ bool saveCharPictureList();   // charpic.txt
 bool saveChangedSettings(const QString& executable);
 
 QString textListFile(const QString& name); // userDataFolder()/name
+
+} // namespace telmir

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+namespace telmir {
+
 namespace recordfields {
 
 QString cutToUnits(const QString& text, int units)
@@ -95,3 +97,5 @@ void writeDouble(char* record, int offset, double value)
 }
 
 } // namespace recordfields
+
+} // namespace telmir

@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace telmir {
+
 // Fields of the fixed-size store records, read and written at their byte offsets,
 // little-endian. Nothing here ever reads or writes outside [offset, offset + width).
 
@@ -37,3 +39,5 @@ double readDouble(const char* record, int offset);
 void writeDouble(char* record, int offset, double value);
 
 } // namespace recordfields
+
+} // namespace telmir

@@ -3,10 +3,12 @@
 #include <mutex>
 #include <vector>
 
+namespace telmir {
+
 // Fixed-size records in memory under one lock. Every operation holds the lock for its
 // duration and hands out copies.
 template <class Record>
-class TRecordList {
+class RecordList {
 public:
     int count() const
     {
@@ -23,3 +25,5 @@ protected:
     mutable std::mutex mutex_;
     std::vector<Record> records_;
 };
+
+} // namespace telmir

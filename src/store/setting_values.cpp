@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+namespace telmir {
+
 namespace {
 
 bool parseInteger(const QString& text, int& value)
@@ -32,7 +34,7 @@ bool parseBoolean(const QString& text, bool& value)
 
 } // namespace
 
-QString settingText(const TSettingKey& key)
+QString settingText(const SettingKey& key)
 {
     if (auto* flag = std::get_if<bool*>(&key.value))
         return **flag ? QStringLiteral("True") : QStringLiteral("False");
@@ -41,7 +43,7 @@ QString settingText(const TSettingKey& key)
     return *std::get<QString*>(key.value);
 }
 
-bool setSettingFromText(const TSettingKey& key, const QString& text)
+bool setSettingFromText(const SettingKey& key, const QString& text)
 {
     if (auto* flag = std::get_if<bool*>(&key.value))
         return parseBoolean(text, **flag);
@@ -51,18 +53,18 @@ bool setSettingFromText(const TSettingKey& key, const QString& text)
     return true;
 }
 
-QString readSettingText(const QString& document, const TSettingKey& key)
+QString readSettingText(const QString& document, const SettingKey& key)
 {
     if (!key.group.isEmpty())
         return getXmlAttribute(document, key.group, key.name);
     try {
         return getXmlValue(document, key.name);
-    } catch (const TXmlError&) {
+    } catch (const XmlError&) {
         return QString(); // an element holding elements: as good as missing
     }
 }
 
-void writeSetting(QString& document, const TSettingKey& key)
+void writeSetting(QString& document, const SettingKey& key)
 {
     if (key.group.isEmpty())
         setXmlValue(document, key.name, settingText(key));
@@ -79,3 +81,5 @@ bool loadSettingsDocument(const QString& path, QString& document)
     keepFileAside(path);
     return false;
 }
+
+} // namespace telmir

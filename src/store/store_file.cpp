@@ -9,28 +9,30 @@
 #include <QSaveFile>
 #include <vector>
 
+namespace telmir {
+
 qint64 storeFileSize(qint64 count, int recordSize) { return StoreHeaderSize + count * recordSize; }
 
-TStoreFileRead readStoreFile(const QString& path, TStoreKind kind, int recordSize,
+StoreFileRead readStoreFile(const QString& path, StoreKind kind, int recordSize,
                              const std::function<void(const char* record)>& onRecord)
 {
-    TStoreFileRead result;
+    StoreFileRead result;
     QFile file(path);
     if (!file.exists() || file.size() == 0)
         return result;
     if (!file.open(QIODevice::ReadOnly)) {
-        result.state = TStoreFileState::Inaccessible;
+        result.state = StoreFileState::Inaccessible;
         return result;
     }
     if (!isStoreHeader(file.read(StoreHeaderSize), kind)) {
-        result.state = TStoreFileState::Unreadable;
+        result.state = StoreFileState::Unreadable;
         return result;
     }
     std::vector<char> record(recordSize);
     for (;;) {
         const qint64 got = file.read(record.data(), recordSize);
         if (got < 0) {
-            result.state = TStoreFileState::Inaccessible;
+            result.state = StoreFileState::Inaccessible;
             return result;
         }
         if (got < recordSize) {
@@ -40,11 +42,11 @@ TStoreFileRead readStoreFile(const QString& path, TStoreKind kind, int recordSiz
         onRecord(record.data());
         ++result.recordCount;
     }
-    result.state = TStoreFileState::Loaded;
+    result.state = StoreFileState::Loaded;
     return result;
 }
 
-bool writeStoreFile(const QString& path, TStoreKind kind, const QByteArray& records)
+bool writeStoreFile(const QString& path, StoreKind kind, const QByteArray& records)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
@@ -79,24 +81,24 @@ bool writeStoreRecords(const QString& path, const std::vector<std::pair<qint64, 
     return file.flush();
 }
 
-bool acceptStoreRead(const TStoreFileRead& read, const QString& path, bool& keptAside)
+bool acceptStoreRead(const StoreFileRead& read, const QString& path, bool& keptAside)
 {
     keptAside = false;
     switch (read.state) {
-    case TStoreFileState::Missing:
+    case StoreFileState::Missing:
         return true;
-    case TStoreFileState::Loaded:
+    case StoreFileState::Loaded:
         if (read.partialBytes > 0)
             writeLog(QStringLiteral("%1: a partial record at the end was skipped").arg(path));
         return true;
-    case TStoreFileState::Unreadable:
+    case StoreFileState::Unreadable:
         if (!keepFileAside(path).isEmpty()) {
             keptAside = true;
             return true;
         }
         writeLog(QStringLiteral("%1 cannot be loaded and cannot be moved aside").arg(path));
         return false;
-    case TStoreFileState::Inaccessible:
+    case StoreFileState::Inaccessible:
         writeLog(QStringLiteral("%1 cannot be read").arg(path));
         return false;
     }
@@ -115,3 +117,5 @@ QString keepFileAside(const QString& path)
     writeLog(QStringLiteral("%1 could not be read and was kept as %2").arg(path, target));
     return target;
 }
+
+} // namespace telmir

@@ -7,28 +7,30 @@
 #include <functional>
 #include <vector>
 
+namespace telmir {
+
 // Whole-file access to a store file: a header followed by fixed-size records.
 
-enum class TStoreFileState {
+enum class StoreFileState {
     Missing,    // no file, or an empty one
     Loaded,     // header matched; every whole record was read
     Unreadable, // the file exists but is not a store of this kind (header mismatch, too short)
     Inaccessible // the file exists but could not be opened or read
 };
 
-struct TStoreFileRead {
-    TStoreFileState state = TStoreFileState::Missing;
+struct StoreFileRead {
+    StoreFileState state = StoreFileState::Missing;
     qint64 recordCount = 0;
     qint64 partialBytes = 0; // bytes of a trailing partial record, skipped
 };
 
 // Reads the file and hands each whole record to onRecord (recordSize bytes).
-TStoreFileRead readStoreFile(const QString& path, TStoreKind kind, int recordSize,
+StoreFileRead readStoreFile(const QString& path, StoreKind kind, int recordSize,
                              const std::function<void(const char* record)>& onRecord);
 
 // Reads every whole record of a store file into `records`.
 template <class Record>
-TStoreFileRead readStoreRecords(const QString& path, TStoreKind kind, std::vector<Record>& records)
+StoreFileRead readStoreRecords(const QString& path, StoreKind kind, std::vector<Record>& records)
 {
     return readStoreFile(path, kind, Record::Size, [&](const char* bytes) {
         records.emplace_back();
@@ -39,11 +41,11 @@ TStoreFileRead readStoreRecords(const QString& path, TStoreKind kind, std::vecto
 // What a store does with what it read: a skipped partial record is logged and an unreadable
 // file is kept aside (`keptAside`). False when the store cannot use its file at all: it is
 // inaccessible, or unreadable and cannot be moved aside.
-bool acceptStoreRead(const TStoreFileRead& read, const QString& path, bool& keptAside);
+bool acceptStoreRead(const StoreFileRead& read, const QString& path, bool& keptAside);
 
 // Writes header and records (records.size() a multiple of the record size) through a
 // temporary file and a rename, so a crash leaves either the old file or the new one.
-bool writeStoreFile(const QString& path, TStoreKind kind, const QByteArray& records);
+bool writeStoreFile(const QString& path, StoreKind kind, const QByteArray& records);
 
 // Writes one record at its place in an existing file: offset header + index * size, which
 // must be at or before the end of the file (never leaves a gap).
@@ -59,3 +61,5 @@ qint64 storeFileSize(qint64 count, int recordSize);
 // Renames a file that cannot be used to "<path>.unreadable-<time>" so that nothing ever
 // writes over it. Returns the new path, or empty when it could not be renamed.
 QString keepFileAside(const QString& path);
+
+} // namespace telmir

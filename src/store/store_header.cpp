@@ -3,12 +3,14 @@
 #include <QtEndian>
 #include <algorithm>
 
+namespace telmir {
+
 namespace {
 constexpr char Tag[] = "Pavoli";
 constexpr int TagWidth = 16, KindAt = 17, VersionAt = 19;
 } // namespace
 
-QByteArray StoreHeaderBytes(TStoreKind kind)
+QByteArray StoreHeaderBytes(StoreKind kind)
 {
     QByteArray header(StoreHeaderSize, '\0');
     const int tagLength = int(sizeof Tag) - 1;
@@ -19,7 +21,7 @@ QByteArray StoreHeaderBytes(TStoreKind kind)
     return header;
 }
 
-bool isStoreHeader(QByteArrayView bytes, TStoreKind kind)
+bool isStoreHeader(QByteArrayView bytes, StoreKind kind)
 {
     if (bytes.size() < StoreHeaderSize)
         return false;
@@ -29,3 +31,5 @@ bool isStoreHeader(QByteArrayView bytes, TStoreKind kind)
         && qFromLittleEndian<quint16>(bytes.data() + KindAt) == quint16(kind)
         && qFromLittleEndian<quint32>(bytes.data() + VersionAt) == StoreFormatVersion;
 }
+
+} // namespace telmir

@@ -10,6 +10,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+namespace telmir {
+
 namespace {
 
 constexpr qint64 MaxListFileSize = 16 * 1024 * 1024;
@@ -54,19 +56,19 @@ bool decodeTextList(QByteArrayView bytes, QStringList& entries)
     return true;
 }
 
-TTextListRead loadTextList(const QString& path, QStringList& list)
+TextListRead loadTextList(const QString& path, QStringList& list)
 {
     QFile file(path);
     if (!file.exists())
-        return TTextListRead::Missing;
+        return TextListRead::Missing;
     QStringList entries;
     if (file.size() <= MaxListFileSize && file.open(QIODevice::ReadOnly) && decodeTextList(file.readAll(), entries)) {
         list = entries;
-        return TTextListRead::Loaded;
+        return TextListRead::Loaded;
     }
     file.close();
     keepFileAside(path);
-    return TTextListRead::Unreadable;
+    return TextListRead::Unreadable;
 }
 
 bool saveTextList(const QString& path, const QStringList& list)
@@ -85,3 +87,5 @@ bool saveTextList(const QString& path, const QStringList& list)
     }
     return true;
 }
+
+} // namespace telmir

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <vector>
 
+namespace telmir {
+
 namespace {
 
 const QString Custom = QStringLiteral("CustomInfor");
@@ -15,7 +17,7 @@ const QString AudioVideo = QStringLiteral("AudioVideoInfor");
 const QString FontGroup = QStringLiteral("fontInfor");
 
 // Every key of the file, in the order it is read.
-std::vector<TSettingKey> keysInReadingOrder(TSettings& s)
+std::vector<SettingKey> keysInReadingOrder(Settings& s)
 {
     return {
         {Custom, QStringLiteral("newmsgpopup"), &s.newmsgpopup},
@@ -73,7 +75,7 @@ void loadUserSettings()
     QString document;
     if (!loadSettingsDocument(userSettingsFile(), document))
         return;
-    for (const TSettingKey& key : keysInReadingOrder(settings))
+    for (const SettingKey& key : keysInReadingOrder(settings))
         if (!setSettingFromText(key, readSettingText(document, key)))
             break;
     settings.font.style.truncate(FontStyleLength);
@@ -83,10 +85,10 @@ bool saveUserSettings()
 {
     if (userFolderName.isEmpty())
         return false;
-    const std::vector<TSettingKey> keys = keysInReadingOrder(settings);
+    const std::vector<SettingKey> keys = keysInReadingOrder(settings);
     QString document = newXmlRecord();
     for (const QString& name : WritingOrder)
-        for (const TSettingKey& key : keys)
+        for (const SettingKey& key : keys)
             if (key.name == name)
                 writeSetting(document, key);
     QDir().mkpath(userFolder());
@@ -95,3 +97,5 @@ bool saveUserSettings()
     writeLog(QStringLiteral("%1 could not be written").arg(userSettingsFile()));
     return false;
 }
+
+} // namespace telmir

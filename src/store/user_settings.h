@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace telmir {
+
 // The user's settings file userFolder()/userconfig.xml: the per-user values of settings.
 
 QString userSettingsFile();
@@ -12,3 +14,5 @@ QString userSettingsFile();
 void loadUserSettings();
 // Writes every key with its current value (atomic replace); false when it could not be written.
 bool saveUserSettings();
+
+} // namespace telmir

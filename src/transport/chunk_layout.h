@@ -1,15 +1,17 @@
 #pragma once
 #include <cstdint>
 
+namespace telmir {
+
 // How an object of Size bytes is cut: chunk i holds bytes i x chunkSize up to the smaller of
 // (i + 1) x chunkSize and Size; a remainder makes one more, shorter chunk.
-struct TChunkLayout {
+struct ChunkLayout {
     std::uint64_t Size = 0;
     std::uint16_t chunkSize = 0;
     std::uint32_t count = 0;
 
     // False when chunkSize is 0 or the count does not fit 32 bits.
-    static bool make(std::uint64_t size, std::uint16_t chunkSize, TChunkLayout& layout)
+    static bool make(std::uint64_t size, std::uint16_t chunkSize, ChunkLayout& layout)
     {
         if (chunkSize == 0)
             return false;
@@ -28,3 +30,5 @@ struct TChunkLayout {
         return static_cast<std::uint32_t>(left < chunkSize ? left : chunkSize);
     }
 };
+
+} // namespace telmir

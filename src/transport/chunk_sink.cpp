@@ -4,7 +4,9 @@
 #include <limits>
 #include <unistd.h>
 
-bool TChunkSink::startMemory(std::uint64_t size)
+namespace telmir {
+
+bool ChunkSink::startMemory(std::uint64_t size)
 {
     abandon();
     if (size > static_cast<std::uint64_t>(std::numeric_limits<qsizetype>::max()))
@@ -13,7 +15,7 @@ bool TChunkSink::startMemory(std::uint64_t size)
     return true;
 }
 
-bool TChunkSink::startFile(const QString& path, std::uint16_t chunkSize)
+bool ChunkSink::startFile(const QString& path, std::uint16_t chunkSize)
 {
     abandon();
     auto file = std::make_unique<QFile>(path);
@@ -31,7 +33,7 @@ bool TChunkSink::startFile(const QString& path, std::uint16_t chunkSize)
     return true;
 }
 
-bool TChunkSink::writeAt(std::uint64_t offset, const char* data, std::size_t length)
+bool ChunkSink::writeAt(std::uint64_t offset, const char* data, std::size_t length)
 {
     std::size_t done = 0;
     while (done < length) {
@@ -44,7 +46,7 @@ bool TChunkSink::writeAt(std::uint64_t offset, const char* data, std::size_t len
     return true;
 }
 
-bool TChunkSink::write(std::uint64_t offset, const char* data, std::uint32_t length)
+bool ChunkSink::write(std::uint64_t offset, const char* data, std::uint32_t length)
 {
     if (!file_) {
         if (offset + length > static_cast<std::uint64_t>(memory_.size()))
@@ -71,7 +73,7 @@ bool TChunkSink::write(std::uint64_t offset, const char* data, std::uint32_t len
     return true;
 }
 
-bool TChunkSink::flush()
+bool ChunkSink::flush()
 {
     if (!file_ || !gathering_)
         return true;
@@ -97,7 +99,7 @@ bool TChunkSink::flush()
     return ok;
 }
 
-bool TChunkSink::closeFile()
+bool ChunkSink::closeFile()
 {
     if (!file_)
         return true;
@@ -107,7 +109,7 @@ bool TChunkSink::closeFile()
     return ok;
 }
 
-void TChunkSink::abandon()
+void ChunkSink::abandon()
 {
     if (file_) {
         flush();
@@ -117,3 +119,5 @@ void TChunkSink::abandon()
     gathering_ = false;
     memory_.resize(0);
 }
+
+} // namespace telmir

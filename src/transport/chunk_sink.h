@@ -6,10 +6,12 @@
 #include <memory>
 #include <vector>
 
+namespace telmir {
+
 // Where a received object goes: memory, or a file written at each chunk's offset. Chunks may
 // arrive in any order. file writes are gathered in a block so that a run of chunks costs one
 // write; a chunk from outside the block is written at once.
-class TChunkSink {
+class ChunkSink {
 public:
     static constexpr std::size_t TargetBlockBytes = 1 << 20;
 
@@ -41,3 +43,5 @@ private:
     std::vector<std::uint32_t> lengths_; // bytes gathered per chunk slot of the block, 0 = none
     bool gathering_ = false;
 };
+
+} // namespace telmir

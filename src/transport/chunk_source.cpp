@@ -2,14 +2,16 @@
 
 #include <unistd.h>
 
-void TChunkSource::setMemory(const QByteArray& bytes)
+namespace telmir {
+
+void ChunkSource::setMemory(const QByteArray& bytes)
 {
     clear();
     memory_ = bytes; // shared until either side changes it: no copy is made here
     size_ = static_cast<std::uint64_t>(bytes.size());
 }
 
-bool TChunkSource::openFile(const QString& path)
+bool ChunkSource::openFile(const QString& path)
 {
     clear();
     auto file = std::make_unique<QFile>(path);
@@ -21,7 +23,7 @@ bool TChunkSource::openFile(const QString& path)
     return true;
 }
 
-void TChunkSource::clear()
+void ChunkSource::clear()
 {
     memory_ = QByteArray();
     file_.reset();
@@ -31,9 +33,9 @@ void TChunkSource::clear()
     sparesUsed_ = 0;
 }
 
-QString TChunkSource::filePath() const { return file_ ? file_->fileName() : QString(); }
+QString ChunkSource::filePath() const { return file_ ? file_->fileName() : QString(); }
 
-bool TChunkSource::needsRelease(std::uint64_t offset, std::uint32_t length) const
+bool ChunkSource::needsRelease(std::uint64_t offset, std::uint32_t length) const
 {
     if (!file_ || inBlock(offset, length))
         return false;
@@ -42,7 +44,7 @@ bool TChunkSource::needsRelease(std::uint64_t offset, std::uint32_t length) cons
     return sparesUsed_ == SpareSlots || (sparesUsed_ > 0 && spareBytes_ < length);
 }
 
-bool TChunkSource::ReadAt(std::uint64_t offset, char* into, std::size_t length) const
+bool ChunkSource::ReadAt(std::uint64_t offset, char* into, std::size_t length) const
 {
     std::size_t done = 0;
     while (done < length) {
@@ -55,7 +57,7 @@ bool TChunkSource::ReadAt(std::uint64_t offset, char* into, std::size_t length) 
     return true;
 }
 
-const char* TChunkSource::read(std::uint64_t offset, std::uint32_t length)
+const char* ChunkSource::read(std::uint64_t offset, std::uint32_t length)
 {
     if (offset + length > size_)
         return nullptr;
@@ -89,3 +91,5 @@ const char* TChunkSource::read(std::uint64_t offset, std::uint32_t length)
     ++sparesUsed_;
     return slot;
 }
+
+} // namespace telmir

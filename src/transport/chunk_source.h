@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace telmir {
+
 // The object being sent: an in-memory copy or an open file. A file is never held in memory:
 // it is read in blocks as the chunks are sent, and chunks sent again from further back are
 // read one by one into spare slots.
@@ -12,7 +14,7 @@
 // read returns a pointer that stays valid until the memory behind it is reused. The sender
 // queues chunks without copying them, so before each read it asks needsRelease, and when
 // that is true it sends what it queued and calls released.
-class TChunkSource {
+class ChunkSource {
 public:
     static constexpr std::size_t BlockBytes = 1 << 20;
     static constexpr unsigned SpareSlots = 64;
@@ -49,3 +51,5 @@ private:
     std::size_t spareBytes_ = 0;
     unsigned sparesUsed_ = 0;
 };
+
+} // namespace telmir

@@ -5,6 +5,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+namespace telmir {
+
 namespace {
 
 // Workers run just below normal priority so the user interface stays responsive.
@@ -15,13 +17,13 @@ void lowerThreadPriority()
 
 } // namespace
 
-TCustomThread::TCustomThread(Step onExecute, Readiness ready)
+WorkerThread::WorkerThread(Step onExecute, Readiness ready)
     : onExecute_(std::move(onExecute)), ready_(std::move(ready))
 {
     thread_ = std::thread([this] { Run(); });
 }
 
-TCustomThread::~TCustomThread()
+WorkerThread::~WorkerThread()
 {
     stop();
     if (thread_.joinable()) {
@@ -32,7 +34,7 @@ TCustomThread::~TCustomThread()
     }
 }
 
-void TCustomThread::setOnExecute(Step onExecute)
+void WorkerThread::setOnExecute(Step onExecute)
 {
     {
         std::lock_guard lock(mutex_);
@@ -41,14 +43,14 @@ void TCustomThread::setOnExecute(Step onExecute)
     wake_.notify_all();
 }
 
-void TCustomThread::wake()
+void WorkerThread::wake()
 {
     std::lock_guard lock(mutex_); // orders the notification after the waiter's test
     ++wakeGeneration_;
     wake_.notify_all();
 }
 
-void TCustomThread::nap(std::uint64_t generation, std::optional<std::chrono::milliseconds> timeout)
+void WorkerThread::nap(std::uint64_t generation, std::optional<std::chrono::milliseconds> timeout)
 {
     std::unique_lock lock(mutex_);
     const auto woken = [&] { return stop_.load() || wakeGeneration_ != generation; };
@@ -58,7 +60,7 @@ void TCustomThread::nap(std::uint64_t generation, std::optional<std::chrono::mil
         wake_.wait(lock, woken);
 }
 
-void TCustomThread::stop()
+void WorkerThread::stop()
 {
     {
         std::lock_guard lock(mutex_);
@@ -67,14 +69,14 @@ void TCustomThread::stop()
     wake_.notify_all();
 }
 
-bool TCustomThread::sleepFor(std::chrono::milliseconds duration)
+bool WorkerThread::sleepFor(std::chrono::milliseconds duration)
 {
     std::unique_lock lock(mutex_);
     wake_.wait_for(lock, duration, [this] { return stop_.load(); });
     return !stop_;
 }
 
-void TCustomThread::Run()
+void WorkerThread::Run()
 {
     lowerThreadPriority();
     while (!stop_) {
@@ -96,3 +98,5 @@ void TCustomThread::Run()
     onExecute_ = nullptr;
     ready_ = nullptr;
 }
+
+} // namespace telmir

@@ -8,19 +8,21 @@
 #include <optional>
 #include <thread>
 
+namespace telmir {
+
 // A worker that repeats one step until it is stopped. It never spins: before each step it
 // sleeps until its readiness test holds (re-checked on every wake), so an idle worker costs
 // nothing. Work for the user-interface thread is handed there with a queued invocation,
 // never by a worker waiting on it.
-class TCustomThread {
+class WorkerThread {
 public:
     using Step = std::function<void()>;
     using Readiness = std::function<bool()>;
 
-    explicit TCustomThread(Step onExecute = {}, Readiness ready = {});
-    ~TCustomThread(); // stops and joins; the current step is allowed to end
-    TCustomThread(const TCustomThread&) = delete;
-    TCustomThread& operator=(const TCustomThread&) = delete;
+    explicit WorkerThread(Step onExecute = {}, Readiness ready = {});
+    ~WorkerThread(); // stops and joins; the current step is allowed to end
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
 
     void setOnExecute(Step onExecute);
     // The readiness test (constructor): the worker waits until it returns true before each
@@ -55,3 +57,5 @@ private:
     std::atomic<std::uint64_t> wakeGeneration_{0};
     std::thread thread_;
 };
+
+} // namespace telmir

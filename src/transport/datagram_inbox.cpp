@@ -6,6 +6,8 @@
 #include <netinet/udp.h>
 #include <sys/socket.h>
 
+namespace telmir {
+
 #ifndef UDP_GRO
 #define UDP_GRO 104
 #endif
@@ -16,22 +18,22 @@ constexpr std::size_t ControlBytes = CMSG_SPACE(sizeof(int));
 
 } // namespace
 
-TDatagramInbox::TDatagramInbox(unsigned slotCount)
+DatagramInbox::DatagramInbox(unsigned slotCount)
     : slotCount_(slotCount), slots_(new char[slotCount * SlotBytes]), messages_(new mmsghdr[slotCount]),
       vectors_(new iovec[slotCount]), addresses_(slotCount * sizeof(sockaddr_in)),
       controls_(slotCount * ControlBytes)
 {
 }
 
-TDatagramInbox::~TDatagramInbox() = default;
+DatagramInbox::~DatagramInbox() = default;
 
-bool TDatagramInbox::enableCoalescing(int socket)
+bool DatagramInbox::enableCoalescing(int socket)
 {
     int on = 1;
     return ::setsockopt(socket, SOL_UDP, UDP_GRO, &on, sizeof on) == 0;
 }
 
-unsigned TDatagramInbox::receive(int socket)
+unsigned DatagramInbox::receive(int socket)
 {
     for (unsigned i = 0; i < slotCount_; ++i) {
         vectors_[i] = {slots_.get() + std::size_t(i) * SlotBytes, SlotBytes};
@@ -48,7 +50,7 @@ unsigned TDatagramInbox::receive(int socket)
     return count > 0 ? static_cast<unsigned>(count) : 0;
 }
 
-const TPeerAddress& TDatagramInbox::peerOf(unsigned message)
+const PeerAddress& DatagramInbox::peerOf(unsigned message)
 {
     const auto* from = reinterpret_cast<const sockaddr_in*>(addresses_.data() + message * sizeof(sockaddr_in));
     const std::uint16_t port = ntohs(from->sin_port);
@@ -61,12 +63,12 @@ const TPeerAddress& TDatagramInbox::peerOf(unsigned message)
     return lastPeer_;
 }
 
-unsigned TDatagramInbox::messageLength(unsigned message) const
+unsigned DatagramInbox::messageLength(unsigned message) const
 {
     return messages_[message].msg_len;
 }
 
-unsigned TDatagramInbox::segmentSize(unsigned message) const
+unsigned DatagramInbox::segmentSize(unsigned message) const
 {
     const msghdr& header = messages_[message].msg_hdr;
     for (const cmsghdr* control = CMSG_FIRSTHDR(&header); control;
@@ -79,3 +81,5 @@ unsigned TDatagramInbox::segmentSize(unsigned message) const
     }
     return 0;
 }
+
+} // namespace telmir

@@ -8,14 +8,17 @@
 struct mmsghdr;
 struct iovec;
 
+namespace telmir {
+
+
 // Receives every datagram that is ready with one system call, and accepts coalesced runs of
 // datagrams (UDP GRO), which it splits again; each datagram is handed over with its sender.
-class TDatagramInbox {
+class DatagramInbox {
 public:
-    explicit TDatagramInbox(unsigned slotCount = 16);
-    ~TDatagramInbox();
-    TDatagramInbox(const TDatagramInbox&) = delete;
-    TDatagramInbox& operator=(const TDatagramInbox&) = delete;
+    explicit DatagramInbox(unsigned slotCount = 16);
+    ~DatagramInbox();
+    DatagramInbox(const DatagramInbox&) = delete;
+    DatagramInbox& operator=(const DatagramInbox&) = delete;
 
     // Asks the system to coalesce runs of datagrams for this socket; false if it cannot.
     static bool enableCoalescing(int socket);
@@ -24,12 +27,12 @@ public:
     // messages taken (0 when the socket was closed or failed).
     unsigned receive(int socket);
 
-    // callsSoFar `handle(const char* data, std::uint16_t length, const TPeerAddress& peer)` for every
+    // callsSoFar `handle(const char* data, std::uint16_t length, const PeerAddress& peer)` for every
     // datagram of the last receive, in arrival order; empty datagrams are skipped.
     template <class Handle> void forEachDatagram(unsigned messageCount, Handle&& handle)
     {
         for (unsigned m = 0; m < messageCount; ++m) {
-            const TPeerAddress& peer = peerOf(m);
+            const PeerAddress& peer = peerOf(m);
             const char* data = slots_.get() + std::size_t(m) * SlotBytes;
             unsigned length = messageLength(m);
             const unsigned segment = segmentSize(m);
@@ -45,7 +48,7 @@ public:
 private:
     static constexpr std::size_t SlotBytes = 65536;
 
-    const TPeerAddress& peerOf(unsigned message);
+    const PeerAddress& peerOf(unsigned message);
     unsigned messageLength(unsigned message) const;
     unsigned segmentSize(unsigned message) const;
 
@@ -55,6 +58,8 @@ private:
     std::unique_ptr<iovec[]> vectors_;
     std::vector<unsigned char> addresses_;
     std::vector<unsigned char> controls_;
-    TPeerAddress lastPeer_; // text of the last sender, made again only when it changes
+    PeerAddress lastPeer_; // text of the last sender, made again only when it changes
     bool lastPeerValid_ = false;
 };
+
+} // namespace telmir

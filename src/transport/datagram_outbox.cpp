@@ -8,6 +8,8 @@
 #include <netinet/udp.h>
 #include <sys/socket.h>
 
+namespace telmir {
+
 #ifndef UDP_SEGMENT
 #define UDP_SEGMENT 103
 #endif
@@ -20,21 +22,21 @@ constexpr std::size_t ControlBytes = CMSG_SPACE(sizeof(std::uint16_t));
 
 } // namespace
 
-TDatagramOutbox::TDatagramOutbox(unsigned capacity)
+DatagramOutbox::DatagramOutbox(unsigned capacity)
     : capacity_(capacity), entries_(capacity), messages_(new mmsghdr[capacity]),
       vectors_(new iovec[2 * capacity]), firstEntry_(capacity),
       addresses_(capacity * sizeof(sockaddr_in)), controls_(capacity * ControlBytes)
 {
 }
 
-TDatagramOutbox::~TDatagramOutbox() = default;
+DatagramOutbox::~DatagramOutbox() = default;
 
-void TDatagramOutbox::add(std::uint32_t address, std::uint16_t port, const void* head,
+void DatagramOutbox::add(std::uint32_t address, std::uint16_t port, const void* head,
                           unsigned headLength, const void* data, unsigned dataLength)
 {
     if (full() || headLength > HeadBytes)
         return;
-    TEntry& entry = entries_[count_++];
+    Entry& entry = entries_[count_++];
     entry.address = address;
     entry.port = port;
     entry.headLength = static_cast<std::uint16_t>(headLength);
@@ -43,16 +45,16 @@ void TDatagramOutbox::add(std::uint32_t address, std::uint16_t port, const void*
     std::memcpy(entry.head, head, headLength);
 }
 
-unsigned TDatagramOutbox::groupLength(unsigned first) const
+unsigned DatagramOutbox::groupLength(unsigned first) const
 {
     if (!segmentation_)
         return 1;
-    const TEntry& lead = entries_[first];
+    const Entry& lead = entries_[first];
     const unsigned size = lead.Size();
     unsigned total = size;
     unsigned length = 1;
     while (first + length < count_ && length < MaxSegments) {
-        const TEntry& next = entries_[first + length];
+        const Entry& next = entries_[first + length];
         if (next.address != lead.address || next.port != lead.port || next.Size() > size ||
             total + next.Size() > packet::MaxDatagramBytes)
             break;
@@ -64,7 +66,7 @@ unsigned TDatagramOutbox::groupLength(unsigned first) const
     return length;
 }
 
-unsigned TDatagramOutbox::buildMessages(unsigned first)
+unsigned DatagramOutbox::buildMessages(unsigned first)
 {
     unsigned messageCount = 0;
     unsigned vectorCount = 0;
@@ -81,7 +83,7 @@ unsigned TDatagramOutbox::buildMessages(unsigned first)
         message.msg_hdr.msg_namelen = sizeof *to;
         message.msg_hdr.msg_iov = &vectors_[vectorCount];
         for (unsigned i = index; i < index + length; ++i) {
-            TEntry& entry = entries_[i];
+            Entry& entry = entries_[i];
             vectors_[vectorCount++] = {entry.head, entry.headLength};
             if (entry.dataLength)
                 vectors_[vectorCount++] = {const_cast<void*>(entry.Data), entry.dataLength};
@@ -105,7 +107,7 @@ unsigned TDatagramOutbox::buildMessages(unsigned first)
     return messageCount;
 }
 
-void TDatagramOutbox::flush(const TSendMessages& send)
+void DatagramOutbox::flush(const SendMessages& send)
 {
     unsigned messageCount = buildMessages(0);
     unsigned sent = 0;
@@ -131,3 +133,5 @@ void TDatagramOutbox::flush(const TSendMessages& send)
     }
     count_ = 0;
 }
+
+} // namespace telmir

@@ -7,20 +7,23 @@
 struct mmsghdr;
 struct iovec;
 
+namespace telmir {
+
+
 // Datagrams queued on one thread and sent together: one system call for the whole queue, and
 // runs of equal-sized datagrams to one address leave as one segmented send (UDP GSO), which
 // the system cuts into the same datagrams on the wire. Where segmentation is refused the
 // queue falls back to one datagram per message for good.
-class TDatagramOutbox {
+class DatagramOutbox {
 public:
     static constexpr unsigned HeadBytes = 16;
     // Sends `count` messages; returns how many left, or -1 with errno set.
-    using TSendMessages = std::function<int(mmsghdr* messages, unsigned count)>;
+    using SendMessages = std::function<int(mmsghdr* messages, unsigned count)>;
 
-    explicit TDatagramOutbox(unsigned capacity = 512);
-    ~TDatagramOutbox();
-    TDatagramOutbox(const TDatagramOutbox&) = delete;
-    TDatagramOutbox& operator=(const TDatagramOutbox&) = delete;
+    explicit DatagramOutbox(unsigned capacity = 512);
+    ~DatagramOutbox();
+    DatagramOutbox(const DatagramOutbox&) = delete;
+    DatagramOutbox& operator=(const DatagramOutbox&) = delete;
 
     // Queues one datagram: `head` (copied, at most HeadBytes) followed by `data`, which is not
     // copied and must stay valid until flush. The caller flushes first when full.
@@ -31,13 +34,13 @@ public:
 
     // Sends everything queued and empties the queue. Datagrams the system refuses are lost,
     // as any datagram may be.
-    void flush(const TSendMessages& send);
+    void flush(const SendMessages& send);
 
     void setSegmentation(bool enabled) { segmentation_ = enabled; }
     bool segmentation() const { return segmentation_; }
 
 private:
-    struct TEntry {
+    struct Entry {
         std::uint32_t address;
         std::uint16_t port;
         std::uint16_t headLength;
@@ -54,10 +57,12 @@ private:
     unsigned capacity_;
     unsigned count_ = 0;
     bool segmentation_ = true;
-    std::vector<TEntry> entries_;
+    std::vector<Entry> entries_;
     std::unique_ptr<mmsghdr[]> messages_;
     std::unique_ptr<iovec[]> vectors_;
     std::vector<unsigned> firstEntry_; // entry index of each built message
     std::vector<unsigned char> addresses_; // one sockaddr_in per message
     std::vector<unsigned char> controls_;  // one segmentation control block per message
 };
+
+} // namespace telmir

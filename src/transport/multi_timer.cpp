@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace telmir {
+
 namespace {
 
 // milliseconds from `earlier` to `later` on the wrapping 32-bit tick.
@@ -15,17 +17,17 @@ constexpr std::uint32_t RetryAfterErrorMs = 10;
 
 } // namespace
 
-TMultiTimer::TMultiTimer(TTimerClock& clock) : clock_(clock)
+TimerList::TimerList(TimerClock& clock) : clock_(clock)
 {
     clock_.attach(this);
-    worker_ = std::make_unique<TCustomThread>();
+    worker_ = std::make_unique<WorkerThread>();
     thread_ = worker_.get();
     worker_->setOnExecute([this] { Step(); });
 }
 
-TMultiTimer::~TMultiTimer() { stop(); }
+TimerList::~TimerList() { stop(); }
 
-void TMultiTimer::stop()
+void TimerList::stop()
 {
     clock_.detach(this); // waits for a driven clock that is moving
     if (stopped_.exchange(true))
@@ -35,19 +37,19 @@ void TMultiTimer::stop()
     markServed(clock_.now());
 }
 
-TTimerItem* TMultiTimer::addTimer(std::uint16_t interval, TTimerItem::Callback callback)
+TimerItem* TimerList::addTimer(std::uint16_t interval, TimerItem::Callback callback)
 {
-    auto item = std::make_unique<TTimerItem>();
+    auto item = std::make_unique<TimerItem>();
     item->interval = interval;
     item->onTimer = std::move(callback);
     item->lastTick = clock_.now();
-    TTimerItem* result = item.get();
+    TimerItem* result = item.get();
     std::lock_guard lock(mutex_);
     items_.push_back(std::move(item));
     return result;
 }
 
-void TMultiTimer::setTimer(TTimerItem* item, bool enabled)
+void TimerList::setTimer(TimerItem* item, bool enabled)
 {
     const std::uint32_t now = clock_.now();
     // lastTick first: a pass that sees the new enabled also sees the new lastTick.
@@ -63,11 +65,11 @@ void TMultiTimer::setTimer(TTimerItem* item, bool enabled)
         thread_->wake();
 }
 
-bool TMultiTimer::fireDue(std::uint32_t now)
+bool TimerList::fireDue(std::uint32_t now)
 {
     bool allReturned = true;
     for (auto& pointer : items_) {
-        TTimerItem& item = *pointer;
+        TimerItem& item = *pointer;
         if (!item.enabled || std::abs(tickDifference(now, item.lastTick)) <= item.interval)
             continue;
         try {
@@ -82,11 +84,11 @@ bool TMultiTimer::fireDue(std::uint32_t now)
     return allReturned;
 }
 
-std::uint32_t TMultiTimer::untilNextDue(std::uint32_t now) const
+std::uint32_t TimerList::untilNextDue(std::uint32_t now) const
 {
     std::uint32_t untilNext = Never;
     for (const auto& pointer : items_) {
-        const TTimerItem& item = *pointer;
+        const TimerItem& item = *pointer;
         if (!item.enabled)
             continue;
         const std::int32_t left = item.interval + 1 - tickDifference(now, item.lastTick);
@@ -97,7 +99,7 @@ std::uint32_t TMultiTimer::untilNextDue(std::uint32_t now) const
     return untilNext;
 }
 
-void TMultiTimer::markServed(std::uint32_t tick)
+void TimerList::markServed(std::uint32_t tick)
 {
     {
         std::lock_guard lock(servedMutex_);
@@ -107,7 +109,7 @@ void TMultiTimer::markServed(std::uint32_t tick)
     served_.notify_all();
 }
 
-void TMultiTimer::Step()
+void TimerList::Step()
 {
     const std::uint64_t generation = thread_->wakeGeneration();
     plannedWake_ = Awake;
@@ -132,7 +134,7 @@ void TMultiTimer::Step()
     }
 }
 
-void TMultiTimer::serveUpTo(std::uint32_t tick)
+void TimerList::serveUpTo(std::uint32_t tick)
 {
     if (stopped_)
         return;
@@ -140,3 +142,5 @@ void TMultiTimer::serveUpTo(std::uint32_t tick)
     std::unique_lock lock(servedMutex_);
     served_.wait(lock, [&] { return stopped_ || (servedOnce_ && tickDifference(servedTick_, tick) >= 0); });
 }
+
+} // namespace telmir

@@ -10,9 +10,11 @@
 #include <memory>
 #include <mutex>
 
-// One interval timer of a TMultiTimer. The fields may be read and written from any thread.
-struct TTimerItem {
-    using Callback = std::function<void(TTimerItem& item)>;
+namespace telmir {
+
+// One interval timer of a TimerList. The fields may be read and written from any thread.
+struct TimerItem {
+    using Callback = std::function<void(TimerItem& item)>;
 
     std::atomic<bool> enabled{false};
     std::uint16_t interval = 0;         // milliseconds
@@ -26,22 +28,22 @@ struct TTimerItem {
 // after a normal return lastTick becomes the time the callback ended. Callbacks run one at a
 // time on the worker, with the list's lock held. The worker sleeps until the next due time,
 // so a list whose timers are all disabled costs nothing.
-class TMultiTimer {
+class TimerList {
 public:
-    explicit TMultiTimer(TTimerClock& clock = TTimerClock::system());
-    ~TMultiTimer(); // stops the worker, waiting for a running callback
-    TMultiTimer(const TMultiTimer&) = delete;
-    TMultiTimer& operator=(const TMultiTimer&) = delete;
+    explicit TimerList(TimerClock& clock = TimerClock::system());
+    ~TimerList(); // stops the worker, waiting for a running callback
+    TimerList(const TimerList&) = delete;
+    TimerList& operator=(const TimerList&) = delete;
 
     // Adds a disabled timer; the item belongs to the list and lives as long as it.
-    TTimerItem* addTimer(std::uint16_t interval, TTimerItem::Callback callback);
+    TimerItem* addTimer(std::uint16_t interval, TimerItem::Callback callback);
     // Restarts the item's interval from now and enables or disables it. Any thread, no lock.
-    void setTimer(TTimerItem* item, bool enabled);
+    void setTimer(TimerItem* item, bool enabled);
     // Stops the worker, waiting for a running callback; no callback runs afterwards. Never
     // call it from a callback of the same list.
     void stop();
 
-    TTimerClock& Clock() const { return clock_; }
+    TimerClock& Clock() const { return clock_; }
     std::uint32_t now() const { return clock_.now(); }
 
     // For a driven clock: returns once a pass at time `tick` (or later) has ended.
@@ -58,15 +60,17 @@ private:
     std::uint32_t untilNextDue(std::uint32_t now) const;
     void markServed(std::uint32_t tick);
 
-    TTimerClock& clock_;
+    TimerClock& clock_;
     std::mutex mutex_; // the timer lock, held for a whole pass
-    std::deque<std::unique_ptr<TTimerItem>> items_;
+    std::deque<std::unique_ptr<TimerItem>> items_;
     std::atomic<std::uint32_t> plannedWake_{Awake}; // tick the sleeping worker wakes at
     std::mutex servedMutex_;
     std::condition_variable served_;
     std::uint32_t servedTick_ = 0;
     bool servedOnce_ = false;
     std::atomic<bool> stopped_{false};
-    std::unique_ptr<TCustomThread> worker_;
-    TCustomThread* thread_ = nullptr; // the worker, read by the worker itself while stop runs
+    std::unique_ptr<WorkerThread> worker_;
+    WorkerThread* thread_ = nullptr; // the worker, read by the worker itself while stop runs
 };
+
+} // namespace telmir

@@ -2,11 +2,13 @@
 #include <cstdint>
 #include <cstring>
 
+namespace telmir {
+
 // The channel's packet: type (1 byte), length (unsigned 16-bit, little-endian), then length
 // payload bytes; one packet per datagram, and a datagram carries exactly 3 + length bytes.
 namespace packet {
 
-enum TPacketType : std::uint8_t {
+enum PacketType : std::uint8_t {
     Connect = 1,
     ConnectAnswer = 2,
     ConnectConfirm = 3,
@@ -79,7 +81,7 @@ inline unsigned writeHeader(char* at, std::uint8_t type, std::uint16_t length)
 }
 
 // A received packet whose length has been checked against the datagram.
-struct TPacket {
+struct Packet {
     std::uint8_t type = 0;
     std::uint16_t length = 0;
     const char* Payload = nullptr;
@@ -87,7 +89,7 @@ struct TPacket {
 
 // Reads the header of a datagram; false for a datagram shorter than 3 bytes or whose length
 // does not match the bytes that follow the header.
-inline bool parsePacket(const char* datagram, std::uint16_t size, TPacket& packet)
+inline bool parsePacket(const char* datagram, std::uint16_t size, Packet& packet)
 {
     if (size < HeaderBytes)
         return false;
@@ -98,3 +100,5 @@ inline bool parsePacket(const char* datagram, std::uint16_t size, TPacket& packe
 }
 
 } // namespace packet
+
+} // namespace telmir

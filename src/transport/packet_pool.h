@@ -4,19 +4,21 @@
 #include <mutex>
 #include <vector>
 
+namespace telmir {
+
 // Recycled 65536-byte packet buffers, shared by the threads of one channel. A buffer is taken
 // for a packet and goes back when its lease ends; new buffers are made only when none is free.
-class TPacketPool {
+class PacketPool {
 public:
     static constexpr std::size_t BufferBytes = 65536;
 
-    class TLease {
+    class Lease {
     public:
-        TLease(TPacketPool& pool, std::unique_ptr<char[]> buffer)
+        Lease(PacketPool& pool, std::unique_ptr<char[]> buffer)
             : pool_(&pool), buffer_(std::move(buffer)) {}
-        TLease(TLease&& other) noexcept = default;
-        TLease& operator=(TLease&&) = delete;
-        ~TLease()
+        Lease(Lease&& other) noexcept = default;
+        Lease& operator=(Lease&&) = delete;
+        ~Lease()
         {
             if (buffer_)
                 pool_->giveBack(std::move(buffer_));
@@ -24,11 +26,11 @@ public:
         char* Data() const { return buffer_.get(); }
 
     private:
-        TPacketPool* pool_;
+        PacketPool* pool_;
         std::unique_ptr<char[]> buffer_;
     };
 
-    TLease take();
+    Lease take();
     std::size_t Created() const; // buffers made so far
 
 private:
@@ -38,3 +40,5 @@ private:
     std::vector<std::unique_ptr<char[]>> free_;
     std::size_t created_ = 0;
 };
+
+} // namespace telmir

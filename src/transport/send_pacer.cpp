@@ -1,27 +1,29 @@
 #include "send_pacer.h"
 
-TSendPacer::TSendPacer() : ring_(4 * MaxLimit), mask_(4 * MaxLimit - 1) {}
+namespace telmir {
 
-void TSendPacer::setLimit(std::uint32_t limit)
+SendPacer::SendPacer() : ring_(4 * MaxLimit), mask_(4 * MaxLimit - 1) {}
+
+void SendPacer::setLimit(std::uint32_t limit)
 {
     limit = limit < MinLimit ? MinLimit : (limit > MaxLimit ? MaxLimit : limit);
     limit_ = ceiling_ = limit;
 }
 
-void TSendPacer::restart()
+void SendPacer::restart()
 {
     head_ = tail_ = 0;
     overtaken_ = 0;
     inFlight_ = 0;
 }
 
-void TSendPacer::Sent(std::uint32_t index)
+void SendPacer::Sent(std::uint32_t index)
 {
     ++inFlight_;
     push(index);
 }
 
-void TSendPacer::push(std::uint32_t index)
+void SendPacer::push(std::uint32_t index)
 {
     if (tail_ - head_ == ring_.size()) {
         ++head_; // forget the oldest; a stall or the receiver's timer covers it
@@ -29,3 +31,5 @@ void TSendPacer::push(std::uint32_t index)
     }
     ring_[tail_++ & mask_] = index;
 }
+
+} // namespace telmir

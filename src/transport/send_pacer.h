@@ -2,19 +2,21 @@
 #include <cstdint>
 #include <vector>
 
+namespace telmir {
+
 // The sender's side of flow control, invisible on the wire. at most limit chunks travel
 // unacknowledged, so a large window does not overrun the socket buffer of the receiver (the
 // acknowledgements clock the rest out). The chunks in flight are remembered in the order they
 // left: the oldest one that three later chunks have overtaken is taken as lost and sent again
 // at once, and after a stall everything outstanding can be sent again, so that losses are
 // made good without waiting for the receiver's request timer.
-class TSendPacer {
+class SendPacer {
 public:
     static constexpr std::uint32_t MinLimit = 16;
     static constexpr std::uint32_t MaxLimit = 4096;
     static constexpr std::uint32_t Overtakes = 3;
 
-    TSendPacer();
+    SendPacer();
 
     // The most chunks in flight; the limit halves on a stall and grows back slowly.
     void setLimit(std::uint32_t limit);
@@ -114,3 +116,5 @@ private:
     std::uint32_t ceiling_ = MinLimit;
     std::uint32_t sinceGrowth_ = 0;
 };
+
+} // namespace telmir

@@ -1,5 +1,7 @@
 #include "stream_window.h"
 
+namespace telmir {
+
 namespace {
 
 constexpr std::uint32_t LargestWindow = 0xFFFF;
@@ -11,7 +13,7 @@ std::uint16_t grown(std::uint32_t window)
 
 } // namespace
 
-void TStreamWindow::completed(std::uint32_t elapsedMs)
+void StreamWindow::completed(std::uint32_t elapsedMs)
 {
     inWindow = 0;
     switch (phase) {
@@ -29,7 +31,7 @@ void TStreamWindow::completed(std::uint32_t elapsedMs)
     }
 }
 
-void TStreamWindow::timedOut()
+void StreamWindow::timedOut()
 {
     inWindow = 0;
     const auto half = static_cast<std::uint16_t>(window / 2 > 1 ? window / 2 : 1);
@@ -48,3 +50,5 @@ void TStreamWindow::timedOut()
         break;
     }
 }
+
+} // namespace telmir

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace telmir {
+
 // The receiver's flow control: how many chunks each request asks for. The window grows
 // 1, 2, 4, 8 ... (phase 0) until the first time-out halves it; then it grows by one per
 // completed window (phase 1); a second time-out halves it once more, and from then on
@@ -8,13 +10,13 @@
 // a window that completed more than 100 ms faster than the one before. window is 16 bits and
 // stops growing at 65535: wrapped to 0 it would ask for nothing, stall the transfer until the
 // request timer and start again from 1.
-struct TStreamWindow {
+struct StreamWindow {
     std::uint8_t phase = 0;
     std::uint16_t window = 1;     // chunks asked for per request
     std::uint16_t inWindow = 0;   // new chunks since the last request
     std::uint16_t windowTime = 0; // ms the last completed window took (phase 2)
 
-    void reset() { *this = TStreamWindow(); }
+    void reset() { *this = StreamWindow(); }
     // A chunk not seen before arrived; true when it completes the window.
     bool countNew()
     {
@@ -26,3 +28,5 @@ struct TStreamWindow {
     // No request for the request interval: shrink.
     void timedOut();
 };
+
+} // namespace telmir

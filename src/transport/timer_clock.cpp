@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <chrono>
 
+namespace telmir {
+
 namespace {
 
-class TSystemClock final : public TTimerClock {
+class SystemClock final : public TimerClock {
 public:
     std::uint32_t now() const override
     {
@@ -19,28 +21,30 @@ public:
 
 } // namespace
 
-TTimerClock& TTimerClock::system()
+TimerClock& TimerClock::system()
 {
-    static TSystemClock clock;
+    static SystemClock clock;
     return clock;
 }
 
-void TManualClock::attach(TMultiTimer* list)
+void ManualClock::attach(TimerList* list)
 {
     std::lock_guard lock(mutex_);
     lists_.push_back(list);
 }
 
-void TManualClock::detach(TMultiTimer* list)
+void ManualClock::detach(TimerList* list)
 {
     std::lock_guard lock(mutex_);
     lists_.erase(std::remove(lists_.begin(), lists_.end(), list), lists_.end());
 }
 
-void TManualClock::advance(std::uint32_t milliseconds)
+void ManualClock::advance(std::uint32_t milliseconds)
 {
     std::lock_guard lock(mutex_); // a list cannot detach (be destroyed) while it is waited for
     now_ += milliseconds;
-    for (TMultiTimer* list : lists_)
+    for (TimerList* list : lists_)
         list->serveUpTo(now_);
 }
+
+} // namespace telmir

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace telmir {
+
 void formatIPv4(std::uint32_t address, char text[16])
 {
     in_addr value{};
@@ -27,19 +29,19 @@ bool parseIPv4(const QString& text, std::uint32_t& address)
     return true;
 }
 
-TUDPBase::TUDPBase()
+UdpEndpoint::UdpEndpoint()
 {
-    worker_ = std::make_unique<TCustomThread>([this] { receiveStep(); },
+    worker_ = std::make_unique<WorkerThread>([this] { receiveStep(); },
                                               [this] { return active_.load(); });
 }
 
-TUDPBase::~TUDPBase()
+UdpEndpoint::~UdpEndpoint()
 {
     Close();
     stopWorker();
 }
 
-void TUDPBase::stopWorker()
+void UdpEndpoint::stopWorker()
 {
     if (!worker_)
         return;
@@ -51,7 +53,7 @@ void TUDPBase::stopWorker()
     }
 }
 
-bool TUDPBase::Open(const QString& address, std::uint16_t port)
+bool UdpEndpoint::Open(const QString& address, std::uint16_t port)
 {
     if (active_)
         return false;
@@ -88,7 +90,7 @@ bool TUDPBase::Open(const QString& address, std::uint16_t port)
     return true;
 }
 
-void TUDPBase::Close()
+void UdpEndpoint::Close()
 {
     if (!active_.exchange(false))
         return;
@@ -106,7 +108,7 @@ void TUDPBase::Close()
     ::close(fd);
 }
 
-QString TUDPBase::localIP() const { return QString::fromLatin1(localIP_); }
+QString UdpEndpoint::localIP() const { return QString::fromLatin1(localIP_); }
 
 namespace {
 
@@ -124,7 +126,7 @@ int setSocketBuffer(int fd, int option, int bytes)
 
 } // namespace
 
-int TUDPBase::setReceiveBufferSize(int bytes)
+int UdpEndpoint::setReceiveBufferSize(int bytes)
 {
     // Beyond the system's limit only a privileged process gets what it asks for: try that
     // first, then the ordinary request (capped by the system).
@@ -137,9 +139,9 @@ int TUDPBase::setReceiveBufferSize(int bytes)
     return setSocketBuffer(socket_, SO_RCVBUF, bytes);
 }
 
-int TUDPBase::setSendBufferSize(int bytes) { return setSocketBuffer(socket_, SO_SNDBUF, bytes); }
+int UdpEndpoint::setSendBufferSize(int bytes) { return setSocketBuffer(socket_, SO_SNDBUF, bytes); }
 
-void TUDPBase::sendBuf(const QString& address, std::uint16_t port, const void* buffer, std::uint16_t length)
+void UdpEndpoint::sendBuf(const QString& address, std::uint16_t port, const void* buffer, std::uint16_t length)
 {
     std::uint32_t destination = 0;
     if (!parseIPv4(address, destination))
@@ -147,7 +149,7 @@ void TUDPBase::sendBuf(const QString& address, std::uint16_t port, const void* b
     sendBuf(destination, port, buffer, length);
 }
 
-void TUDPBase::sendBuf(std::uint32_t address, std::uint16_t port, const void* buffer, std::uint16_t length)
+void UdpEndpoint::sendBuf(std::uint32_t address, std::uint16_t port, const void* buffer, std::uint16_t length)
 {
     std::lock_guard lock(sendLock_);
     if (!active_ || length == 0 || socket_ < 0)
@@ -161,7 +163,7 @@ void TUDPBase::sendBuf(std::uint32_t address, std::uint16_t port, const void* bu
                    sizeof destination);
 }
 
-int TUDPBase::sendMessages(mmsghdr* messages, unsigned count)
+int UdpEndpoint::sendMessages(mmsghdr* messages, unsigned count)
 {
     std::lock_guard lock(sendLock_);
     if (!active_ || socket_ < 0) {
@@ -171,7 +173,7 @@ int TUDPBase::sendMessages(mmsghdr* messages, unsigned count)
     return ::sendmmsg(socket_, messages, count, MSG_NOSIGNAL);
 }
 
-void TUDPBase::receiveStep()
+void UdpEndpoint::receiveStep()
 {
     std::lock_guard lock(receiveLock_);
     const int fd = socket_;
@@ -183,7 +185,7 @@ void TUDPBase::receiveStep()
     }
 }
 
-void TUDPBase::receiveFrom(int socket)
+void UdpEndpoint::receiveFrom(int socket)
 {
     if (!buffer_)
         buffer_.reset(new char[ReceiveBufferBytes]);
@@ -193,14 +195,14 @@ void TUDPBase::receiveFrom(int socket)
                                      reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (count <= 0 || !active_)
         return;
-    TPeerAddress peer;
+    PeerAddress peer;
     peer.address = from.sin_addr.s_addr;
     peer.port = ntohs(from.sin_port);
     formatIPv4(peer.address, peer.IP);
     handOver(buffer_.get(), static_cast<std::uint16_t>(count), peer);
 }
 
-void TUDPBase::handOver(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
+void UdpEndpoint::handOver(const char* buffer, std::uint16_t length, const PeerAddress& peer)
 {
     try {
         doReceive(buffer, length, peer);
@@ -211,14 +213,16 @@ void TUDPBase::handOver(const char* buffer, std::uint16_t length, const TPeerAdd
     }
 }
 
-void TUDPBase::doReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
+void UdpEndpoint::doReceive(const char* buffer, std::uint16_t length, const PeerAddress& peer)
 {
     if (onReceive)
         onReceive(buffer, length, peer);
 }
 
-void TUDPBase::reportError(int kind, const QString& message)
+void UdpEndpoint::reportError(int kind, const QString& message)
 {
     if (onError)
         onError(kind, message);
 }
+
+} // namespace telmir

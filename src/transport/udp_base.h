@@ -10,9 +10,12 @@
 
 struct mmsghdr;
 
+namespace telmir {
+
+
 // The address of the other side of one datagram. The text is kept in a fixed array so that
 // receiving allocates nothing per datagram.
-struct TPeerAddress {
+struct PeerAddress {
     char IP[16] = {};         // dotted IPv4, at most 15 characters
     std::uint16_t port = 0;   // host order
     std::uint32_t address = 0; // IPv4 address in network order, for fast comparison
@@ -22,20 +25,20 @@ struct TPeerAddress {
 
 // One IPv4 UDP socket and a worker that receives on it. It knows nothing of what datagrams
 // mean: every received datagram of at least one byte goes to doReceive with its sender.
-class TUDPBase {
+class UdpEndpoint {
 public:
     // error kinds: 0 the socket library cannot start (never on this platform), 1 while
     // sending, 2 while receiving or handing a datagram up.
     using ErrorCallback = std::function<void(int kind, const QString& message)>;
     using ReceiveCallback =
-        std::function<void(const char* buffer, std::uint16_t length, const TPeerAddress& peer)>;
+        std::function<void(const char* buffer, std::uint16_t length, const PeerAddress& peer)>;
 
     static constexpr int ReceiveBufferBytes = 65535;
 
-    TUDPBase();
-    virtual ~TUDPBase();
-    TUDPBase(const TUDPBase&) = delete;
-    TUDPBase& operator=(const TUDPBase&) = delete;
+    UdpEndpoint();
+    virtual ~UdpEndpoint();
+    UdpEndpoint(const UdpEndpoint&) = delete;
+    UdpEndpoint& operator=(const UdpEndpoint&) = delete;
 
     // Binds "0.0.0.0" (any, letter case ignored) or a dotted address, no name lookup.
     // False when already open or when the socket cannot be created or bound.
@@ -55,14 +58,14 @@ public:
 
 protected:
     // Called on the receive thread for every datagram of at least one byte.
-    virtual void doReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
+    virtual void doReceive(const char* buffer, std::uint16_t length, const PeerAddress& peer);
     // Called by Open with the bound socket, before the endpoint becomes active.
     virtual void opened(int socket) {}
     // Waits for datagrams on `socket` and hands each to handOver. The default takes one
     // datagram per call; a subclass may take many (recvmmsg). Runs under the receive lock.
     virtual void receiveFrom(int socket);
     // callsSoFar doReceive, reporting an error raised inside it with kind 2.
-    void handOver(const char* buffer, std::uint16_t length, const TPeerAddress& peer);
+    void handOver(const char* buffer, std::uint16_t length, const PeerAddress& peer);
     void reportError(int kind, const QString& message);
     int setSendBufferSize(int bytes);
     int Socket() const { return socket_; }
@@ -81,7 +84,7 @@ private:
     int pendingClose_ = -1; // a socket closed from inside a receive step, released after it
     std::mutex receiveLock_;
     std::mutex sendLock_;
-    std::unique_ptr<TCustomThread> worker_;
+    std::unique_ptr<WorkerThread> worker_;
     char localIP_[16] = {};
     std::uint16_t localPort_ = 0;
     std::unique_ptr<char[]> buffer_;
@@ -91,3 +94,5 @@ private:
 void formatIPv4(std::uint32_t address, char text[16]);
 // Dotted text to an IPv4 address in network order; false for anything else.
 bool parseIPv4(const QString& text, std::uint32_t& address);
+
+} // namespace telmir

@@ -3,6 +3,8 @@
 #include <QUuid>
 #include <cstring>
 
+namespace telmir {
+
 using namespace packet;
 
 namespace {
@@ -20,16 +22,16 @@ std::uint16_t portOf(std::uint64_t packed) { return static_cast<std::uint16_t>(p
 
 } // namespace
 
-TUDPServer::TUDPServer(TTimerClock& clock)
+DatagramChannel::DatagramChannel(TimerClock& clock)
     : identifier_(QUuid::createUuid().toString(QUuid::Id128).toUpper()), timers_(clock)
 {
-    keepAliveTimer_ = timers_.addTimer(KeepAliveInterval, [this](TTimerItem&) { keepAliveFired(); });
-    replyTimer_ = timers_.addTimer(ReplyInterval, [this](TTimerItem& item) { replyFired(item); });
+    keepAliveTimer_ = timers_.addTimer(KeepAliveInterval, [this](TimerItem&) { keepAliveFired(); });
+    replyTimer_ = timers_.addTimer(ReplyInterval, [this](TimerItem& item) { replyFired(item); });
 }
 
-TUDPServer::~TUDPServer() { stopThreads(); }
+DatagramChannel::~DatagramChannel() { stopThreads(); }
 
-void TUDPServer::stopThreads()
+void DatagramChannel::stopThreads()
 {
     silent_ = true;
     Close();
@@ -37,14 +39,14 @@ void TUDPServer::stopThreads()
     timers_.stop();
 }
 
-void TUDPServer::opened(int socket)
+void DatagramChannel::opened(int socket)
 {
     grantedReceiveBuffer_ = setReceiveBufferSize(socketBufferBytes);
     setSendBufferSize(socketBufferBytes);
-    TDatagramInbox::enableCoalescing(socket);
+    DatagramInbox::enableCoalescing(socket);
 }
 
-QString TUDPServer::peerIP() const
+QString DatagramChannel::peerIP() const
 {
     const std::uint64_t peer = peer_;
     if (peer == 0)
@@ -54,16 +56,16 @@ QString TUDPServer::peerIP() const
     return QString::fromLatin1(text);
 }
 
-std::uint16_t TUDPServer::peerPort() const { return portOf(peer_); }
+std::uint16_t DatagramChannel::peerPort() const { return portOf(peer_); }
 
-void TUDPServer::setPeer(std::uint32_t address, std::uint16_t port) { peer_ = packAddress(address, port); }
+void DatagramChannel::setPeer(std::uint32_t address, std::uint16_t port) { peer_ = packAddress(address, port); }
 
-bool TUDPServer::isPeer(const TPeerAddress& from) const
+bool DatagramChannel::isPeer(const PeerAddress& from) const
 {
     return peer_ == packAddress(from.address, from.port);
 }
 
-bool TUDPServer::acceptsSender(const TPeerAddress& from) const
+bool DatagramChannel::acceptsSender(const PeerAddress& from) const
 {
     const std::uint64_t expected = expected_;
     if ((expected & ExpectAddress) && addressOf(expected) != from.address)
@@ -71,14 +73,14 @@ bool TUDPServer::acceptsSender(const TPeerAddress& from) const
     return !(expected & ExpectPort) || portOf(expected) == from.port;
 }
 
-void TUDPServer::expectPeer(const QString& address)
+void DatagramChannel::expectPeer(const QString& address)
 {
     std::uint32_t value = 0;
     if (!connected_ && parseIPv4(address, value))
         expected_ = ExpectAddress | packAddress(value, 0);
 }
 
-void TUDPServer::Connect(const QString& address, std::uint16_t port)
+void DatagramChannel::Connect(const QString& address, std::uint16_t port)
 {
     std::uint32_t value = 0;
     if (!active() || connected_ || !parseIPv4(address, value))
@@ -88,7 +90,7 @@ void TUDPServer::Connect(const QString& address, std::uint16_t port)
     sendTypeTo(packet::Connect, value, port);
 }
 
-void TUDPServer::becomeConnected()
+void DatagramChannel::becomeConnected()
 {
     timers_.setTimer(keepAliveTimer_, true);
     const std::uint64_t peer = peer_;
@@ -96,7 +98,7 @@ void TUDPServer::becomeConnected()
     connected_ = true;
 }
 
-void TUDPServer::disconnect()
+void DatagramChannel::disconnect()
 {
     if (!connected_.exchange(false))
         return;
@@ -106,13 +108,13 @@ void TUDPServer::disconnect()
         onDisconnected(*this);
 }
 
-void TUDPServer::Close()
+void DatagramChannel::Close()
 {
     disconnect();
-    TUDPBase::Close();
+    UdpEndpoint::Close();
 }
 
-void TUDPServer::sendData(const void* buffer, std::uint16_t length)
+void DatagramChannel::sendData(const void* buffer, std::uint16_t length)
 {
     const std::uint64_t peer = peer_;
     if (!active() || peer == 0 || length > MaxDataBytes)
@@ -125,28 +127,28 @@ void TUDPServer::sendData(const void* buffer, std::uint16_t length)
     sendBuf(addressOf(peer), portOf(peer), packet, static_cast<std::uint16_t>(HeaderBytes + length));
 }
 
-void TUDPServer::sendPacket(const char* packet, unsigned length)
+void DatagramChannel::sendPacket(const char* packet, unsigned length)
 {
     const std::uint64_t peer = peer_;
     if (connected_)
         sendBuf(addressOf(peer), portOf(peer), packet, static_cast<std::uint16_t>(length));
 }
 
-void TUDPServer::sendType(std::uint8_t type)
+void DatagramChannel::sendType(std::uint8_t type)
 {
     char packet[HeaderBytes];
     writeHeader(packet, type, 0);
     sendPacket(packet, sizeof packet);
 }
 
-void TUDPServer::sendTypeTo(std::uint8_t type, std::uint32_t address, std::uint16_t port)
+void DatagramChannel::sendTypeTo(std::uint8_t type, std::uint32_t address, std::uint16_t port)
 {
     char packet[HeaderBytes];
     writeHeader(packet, type, 0);
     sendBuf(address, port, packet, sizeof packet);
 }
 
-void TUDPServer::queuePacket(TChannelLock&, const char* head, unsigned headLength, const void* data,
+void DatagramChannel::queuePacket(ChannelLock&, const char* head, unsigned headLength, const void* data,
                              unsigned dataLength)
 {
     if (!connected_)
@@ -157,7 +159,7 @@ void TUDPServer::queuePacket(TChannelLock&, const char* head, unsigned headLengt
     outbox_.add(addressOf(peer), portOf(peer), head, headLength, data, dataLength);
 }
 
-void TUDPServer::queueTypeTo(TChannelLock&, std::uint8_t type, std::uint32_t address, std::uint16_t port)
+void DatagramChannel::queueTypeTo(ChannelLock&, std::uint8_t type, std::uint32_t address, std::uint16_t port)
 {
     char packet[HeaderBytes];
     writeHeader(packet, type, 0);
@@ -166,39 +168,39 @@ void TUDPServer::queueTypeTo(TChannelLock&, std::uint8_t type, std::uint32_t add
     outbox_.add(address, port, packet, sizeof packet);
 }
 
-void TUDPServer::queueType(TChannelLock& lock, std::uint8_t type)
+void DatagramChannel::queueType(ChannelLock& lock, std::uint8_t type)
 {
     char packet[HeaderBytes];
     writeHeader(packet, type, 0);
     queuePacket(lock, packet, sizeof packet);
 }
 
-void TUDPServer::flushOutbox()
+void DatagramChannel::flushOutbox()
 {
     if (outbox_.empty())
         return;
     outbox_.flush([this](mmsghdr* messages, unsigned count) { return sendMessages(messages, count); });
 }
 
-void TUDPServer::reportErrorUnlocked(TChannelLock& lock, int kind, const QString& message)
+void DatagramChannel::reportErrorUnlocked(ChannelLock& lock, int kind, const QString& message)
 {
     if (onError)
         lock.callOut([&] { reportError(kind, message); });
 }
 
-void TUDPServer::doReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer)
+void DatagramChannel::doReceive(const char* buffer, std::uint16_t length, const PeerAddress& peer)
 {
-    TChannelLock lock(*this);
+    ChannelLock lock(*this);
     handleDatagram(buffer, length, peer, lock);
 }
 
-void TUDPServer::receiveFrom(int socket)
+void DatagramChannel::receiveFrom(int socket)
 {
     const unsigned messages = inbox_.receive(socket);
     if (!messages || !active())
         return;
-    TChannelLock lock(*this);
-    inbox_.forEachDatagram(messages, [&](const char* data, std::uint16_t size, const TPeerAddress& from) {
+    ChannelLock lock(*this);
+    inbox_.forEachDatagram(messages, [&](const char* data, std::uint16_t size, const PeerAddress& from) {
         try {
             handleDatagram(data, size, from, lock);
         } catch (const std::exception& error) {
@@ -209,10 +211,10 @@ void TUDPServer::receiveFrom(int socket)
     });
 }
 
-void TUDPServer::handleDatagram(const char* data, std::uint16_t size, const TPeerAddress& from,
-                                TChannelLock& lock)
+void DatagramChannel::handleDatagram(const char* data, std::uint16_t size, const PeerAddress& from,
+                                ChannelLock& lock)
 {
-    TPacket packet;
+    Packet packet;
     if (!parsePacket(data, size, packet) || !acceptsSender(from)) {
         ++dropped_;
         return;
@@ -255,7 +257,7 @@ void TUDPServer::handleDatagram(const char* data, std::uint16_t size, const TPee
     }
 }
 
-void TUDPServer::keepAliveFired()
+void DatagramChannel::keepAliveFired()
 {
     if (!connected_)
         return;
@@ -264,7 +266,7 @@ void TUDPServer::keepAliveFired()
     sendType(Ping);
 }
 
-void TUDPServer::replyFired(TTimerItem& item)
+void DatagramChannel::replyFired(TimerItem& item)
 {
     item.count = static_cast<std::uint16_t>(item.count + 1);
     if (item.count > 2) {
@@ -274,3 +276,5 @@ void TUDPServer::replyFired(TTimerItem& item)
     timers_.setTimer(keepAliveTimer_, false);
     sendType(Ping);
 }
+
+} // namespace telmir

@@ -12,6 +12,8 @@
 #include <functional>
 #include <mutex>
 
+namespace telmir {
+
 // A point-to-point channel over one UDP socket: a three-datagram handshake binds it to one
 // peer, keep-alive pings notice a peer that has gone, and small typed packets carry the
 // traffic. Sessions open it on "0.0.0.0" with port 0, announce localPort, and the side that
@@ -26,18 +28,18 @@
 //
 // Safety: once connected, or after Connect or expectPeer, datagrams from any other address
 // are dropped, connect packets included; short or inconsistent packets are dropped.
-class TUDPServer : public TUDPBase {
+class DatagramChannel : public UdpEndpoint {
 public:
-    using DisconnectedCallback = std::function<void(TUDPServer& sender)>;
+    using DisconnectedCallback = std::function<void(DatagramChannel& sender)>;
     using DataCallback =
-        std::function<void(const char* payload, std::uint16_t length, const TPeerAddress& peer)>;
+        std::function<void(const char* payload, std::uint16_t length, const PeerAddress& peer)>;
 
     static constexpr std::uint16_t KeepAliveInterval = 5000; // ms of silence before a ping
     static constexpr std::uint16_t ReplyInterval = 1500;     // ms to wait for each pong
     static constexpr std::uint16_t MaxDataBytes = 65504;     // sendData payload limit
 
-    explicit TUDPServer(TTimerClock& clock = TTimerClock::system());
-    ~TUDPServer() override;
+    explicit DatagramChannel(TimerClock& clock = TimerClock::system());
+    ~DatagramChannel() override;
 
     // Only when open and not connected: the peer becomes address:port (only datagrams from
     // there are accepted from now on) and one connect packet goes there. No retry.
@@ -72,12 +74,12 @@ public:
 protected:
     // The channel lock, one per channel, held around packet handling, timer callbacks and
     // the sending operations. Packets queued while holding it leave when it is released.
-    class TChannelLock {
+    class ChannelLock {
     public:
-        explicit TChannelLock(TUDPServer& channel) : channel_(channel), lock_(channel.channelMutex_) {}
-        ~TChannelLock() { channel_.flushOutbox(); }
-        TChannelLock(const TChannelLock&) = delete;
-        TChannelLock& operator=(const TChannelLock&) = delete;
+        explicit ChannelLock(DatagramChannel& channel) : channel_(channel), lock_(channel.channelMutex_) {}
+        ~ChannelLock() { channel_.flushOutbox(); }
+        ChannelLock(const ChannelLock&) = delete;
+        ChannelLock& operator=(const ChannelLock&) = delete;
 
         // Sends what is queued, releases the lock for `call` (a callback of the owner) and
         // takes it again; the caller must expect the channel's state to have moved meanwhile.
@@ -88,57 +90,57 @@ protected:
                 return;
             channel_.flushOutbox();
             lock_.unlock();
-            struct TRelock {
+            struct Relock {
                 std::unique_lock<std::mutex>& lock;
-                ~TRelock() { lock.lock(); }
+                ~Relock() { lock.lock(); }
             } relock{lock_};
             call();
         }
 
     private:
-        TUDPServer& channel_;
+        DatagramChannel& channel_;
         std::unique_lock<std::mutex> lock_;
     };
 
     // Stream packets (types 6 to 11) and unknown types, under the channel lock.
-    virtual void handleStreamPacket(const packet::TPacket& packet, TChannelLock& lock) {}
+    virtual void handleStreamPacket(const packet::Packet& packet, ChannelLock& lock) {}
 
     // Queues a packet to the peer while the channel is connected: the head (at most
-    // TDatagramOutbox::HeadBytes) is copied, `data` must stay valid while the lock is held.
-    void queuePacket(TChannelLock& lock, const char* head, unsigned headLength,
+    // DatagramOutbox::HeadBytes) is copied, `data` must stay valid while the lock is held.
+    void queuePacket(ChannelLock& lock, const char* head, unsigned headLength,
                      const void* data = nullptr, unsigned dataLength = 0);
-    void queueType(TChannelLock& lock, std::uint8_t type);
+    void queueType(ChannelLock& lock, std::uint8_t type);
     // Queues an empty packet to an explicit address, connected or not.
-    void queueTypeTo(TChannelLock& lock, std::uint8_t type, std::uint32_t address, std::uint16_t port);
+    void queueTypeTo(ChannelLock& lock, std::uint8_t type, std::uint32_t address, std::uint16_t port);
     // Sends a built packet to the peer now, while connected (any thread, no lock needed).
     void sendPacket(const char* packet, unsigned length);
     void sendType(std::uint8_t type);
     // Reports an error from under the channel lock, with the lock released.
-    void reportErrorUnlocked(TChannelLock& lock, int kind, const QString& message);
+    void reportErrorUnlocked(ChannelLock& lock, int kind, const QString& message);
     void countDropped() { ++dropped_; }
     // Sends what is queued under the lock now (before reusing memory that queued packets use).
-    void flushQueued(TChannelLock&) { flushOutbox(); }
+    void flushQueued(ChannelLock&) { flushOutbox(); }
 
-    TMultiTimer& timers() { return timers_; }
-    TPacketPool& pool() { return pool_; }
+    TimerList& timers() { return timers_; }
+    PacketPool& pool() { return pool_; }
     // Closes the socket without callbacks and stops the receive and timer threads. Every
     // derived destructor calls it first; calling it again does nothing.
     void stopThreads();
 
-    void doReceive(const char* buffer, std::uint16_t length, const TPeerAddress& peer) override;
+    void doReceive(const char* buffer, std::uint16_t length, const PeerAddress& peer) override;
     void receiveFrom(int socket) override;
     void opened(int socket) override;
 
 private:
-    void handleDatagram(const char* data, std::uint16_t size, const TPeerAddress& from, TChannelLock& lock);
-    bool acceptsSender(const TPeerAddress& from) const;
-    bool isPeer(const TPeerAddress& from) const;
+    void handleDatagram(const char* data, std::uint16_t size, const PeerAddress& from, ChannelLock& lock);
+    bool acceptsSender(const PeerAddress& from) const;
+    bool isPeer(const PeerAddress& from) const;
     void setPeer(std::uint32_t address, std::uint16_t port);
     void becomeConnected();
     void sendTypeTo(std::uint8_t type, std::uint32_t address, std::uint16_t port);
     void flushOutbox();
     void keepAliveFired();
-    void replyFired(TTimerItem& item);
+    void replyFired(TimerItem& item);
 
     QString identifier_;
     std::atomic<std::uint64_t> peer_{0};     // address << 16 | port
@@ -148,10 +150,12 @@ private:
     std::atomic<std::uint64_t> dropped_{0};
     std::atomic<int> grantedReceiveBuffer_{0};
     std::mutex channelMutex_;
-    TDatagramOutbox outbox_;
-    TDatagramInbox inbox_;
-    TPacketPool pool_;
-    TMultiTimer timers_;
-    TTimerItem* keepAliveTimer_;
-    TTimerItem* replyTimer_;
+    DatagramOutbox outbox_;
+    DatagramInbox inbox_;
+    PacketPool pool_;
+    TimerList timers_;
+    TimerItem* keepAliveTimer_;
+    TimerItem* replyTimer_;
 };
+
+} // namespace telmir

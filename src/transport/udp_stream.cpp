@@ -1,5 +1,7 @@
 #include "udp_stream.h"
 
+namespace telmir {
+
 using namespace packet;
 
 namespace {
@@ -13,89 +15,89 @@ constexpr int DatagramOverheadBytes = 1024;
 
 } // namespace
 
-TUDPStream::TUDPStream(TTimerClock& clock) : TUDPServer(clock)
+StreamChannel::StreamChannel(TimerClock& clock) : DatagramChannel(clock)
 {
-    requestTimer_ = timers().addTimer(RequestInterval, [this](TTimerItem&) { requestFired(); });
-    progressTimer_ = timers().addTimer(ProgressInterval, [this](TTimerItem&) { progressFired(); });
-    resendTimer_ = timers().addTimer(ResendCheckMs, [this](TTimerItem&) { resendFired(); });
-    headerTimer_ = timers().addTimer(HeaderInterval, [this](TTimerItem&) { headerFired(); });
+    requestTimer_ = timers().addTimer(RequestInterval, [this](TimerItem&) { requestFired(); });
+    progressTimer_ = timers().addTimer(ProgressInterval, [this](TimerItem&) { progressFired(); });
+    resendTimer_ = timers().addTimer(ResendCheckMs, [this](TimerItem&) { resendFired(); });
+    headerTimer_ = timers().addTimer(HeaderInterval, [this](TimerItem&) { headerFired(); });
     // After the request timer, so that a request made by its time-out counts as the latest.
-    repeatTimer_ = timers().addTimer(RepeatCheckMs, [this](TTimerItem&) { repeatRequestFired(); });
+    repeatTimer_ = timers().addTimer(RepeatCheckMs, [this](TimerItem&) { repeatRequestFired(); });
 }
 
-TUDPStream::~TUDPStream()
+StreamChannel::~StreamChannel()
 {
     stopThreads(); // before the objects below go
     sink_.abandon();
     source_.clear();
 }
 
-void TUDPStream::opened(int socket)
+void StreamChannel::opened(int socket)
 {
-    TUDPServer::opened(socket);
+    DatagramChannel::opened(socket);
     // As many chunks in flight as the receive buffer holds (the peer runs this code too).
     const int perChunk = DefaultChunkSize + 7 + DatagramOverheadBytes;
     pacer_.setLimit(static_cast<std::uint32_t>(grantedReceiveBuffer() / perChunk));
 }
 
-void TUDPStream::disconnect()
+void StreamChannel::disconnect()
 {
     timers().setTimer(requestTimer_, false);
-    TUDPServer::disconnect();
+    DatagramChannel::disconnect();
 }
 
-std::uint16_t TUDPStream::chunkSize() const { return chunkSize_; }
+std::uint16_t StreamChannel::chunkSize() const { return chunkSize_; }
 
-void TUDPStream::setChunkSize(std::uint16_t chunkSize)
+void StreamChannel::setChunkSize(std::uint16_t chunkSize)
 {
     if (chunkSize > 0 && chunkSize <= MaxChunkSize)
         chunkSize_ = chunkSize;
 }
 
-QByteArray TUDPStream::name() const
+QByteArray StreamChannel::name() const
 {
-    auto* self = const_cast<TUDPStream*>(this);
-    TChannelLock lock(*self);
+    auto* self = const_cast<StreamChannel*>(this);
+    ChannelLock lock(*self);
     return name_;
 }
 
-std::uint8_t TUDPStream::phase() const
+std::uint8_t StreamChannel::phase() const
 {
-    TChannelLock lock(*const_cast<TUDPStream*>(this));
+    ChannelLock lock(*const_cast<StreamChannel*>(this));
     return window_.phase;
 }
 
-std::uint16_t TUDPStream::window() const
+std::uint16_t StreamChannel::window() const
 {
-    TChannelLock lock(*const_cast<TUDPStream*>(this));
+    ChannelLock lock(*const_cast<StreamChannel*>(this));
     return window_.window;
 }
 
-std::uint32_t TUDPStream::Received() const
+std::uint32_t StreamChannel::Received() const
 {
-    TChannelLock lock(*const_cast<TUDPStream*>(this));
+    ChannelLock lock(*const_cast<StreamChannel*>(this));
     return received_;
 }
 
-std::uint32_t TUDPStream::acknowledged() const
+std::uint32_t StreamChannel::acknowledged() const
 {
-    TChannelLock lock(*const_cast<TUDPStream*>(this));
+    ChannelLock lock(*const_cast<StreamChannel*>(this));
     return acknowledged_;
 }
 
-TUDPStream::TStatistics TUDPStream::statistics() const
+StreamChannel::Statistics StreamChannel::statistics() const
 {
-    TChannelLock lock(*const_cast<TUDPStream*>(this));
+    ChannelLock lock(*const_cast<StreamChannel*>(this));
     return statistics_;
 }
 
-bool TUDPStream::Sending() const
+bool StreamChannel::Sending() const
 {
-    TChannelLock lock(*const_cast<TUDPStream*>(this));
+    ChannelLock lock(*const_cast<StreamChannel*>(this));
     return sending_;
 }
 
-void TUDPStream::handleStreamPacket(const TPacket& packet, TChannelLock& lock)
+void StreamChannel::handleStreamPacket(const Packet& packet, ChannelLock& lock)
 {
     switch (packet.type) {
     case ObjectHeader:
@@ -123,26 +125,26 @@ void TUDPStream::handleStreamPacket(const TPacket& packet, TChannelLock& lock)
 }
 
 // The progress timer runs while an object travels in either direction.
-void TUDPStream::updateProgressTimer()
+void StreamChannel::updateProgressTimer()
 {
-    const bool needed = sending_ || receiveState_ == TReceiveState::Receiving;
+    const bool needed = sending_ || receiveState_ == ReceiveState::Receiving;
     if (needed != progressTimer_->enabled.load())
         timers().setTimer(progressTimer_, needed);
 }
 
 namespace {
 
-struct TProgress {
+struct Progress {
     std::uint32_t position = 0;
     std::uint32_t count = 0;
     std::uint64_t speed = 0;
 };
 
 // Scales so that position and count fit a progress bar of at most 65535 steps.
-TProgress scaleProgress(std::uint32_t chunks, std::uint32_t done, std::uint32_t sinceReport,
+Progress scaleProgress(std::uint32_t chunks, std::uint32_t done, std::uint32_t sinceReport,
                         std::uint16_t chunkSize)
 {
-    TProgress progress;
+    Progress progress;
     progress.speed = std::uint64_t(chunkSize) * sinceReport * 2;
     if (chunks == 0)
         return progress;
@@ -154,11 +156,11 @@ TProgress scaleProgress(std::uint32_t chunks, std::uint32_t done, std::uint32_t 
 
 } // namespace
 
-void TUDPStream::progressFired()
+void StreamChannel::progressFired()
 {
-    TChannelLock lock(*this);
-    const TProgress sent = scaleProgress(sendLayout_.count, acknowledged_, ackedSinceReport_, sendLayout_.chunkSize);
-    const TProgress received =
+    ChannelLock lock(*this);
+    const Progress sent = scaleProgress(sendLayout_.count, acknowledged_, ackedSinceReport_, sendLayout_.chunkSize);
+    const Progress received =
         scaleProgress(receiveLayout_.count, received_, receivedSinceReport_, receiveLayout_.chunkSize);
     ackedSinceReport_ = 0;
     receivedSinceReport_ = 0;
@@ -169,3 +171,5 @@ void TUDPStream::progressFired()
             onReceiveProgress(received.position, received.count, received.speed);
     });
 }
+
+} // namespace telmir

@@ -12,10 +12,12 @@
 #include <functional>
 #include <vector>
 
+namespace telmir {
+
 // Moves whole objects over a connected channel: an in-memory object (a picture, a screen
 // update, a video frame) with sendStream, or a file with sendFile. One object travels in each
 // direction at a time. The object is cut into chunks of chunkSize bytes; the receiver asks for
-// windows of chunks (see TStreamWindow) and acknowledges each one; when it has them all it
+// windows of chunks (see StreamWindow) and acknowledges each one; when it has them all it
 // says so, the sender confirms, and both sides get their callback.
 //
 // Use from the user-interface thread: Open, Connect (or wait for the peer to connect),
@@ -37,13 +39,13 @@
 //   reported through onError (kind 1). The slot is free again: the next object may be sent.
 // - onSendProgress / onReceiveProgress (timer thread, every 500 ms while objects travel):
 //   position and count scaled to at most 65535, and the speed in bytes per second.
-// - onData, onDisconnected, onError: see TUDPServer.
-class TUDPStream : public TUDPServer {
+// - onData, onDisconnected, onError: see DatagramChannel.
+class StreamChannel : public DatagramChannel {
 public:
-    using SendDoneCallback = std::function<void(TUDPStream& sender)>;
-    using SendFailedCallback = std::function<void(TUDPStream& sender, const QString& reason)>;
-    using FileBeginCallback = std::function<bool(TUDPStream& sender, QString& path, std::uint64_t size)>;
-    using ReceiveDoneCallback = std::function<void(TUDPStream& sender, const QByteArray* object)>;
+    using SendDoneCallback = std::function<void(StreamChannel& sender)>;
+    using SendFailedCallback = std::function<void(StreamChannel& sender, const QString& reason)>;
+    using FileBeginCallback = std::function<bool(StreamChannel& sender, QString& path, std::uint64_t size)>;
+    using ReceiveDoneCallback = std::function<void(StreamChannel& sender, const QByteArray* object)>;
     using ProgressCallback = std::function<void(std::uint32_t position, std::uint32_t count, std::uint64_t speed)>;
 
     static constexpr std::uint16_t DefaultChunkSize = 984;
@@ -59,8 +61,8 @@ public:
     static constexpr std::uint32_t MaxReceiveChunks = 1u << 23;
     std::uint64_t maxMemoryObjectBytes = 64ull << 20;
 
-    explicit TUDPStream(TTimerClock& clock = TTimerClock::system());
-    ~TUDPStream() override;
+    explicit StreamChannel(TimerClock& clock = TimerClock::system());
+    ~StreamChannel() override;
 
     // Copies `content` as the next object to send, named `name`.
     bool sendStream(const QByteArray& content, const QByteArray& name);
@@ -76,14 +78,14 @@ public:
     QByteArray name() const;
 
     // How often each way of making good a loss was taken, for diagnostics.
-    struct TStatistics {
+    struct Statistics {
         std::uint64_t requestTimeouts = 0;  // receiver: no request for the request interval
         std::uint64_t repeatedRequests = 0; // receiver: asked again after a short silence
         std::uint64_t overtakenResends = 0; // sender: a chunk overtaken three times
         std::uint64_t stallResends = 0;     // sender: chunks in flight sent again after silence
         std::uint64_t headerRepeats = 0;
     };
-    TStatistics statistics() const;
+    Statistics statistics() const;
 
     // Flow-control state, for tests and diagnostics.
     std::uint8_t phase() const;
@@ -100,23 +102,23 @@ public:
     ProgressCallback onReceiveProgress;
 
 protected:
-    void handleStreamPacket(const packet::TPacket& packet, TChannelLock& lock) override;
+    void handleStreamPacket(const packet::Packet& packet, ChannelLock& lock) override;
     void opened(int socket) override;
 
 private:
-    enum class TReceiveState { Idle, Receiving, Complete };
+    enum class ReceiveState { Idle, Receiving, Complete };
 
     // sending side (udp_stream_send.cpp)
-    bool sendObject(TChannelLock& lock, const QByteArray& name, QString& error);
-    void queueHeader(TChannelLock& lock);
-    void handleRequest(const packet::TPacket& packet, TChannelLock& lock);
-    void handleAck(const packet::TPacket& packet, TChannelLock& lock);
-    void handleObjectComplete(TChannelLock& lock);
-    void pump(TChannelLock& lock);
-    bool queueChunk(TChannelLock& lock, std::uint32_t index);
+    bool sendObject(ChannelLock& lock, const QByteArray& name, QString& error);
+    void queueHeader(ChannelLock& lock);
+    void handleRequest(const packet::Packet& packet, ChannelLock& lock);
+    void handleAck(const packet::Packet& packet, ChannelLock& lock);
+    void handleObjectComplete(ChannelLock& lock);
+    void pump(ChannelLock& lock);
+    bool queueChunk(ChannelLock& lock, std::uint32_t index);
     void failSend(const QString& message);
     // Reports a send failure recorded while handling, once the handling is done.
-    void reportSendFailure(TChannelLock& lock);
+    void reportSendFailure(ChannelLock& lock);
     void endSend();
     void resendFired();
     void headerFired();
@@ -126,15 +128,15 @@ private:
     }
 
     // receiving side (udp_stream_receive.cpp)
-    void handleHeader(const packet::TPacket& packet, TChannelLock& lock);
-    bool isRepeatedHeader(const TChunkLayout& layout, const char* name, std::uint16_t nameLength) const;
-    void handleChunk(const packet::TPacket& packet, TChannelLock& lock);
-    void handleCompletionAck(TChannelLock& lock);
-    void requestChunks(TChannelLock& lock, std::uint32_t start);
-    void sendRequest(TChannelLock& lock, std::uint16_t window, std::uint32_t start);
-    void sendComplete(TChannelLock& lock);
-    void finishReceive(TChannelLock& lock);
-    void failReceive(TChannelLock& lock, const QString& message);
+    void handleHeader(const packet::Packet& packet, ChannelLock& lock);
+    bool isRepeatedHeader(const ChunkLayout& layout, const char* name, std::uint16_t nameLength) const;
+    void handleChunk(const packet::Packet& packet, ChannelLock& lock);
+    void handleCompletionAck(ChannelLock& lock);
+    void requestChunks(ChannelLock& lock, std::uint32_t start);
+    void sendRequest(ChannelLock& lock, std::uint16_t window, std::uint32_t start);
+    void sendComplete(ChannelLock& lock);
+    void finishReceive(ChannelLock& lock);
+    void failReceive(ChannelLock& lock, const QString& message);
     std::uint32_t restartIndex() const;
     void requestFired();
     void repeatRequestFired();
@@ -144,17 +146,17 @@ private:
 
     std::atomic<std::uint16_t> chunkSize_{DefaultChunkSize};
 
-    TTimerItem* requestTimer_;
-    TTimerItem* progressTimer_;
-    TTimerItem* resendTimer_;
-    TTimerItem* headerTimer_;
-    TTimerItem* repeatTimer_;
+    TimerItem* requestTimer_;
+    TimerItem* progressTimer_;
+    TimerItem* resendTimer_;
+    TimerItem* headerTimer_;
+    TimerItem* repeatTimer_;
 
     // sending side
     bool sending_ = false;
-    TChunkSource source_;
+    ChunkSource source_;
     QByteArray sendName_;
-    TChunkLayout sendLayout_;
+    ChunkLayout sendLayout_;
     std::vector<std::uint8_t> sendStates_; // 0 not sent, 1 sent, 3 acknowledged
     std::uint32_t sentOnce_ = 0;           // chunks sent at least once
     std::uint32_t acknowledged_ = 0;
@@ -163,25 +165,27 @@ private:
     int headerTries_ = 0;          // headers sent for the object so far
     std::uint32_t serveNext_ = 0;
     std::uint32_t serveLeft_ = 0;  // chunks the last request still asks for
-    TSendPacer pacer_;
+    SendPacer pacer_;
     std::uint32_t lastProgressTick_ = 0;
     std::uint32_t resendAfterMs_ = 0;
     std::uint32_t stalls_ = 0; // in a row, without an acknowledgement between
     QString sendFailure_;
 
     // receiving side
-    TReceiveState receiveState_ = TReceiveState::Idle;
+    ReceiveState receiveState_ = ReceiveState::Idle;
     std::uint64_t receiveGeneration_ = 0; // counts headers taken
     QByteArray name_;
-    TChunkLayout receiveLayout_;
+    ChunkLayout receiveLayout_;
     std::vector<std::uint8_t> receiveStates_; // 0 missing, 3 received
     std::uint32_t received_ = 0;
     std::uint32_t receivedSinceReport_ = 0;
     std::uint32_t lowestMissing_ = 0;
     std::uint32_t lastArrival_ = 0;   // tick of the last chunk, or of the last request
     std::uint32_t repeatAfterMs_ = 0; // silence after which the request is repeated
-    TStreamWindow window_;
-    TChunkSink sink_;
+    StreamWindow window_;
+    ChunkSink sink_;
 
-    TStatistics statistics_;
+    Statistics statistics_;
 };
+
+} // namespace telmir

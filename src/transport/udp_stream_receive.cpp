@@ -1,6 +1,8 @@
-// The receiving side of TUDPStream: object headers, chunks, the request window and its timer,
+// The receiving side of StreamChannel: object headers, chunks, the request window and its timer,
 // and completion.
 #include "udp_stream.h"
+
+namespace telmir {
 
 using namespace packet;
 
@@ -15,7 +17,7 @@ constexpr std::uint32_t LastRepeatMs = 160;
 
 } // namespace
 
-void TUDPStream::handleHeader(const TPacket& packet, TChannelLock& lock)
+void StreamChannel::handleHeader(const Packet& packet, ChannelLock& lock)
 {
     if (packet.length < ObjectHeaderFixedBytes) {
         countDropped();
@@ -25,9 +27,9 @@ void TUDPStream::handleHeader(const TPacket& packet, TChannelLock& lock)
     const std::uint16_t chunkSize = readU16(packet.Payload + 8);
     const char* name = packet.Payload + ObjectHeaderFixedBytes;
     const auto nameLength = static_cast<std::uint16_t>(packet.length - ObjectHeaderFixedBytes);
-    TChunkLayout layout;
+    ChunkLayout layout;
     if (chunkSize == 0 || chunkSize > MaxChunkSize || size > ObjectLimit - chunkSize ||
-        !TChunkLayout::make(size, chunkSize, layout) || layout.count > MaxReceiveChunks) {
+        !ChunkLayout::make(size, chunkSize, layout) || layout.count > MaxReceiveChunks) {
         countDropped();
         reportErrorUnlocked(lock, 2, QStringLiteral("object header refused: size %1, chunk size %2")
                                          .arg(size)
@@ -38,7 +40,7 @@ void TUDPStream::handleHeader(const TPacket& packet, TChannelLock& lock)
         requestChunks(lock, 0); // our first request was lost, or the sender repeated the header
         return;
     }
-    if (receiveState_ == TReceiveState::Complete)
+    if (receiveState_ == ReceiveState::Complete)
         finishReceive(lock); // its completion acknowledgement never came
     else
         sink_.abandon(); // an incomplete object is given up
@@ -51,7 +53,7 @@ void TUDPStream::handleHeader(const TPacket& packet, TChannelLock& lock)
     window_.reset();
     receiveStates_.assign(layout.count, 0);
     name_ = QByteArray(name, nameLength);
-    receiveState_ = TReceiveState::Idle; // until a destination exists
+    receiveState_ = ReceiveState::Idle; // until a destination exists
     const std::uint64_t generation = ++receiveGeneration_;
     timers().setTimer(requestTimer_, false);
 
@@ -69,7 +71,7 @@ void TUDPStream::handleHeader(const TPacket& packet, TChannelLock& lock)
         reportErrorUnlocked(lock, 2, QStringLiteral("object of %1 bytes refused: too big for memory").arg(size));
         return;
     }
-    receiveState_ = TReceiveState::Receiving;
+    receiveState_ = ReceiveState::Receiving;
     updateProgressTimer();
     if (layout.count > 0)
         requestChunks(lock, 0);
@@ -78,14 +80,14 @@ void TUDPStream::handleHeader(const TPacket& packet, TChannelLock& lock)
 }
 
 // The same header again before any chunk arrived: a repeat, not a new object.
-bool TUDPStream::isRepeatedHeader(const TChunkLayout& layout, const char* name, std::uint16_t nameLength) const
+bool StreamChannel::isRepeatedHeader(const ChunkLayout& layout, const char* name, std::uint16_t nameLength) const
 {
-    return receiveState_ == TReceiveState::Receiving && received_ == 0 && layout.count > 0 &&
+    return receiveState_ == ReceiveState::Receiving && received_ == 0 && layout.count > 0 &&
            layout.Size == receiveLayout_.Size && layout.chunkSize == receiveLayout_.chunkSize &&
            name_ == QByteArrayView(name, nameLength);
 }
 
-void TUDPStream::requestChunks(TChannelLock& lock, std::uint32_t start)
+void StreamChannel::requestChunks(ChannelLock& lock, std::uint32_t start)
 {
     timers().setTimer(requestTimer_, true);
     lastArrival_ = timers().now();
@@ -95,7 +97,7 @@ void TUDPStream::requestChunks(TChannelLock& lock, std::uint32_t start)
     sendRequest(lock, window_.window, start);
 }
 
-void TUDPStream::sendRequest(TChannelLock& lock, std::uint16_t window, std::uint32_t start)
+void StreamChannel::sendRequest(ChannelLock& lock, std::uint16_t window, std::uint32_t start)
 {
     char request[HeaderBytes + ChunkRequestBytes];
     writeHeader(request, ChunkRequest, ChunkRequestBytes);
@@ -104,14 +106,14 @@ void TUDPStream::sendRequest(TChannelLock& lock, std::uint16_t window, std::uint
     queuePacket(lock, request, sizeof request);
 }
 
-void TUDPStream::sendComplete(TChannelLock& lock)
+void StreamChannel::sendComplete(ChannelLock& lock)
 {
-    receiveState_ = TReceiveState::Complete;
+    receiveState_ = ReceiveState::Complete;
     timers().setTimer(requestTimer_, true); // repeated until the sender confirms
     queueType(lock, ObjectComplete);
 }
 
-void TUDPStream::handleChunk(const TPacket& packet, TChannelLock& lock)
+void StreamChannel::handleChunk(const Packet& packet, ChannelLock& lock)
 {
     if (!Connected() || packet.length < ChunkPrefixBytes) {
         countDropped();
@@ -119,7 +121,7 @@ void TUDPStream::handleChunk(const TPacket& packet, TChannelLock& lock)
     }
     const std::uint32_t index = readU32(packet.Payload);
     const std::uint32_t length = packet.length - ChunkPrefixBytes;
-    if (receiveState_ == TReceiveState::Idle || index >= receiveLayout_.count ||
+    if (receiveState_ == ReceiveState::Idle || index >= receiveLayout_.count ||
         length != receiveLayout_.lengthOf(index)) {
         countDropped(); // beyond the object, of the wrong size, or for no object
         return;
@@ -146,7 +148,7 @@ void TUDPStream::handleChunk(const TPacket& packet, TChannelLock& lock)
 
     if (received_ == receiveLayout_.count) {
         // Everything is here; the data is written out before the sender is told.
-        if (receiveState_ == TReceiveState::Receiving && !sink_.flush()) {
+        if (receiveState_ == ReceiveState::Receiving && !sink_.flush()) {
             failReceive(lock, QStringLiteral("cannot write the received object"));
             return;
         }
@@ -157,17 +159,17 @@ void TUDPStream::handleChunk(const TPacket& packet, TChannelLock& lock)
     }
 }
 
-void TUDPStream::handleCompletionAck(TChannelLock& lock)
+void StreamChannel::handleCompletionAck(ChannelLock& lock)
 {
-    if (receiveState_ != TReceiveState::Complete)
+    if (receiveState_ != ReceiveState::Complete)
         return; // a repeat, or no object is complete: nothing to finish
     finishReceive(lock);
 }
 
-void TUDPStream::finishReceive(TChannelLock& lock)
+void StreamChannel::finishReceive(ChannelLock& lock)
 {
     timers().setTimer(requestTimer_, false);
-    receiveState_ = TReceiveState::Idle;
+    receiveState_ = ReceiveState::Idle;
     updateProgressTimer();
     const bool inMemory = !sink_.isFile();
     if (!inMemory && !sink_.closeFile()) {
@@ -178,14 +180,14 @@ void TUDPStream::finishReceive(TChannelLock& lock)
         if (onReceiveDone)
             onReceiveDone(*this, inMemory ? &sink_.Memory() : nullptr);
     });
-    if (inMemory && receiveState_ == TReceiveState::Idle)
+    if (inMemory && receiveState_ == ReceiveState::Idle)
         sink_.Memory().resize(0); // kept for the next object
 }
 
-void TUDPStream::failReceive(TChannelLock& lock, const QString& message)
+void StreamChannel::failReceive(ChannelLock& lock, const QString& message)
 {
     timers().setTimer(requestTimer_, false);
-    receiveState_ = TReceiveState::Idle;
+    receiveState_ = ReceiveState::Idle;
     sink_.abandon();
     updateProgressTimer();
     reportErrorUnlocked(lock, 2, message);
@@ -193,7 +195,7 @@ void TUDPStream::failReceive(TChannelLock& lock, const QString& message)
 
 // Where to ask again after a time-out: the first missing chunk of the last window, else the
 // first missing chunk further back (never left behind), else the next new chunk.
-std::uint32_t TUDPStream::restartIndex() const
+std::uint32_t StreamChannel::restartIndex() const
 {
     const std::uint32_t first = received_ > window_.window ? received_ - window_.window : 0;
     for (std::uint32_t index = first; index <= received_ && index < receiveLayout_.count; ++index) {
@@ -203,17 +205,17 @@ std::uint32_t TUDPStream::restartIndex() const
     return lowestMissing_ < first ? lowestMissing_ : received_;
 }
 
-void TUDPStream::requestFired()
+void StreamChannel::requestFired()
 {
-    TChannelLock lock(*this);
+    ChannelLock lock(*this);
     if (!Connected())
         return;
     window_.inWindow = 0;
-    if (receiveState_ == TReceiveState::Complete) {
+    if (receiveState_ == ReceiveState::Complete) {
         sendComplete(lock);
         return;
     }
-    if (receiveState_ != TReceiveState::Receiving) {
+    if (receiveState_ != ReceiveState::Receiving) {
         timers().setTimer(requestTimer_, false);
         return;
     }
@@ -228,10 +230,10 @@ void TUDPStream::requestFired()
 // lost), so the window cannot complete. ask again, from the first missing chunk, for just
 // what the window still lacks; the window keeps its size, and the request timer keeps
 // running from the request that opened it.
-void TUDPStream::repeatRequestFired()
+void StreamChannel::repeatRequestFired()
 {
-    TChannelLock lock(*this);
-    if (!Connected() || receiveState_ != TReceiveState::Receiving) {
+    ChannelLock lock(*this);
+    if (!Connected() || receiveState_ != ReceiveState::Receiving) {
         timers().setTimer(repeatTimer_, false);
         return;
     }
@@ -243,3 +245,5 @@ void TUDPStream::repeatRequestFired()
     repeatAfterMs_ = repeatAfterMs_ * 2 < LastRepeatMs ? repeatAfterMs_ * 2 : LastRepeatMs;
     sendRequest(lock, static_cast<std::uint16_t>(window_.window - window_.inWindow), lowestMissing_);
 }
+
+} // namespace telmir

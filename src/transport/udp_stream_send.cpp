@@ -1,10 +1,12 @@
-// The sending side of TUDPStream: the send slot, answering requests and acknowledgements,
+// The sending side of StreamChannel: the send slot, answering requests and acknowledgements,
 // pacing, and making good lost chunks without waiting for the receiver's timer. Only chunks
 // that a request asked for ever leave: the receiver's window is its flow control.
 #include "udp_stream.h"
 
 #include <QFileInfo>
 #include <utility>
+
+namespace telmir {
 
 using namespace packet;
 
@@ -18,12 +20,12 @@ constexpr std::uint64_t ObjectLimit = 4294967296ull;
 
 } // namespace
 
-bool TUDPStream::sendStream(const QByteArray& content, const QByteArray& name)
+bool StreamChannel::sendStream(const QByteArray& content, const QByteArray& name)
 {
     QString error;
     bool sent;
     {
-        TChannelLock lock(*this);
+        ChannelLock lock(*this);
         if (sending_)
             return false;
         source_.setMemory(content);
@@ -36,12 +38,12 @@ bool TUDPStream::sendStream(const QByteArray& content, const QByteArray& name)
     return sent;
 }
 
-bool TUDPStream::sendFile(const QString& path, const QString& namePrefix)
+bool StreamChannel::sendFile(const QString& path, const QString& namePrefix)
 {
     QString error;
     bool sent;
     {
-        TChannelLock lock(*this);
+        ChannelLock lock(*this);
         if (sending_ || !source_.openFile(path))
             return false;
         const QByteArray name = namePrefix.toUtf8() + QFileInfo(path).fileName().toUtf8();
@@ -54,7 +56,7 @@ bool TUDPStream::sendFile(const QString& path, const QString& namePrefix)
     return sent;
 }
 
-bool TUDPStream::sendObject(TChannelLock& lock, const QByteArray& name, QString& error)
+bool StreamChannel::sendObject(ChannelLock& lock, const QByteArray& name, QString& error)
 {
     if (!Connected())
         return false;
@@ -68,7 +70,7 @@ bool TUDPStream::sendObject(TChannelLock& lock, const QByteArray& name, QString&
         error = QStringLiteral("Reserve is too long.");
         return false;
     }
-    TChunkLayout::make(size, chunkSize, sendLayout_);
+    ChunkLayout::make(size, chunkSize, sendLayout_);
     sendName_ = name;
     sendStates_.assign(sendLayout_.count, 0);
     sentOnce_ = 0;
@@ -85,7 +87,7 @@ bool TUDPStream::sendObject(TChannelLock& lock, const QByteArray& name, QString&
     return true;
 }
 
-void TUDPStream::queueHeader(TChannelLock& lock)
+void StreamChannel::queueHeader(ChannelLock& lock)
 {
     char head[HeaderBytes + ObjectHeaderFixedBytes];
     writeHeader(head, ObjectHeader, static_cast<std::uint16_t>(ObjectHeaderFixedBytes + sendName_.size()));
@@ -96,9 +98,9 @@ void TUDPStream::queueHeader(TChannelLock& lock)
 
 // No request has answered the header yet: it, or every answer to it, was lost. After a few
 // tries the peer is taken to refuse the object (or to be gone), and the slot is freed.
-void TUDPStream::headerFired()
+void StreamChannel::headerFired()
 {
-    TChannelLock lock(*this);
+    ChannelLock lock(*this);
     if (!sending_ || requestSeen_) {
         timers().setTimer(headerTimer_, false);
         return;
@@ -115,7 +117,7 @@ void TUDPStream::headerFired()
     }
 }
 
-void TUDPStream::handleRequest(const TPacket& packet, TChannelLock& lock)
+void StreamChannel::handleRequest(const Packet& packet, ChannelLock& lock)
 {
     if (!Connected() || packet.length < ChunkRequestBytes) {
         countDropped();
@@ -144,7 +146,7 @@ void TUDPStream::handleRequest(const TPacket& packet, TChannelLock& lock)
 // Sends what the current request still asks for, as far as the pacer allows. Chunks already
 // acknowledged are skipped without counting, so a request yields up to window chunks that
 // the receiver may still lack.
-void TUDPStream::pump(TChannelLock& lock)
+void StreamChannel::pump(ChannelLock& lock)
 {
     const std::uint32_t count = sendLayout_.count;
     bool sentAny = false;
@@ -170,7 +172,7 @@ void TUDPStream::pump(TChannelLock& lock)
         timers().setTimer(resendTimer_, true);
 }
 
-bool TUDPStream::queueChunk(TChannelLock& lock, std::uint32_t index)
+bool StreamChannel::queueChunk(ChannelLock& lock, std::uint32_t index)
 {
     const std::uint64_t offset = sendLayout_.offsetOf(index);
     const std::uint32_t length = sendLayout_.lengthOf(index);
@@ -190,7 +192,7 @@ bool TUDPStream::queueChunk(TChannelLock& lock, std::uint32_t index)
     return true;
 }
 
-void TUDPStream::handleAck(const TPacket& packet, TChannelLock& lock)
+void StreamChannel::handleAck(const Packet& packet, ChannelLock& lock)
 {
     if (!Connected() || packet.length < ChunkAckBytes) {
         countDropped();
@@ -220,9 +222,9 @@ void TUDPStream::handleAck(const TPacket& packet, TChannelLock& lock)
     reportSendFailure(lock);
 }
 
-void TUDPStream::resendFired()
+void StreamChannel::resendFired()
 {
-    TChannelLock lock(*this);
+    ChannelLock lock(*this);
     const auto isAcked = [this](std::uint32_t i) { return chunkAcked(i); };
     if (!sending_ || !Connected()) {
         timers().setTimer(resendTimer_, false);
@@ -256,7 +258,7 @@ void TUDPStream::resendFired()
     reportSendFailure(lock);
 }
 
-void TUDPStream::handleObjectComplete(TChannelLock& lock)
+void StreamChannel::handleObjectComplete(ChannelLock& lock)
 {
     queueType(lock, CompletionAck); // answered every time: our previous answer may be lost
     // The receiver can only be done once every chunk has left at least once; a completion
@@ -270,7 +272,7 @@ void TUDPStream::handleObjectComplete(TChannelLock& lock)
     });
 }
 
-void TUDPStream::endSend()
+void StreamChannel::endSend()
 {
     sending_ = false;
     serveLeft_ = 0;
@@ -280,13 +282,13 @@ void TUDPStream::endSend()
     timers().setTimer(headerTimer_, false);
 }
 
-void TUDPStream::failSend(const QString& message)
+void StreamChannel::failSend(const QString& message)
 {
     endSend(); // the object cannot be sent; the slot is free for the next one
     sendFailure_ = message;
 }
 
-void TUDPStream::reportSendFailure(TChannelLock& lock)
+void StreamChannel::reportSendFailure(ChannelLock& lock)
 {
     if (sendFailure_.isEmpty())
         return;
@@ -297,3 +299,5 @@ void TUDPStream::reportSendFailure(TChannelLock& lock)
             onSendFailed(*this, reason);
     });
 }
+
+} // namespace telmir

@@ -2,17 +2,19 @@
 
 #include <QMouseEvent>
 
-TClickLabel::TClickLabel(QWidget* parent) : QLabel(parent) {}
+namespace telmir {
 
-TClickLabel::TClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent) {}
 
-void TClickLabel::mousePressEvent(QMouseEvent* event)
+ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+void ClickLabel::mousePressEvent(QMouseEvent* event)
 {
     emit pressed(event->button());
     event->accept();
 }
 
-void TClickLabel::mouseReleaseEvent(QMouseEvent* event)
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     // A click counts only when the button comes up over the label.
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
@@ -20,21 +22,23 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
 }
 
-void TClickLabel::mouseDoubleClickEvent(QMouseEvent* event)
+void ClickLabel::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         emit doubleClicked();
     event->accept();
 }
 
-void TClickLabel::enterEvent(QEnterEvent* event)
+void ClickLabel::enterEvent(QEnterEvent* event)
 {
     emit entered();
     QLabel::enterEvent(event);
 }
 
-void TClickLabel::leaveEvent(QEvent* event)
+void ClickLabel::leaveEvent(QEvent* event)
 {
     emit left();
     QLabel::leaveEvent(event);
 }
+
+} // namespace telmir

@@ -1,13 +1,15 @@
 #pragma once
 #include <QLabel>
 
+namespace telmir {
+
 // A label that acts as a button of a skinned window: it reports clicks, double clicks and the
 // pointer entering and leaving, so the owner can swap hover pictures.
-class TClickLabel : public QLabel {
+class ClickLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit TClickLabel(QWidget* parent = nullptr);
-    explicit TClickLabel(const QString& text, QWidget* parent = nullptr);
+    explicit ClickLabel(QWidget* parent = nullptr);
+    explicit ClickLabel(const QString& text, QWidget* parent = nullptr);
 
 signals:
     void pressed(Qt::MouseButton button);
@@ -23,3 +25,5 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 };
+
+} // namespace telmir

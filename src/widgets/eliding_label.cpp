@@ -5,7 +5,7 @@
 
 namespace telmir {
 
-ElidingLabel::ElidingLabel(QWidget* parent) : TClickLabel(parent)
+ElidingLabel::ElidingLabel(QWidget* parent) : ClickLabel(parent)
 {
     setWordWrap(false);
     // The label never asks for the room of its whole text: the layout decides its width.
@@ -21,13 +21,13 @@ void ElidingLabel::setFullText(const QString& text)
 
 void ElidingLabel::resizeEvent(QResizeEvent* event)
 {
-    TClickLabel::resizeEvent(event);
+    ClickLabel::resizeEvent(event);
     elide();
 }
 
 void ElidingLabel::changeEvent(QEvent* event)
 {
-    TClickLabel::changeEvent(event);
+    ClickLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         elide();
 }

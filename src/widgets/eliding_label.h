@@ -5,7 +5,7 @@ namespace telmir {
 
 // A one-line click label whose text ends in an ellipsis when it does not fit, cut between
 // whole glyphs; it shortens and lengthens again as the label is resized.
-class ElidingLabel : public TClickLabel {
+class ElidingLabel : public ClickLabel {
     Q_OBJECT
 public:
     explicit ElidingLabel(QWidget* parent = nullptr);

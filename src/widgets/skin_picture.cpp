@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPainter>
 
+namespace telmir {
+
 QString skinFolder()
 {
     const QString program = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
@@ -32,9 +34,9 @@ bool setLabelSkin(QLabel* label, const QString& name)
     return true;
 }
 
-TSkinImage::TSkinImage(QWidget* parent, TFill fill) : QWidget(parent), fill_(fill) {}
+SkinImage::SkinImage(QWidget* parent, Fill fill) : QWidget(parent), fill_(fill) {}
 
-bool TSkinImage::loadSkin(const QString& name)
+bool SkinImage::loadSkin(const QString& name)
 {
     if (!loadFile(skinFile(name)))
         return false;
@@ -42,7 +44,7 @@ bool TSkinImage::loadSkin(const QString& name)
     return true;
 }
 
-bool TSkinImage::loadFile(const QString& path)
+bool SkinImage::loadFile(const QString& path)
 {
     if (!QFileInfo::exists(path))
         return false;
@@ -53,43 +55,43 @@ bool TSkinImage::loadFile(const QString& path)
     return true;
 }
 
-void TSkinImage::setPixmap(const QPixmap& pixmap)
+void SkinImage::setPixmap(const QPixmap& pixmap)
 {
     pixmap_ = pixmap;
-    if (fill_ == TFill::Natural)
+    if (fill_ == Fill::Natural)
         fitToPicture();
     update();
 }
 
-void TSkinImage::clear()
+void SkinImage::clear()
 {
     pixmap_ = QPixmap();
     skinName_.clear();
     update();
 }
 
-void TSkinImage::fitToPicture()
+void SkinImage::fitToPicture()
 {
     if (!pixmap_.isNull())
         resize(pixmap_.size());
 }
 
-void TSkinImage::paintEvent(QPaintEvent*)
+void SkinImage::paintEvent(QPaintEvent*)
 {
     if (pixmap_.isNull())
         return;
     QPainter painter(this);
     switch (fill_) {
-    case TFill::Natural:
+    case Fill::Natural:
         painter.drawPixmap(0, 0, pixmap_);
         break;
-    case TFill::Stretch:
+    case Fill::Stretch:
         painter.drawPixmap(rect(), pixmap_);
         break;
-    case TFill::Tile:
+    case Fill::Tile:
         painter.drawTiledPixmap(rect(), pixmap_);
         break;
-    case TFill::ExtendRight: {
+    case Fill::ExtendRight: {
         painter.drawPixmap(0, 0, pixmap_);
         const int rest = width() - pixmap_.width();
         if (rest > 0)
@@ -99,3 +101,5 @@ void TSkinImage::paintEvent(QPaintEvent*)
     }
     }
 }
+
+} // namespace telmir

@@ -3,29 +3,32 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+
+namespace telmir {
+
 // The folder of the skin pictures: Skins/BlueSky/ beside the executable.
 QString skinFolder();
 QString skinFile(const QString& name);
 // The picture, or a null pixmap when the file is missing or no picture.
 QPixmap loadSkinPixmap(const QString& name);
 
-class QLabel;
 // Shows a skin picture on a label; false (picture unchanged) when it cannot be read.
 bool setLabelSkin(QLabel* label, const QString& name);
 
 // A picture control of a skinned window. Loading a file that is missing or unreadable keeps
 // the picture it had, so a partial skin degrades to the previous look instead of holes.
-class TSkinImage : public QWidget {
+class SkinImage : public QWidget {
     Q_OBJECT
 public:
-    enum class TFill {
+    enum class Fill {
         Natural,     // at the top left, the widget sized to the picture
         Stretch,     // scaled to the widget
         Tile,        // repeated over the widget
         ExtendRight, // at the top left, its last column repeated to the widget's right edge
     };
 
-    explicit TSkinImage(QWidget* parent = nullptr, TFill fill = TFill::Natural);
+    explicit SkinImage(QWidget* parent = nullptr, Fill fill = Fill::Natural);
 
     // Loads a skin picture by name; false (picture unchanged) when it cannot be read.
     bool loadSkin(const QString& name);
@@ -45,5 +48,7 @@ protected:
 private:
     QPixmap pixmap_;
     QString skinName_;
-    TFill fill_;
+    Fill fill_;
 };
+
+} // namespace telmir

@@ -4,7 +4,9 @@
 #include <QPainterPath>
 #include <QRegion>
 
-TSkinnedFrame::TSkinnedFrame(const TFrameStyle& style, QWidget* parent) : QWidget(parent), style_(style)
+namespace telmir {
+
+SkinnedFrame::SkinnedFrame(const FrameStyle& style, QWidget* parent) : QWidget(parent), style_(style)
 {
     Qt::WindowFlags flags = Qt::FramelessWindowHint;
     flags |= style_.toolWindow ? Qt::Tool : Qt::Window;
@@ -19,46 +21,46 @@ TSkinnedFrame::TSkinnedFrame(const TFrameStyle& style, QWidget* parent) : QWidge
     loadSkin();
 }
 
-void TSkinnedFrame::buildFrame()
+void SkinnedFrame::buildFrame()
 {
-    Panel_Title = new TSkinImage(this, TSkinImage::TFill::Tile);
-    Image_TitleLeft = new TSkinImage(Panel_Title);
-    Image_TitleRight = new TSkinImage(Panel_Title);
+    Panel_Title = new SkinImage(this, SkinImage::Fill::Tile);
+    Image_TitleLeft = new SkinImage(Panel_Title);
+    Image_TitleRight = new SkinImage(Panel_Title);
     Image_TitleIcon = new QLabel(Panel_Title);
     Image_TitleIcon->setGeometry(7, 5, 16, 16);
     Lab_Caption = new QLabel(Panel_Title);
     Lab_Caption->setGeometry(28, 0, 10, TitleHeight);
     Lab_Caption->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
 
-    Lab_Min = new TClickLabel(Panel_Title);
+    Lab_Min = new ClickLabel(Panel_Title);
     Lab_Min->setToolTip(QStringLiteral("最小化"));
-    Lab_Max = new TClickLabel(Panel_Title);
+    Lab_Max = new ClickLabel(Panel_Title);
     Lab_Max->setToolTip(QStringLiteral("最大化"));
-    Lab_Close = new TClickLabel(Panel_Title);
+    Lab_Close = new ClickLabel(Panel_Title);
     Lab_Close->setToolTip(QStringLiteral("关闭"));
-    connect(Lab_Min, &TClickLabel::entered, this, [this] { setTitleButtonsPicture(QStringLiteral("SysCtlMinHot.bmp")); });
-    connect(Lab_Max, &TClickLabel::entered, this, [this] { setTitleButtonsPicture(QStringLiteral("SysCtlMaxHot.bmp")); });
-    connect(Lab_Close, &TClickLabel::entered, this,
+    connect(Lab_Min, &ClickLabel::entered, this, [this] { setTitleButtonsPicture(QStringLiteral("SysCtlMinHot.bmp")); });
+    connect(Lab_Max, &ClickLabel::entered, this, [this] { setTitleButtonsPicture(QStringLiteral("SysCtlMaxHot.bmp")); });
+    connect(Lab_Close, &ClickLabel::entered, this,
             [this] { setTitleButtonsPicture(QStringLiteral("SysCtlCloseHot.bmp")); });
-    for (TClickLabel* button : {Lab_Min, Lab_Max, Lab_Close})
-        connect(button, &TClickLabel::left, this, [this] { setTitleButtonsPicture(QStringLiteral("SysCtlDef.bmp")); });
-    connect(Lab_Min, &TClickLabel::clicked, this, [this] { minimizeClicked(); });
-    connect(Lab_Close, &TClickLabel::clicked, this, [this] { close(); });
+    for (ClickLabel* button : {Lab_Min, Lab_Max, Lab_Close})
+        connect(button, &ClickLabel::left, this, [this] { setTitleButtonsPicture(QStringLiteral("SysCtlDef.bmp")); });
+    connect(Lab_Min, &ClickLabel::clicked, this, [this] { minimizeClicked(); });
+    connect(Lab_Close, &ClickLabel::clicked, this, [this] { close(); });
     // Lab_Max has no action: the frames are never maximised.
 
-    Panel_Left = new TSkinImage(this, TSkinImage::TFill::Tile);
-    Panel_Right = new TSkinImage(this, TSkinImage::TFill::Tile);
-    Panel_Bottom = new TSkinImage(this, TSkinImage::TFill::Tile);
-    Image_BottomLeft = new TSkinImage(Panel_Bottom);
-    Image_BottomRight = new TSkinImage(Panel_Bottom);
+    Panel_Left = new SkinImage(this, SkinImage::Fill::Tile);
+    Panel_Right = new SkinImage(this, SkinImage::Fill::Tile);
+    Panel_Bottom = new SkinImage(this, SkinImage::Fill::Tile);
+    Image_BottomLeft = new SkinImage(Panel_Bottom);
+    Image_BottomRight = new SkinImage(Panel_Bottom);
     switch (style_.grip) {
-    case TGripEdge::Bottom:
+    case GripEdge::Bottom:
         Image_BottomRight->setCursor(Qt::SizeVerCursor);
         break;
-    case TGripEdge::BottomLeft:
+    case GripEdge::BottomLeft:
         Image_BottomRight->setCursor(Qt::SizeBDiagCursor);
         break;
-    case TGripEdge::BottomRight:
+    case GripEdge::BottomRight:
         Image_BottomRight->setCursor(Qt::SizeFDiagCursor);
         break;
     }
@@ -68,7 +70,7 @@ void TSkinnedFrame::buildFrame()
     makeMoveHandle(Panel_Title);
 }
 
-void TSkinnedFrame::loadSkin()
+void SkinnedFrame::loadSkin()
 {
     Image_TitleLeft->loadSkin(style_.titleLeftPicture);
     Panel_Title->loadSkin(QStringLiteral("Dis001.jpg"));
@@ -83,17 +85,17 @@ void TSkinnedFrame::loadSkin()
     placeFramePieces();
 }
 
-void TSkinnedFrame::setTitleButtonsPicture(const QString& name)
+void SkinnedFrame::setTitleButtonsPicture(const QString& name)
 {
     Image_TitleRight->loadSkin(name);
     placeFramePieces();
 }
 
-void TSkinnedFrame::makeMoveHandle(QWidget* widget) { widget->installEventFilter(this); }
+void SkinnedFrame::makeMoveHandle(QWidget* widget) { widget->installEventFilter(this); }
 
-void TSkinnedFrame::minimizeClicked() { showMinimized(); }
+void SkinnedFrame::minimizeClicked() { showMinimized(); }
 
-void TSkinnedFrame::placeFramePieces()
+void SkinnedFrame::placeFramePieces()
 {
     const int w = width();
     const int h = height();
@@ -117,40 +119,40 @@ void TSkinnedFrame::placeFramePieces()
     Panel_Frame->setGeometry(SideWidth, TitleHeight, qMax(0, w - 2 * SideWidth), sideHeight);
 }
 
-void TSkinnedFrame::resizeEvent(QResizeEvent* event)
+void SkinnedFrame::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeFramePieces();
     setMask(roundedRegion(size()));
 }
 
-QRegion TSkinnedFrame::roundedRegion(QSize size)
+QRegion SkinnedFrame::roundedRegion(QSize size)
 {
     QPainterPath path;
     path.addRoundedRect(QRectF(0, 0, size.width(), size.height()), 4.5, 4.5);
     return QRegion(path.toFillPolygon().toPolygon());
 }
 
-QRect TSkinnedFrame::resizedByGrip(const QRect& start, QPoint delta, TGripEdge edge, QSize smallest, QSize largest)
+QRect SkinnedFrame::resizedByGrip(const QRect& start, QPoint delta, GripEdge edge, QSize smallest, QSize largest)
 {
     QRect result = start;
     result.setHeight(qBound(smallest.height(), start.height() + delta.y(), largest.height()));
     switch (edge) {
-    case TGripEdge::Bottom:
+    case GripEdge::Bottom:
         break;
-    case TGripEdge::BottomLeft: {
+    case GripEdge::BottomLeft: {
         const int width = qBound(smallest.width(), start.width() - delta.x(), largest.width());
         result.setLeft(start.left() + start.width() - width); // the right edge stays
         break;
     }
-    case TGripEdge::BottomRight:
+    case GripEdge::BottomRight:
         result.setWidth(qBound(smallest.width(), start.width() + delta.x(), largest.width()));
         break;
     }
     return result;
 }
 
-bool TSkinnedFrame::eventFilter(QObject* watched, QEvent* event)
+bool SkinnedFrame::eventFilter(QObject* watched, QEvent* event)
 {
     const bool grip = watched == Image_BottomRight;
     switch (event->type()) {
@@ -158,19 +160,19 @@ bool TSkinnedFrame::eventFilter(QObject* watched, QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (grip && mouse->button() != Qt::LeftButton)
             return false;
-        drag_ = grip ? TDrag::Sizing : TDrag::Moving;
+        drag_ = grip ? Drag::Sizing : Drag::Moving;
         dragStartPointer_ = mouse->globalPosition().toPoint();
         dragStartGeometry_ = geometry();
-        if (drag_ == TDrag::Moving && onDragStarted)
+        if (drag_ == Drag::Moving && onDragStarted)
             onDragStarted();
         return true;
     }
     case QEvent::MouseMove: {
-        if (drag_ == TDrag::None)
+        if (drag_ == Drag::None)
             return false;
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint delta = mouse->globalPosition().toPoint() - dragStartPointer_;
-        if (drag_ == TDrag::Sizing) {
+        if (drag_ == Drag::Sizing) {
             setGeometry(resizedByGrip(dragStartGeometry_, delta, style_.grip, minimumSize(), maximumSize()));
         } else {
             QRect proposed = frameGeometry();
@@ -181,9 +183,9 @@ bool TSkinnedFrame::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     case QEvent::MouseButtonRelease:
-        if (drag_ == TDrag::None)
+        if (drag_ == Drag::None)
             return false;
-        drag_ = TDrag::None;
+        drag_ = Drag::None;
         return true;
     case QEvent::MouseButtonDblClick:
         return !grip; // a double click on the title bar does nothing
@@ -191,3 +193,5 @@ bool TSkinnedFrame::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
 }
+
+} // namespace telmir

@@ -8,23 +8,25 @@
 #include <QWidget>
 #include <functional>
 
+namespace telmir {
+
 // Which edge or corner the grip at the bottom right sizes.
-enum class TGripEdge {
+enum class GripEdge {
     Bottom,      // the height only (main window, chat window)
     BottomLeft,  // the bottom and the left edge follow the pointer (the other frames)
     BottomRight, // the bottom-right corner
 };
 
-struct TFrameStyle {
+struct FrameStyle {
     bool toolWindow = false; // no taskbar button (the main window: the tray icon stands for it)
-    TGripEdge grip = TGripEdge::BottomLeft;
+    GripEdge grip = GripEdge::BottomLeft;
     QString titleLeftPicture = QStringLiteral("Dis000.jpg");
 };
 
 // A borderless window that draws its own frame from skin pictures: a 27-pixel title bar
 // with the minimise, maximise and close buttons, 5-pixel sides, a 14-pixel bottom bar with
 // a grip, and rounded corners. Derived windows fill Panel_Frame.
-class TSkinnedFrame : public QWidget {
+class SkinnedFrame : public QWidget {
     Q_OBJECT
 public:
     static constexpr int TitleHeight = 27;
@@ -33,15 +35,15 @@ public:
     static constexpr QSize SmallestSize{265, 200};
     static constexpr QSize LargestSize{1280, 1024};
 
-    explicit TSkinnedFrame(const TFrameStyle& style = {}, QWidget* parent = nullptr);
+    explicit SkinnedFrame(const FrameStyle& style = {}, QWidget* parent = nullptr);
 
     void loadSkin();
     // Presses of any mouse button on the widget move the window, as on the bare title bar.
     void makeMoveHandle(QWidget* widget);
-    TGripEdge gripEdge() const { return style_.grip; }
+    GripEdge gripEdge() const { return style_.grip; }
 
     // The geometry after dragging the grip by `delta` from `start`, within the size limits.
-    static QRect resizedByGrip(const QRect& start, QPoint delta, TGripEdge edge, QSize smallest, QSize largest);
+    static QRect resizedByGrip(const QRect& start, QPoint delta, GripEdge edge, QSize smallest, QSize largest);
     // Rounded corners: a rounded-rectangle region of the size with a 9 x 9 corner ellipse.
     static QRegion roundedRegion(QSize size);
 
@@ -51,19 +53,19 @@ public:
     // Called when a press on the title bar starts a drag.
     std::function<void()> onDragStarted;
 
-    TSkinImage* Panel_Title = nullptr;
-    TSkinImage* Image_TitleLeft = nullptr;
-    TSkinImage* Image_TitleRight = nullptr;
+    SkinImage* Panel_Title = nullptr;
+    SkinImage* Image_TitleLeft = nullptr;
+    SkinImage* Image_TitleRight = nullptr;
     QLabel* Image_TitleIcon = nullptr;
     QLabel* Lab_Caption = nullptr;
-    TClickLabel* Lab_Min = nullptr;
-    TClickLabel* Lab_Max = nullptr;
-    TClickLabel* Lab_Close = nullptr;
-    TSkinImage* Panel_Left = nullptr;
-    TSkinImage* Panel_Right = nullptr;
-    TSkinImage* Panel_Bottom = nullptr;
-    TSkinImage* Image_BottomLeft = nullptr;
-    TSkinImage* Image_BottomRight = nullptr;
+    ClickLabel* Lab_Min = nullptr;
+    ClickLabel* Lab_Max = nullptr;
+    ClickLabel* Lab_Close = nullptr;
+    SkinImage* Panel_Left = nullptr;
+    SkinImage* Panel_Right = nullptr;
+    SkinImage* Panel_Bottom = nullptr;
+    SkinImage* Image_BottomLeft = nullptr;
+    SkinImage* Image_BottomRight = nullptr;
     QWidget* Panel_Frame = nullptr;
 
 protected:
@@ -77,9 +79,11 @@ private:
     void placeFramePieces();
     void setTitleButtonsPicture(const QString& name);
 
-    TFrameStyle style_;
-    enum class TDrag { None, Moving, Sizing };
-    TDrag drag_ = TDrag::None;
+    FrameStyle style_;
+    enum class Drag { None, Moving, Sizing };
+    Drag drag_ = Drag::None;
     QPoint dragStartPointer_;
     QRect dragStartGeometry_;
 };
+
+} // namespace telmir

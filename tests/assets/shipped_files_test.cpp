@@ -14,12 +14,14 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 namespace {
 
 const QString BinFolder = QStringLiteral(TELMIR_BIN_DIR);
 const QString Skin = BinFolder + QStringLiteral("/Skins/BlueSky/");
 
-struct TShippedPicture {
+struct ShippedPicture {
     const char* name;
     int width = 0;  // 0: any
     int height = 0; // 0: any
@@ -71,7 +73,7 @@ QByteArray readFile(const QString& path)
 // 61, 30, 33 and 49 high, tabs 21 high, the video pictures and bar, the full-screen bar.
 TEST(SkinPictures, EveryNameTheWindowsLoadIsShippedInItsFormatAndSize)
 {
-    const TShippedPicture pictures[] = {
+    const ShippedPicture pictures[] = {
         {"Dis000.jpg", 0, 27}, {"Dis001.jpg", 0, 27}, {"Dis002.jpg", 0, 27}, {"Dis003.jpg", 0, 14},
         {"Dis004.jpg", 5, 0}, {"Dis005.jpg", 5, 0}, {"Dis006.jpg", 0, 14}, {"Dis007.jpg", 0, 14},
         {"SysCtlDef.bmp", 0, 27}, {"SysCtlMinHot.bmp", 0, 27}, {"SysCtlMaxHot.bmp", 0, 27},
@@ -93,7 +95,7 @@ TEST(SkinPictures, EveryNameTheWindowsLoadIsShippedInItsFormatAndSize)
         {"Dis040.jpg", 320, 240}, {"Dis045.jpg", 82, 62}, {"VideoBar01.jpg", 320, 18}, {"VideoBar02.jpg", 320, 18},
         {"VideoBar03.jpg", 320, 18}, {"VideoBar04.jpg", 320, 18},
     };
-    for (const TShippedPicture& picture : pictures) {
+    for (const ShippedPicture& picture : pictures) {
         SCOPED_TRACE(picture.name);
         const QString path = Skin + QString::fromLatin1(picture.name);
         ASSERT_TRUE(QFileInfo::exists(path));
@@ -294,3 +296,5 @@ TEST(AssetGenerator, WritesTheSameFilesOnEveryRun)
     }
     EXPECT_GT(files, 100);
 }
+
+} // namespace telmir

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 namespace {
 
 TEST(AddressHelpers, isIPv4)
@@ -43,3 +45,5 @@ TEST_F(SubnetListTest, AddOwnSubnetOnce)
 }
 
 } // namespace
+
+} // namespace telmir

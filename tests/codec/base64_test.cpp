@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 namespace {
 
 QByteArray sequence(int count)
@@ -86,3 +88,5 @@ TEST(Base64, RefusesWhatIsNotBase64)
 }
 
 } // namespace
+
+} // namespace telmir

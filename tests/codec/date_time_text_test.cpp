@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace telmir {
+
 namespace {
 
 QDateTime momentAt(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0)
@@ -77,3 +79,5 @@ TEST(DayCount, ValuesOutsideTheCalendarGiveInvalid)
 }
 
 } // namespace
+
+} // namespace telmir

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -84,3 +86,5 @@ TEST(FileHelpers, EnsureFolderCreatesParents)
 }
 
 } // namespace
+
+} // namespace telmir

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 namespace {
 
 TEST(FontFormat, Default)
 {
-    const TFontFormat format = defaultFontFormat();
+    const FontFormat format = defaultFontFormat();
     EXPECT_EQ(format.name, QStringLiteral("宋体"));
     EXPECT_EQ(format.color, QStringLiteral("clBlack"));
     EXPECT_EQ(format.style, QStringLiteral("0000"));
@@ -68,3 +70,5 @@ TEST(FontFormat, ColorReading)
 }
 
 } // namespace
+
+} // namespace telmir

@@ -11,6 +11,8 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+namespace telmir {
+
 namespace {
 
 TEST(Identity, MacTextIsUpperCaseWithDashes)
@@ -128,3 +130,5 @@ TEST_F(UserSignTest, DigestsTheFirstBytesOfAddressAtMac)
 }
 
 } // namespace
+
+} // namespace telmir

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 namespace {
 
 constexpr const char* EmptyDigest = "d41d8cd98f00b204e9800998ecf8427e";
@@ -53,7 +55,7 @@ TEST(Md5, AgreesWithReferenceAcrossBlockBoundaries)
     for (qsizetype length = 0; length <= data.size(); ++length) {
         const QByteArray part = data.left(length);
         EXPECT_EQ(hex(part), referenceHex(part)) << length;
-        TMd5 pieces;
+        Md5 pieces;
         for (qsizetype position = 0; position < length; position += 13)
             pieces.update(part.constData() + position, std::size_t(std::min<qsizetype>(13, length - position)));
         EXPECT_EQ(digestHex(pieces.final()), referenceHex(part)) << length;
@@ -62,7 +64,7 @@ TEST(Md5, AgreesWithReferenceAcrossBlockBoundaries)
 
 TEST(Md5, ResetAfterFinalStartsAgain)
 {
-    TMd5 md5;
+    Md5 md5;
     md5.update("junk", 4);
     md5.final();
     md5.reset();
@@ -116,3 +118,5 @@ TEST(fileDigest, UnreadableOrEmptyGivesEmptyDigest)
 }
 
 } // namespace
+
+} // namespace telmir

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+namespace telmir {
+
 using telmir::Function;
 using telmir::MessageBuilder;
 using telmir::MessageRecord;
@@ -246,3 +248,5 @@ TEST(MessageRecord, WireBytesReadAsTheirDecodedText)
 }
 
 } // namespace
+
+} // namespace telmir

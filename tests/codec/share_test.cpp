@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace telmir {
+
 namespace {
 
 // Keeps the process-wide values a test changes.
@@ -138,3 +140,5 @@ TEST(ProgramLog, KeepsTheNewestLines)
 }
 
 } // namespace
+
+} // namespace telmir

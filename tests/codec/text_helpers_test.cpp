@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 namespace {
 
 TEST(TextHelpers, statusName)
@@ -53,3 +55,5 @@ TEST(TextHelpers, cutText)
 }
 
 } // namespace
+
+} // namespace telmir

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 namespace {
 
 QByteArray bytes(std::initializer_list<unsigned char> values)
@@ -67,3 +69,5 @@ TEST(WireText, EmptyInput)
 }
 
 } // namespace
+
+} // namespace telmir

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 namespace {
 
 const QString Declaration = QStringLiteral("<?xml version=\"1.0\"?>");
@@ -125,8 +127,8 @@ TEST(XmlRecord, ElementWithChildElementsRaises)
 {
     QString text = QStringLiteral("<Request><outer><deep>x</deep></outer><plain>1</plain></Request>");
     const QString before = text;
-    EXPECT_THROW(getXmlValue(text, u"outer"), TXmlError);
-    EXPECT_THROW(setXmlValue(text, u"Outer", QStringLiteral("y")), TXmlError);
+    EXPECT_THROW(getXmlValue(text, u"outer"), XmlError);
+    EXPECT_THROW(setXmlValue(text, u"Outer", QStringLiteral("y")), XmlError);
     EXPECT_EQ(text, before);
     EXPECT_TRUE(xmlKeyExists(text, u"outer"));
     EXPECT_EQ(getXmlValue(text, u"plain"), QStringLiteral("1"));
@@ -232,7 +234,7 @@ TEST(XmlRecord, HostileDocumentsAreHandledSafely)
     QString nested = QStringLiteral("<Request><k>1</k>") + QStringLiteral("<a>").repeated(depth)
         + QStringLiteral("</a>").repeated(depth) + QStringLiteral("</Request>");
     EXPECT_EQ(getXmlValue(nested, u"k"), QStringLiteral("1"));
-    EXPECT_THROW(getXmlValue(nested, u"a"), TXmlError);
+    EXPECT_THROW(getXmlValue(nested, u"a"), XmlError);
     setXmlValue(nested, u"k", 2);
     EXPECT_EQ(getXmlValue(nested, u"k"), QStringLiteral("2"));
 
@@ -286,7 +288,7 @@ TEST(XmlRecord, DamagedRecordsStayConsistent)
             try {
                 EXPECT_EQ(record.text(key), getXmlValue(text, key)) << damaged.toStdString();
                 EXPECT_FALSE(record.holdsElements(key)) << damaged.toStdString();
-            } catch (const TXmlError&) {
+            } catch (const XmlError&) {
                 EXPECT_TRUE(record.holdsElements(key)) << damaged.toStdString();
                 EXPECT_TRUE(record.text(key).isEmpty());
             }
@@ -296,7 +298,7 @@ TEST(XmlRecord, DamagedRecordsStayConsistent)
         QString written = text;
         try {
             setXmlValue(written, u"probe", QStringLiteral("v<&>"));
-        } catch (const TXmlError&) {
+        } catch (const XmlError&) {
             continue;
         }
         if (valid) {
@@ -364,3 +366,5 @@ TEST(XmlFile, LoadReadsOtherEncodings)
 }
 
 } // namespace
+
+} // namespace telmir

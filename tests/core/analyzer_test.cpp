@@ -7,12 +7,14 @@
 #include <mutex>
 #include <vector>
 
+namespace telmir {
+
 using testsupport::waitFor;
 
 namespace {
 
 // A handler that knows operations 1 and 20032 and remembers what reached it.
-class RecordingModel : public Tmodel {
+class RecordingModel : public ProtocolHandler {
 public:
     struct Call {
         int operation;
@@ -31,7 +33,7 @@ protected:
     bool analyzeOperation(int operation, const telmir::MessageRecord& record) override
     {
         if (operation == 666)
-            throw TXmlError("broken handler");
+            throw XmlError("broken handler");
         if (operation != 1 && operation != 20032)
             return false;
         std::lock_guard lock(mutex);
@@ -41,7 +43,7 @@ protected:
 };
 
 struct AnalyzerFixture : ::testing::Test {
-    TanalyzerThread analyzer;
+    Analyzer analyzer;
     RecordingModel* model = nullptr;
     std::mutex logMutex;
     std::vector<QString> log;
@@ -59,7 +61,7 @@ struct AnalyzerFixture : ::testing::Test {
 
     void feed(const QByteArray& bytes, const char* sender = "127.0.0.9")
     {
-        TPeerAddress peer;
+        PeerAddress peer;
         qstrncpy(peer.IP, sender, sizeof peer.IP);
         peer.port = 6810;
         analyzer.postDatagram(bytes.constData(), static_cast<std::uint16_t>(bytes.size()), peer);
@@ -120,7 +122,7 @@ TEST_F(AnalyzerFixture, ErrorTextsGoToTheLogSink)
             std::lock_guard lock(logMutex);
             log.clear();
         }
-        TDatagramItem item;
+        DatagramItem item;
         item.Data.assign(c.datagram.begin(), c.datagram.end());
         item.length = static_cast<std::uint16_t>(c.datagram.size());
         qstrncpy(item.senderIP, "127.0.0.9", sizeof item.senderIP);
@@ -155,13 +157,15 @@ TEST_F(AnalyzerFixture, QueuedWhileOffThenAnalysedInArrivalOrderWithRecycledItem
 
 TEST_F(AnalyzerFixture, FloodIsBoundedByDroppingTheOldest)
 {
-    const int fed = int(TanalyzerThread::QueueLimit) + 1000;
+    const int fed = int(Analyzer::QueueLimit) + 1000;
     for (int i = 0; i < fed; ++i)
         feed(QStringLiteral("<Request><function>1002</function><operation>1</operation><n>%1</n></Request>")
                  .arg(i)
                  .toUtf8());
-    EXPECT_EQ(analyzer.queuedCount(), TanalyzerThread::QueueLimit);
+    EXPECT_EQ(analyzer.queuedCount(), Analyzer::QueueLimit);
     analyzer.setStatus(true);
-    ASSERT_TRUE(waitFor([&] { return model->callsSoFar().size() == TanalyzerThread::QueueLimit; }));
-    EXPECT_EQ(getXmlValue(model->callsSoFar().front().record, u"n"), QString::number(fed - int(TanalyzerThread::QueueLimit)));
+    ASSERT_TRUE(waitFor([&] { return model->callsSoFar().size() == Analyzer::QueueLimit; }));
+    EXPECT_EQ(getXmlValue(model->callsSoFar().front().record, u"n"), QString::number(fed - int(Analyzer::QueueLimit)));
 }
+
+} // namespace telmir

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+namespace telmir {
+
 using telmir::ChatSession;
 using telmir::ChatSessions;
 
@@ -20,7 +22,7 @@ protected:
     ChatSessionTest()
     {
         users.add(SecondSign);
-        users.modify(SecondSign, [](TContactRecord& contact) { contact.setLanIp("127.0.0.6"); });
+        users.modify(SecondSign, [](ContactRecord& contact) { contact.setLanIp("127.0.0.6"); });
     }
 
     // The typing notices sent so far: their bActive values.
@@ -69,7 +71,7 @@ TEST_F(ChatSessionTest, EachOpenChatMarksItsContactWithAMarkOfItsOwn)
     EXPECT_NE(again->mark(), second->mark()) << "a mark in use is never handed out twice";
 
     // A chat never clears a mark that is not its own.
-    users.modify(peerSign, [](TContactRecord& contact) { contact.setChatWindow(4242); });
+    users.modify(peerSign, [](ContactRecord& contact) { contact.setChatWindow(4242); });
     sessions.close(peerSign);
     EXPECT_EQ(Record(peerSign).chatWindow(), 4242u);
     sessions.closeAll();
@@ -113,7 +115,7 @@ TEST_F(ChatSessionTest, TheContactTypesUntilItSaysOtherwiseSendsAMessageOrGoesQu
     QList<bool> changes;
     QList<int> codes;
     QObject::connect(chat, &ChatSession::peerTypingChanged, [&](bool typing) { changes.append(typing); });
-    QObject::connect(chat, &ChatSession::eventArrived, [&](const TEventData& data) { codes.append(data.code); });
+    QObject::connect(chat, &ChatSession::eventArrived, [&](const Event& data) { codes.append(data.code); });
 
     events.postToChat(evTyping, peerSign, typingRecord(true));
     events.deliverAll();
@@ -178,3 +180,5 @@ TEST_F(ChatSessionTest, OpeningTakesTheUnreadMessagesOnce)
 }
 
 } // namespace
+
+} // namespace telmir

@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 using telmir::ContactFilterModel;
 using telmir::ContactListModel;
 using telmir::ContactValues;
@@ -323,3 +325,5 @@ TEST_F(ContactListModelTest, AContactIsDraggedAsItsSignAndDroppedOnlyOnGroups)
 }
 
 } // namespace
+
+} // namespace telmir

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace telmir {
+
 using testsupport::waitFor;
 
 namespace {
@@ -19,9 +21,9 @@ namespace {
 // records which subscriber got which event codes.
 struct Log {
     std::vector<std::pair<QString, int>> calls;
-    TEventHandler handler(const QString& who)
+    EventHandler handler(const QString& who)
     {
-        return [this, who](const TEventData& data) { calls.emplace_back(who, data.code); };
+        return [this, who](const Event& data) { calls.emplace_back(who, data.code); };
     }
     std::vector<QString> receivers() const
     {
@@ -32,7 +34,7 @@ struct Log {
     }
 };
 
-void drain(TEvent& bus) { bus.deliverAll(); }
+void drain(EventBus& bus) { bus.deliverAll(); }
 
 } // namespace
 
@@ -55,7 +57,7 @@ TEST(EventBus, DeliveryRulesPerClass)
         {"class 0 reaches everyone, newest first", tcAll, {}, {"file", "chat2", "chat1", "core", "main2", "main1"}},
     };
     for (const Case& c : cases) {
-        TEvent bus;
+        EventBus bus;
         Log log;
         bus.subscribe(tcMain, {}, log.handler("main1"));
         bus.subscribe(tcMain, {}, log.handler("main2"));
@@ -72,7 +74,7 @@ TEST(EventBus, DeliveryRulesPerClass)
 
 TEST(EventBus, UnsubscribeStopsEventsAlreadyPending)
 {
-    TEvent bus;
+    EventBus bus;
     Log log;
     auto older = bus.subscribe(tcMain, {}, log.handler("older"));
     auto newer = bus.subscribe(tcMain, {}, log.handler("newer"));
@@ -85,7 +87,7 @@ TEST(EventBus, UnsubscribeStopsEventsAlreadyPending)
 
 TEST(EventBus, DataEventsAreNeverDroppedAndRefreshesCoalesce)
 {
-    TEvent bus;
+    EventBus bus;
     Log log;
     bus.subscribe(tcMain, {}, log.handler("main"));
     bus.subscribe(tcAll, {}, log.handler("all"));
@@ -111,28 +113,28 @@ TEST(EventBus, DataEventsAreNeverDroppedAndRefreshesCoalesce)
 
 TEST(EventBus, PosterOnAnotherThreadWaitsForRoomUntilClosed)
 {
-    TEvent bus;
+    EventBus bus;
     std::atomic<int> posted{0};
     std::thread poster([&] {
-        for (std::size_t i = 0; i < TEvent::DataEventLimit + 10; ++i) {
+        for (std::size_t i = 0; i < EventBus::DataEventLimit + 10; ++i) {
             bus.post(tcCore, evChatMessage, {}, {});
             ++posted;
         }
     });
-    ASSERT_TRUE(waitFor([&] { return posted == int(TEvent::DataEventLimit); }));
+    ASSERT_TRUE(waitFor([&] { return posted == int(EventBus::DataEventLimit); }));
     waitFor([] { return false; }, std::chrono::milliseconds(200));
-    EXPECT_EQ(posted, int(TEvent::DataEventLimit)) << "the poster waits while the bus is full";
+    EXPECT_EQ(posted, int(EventBus::DataEventLimit)) << "the poster waits while the bus is full";
     bus.Close();
     poster.join();
-    EXPECT_EQ(bus.pendingCount(), TEvent::DataEventLimit + 10) << "nothing was dropped";
+    EXPECT_EQ(bus.pendingCount(), EventBus::DataEventLimit + 10) << "nothing was dropped";
 }
 
 TEST(EventBus, HandlerErrorsAreLoggedAndDeliveryGoesOn)
 {
-    TEvent bus;
+    EventBus bus;
     Log log;
     bus.subscribe(tcAll, {}, log.handler("second"));
-    bus.subscribe(tcAll, {}, [](const TEventData&) { throw std::runtime_error("broken handler"); });
+    bus.subscribe(tcAll, {}, [](const Event&) { throw std::runtime_error("broken handler"); });
     clearLog();
     bus.setStatus(true);
     bus.post(tcAll, 7);
@@ -145,7 +147,7 @@ TEST(EventBus, HandlerErrorsAreLoggedAndDeliveryGoesOn)
 
 TEST(EventBus, LongKeysAreCutTheSameWayOnBothSides)
 {
-    TEvent bus;
+    EventBus bus;
     Log log;
     const QString key40 = QString(40, QLatin1Char('a'));
     bus.subscribe(tcRemote, key40, log.handler("pane"));
@@ -157,10 +159,10 @@ TEST(EventBus, LongKeysAreCutTheSameWayOnBothSides)
 
 TEST(EventBus, HandlerMaySubscribeAndUnsubscribeDuringDelivery)
 {
-    TEvent bus;
+    EventBus bus;
     Log log;
-    TSubscriptionHandle self;
-    self = bus.subscribe(tcAll, {}, [&](const TEventData& data) {
+    SubscriptionHandle self;
+    self = bus.subscribe(tcAll, {}, [&](const Event& data) {
         log.calls.emplace_back("self", data.code);
         bus.unsubscribe(self);
         bus.subscribe(tcMain, {}, log.handler("late"));
@@ -174,10 +176,10 @@ TEST(EventBus, HandlerMaySubscribeAndUnsubscribeDuringDelivery)
 
 TEST(EventBus, PostsFromAnyThreadAreDeliveredOnTheUserInterfaceThreadOnlyWhileOn)
 {
-    auto bus = std::make_unique<TEvent>();
+    auto bus = std::make_unique<EventBus>();
     std::vector<int> codes;
     bool onUiThread = true;
-    bus->subscribe(tcCore, {}, [&](const TEventData& data) {
+    bus->subscribe(tcCore, {}, [&](const Event& data) {
         codes.push_back(data.code);
         onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
     });
@@ -201,10 +203,10 @@ TEST(EventBus, PostsFromAnyThreadAreDeliveredOnTheUserInterfaceThreadOnlyWhileOn
 
 TEST(EventBus, DeliveryYieldsToTheEventLoopBetweenSlices)
 {
-    TEvent bus;
+    EventBus bus;
     int delivered = 0;
     int deliveredWhenTimerFired = -1;
-    bus.subscribe(tcCore, {}, [&](const TEventData&) {
+    bus.subscribe(tcCore, {}, [&](const Event&) {
         if (++delivered == 1)
             QTimer::singleShot(0, [&] { deliveredWhenTimerFired = delivered; });
         QThread::usleep(1000); // 1 ms a handler: the whole queue takes about a second
@@ -216,3 +218,5 @@ TEST(EventBus, DeliveryYieldsToTheEventLoopBetweenSlices)
     EXPECT_GE(deliveredWhenTimerFired, 0);
     EXPECT_LT(deliveredWhenTimerFired, 200) << "a timer due at once ran long before the queue was worked off";
 }
+
+} // namespace telmir

@@ -2,14 +2,16 @@
 #include "core/friend_model.h"
 #include "protocol_fixture.h"
 
+namespace telmir {
+
 namespace {
 
 const QString NewSign = QStringLiteral("cccccccccccccccccccccccccccccccc");
 
 // The own record of another peer, as its friend information carries it.
-TContactRecord peerOwnRecord(const QString& sign, const QString& address)
+ContactRecord peerOwnRecord(const QString& sign, const QString& address)
 {
-    TContactRecord record;
+    ContactRecord record;
     record.setUserSign(sign);
     record.setUserId(address);
     record.setNickName("NEWPC");
@@ -22,7 +24,7 @@ TContactRecord peerOwnRecord(const QString& sign, const QString& address)
 
 class FriendTest : public ProtocolFixture {
 protected:
-    TFirendModel model{context};
+    FriendInfoHandler model{context};
     std::vector<QString> errors;
 
     FriendTest()
@@ -55,7 +57,7 @@ TEST_F(FriendTest, ProbeAnswerAddsThePeerAndIntroducesUs)
 {
     admission.subnetSwept("127.0.0");
     model.analyze(parsed(infoRecord(Operation::ProbeAnswer, NewSign, peerOwnRecord(NewSign, "127.0.0.8").friendInfoBytes())));
-    const TContactRecord added = Record(NewSign);
+    const ContactRecord added = Record(NewSign);
     EXPECT_EQ(added.nickName(), "NEWPC");
     EXPECT_EQ(added.groupName(), defaultGroupName);
     EXPECT_EQ(added.status(), StatusOnline);
@@ -97,7 +99,7 @@ TEST_F(FriendTest, BadFriendInformationIsRefused)
     admission.answerProbe("127.0.0.8");
     for (const Case& c : cases) {
         users.remove(NewSign);
-        const TContactRecord peerBefore = Record(peerSign);
+        const ContactRecord peerBefore = Record(peerSign);
         model.analyze(parsed(c.record));
         EXPECT_EQ(users.Exists(NewSign), c.added) << c.name;
         EXPECT_EQ(Record(peerSign), peerBefore) << c.name;
@@ -109,8 +111,8 @@ TEST_F(FriendTest, BadFriendInformationIsRefused)
 
 TEST_F(FriendTest, InformationAnswerRefreshesKnownContactsAndKeepsTheirGroup)
 {
-    users.modify(peerSign, [](TContactRecord& peer) { peer.setGroupName(blacklistGroupName); });
-    TContactRecord peerOwn = peerOwnRecord(peerSign, "127.0.0.9");
+    users.modify(peerSign, [](ContactRecord& peer) { peer.setGroupName(blacklistGroupName); });
+    ContactRecord peerOwn = peerOwnRecord(peerSign, "127.0.0.9");
     peerOwn.setNickName("RENAMED");
     model.analyze(parsed(infoRecord(Operation::InfoAnswer, peerSign, peerOwn.friendInfoBytes())));
     EXPECT_EQ(Record(peerSign).nickName(), "RENAMED");
@@ -139,7 +141,7 @@ TEST_F(FriendTest, StrangersBecomeContactsOnlyWhenAsked)
     EXPECT_FALSE(users.Exists(NewSign)) << "nobody probed it and it answered no probe of ours";
     EXPECT_TRUE(sender.sent.empty());
 
-    TContactRecord peerOwn = peerOwnRecord(peerSign, "127.0.0.9");
+    ContactRecord peerOwn = peerOwnRecord(peerSign, "127.0.0.9");
     peerOwn.setNickName("RENAMED");
     model.analyze(parsed(infoRecord(Operation::Introduction, peerSign, peerOwn.friendInfoBytes(), "127.0.0.9")));
     EXPECT_EQ(Record(peerSign).nickName(), "RENAMED") << "a known contact may always refresh itself";
@@ -153,15 +155,15 @@ TEST_F(FriendTest, StrangersBecomeContactsOnlyWhenAsked)
 
 namespace {
 
-TContactAdmission::Clock::time_point fakeNow;
-TContactAdmission::Clock::time_point now() { return fakeNow; }
+ContactAdmission::Clock::time_point fakeNow;
+ContactAdmission::Clock::time_point now() { return fakeNow; }
 
 } // namespace
 
 TEST(ContactAdmission, NewContactsAreBoundedPerSecondAndInAll)
 {
-    fakeNow = TContactAdmission::Clock::time_point(std::chrono::hours(1));
-    TContactAdmission admission;
+    fakeNow = ContactAdmission::Clock::time_point(std::chrono::hours(1));
+    ContactAdmission admission;
     admission.setClock(&now);
     const auto admitted = [&](int tries, std::size_t storeCount) {
         int count = 0;
@@ -169,15 +171,15 @@ TEST(ContactAdmission, NewContactsAreBoundedPerSecondAndInAll)
             count += admission.admitNewContact(storeCount, "127.0.0.8");
         return count;
     };
-    EXPECT_EQ(admitted(1000, 10), int(TContactAdmission::NewContactBurst)) << "a burst";
+    EXPECT_EQ(admitted(1000, 10), int(ContactAdmission::NewContactBurst)) << "a burst";
     fakeNow += std::chrono::seconds(1);
-    EXPECT_EQ(admitted(1000, 10), int(TContactAdmission::NewContactsPerSecond)) << "then the rate";
+    EXPECT_EQ(admitted(1000, 10), int(ContactAdmission::NewContactsPerSecond)) << "then the rate";
     fakeNow += std::chrono::seconds(10);
-    EXPECT_EQ(admitted(1, TContactAdmission::MaxContacts), 0) << "a full store takes nobody";
+    EXPECT_EQ(admitted(1, ContactAdmission::MaxContacts), 0) << "a full store takes nobody";
 
     admission.answerProbe("127.0.0.8");
     admission.subnetSwept("127.0.1");
-    fakeNow += TContactAdmission::Memory - std::chrono::seconds(1);
+    fakeNow += ContactAdmission::Memory - std::chrono::seconds(1);
     EXPECT_TRUE(admission.introductionSolicited("127.0.0.8"));
     EXPECT_TRUE(admission.probeAnswerSolicited("127.0.1.77"));
     EXPECT_FALSE(admission.probeAnswerSolicited("127.0.2.77"));
@@ -185,3 +187,5 @@ TEST(ContactAdmission, NewContactsAreBoundedPerSecondAndInAll)
     EXPECT_FALSE(admission.introductionSolicited("127.0.0.8")) << "only lately";
     EXPECT_FALSE(admission.probeAnswerSolicited("127.0.1.77"));
 }
+
+} // namespace telmir

@@ -1,11 +1,13 @@
 #include "core/message_model.h"
 #include "protocol_fixture.h"
 
+namespace telmir {
+
 namespace {
 
 class MessageTest : public ProtocolFixture {
 protected:
-    TMessageModel model{context};
+    MessageHandler model{context};
 
     QString chat(Operation operation, const QString& sign, const QString& text = "hello")
     {
@@ -14,8 +16,8 @@ protected:
         setXmlValue(record, u"dt", "2024-03-04 05:06:07");
         return record;
     }
-    void block() { users.modify(peerSign, [](TContactRecord& peer) { peer.setGroupName("黑名单"); }); }
-    void goAway() { users.modify(ownTestSign, [](TContactRecord& own) { own.setStatus(StatusAway); }); }
+    void block() { users.modify(peerSign, [](ContactRecord& peer) { peer.setGroupName("黑名单"); }); }
+    void goAway() { users.modify(ownTestSign, [](ContactRecord& own) { own.setStatus(StatusAway); }); }
 };
 
 } // namespace
@@ -30,9 +32,9 @@ TEST_F(MessageTest, MessageIsStoredAtOnceThenPassedToTheEngineAndTheRecentList)
     for (const Case& c : {Case{"no chat open: stored unread", 0, false}, Case{"chat open: stored read", 7, true}}) {
         chats.clear();
         posted.clear();
-        users.modify(peerSign, [&](TContactRecord& peer) { peer.setChatWindow(c.chatWindow); });
+        users.modify(peerSign, [&](ContactRecord& peer) { peer.setChatWindow(c.chatWindow); });
         model.analyze(parsed(chat(Operation::InstantMessage, peerSign)));
-        const QList<TChatRecord> stored = chats.allRecords();
+        const QList<HistoryRecord> stored = chats.allRecords();
         ASSERT_EQ(stored.size(), 1) << c.name << ": stored before any event is delivered";
         EXPECT_EQ(stored[0].text(), "hello") << c.name;
         EXPECT_EQ(stored[0].read(), c.read) << c.name;
@@ -68,7 +70,7 @@ TEST_F(MessageTest, AwayAnswersOnceWithTheAutomaticReply)
     EXPECT_EQ(sender.Operation(0), Operation::AutoReply);
     EXPECT_EQ(getXmlValue(sender.sent[0].record, u"MsgText"), "工作中，请勿打扰");
     EXPECT_EQ(sender.sent[0].address, "127.0.0.5");
-    const QList<TChatRecord> stored = chats.allRecords();
+    const QList<HistoryRecord> stored = chats.allRecords();
     ASSERT_EQ(stored.size(), 2) << "the message, then the reply";
     EXPECT_FALSE(stored[0].outgoing());
     EXPECT_TRUE(stored[1].outgoing());
@@ -81,7 +83,7 @@ TEST_F(MessageTest, AwayAnswersOnceWithTheAutomaticReply)
 TEST_F(MessageTest, NoAutomaticReplyUnlessAwayWithAText)
 {
     for (int status : {0, 2, 3}) {
-        users.modify(ownTestSign, [status](TContactRecord& own) { own.setStatus(status); });
+        users.modify(ownTestSign, [status](ContactRecord& own) { own.setStatus(status); });
         model.analyze(parsed(chat(Operation::InstantMessage, peerSign)));
     }
     goAway();
@@ -124,3 +126,5 @@ TEST_F(MessageTest, SendingTextIsTrimmedCutAndLosesOneLineFeed)
     const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
     EXPECT_EQ(messageTextForSending(QString(1967, 'x') + face), QString(1967, 'x')) << "no half character at the cut";
 }
+
+} // namespace telmir

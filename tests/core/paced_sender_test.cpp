@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+namespace telmir {
+
 using testsupport::waitFor;
 
 namespace {
@@ -23,24 +25,24 @@ std::uint32_t address(const char* text)
 TEST(PacedSender, QueueIsBoundedAndHurryingDropsNothingButSweeps)
 {
     const quint16 port = testsupport::freeUdpPort();
-    TUDPBase receiver;
+    UdpEndpoint receiver;
     std::mutex mutex;
     std::vector<QByteArray> arrived;
-    receiver.onReceive = [&](const char* buffer, std::uint16_t length, const TPeerAddress&) {
+    receiver.onReceive = [&](const char* buffer, std::uint16_t length, const PeerAddress&) {
         std::lock_guard lock(mutex);
         arrived.emplace_back(buffer, length);
     };
     ASSERT_TRUE(receiver.Open("127.0.4.1", port));
-    TUDPBase endpoint;
+    UdpEndpoint endpoint;
     ASSERT_TRUE(endpoint.Open("127.0.4.2", 0));
-    TPacedSender sender(endpoint);
+    PacedSender sender(endpoint);
     const std::uint32_t receiverAddress = address("127.0.4.1");
 
     int refused = 0;
-    for (std::size_t i = 0; i < TPacedSender::QueueLimit + 50; ++i)
+    for (std::size_t i = 0; i < PacedSender::QueueLimit + 50; ++i)
         refused += !sender.queue("sweep", receiverAddress, port, {}, true);
     EXPECT_GE(refused, 40) << "a full queue refuses more";
-    EXPECT_LE(sender.pending(), TPacedSender::QueueLimit + 1) << "the queue and the one being sent";
+    EXPECT_LE(sender.pending(), PacedSender::QueueLimit + 1) << "the queue and the one being sent";
 
     std::size_t sweepsSent = 0;
     {
@@ -67,3 +69,5 @@ TEST(PacedSender, QueueIsBoundedAndHurryingDropsNothingButSweeps)
     EXPECT_LE(arrived.size() - announcements.size(), sweepsSent + 2)
         << "no sweep datagram leaves after they were dropped but the ones already on their way";
 }
+
+} // namespace telmir

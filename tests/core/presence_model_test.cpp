@@ -1,11 +1,13 @@
 #include "core/presence_model.h"
 #include "protocol_fixture.h"
 
+namespace telmir {
+
 namespace {
 
 class PresenceTest : public ProtocolFixture {
 protected:
-    TSystemModel model{context};
+    PresenceHandler model{context};
     std::vector<QString> errors;
 
     PresenceTest()
@@ -30,7 +32,7 @@ TEST_F(PresenceTest, OnlineAnnouncementAnswersRequestsInformationAndNotifies)
     values.publish();
     model.analyze(parsed(Presence(Operation::Online, peerSign.toUpper(), "0")));
 
-    const TContactRecord peer = Record(peerSign);
+    const ContactRecord peer = Record(peerSign);
     EXPECT_EQ(peer.status(), StatusOnline);
     EXPECT_EQ(peer.lanIp(), "127.0.0.6") << "the address the datagram came from";
     ASSERT_EQ(sender.sent.size(), 2u);
@@ -63,7 +65,7 @@ TEST_F(PresenceTest, OfflineKeepsTheAddress)
 {
     settings.showupdownhint = true;
     values.publish();
-    users.modify(peerSign, [](TContactRecord& peer) { peer.setStatus(StatusOnline); });
+    users.modify(peerSign, [](ContactRecord& peer) { peer.setStatus(StatusOnline); });
     model.analyze(parsed(Presence(Operation::Offline, peerSign, "", "127.0.0.9")));
     EXPECT_EQ(Record(peerSign).status(), StatusOffline);
     EXPECT_EQ(Record(peerSign).lanIp(), "127.0.0.5");
@@ -73,7 +75,7 @@ TEST_F(PresenceTest, OfflineKeepsTheAddress)
 
 TEST_F(PresenceTest, RefusedAnnouncementsChangeNothing)
 {
-    const TContactRecord before = Record(peerSign);
+    const ContactRecord before = Record(peerSign);
     const std::vector<QString> refused = {
         Presence(Operation::StatusChange, "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", "0"), // unknown sign
         Presence(Operation::Online, ownTestSign, "0"),                               // the own datagram coming back
@@ -105,3 +107,5 @@ TEST_F(PresenceTest, UnknownOperationIsReported)
     model.analyze(parsed(Presence(Operation(20099), peerSign, "0")));
     EXPECT_EQ(errors, std::vector<QString>{"未知的操作动词"});
 }
+
+} // namespace telmir

@@ -13,12 +13,14 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace telmir {
+
 using telmir::Function;
 using telmir::Operation;
 
 // Stores, a bus and a recording send path for one protocol handler, with the own record and
 // one known contact ("peer") in the contact store.
-class RecordingSender : public TCoreSender {
+class RecordingSender : public CoreSender {
 public:
     struct Sent {
         QString record;
@@ -26,12 +28,12 @@ public:
         QString sign;    // empty for sendToAddress
     };
     std::vector<Sent> sent;
-    Tuser* users = nullptr;
+    ContactStore* users = nullptr;
 
     void sendToAddress(const QString& record, const QString& address) override { sent.push_back({record, address, {}}); }
     void sendToContact(const QString& record, const QString& sign) override
     {
-        TContactRecord contact;
+        ContactRecord contact;
         if (users->get(sign, contact))
             sent.push_back({record, contact.lanIp(), sign});
     }
@@ -46,15 +48,15 @@ protected:
     static inline const QString ownTestSign = QStringLiteral("00000000000000000000000000000001");
     static inline const QString peerSign = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
 
-    Tuser users;
-    Tchat chats;
-    TEvent events;
+    ContactStore users;
+    HistoryStore chats;
+    EventBus events;
     RecordingSender sender;
-    TSharedHandlerValues values;
-    TContactAdmission admission;
-    TModelContext context{users, chats, events, sender, values, admission};
-    std::vector<TEventData> posted;
-    TSettings savedSettings = settings;
+    SharedHandlerValues values;
+    ContactAdmission admission;
+    HandlerContext context{users, chats, events, sender, values, admission};
+    std::vector<Event> posted;
+    Settings savedSettings = settings;
     QString savedOwnSign = ownSign;
 
     ProtocolFixture()
@@ -62,7 +64,7 @@ protected:
         sender.users = &users;
         ownSign = ownTestSign;
         users.add(ownTestSign);
-        users.modify(ownTestSign, [](TContactRecord& own) {
+        users.modify(ownTestSign, [](ContactRecord& own) {
             own.setNickName("ME");
             own.setUserId("127.0.0.1");
             own.setGroupName(defaultGroupName);
@@ -71,7 +73,7 @@ protected:
             own.setLastDt(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
         });
         users.add(peerSign);
-        users.modify(peerSign, [](TContactRecord& peer) {
+        users.modify(peerSign, [](ContactRecord& peer) {
             peer.setNickName("PC01");
             peer.setUserId("192.168.1.5");
             peer.setGroupName(defaultGroupName);
@@ -80,7 +82,7 @@ protected:
         // events of class 0 reach every subscription: record them once.
         for (const std::uint8_t targetClass : {tcAll, tcMain, tcCore, tcChat})
             events.subscribe(targetClass, targetClass == tcChat ? peerSign : QString(),
-                                      [this, targetClass](const TEventData& data) {
+                                      [this, targetClass](const Event& data) {
                                           if (data.targetClass != tcAll || targetClass == tcAll)
                                               posted.push_back(data);
                                       });
@@ -98,14 +100,14 @@ protected:
     {
         events.deliverAll();
         std::vector<std::pair<int, int>> result;
-        for (const TEventData& data : posted)
+        for (const Event& data : posted)
             result.emplace_back(data.targetClass, data.code);
         return result;
     }
 
-    TContactRecord Record(const QString& sign)
+    ContactRecord Record(const QString& sign)
     {
-        TContactRecord record;
+        ContactRecord record;
         users.get(sign, record);
         return record;
     }
@@ -124,3 +126,5 @@ protected:
     // A record as the analyzer hands it to a handler.
     static telmir::MessageRecord parsed(const QString& text) { return telmir::MessageRecord::fromText(text); }
 };
+
+} // namespace telmir

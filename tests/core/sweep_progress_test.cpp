@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 using telmir::SweepProgress;
 
 namespace {
@@ -62,3 +64,5 @@ TEST(SweepProgressTest, RunsWhileProbesGoOutAndAWhileAfterThenShowsTheCount)
 }
 
 } // namespace
+
+} // namespace telmir

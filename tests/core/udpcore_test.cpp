@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
+namespace telmir {
+
 using testsupport::waitFor;
 
 namespace {
@@ -23,18 +25,18 @@ namespace {
 class CoreFixture : public ::testing::Test {
 protected:
     QTemporaryDir home;
-    TSettings savedSettings = settings;
+    Settings savedSettings = settings;
     QStringList savedSubnets = subnetList;
     QString savedHome = homeFolder;
     quint16 port = testsupport::freeUdpPort();
-    Tudpcore core;
+    CoreEngine core;
 
     void SetUp() override
     {
         qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
         homeFolder = home.path();
         initShare("127.0.0.1");
-        TCoreOptions options;
+        CoreOptions options;
         options.bindAddress = "127.0.0.1";
         options.portOverride = port;
         ASSERT_TRUE(core.start(options));
@@ -51,7 +53,7 @@ protected:
     QString addContact(const QString& sign = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")
     {
         users().add(sign);
-        users().modify(sign, [](TContactRecord& contact) {
+        users().modify(sign, [](ContactRecord& contact) {
             contact.setNickName("PEER");
             contact.setGroupName(defaultGroupName);
             contact.setLanIp("127.0.0.1");
@@ -73,13 +75,13 @@ protected:
 
 // Receives on one address of the core port and remembers the order of arrival.
 struct Listener {
-    TUDPBase endpoint;
+    UdpEndpoint endpoint;
     static inline std::mutex mutex;
     static inline std::vector<QString> arrivals; // "<address> <datagram>"
 
     Listener(const QString& address, quint16 port)
     {
-        endpoint.onReceive = [address](const char* buffer, std::uint16_t length, const TPeerAddress&) {
+        endpoint.onReceive = [address](const char* buffer, std::uint16_t length, const PeerAddress&) {
             std::lock_guard lock(mutex);
             arrivals.push_back(address + " " + QString::fromUtf8(buffer, length));
         };
@@ -92,7 +94,7 @@ struct Listener {
     }
 };
 
-class RecordingFrontEnd : public TFrontEnd {
+class RecordingFrontEnd : public FrontEnd {
 public:
     QStringList opened;
     void showChatWindow(const QString& sign) override { opened << sign; }
@@ -105,7 +107,7 @@ TEST_F(CoreFixture, StartAddsTheOwnSubnetOnceAndCreatesTheOwnRecord)
     EXPECT_EQ(subnetList.count("127.0.0"), 1);
     addOwnSubnet(localAddress);
     EXPECT_EQ(subnetList.count("127.0.0"), 1);
-    TContactRecord own;
+    ContactRecord own;
     ASSERT_TRUE(users().get(ownSign, own));
     EXPECT_EQ(own.userId(), "127.0.0.1");
     EXPECT_EQ(own.groupName(), defaultGroupName);
@@ -114,8 +116,8 @@ TEST_F(CoreFixture, StartAddsTheOwnSubnetOnceAndCreatesTheOwnRecord)
 
 TEST_F(CoreFixture, SecondEngineOnTheSamePortFailsToStart)
 {
-    Tudpcore second;
-    TCoreOptions options;
+    CoreEngine second;
+    CoreOptions options;
     options.bindAddress = "127.0.0.1";
     options.portOverride = port;
     EXPECT_FALSE(second.start(options));
@@ -146,13 +148,13 @@ TEST_F(CoreFixture, RecordsBeyondOneDatagramAreNotSent)
         setXmlValue(record, u"x", QString(bytes - int(shell.size()), 'a'));
         return record;
     };
-    core.sendToAddress(recordOfSize(Tudpcore::MaxDatagram + 1), "127.0.3.1");
-    core.sendToAddress(recordOfSize(Tudpcore::MaxDatagram), "127.0.3.1");
+    core.sendToAddress(recordOfSize(CoreEngine::MaxDatagram + 1), "127.0.3.1");
+    core.sendToAddress(recordOfSize(CoreEngine::MaxDatagram), "127.0.3.1");
     ASSERT_TRUE(waitFor([] { return !Listener::arrivalsSoFar().empty(); }));
     waitFor([] { return false; }, std::chrono::milliseconds(200));
     const auto arrivals = Listener::arrivalsSoFar();
     ASSERT_EQ(arrivals.size(), 1u);
-    EXPECT_EQ(arrivals[0].toUtf8().size(), QByteArray("127.0.3.1 ").size() + Tudpcore::MaxDatagram);
+    EXPECT_EQ(arrivals[0].toUtf8().size(), QByteArray("127.0.3.1 ").size() + CoreEngine::MaxDatagram);
 }
 
 TEST_F(CoreFixture, ReceivedMessageIsStoredThenShownByTheChatRule)
@@ -161,11 +163,11 @@ TEST_F(CoreFixture, ReceivedMessageIsStoredThenShownByTheChatRule)
     services.frontEnd = &frontEnd;
     const QString sign = addContact();
     std::vector<std::pair<int, QString>> seen; // class, message text
-    auto main = events().subscribe(tcMain, {}, [&](const TEventData& data) {
+    auto main = events().subscribe(tcMain, {}, [&](const Event& data) {
         if (data.code == evMessageWaiting)
             seen.emplace_back(1, getXmlValue(data.text, u"MsgText"));
     });
-    auto chat = events().subscribe(tcChat, sign, [&](const TEventData& data) {
+    auto chat = events().subscribe(tcChat, sign, [&](const Event& data) {
         if (data.code == evChatMessage)
             seen.emplace_back(3, getXmlValue(data.text, u"MsgText"));
     });
@@ -173,10 +175,10 @@ TEST_F(CoreFixture, ReceivedMessageIsStoredThenShownByTheChatRule)
     // Each message is shown before the next one changes the situation.
     core.sendToAddress(chatMessage(sign, "2024-01-02 03:04:05", "closed"), "127.0.0.1");
     ASSERT_TRUE(waitFor([&] { return seen.size() == 1; }));
-    users().modify(sign, [](TContactRecord& contact) { contact.setChatWindow(7); });
+    users().modify(sign, [](ContactRecord& contact) { contact.setChatWindow(7); });
     core.sendToAddress(chatMessage(sign, "2024-01-02 03:04:05", "open"), "127.0.0.1");
     ASSERT_TRUE(waitFor([&] { return seen.size() == 2; }));
-    users().modify(sign, [](TContactRecord& contact) { contact.setChatWindow(0); });
+    users().modify(sign, [](ContactRecord& contact) { contact.setChatWindow(0); });
     settings.newmsgpopup = true;
     core.sendToAddress(chatMessage(sign, "2024-01-02 03:04:05", "pop-up"), "127.0.0.1");
     ASSERT_TRUE(waitFor([&] { return !frontEnd.opened.isEmpty(); }));
@@ -185,7 +187,7 @@ TEST_F(CoreFixture, ReceivedMessageIsStoredThenShownByTheChatRule)
 
     EXPECT_EQ(seen, (std::vector<std::pair<int, QString>>{{1, "closed"}, {3, "open"}}));
     EXPECT_EQ(frontEnd.opened, QStringList{sign});
-    const QList<TChatRecord> stored = chats().allRecords();
+    const QList<HistoryRecord> stored = chats().allRecords();
     ASSERT_EQ(stored.size(), 3) << "the stranger's message is not stored";
     EXPECT_FALSE(stored[0].read());
     EXPECT_TRUE(stored[1].read());
@@ -217,15 +219,15 @@ TEST_F(CoreFixture, ChatOpenedOrClosedMeanwhileNeitherLosesNorRepeatsAMessage)
     };
     for (const Case& c : cases) {
         int inChat = 0, waiting = 0;
-        auto main = events().subscribe(tcMain, {}, [&](const TEventData& data) { waiting += data.code == evMessageWaiting; });
-        auto chat = events().subscribe(tcChat, sign, [&](const TEventData& data) { inChat += data.code == evChatMessage; });
+        auto main = events().subscribe(tcMain, {}, [&](const Event& data) { waiting += data.code == evMessageWaiting; });
+        auto chat = events().subscribe(tcChat, sign, [&](const Event& data) { inChat += data.code == evChatMessage; });
         const std::uint32_t handle = chats().append(
             telmir::HistoryMessage{sign, "hello", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), false, c.storedRead});
         ASSERT_NE(handle, 0u);
         if (c.shownMeanwhile)
             chats().setRead(handle, true);
-        users().modify(sign, [&](TContactRecord& contact) { contact.setChatWindow(c.chatNow); });
-        TEventData event;
+        users().modify(sign, [&](ContactRecord& contact) { contact.setChatWindow(c.chatNow); });
+        Event event;
         event.code = evChatMessage;
         event.targetClass = tcCore;
         event.key = sign;
@@ -234,7 +236,7 @@ TEST_F(CoreFixture, ChatOpenedOrClosedMeanwhileNeitherLosesNorRepeatsAMessage)
         event.messageRead = c.storedRead;
         core.doCoreEvent(event);
         events().deliverAll();
-        TChatRecord stored;
+        HistoryRecord stored;
         ASSERT_TRUE(chats().get(handle, stored));
         EXPECT_EQ(inChat, c.shownInChat ? 1 : 0) << c.name;
         EXPECT_EQ(waiting, c.waiting ? 1 : 0) << c.name;
@@ -250,7 +252,7 @@ TEST_F(CoreFixture, MessageWithAnUnreadableTimeIsKeptWithItsArrivalTime)
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     core.sendToAddress(chatMessage(sign, "not a time"), "127.0.0.1");
     ASSERT_TRUE(waitFor([] { return chats().count() == 1; }));
-    const QList<TChatRecord> stored = chats().allRecords();
+    const QList<HistoryRecord> stored = chats().allRecords();
     EXPECT_EQ(stored[0].text(), "hello");
     EXPECT_GE(stored[0].time(), before);
     EXPECT_TRUE(logSnapshot().join('\n').contains("not a time"));
@@ -265,8 +267,10 @@ TEST_F(CoreFixture, SendingAChatMessageStoresItAsSentAndRead)
     ASSERT_TRUE(core.sendChatMessage(sign, QString(2000, 'x'), &sent));
     EXPECT_EQ(getXmlValue(sent, u"MsgText").size(), 1968);
     EXPECT_EQ(getXmlValue(sent, u"fontname"), settings.font.name);
-    const QList<TChatRecord> stored = chats().allRecords();
+    const QList<HistoryRecord> stored = chats().allRecords();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_TRUE(stored[0].outgoing());
     EXPECT_TRUE(stored[0].read());
 }
+
+} // namespace telmir

@@ -1,5 +1,7 @@
 #include "e2e_fixture.h"
 
+namespace telmir {
+
 TEST_F(EndToEnd, SweepFindsTheOthersAndPresenceFollows)
 {
     Peer& a = addPeer("127.0.0.2");
@@ -9,17 +11,17 @@ TEST_F(EndToEnd, SweepFindsTheOthersAndPresenceFollows)
         launch(*peer);
 
     a.send("/sweep");
-    ASSERT_TRUE(waitForContacts(a, [](const QList<TContactRecord>& records) { return records.size() == 3; }))
+    ASSERT_TRUE(waitForContacts(a, [](const QList<ContactRecord>& records) { return records.size() == 3; }))
         << a.output().toStdString();
     EXPECT_GE(a.waitForOutput(QStringLiteral("Sweep finished: 2 contact(s) answered.")), 0) << a.output().toStdString();
     for (Peer* other : {&b, &c}) {
-        ASSERT_TRUE(waitForContacts(*other, [](const QList<TContactRecord>& records) { return records.size() == 2; }));
+        ASSERT_TRUE(waitForContacts(*other, [](const QList<ContactRecord>& records) { return records.size() == 2; }));
         const auto mine = readContacts(a.userFolder());
-        const TContactRecord seenByA = findContactRecord(mine, other->signOf());
+        const ContactRecord seenByA = findContactRecord(mine, other->signOf());
         EXPECT_EQ(seenByA.groupName(), defaultGroupName);
         EXPECT_EQ(seenByA.status(), StatusOnline);
         EXPECT_EQ(seenByA.lanIp(), other->address());
-        const TContactRecord seenByOther = findContactRecord(readContacts(other->userFolder()), a.signOf());
+        const ContactRecord seenByOther = findContactRecord(readContacts(other->userFolder()), a.signOf());
         EXPECT_EQ(seenByOther.groupName(), defaultGroupName);
         EXPECT_EQ(seenByOther.status(), StatusOnline);
         EXPECT_EQ(seenByOther.lanIp(), a.address());
@@ -85,7 +87,7 @@ TEST_F(EndToEnd, OneCopyPerAddressAndSideBySideOnOnePort)
 
     // A port that another program holds ends the start with the failure text.
     Peer blocked("127.0.0.9", port, homes.path() + "/blocked");
-    TUDPBase holder;
+    UdpEndpoint holder;
     ASSERT_TRUE(holder.Open("127.0.0.9", port));
     ASSERT_TRUE(blocked.start());
     ASSERT_TRUE(blocked.process().waitForFinished(20000));
@@ -95,3 +97,5 @@ TEST_F(EndToEnd, OneCopyPerAddressAndSideBySideOnOnePort)
     EXPECT_TRUE(a.quit());
     EXPECT_TRUE(b.quit());
 }
+
+} // namespace telmir

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace telmir {
+
 // Peers on loopback addresses of their own, one private core port for all of them and a
 // private home each. Every test uses addresses no other test uses, so tests may run side by
 // side (one copy per address is allowed).
@@ -41,19 +43,21 @@ protected:
         ASSERT_NO_FATAL_FAILURE(launch(sweeper));
         ASSERT_NO_FATAL_FAILURE(launch(other));
         sweeper.send("/sweep");
-        ASSERT_TRUE(waitForContacts(other, [&](const QList<TContactRecord>& records) {
+        ASSERT_TRUE(waitForContacts(other, [&](const QList<ContactRecord>& records) {
             return hasContactWithStatus(records, sweeper.signOf(), StatusOnline);
         })) << other.output().toStdString();
     }
 
-    static bool waitForContacts(Peer& peer, const std::function<bool(const QList<TContactRecord>&)>& condition)
+    static bool waitForContacts(Peer& peer, const std::function<bool(const QList<ContactRecord>&)>& condition)
     {
         return testsupport::waitFor([&] { return condition(readContacts(peer.userFolder())); },
                                     std::chrono::seconds(30));
     }
-    static bool waitForMessages(Peer& peer, const std::function<bool(const QList<TChatRecord>&)>& condition)
+    static bool waitForMessages(Peer& peer, const std::function<bool(const QList<HistoryRecord>&)>& condition)
     {
         return testsupport::waitFor([&] { return condition(readMessages(peer.userFolder())); },
                                     std::chrono::seconds(30));
     }
 };
+
+} // namespace telmir

@@ -13,6 +13,8 @@
 #include <future>
 #include <numeric>
 
+namespace telmir {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -38,17 +40,17 @@ long long kernelReceiveDrops()
     return -1;
 }
 
-TRawSwarm::TTokenCounts tokensIn(const QList<TChatRecord>& messages)
+RawSwarm::TokenCounts tokensIn(const QList<HistoryRecord>& messages)
 {
-    TRawSwarm::TTokenCounts counts;
-    for (const TChatRecord& message : messages)
-        for (const auto& [token, count] : TRawSwarm::countTokens(message.text()))
+    RawSwarm::TokenCounts counts;
+    for (const HistoryRecord& message : messages)
+        for (const auto& [token, count] : RawSwarm::countTokens(message.text()))
             counts[token] += count;
     return counts;
 }
 
 // empty when every expected token occurs exactly once; otherwise what is wrong, with examples.
-std::string exactlyOnce(const TRawSwarm::TTokenCounts& counts, const std::vector<std::pair<int, int>>& expected)
+std::string exactlyOnce(const RawSwarm::TokenCounts& counts, const std::vector<std::pair<int, int>>& expected)
 {
     int missing = 0, repeated = 0;
     QStringList examples;
@@ -58,7 +60,7 @@ std::string exactlyOnce(const TRawSwarm::TTokenCounts& counts, const std::vector
         missing += count == 0;
         repeated += count > 1;
         if (count != 1 && examples.size() < 5)
-            examples.append(QStringLiteral("%1 x%2").arg(TRawSwarm::token(token.first, token.second)).arg(count));
+            examples.append(QStringLiteral("%1 x%2").arg(RawSwarm::token(token.first, token.second)).arg(count));
     }
     if (!missing && !repeated)
         return {};
@@ -74,7 +76,7 @@ std::string exactlyOnce(const TRawSwarm::TTokenCounts& counts, const std::vector
 int storedRecordCount(Peer& peer)
 {
     const qint64 size = QFileInfo(peer.userFolder() + "/MsgDb.dat").size();
-    return size > 23 ? int((size - 23) / TChatRecord::Size) : 0;
+    return size > 23 ? int((size - 23) / HistoryRecord::Size) : 0;
 }
 
 std::string tail(Peer& peer, int characters = 3000) { return peer.output().right(characters).toStdString(); }
@@ -95,7 +97,7 @@ protected:
     }
 
     // The handshake for each fake peer, then waits until the peer has shown it.
-    void becomeContacts(Peer& peer, TRawSwarm& swarm, const std::vector<int>& indexes)
+    void becomeContacts(Peer& peer, RawSwarm& swarm, const std::vector<int>& indexes)
     {
         for (int index : indexes) {
             ASSERT_TRUE(whileReading([&] { return swarm.introduce(index, peer.address()); }))
@@ -140,7 +142,7 @@ protected:
 TEST_F(Flood, BurstFromFivePeersIsStoredAndShownOnce)
 {
     Peer& receiver = addPeer("127.0.41.2");
-    TRawSwarm swarm(TRawSwarm::range("127.0.41", 10, 5), port);
+    RawSwarm swarm(RawSwarm::range("127.0.41", 10, 5), port);
     ASSERT_EQ(swarm.error(), "");
     ASSERT_NO_FATAL_FAILURE(launch(receiver));
     const std::vector<int> senders{0, 1, 2, 3, 4};
@@ -158,7 +160,7 @@ TEST_F(Flood, BurstFromFivePeersIsStoredAndShownOnce)
                                               : " (the kernel dropped " + std::to_string(kernelDrops) +
                                                     " datagrams for full receive buffers while the burst was sent)";
     EXPECT_EQ(exactlyOnce(tokensIn(readMessages(receiver.userFolder())), expected), "") << "stored:" << note;
-    EXPECT_EQ(exactlyOnce(TRawSwarm::countTokens(receiver.output()), expected), "") << "shown:" << note;
+    EXPECT_EQ(exactlyOnce(RawSwarm::countTokens(receiver.output()), expected), "") << "shown:" << note;
     EXPECT_TRUE(receiver.quit()) << tail(receiver);
 }
 
@@ -167,14 +169,14 @@ TEST_F(Flood, BurstFromFivePeersIsStoredAndShownOnce)
 TEST_F(Flood, MessagesSentBeforeAKillAreInTheStore)
 {
     Peer& receiver = addPeer("127.0.41.3");
-    TRawSwarm swarm({"127.0.41.20"}, port);
+    RawSwarm swarm({"127.0.41.20"}, port);
     ASSERT_EQ(swarm.error(), "");
     ASSERT_NO_FATAL_FAILURE(launch(receiver));
     ASSERT_NO_FATAL_FAILURE(becomeContacts(receiver, swarm, {0}));
 
     swarm.startMessages(receiver.address(), {0}, 3000, 200);
     testsupport::waitFor([] { return false; }, 4s);
-    const auto killedAt = TRawSwarm::Clock::now();
+    const auto killedAt = RawSwarm::Clock::now();
     receiver.process().kill();
     ASSERT_TRUE(receiver.process().waitForFinished(20000));
     testsupport::waitFor([] { return false; }, 500ms); // the stream goes on past the kill
@@ -183,7 +185,7 @@ TEST_F(Flood, MessagesSentBeforeAKillAreInTheStore)
     // A margin far beyond any honest delay between arrival and storing.
     constexpr auto margin = 2s;
     std::vector<std::pair<int, int>> due;
-    for (const TRawSwarm::TSentMessage& message : swarm.Sent())
+    for (const RawSwarm::SentMessage& message : swarm.Sent())
         if (message.at < killedAt - margin)
             due.emplace_back(message.sender, message.number);
     ASSERT_GE(due.size(), 300u) << "the stream should have run two seconds before the margin";
@@ -198,7 +200,7 @@ TEST_F(Flood, MessagesSentBeforeAKillAreInTheStore)
 TEST_F(Flood, OrderlyExitUnderAPresenceFloodEndsCleanly)
 {
     Peer& peer = addPeer("127.0.41.4");
-    TRawSwarm swarm({"127.0.41.30"}, port);
+    RawSwarm swarm({"127.0.41.30"}, port);
     ASSERT_EQ(swarm.error(), "");
     QStringList failures;
     for (int run = 1; run <= 20; ++run) {
@@ -234,8 +236,8 @@ TEST_F(Flood, OrderlyExitUnderAPresenceFloodEndsCleanly)
 TEST_F(Flood, UnsolicitedIntroductionsAddNoContacts)
 {
     Peer& peer = addPeer("127.0.41.5");
-    TRawSwarm strangers(TRawSwarm::range("127.0.41", 100, 100), port);
-    TRawSwarm known({"127.0.41.40"}, port);
+    RawSwarm strangers(RawSwarm::range("127.0.41", 100, 100), port);
+    RawSwarm known({"127.0.41.40"}, port);
     ASSERT_EQ(strangers.error(), "");
     ASSERT_EQ(known.error(), "");
     ASSERT_NO_FATAL_FAILURE(launch(peer));
@@ -251,7 +253,7 @@ TEST_F(Flood, UnsolicitedIntroductionsAddNoContacts)
     ASSERT_TRUE(testsupport::waitFor(
         [&] { return !findContactRecord(readContacts(peer.userFolder()), known.signOf(0)).userSign().isEmpty(); }, 180s))
         << tail(peer);
-    const QList<TContactRecord> contacts = readContacts(peer.userFolder());
+    const QList<ContactRecord> contacts = readContacts(peer.userFolder());
     EXPECT_EQ(contacts.size(), 2) << "only the own record and the solicited one belong there; "
                                   << contacts.size() - 2 << " strangers were added";
 
@@ -265,14 +267,14 @@ TEST_F(Flood, UnsolicitedIntroductionsAddNoContacts)
 TEST_F(Flood, SweepFindsTwoHundredFiftyPeers)
 {
     Peer& sweeper = addPeer("127.0.42.2");
-    TRawSwarm swarm(TRawSwarm::range("127.0.42", 3, 250), port);
+    RawSwarm swarm(RawSwarm::range("127.0.42", 3, 250), port);
     ASSERT_EQ(swarm.error(), "");
     ASSERT_NO_FATAL_FAILURE(launch(sweeper));
     sweeper.send("/sweep");
 
     auto storedCount = [&] {
         int count = 0;
-        const QList<TContactRecord> contacts = readContacts(sweeper.userFolder());
+        const QList<ContactRecord> contacts = readContacts(sweeper.userFolder());
         for (int i = 0; i < swarm.Size(); ++i)
             count += !findContactRecord(contacts, swarm.signOf(i)).userSign().isEmpty();
         return count;
@@ -291,3 +293,5 @@ TEST_F(Flood, SweepFindsTwoHundredFiftyPeers)
     EXPECT_EQ(shown, 250) << "fake peers shown with a \"* Found\" line\n" << tail(sweeper);
     EXPECT_TRUE(sweeper.quit()) << tail(sweeper);
 }
+
+} // namespace telmir

@@ -1,10 +1,12 @@
 #include "e2e_fixture.h"
 
+namespace telmir {
+
 namespace {
 
-int countWith(const QList<TChatRecord>& messages, const QString& sign, bool outgoing)
+int countWith(const QList<HistoryRecord>& messages, const QString& sign, bool outgoing)
 {
-    return int(std::count_if(messages.begin(), messages.end(), [&](const TChatRecord& message) {
+    return int(std::count_if(messages.begin(), messages.end(), [&](const HistoryRecord& message) {
         return message.hasSign(sign) && message.outgoing() == outgoing;
     }));
 }
@@ -21,12 +23,12 @@ TEST_F(EndToEnd, MessagesAreShownAndStoredOnBothSides)
     a.send("/msg " + b.signOf().left(8) + " hello <b> & you");
     ASSERT_GE(b.waitForOutput("hello <b> & you   (unread"), 0) << b.output().toStdString();
     ASSERT_TRUE(waitForMessages(b, [](const auto& messages) { return messages.size() == 1; }));
-    TChatRecord received = readMessages(b.userFolder()).front();
+    HistoryRecord received = readMessages(b.userFolder()).front();
     EXPECT_EQ(received.text(), "hello <b> & you");
     EXPECT_FALSE(received.outgoing());
     EXPECT_FALSE(received.read());
     EXPECT_TRUE(received.hasSign(a.signOf()));
-    TChatRecord sent = readMessages(a.userFolder()).front();
+    HistoryRecord sent = readMessages(a.userFolder()).front();
     EXPECT_EQ(sent.text(), "hello <b> & you");
     EXPECT_TRUE(sent.outgoing());
     EXPECT_TRUE(sent.read());
@@ -121,3 +123,5 @@ TEST_F(EndToEnd, BlacklistedContactStaysBlockedAfterItRestarts)
     EXPECT_TRUE(a.quit());
     EXPECT_TRUE(b.quit());
 }
+
+} // namespace telmir

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+namespace telmir {
+
 // A store that cannot be read at all (here a folder where the file should be) stops the
 // start with the failure message and its cause, instead of running with no identity.
 TEST_F(EndToEnd, UnreadableStoreStopsTheStartWithAClearMessage)
@@ -18,3 +20,5 @@ TEST_F(EndToEnd, UnreadableStoreStopsTheStartWithAClearMessage)
     EXPECT_FALSE(output.contains("Type /help")) << "the console never started";
     EXPECT_TRUE(QFileInfo(peer.userFolder() + "/UserDB.dat").isDir()) << "nothing was written over it";
 }
+
+} // namespace telmir

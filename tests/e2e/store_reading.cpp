@@ -3,38 +3,42 @@
 #include "store/store_file.h"
 #include "store/store_header.h"
 
-QList<TContactRecord> readContacts(const QString& userFolder)
+namespace telmir {
+
+QList<ContactRecord> readContacts(const QString& userFolder)
 {
-    QList<TContactRecord> records;
-    readStoreFile(userFolder + "/UserDB.dat", TStoreKind::Contacts, TContactRecord::Size, [&](const char* bytes) {
-        TContactRecord record;
-        record.setBytes(QByteArrayView(bytes, TContactRecord::Size));
+    QList<ContactRecord> records;
+    readStoreFile(userFolder + "/UserDB.dat", StoreKind::Contacts, ContactRecord::Size, [&](const char* bytes) {
+        ContactRecord record;
+        record.setBytes(QByteArrayView(bytes, ContactRecord::Size));
         records.append(record);
     });
     return records;
 }
 
-QList<TChatRecord> readMessages(const QString& userFolder)
+QList<HistoryRecord> readMessages(const QString& userFolder)
 {
-    QList<TChatRecord> records;
-    readStoreFile(userFolder + "/MsgDb.dat", TStoreKind::Messages, TChatRecord::Size, [&](const char* bytes) {
-        TChatRecord record;
-        record.setBytes(QByteArrayView(bytes, TChatRecord::Size));
+    QList<HistoryRecord> records;
+    readStoreFile(userFolder + "/MsgDb.dat", StoreKind::Messages, HistoryRecord::Size, [&](const char* bytes) {
+        HistoryRecord record;
+        record.setBytes(QByteArrayView(bytes, HistoryRecord::Size));
         records.append(record);
     });
     return records;
 }
 
-TContactRecord findContactRecord(const QList<TContactRecord>& records, const QString& sign)
+ContactRecord findContactRecord(const QList<ContactRecord>& records, const QString& sign)
 {
-    for (const TContactRecord& record : records)
+    for (const ContactRecord& record : records)
         if (record.hasSign(sign))
             return record;
     return {};
 }
 
-bool hasContactWithStatus(const QList<TContactRecord>& records, const QString& sign, int status)
+bool hasContactWithStatus(const QList<ContactRecord>& records, const QString& sign, int status)
 {
-    const TContactRecord record = findContactRecord(records, sign);
+    const ContactRecord record = findContactRecord(records, sign);
     return record.hasSign(sign) && !sign.isEmpty() && record.status() == status;
 }
+
+} // namespace telmir

@@ -5,10 +5,14 @@
 #include <QList>
 #include <QString>
 
+namespace telmir {
+
 // What a peer's stores hold on disk right now.
-QList<TContactRecord> readContacts(const QString& userFolder);
-QList<TChatRecord> readMessages(const QString& userFolder);
+QList<ContactRecord> readContacts(const QString& userFolder);
+QList<HistoryRecord> readMessages(const QString& userFolder);
 // The contact with the sign, or a zero record (empty sign) when there is none.
-TContactRecord findContactRecord(const QList<TContactRecord>& records, const QString& sign);
+ContactRecord findContactRecord(const QList<ContactRecord>& records, const QString& sign);
 // True when the contact is there with this status.
-bool hasContactWithStatus(const QList<TContactRecord>& records, const QString& sign, int status);
+bool hasContactWithStatus(const QList<ContactRecord>& records, const QString& sign, int status);
+
+} // namespace telmir

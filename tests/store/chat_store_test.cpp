@@ -7,21 +7,23 @@
 #include <csignal>
 #include <thread>
 
+namespace telmir {
+
 namespace {
 
 QString signOf(int n) { return QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0')); }
 
-QByteArray historyBytes(const QList<TChatRecord>& records, TStoreKind kind = TStoreKind::Messages)
+QByteArray historyBytes(const QList<HistoryRecord>& records, StoreKind kind = StoreKind::Messages)
 {
     QByteArray bytes = StoreHeaderBytes(kind);
-    for (const TChatRecord& record : records)
+    for (const HistoryRecord& record : records)
         bytes += record.bytes();
     return bytes;
 }
 
-TChatRecord Message(const QString& sign, const QString& text)
+HistoryRecord Message(const QString& sign, const QString& text)
 {
-    TChatRecord record;
+    HistoryRecord record;
     record.setUserSign(sign);
     record.setText(text);
     record.setTimeDays(45356.25);
@@ -29,9 +31,9 @@ TChatRecord Message(const QString& sign, const QString& text)
 }
 
 // The same records with their run-time handles cleared, for comparing across runs.
-QList<TChatRecord> withoutHandles(QList<TChatRecord> records)
+QList<HistoryRecord> withoutHandles(QList<HistoryRecord> records)
 {
-    for (TChatRecord& record : records)
+    for (HistoryRecord& record : records)
         record.setHandle(0);
     return records;
 }
@@ -49,7 +51,7 @@ public:
             return;
         homeFolder = home;
         userFolderName = QStringLiteral("127.0.0.1");
-        Tchat chats;
+        HistoryStore chats;
         chats.load();
         chats.addMessage(entry(signOf(1), QStringLiteral("在吗？"), false, false));
         std::raise(SIGKILL);
@@ -63,16 +65,16 @@ class ChatStoreTest : public StoreFixture {};
 
 TEST_F(ChatStoreTest, MessagesAreOnDiskAsSoonAsTheyAreAdded)
 {
-    Tchat chats;
+    HistoryStore chats;
     ASSERT_TRUE(chats.load());
     ASSERT_TRUE(chats.addMessage(entry(signOf(1), QStringLiteral("你好"), true, true)));
     ASSERT_TRUE(chats.addMessage(entry(signOf(2), QStringLiteral("hello <b>&amp;</b>"), false, false)));
-    const QByteArray appended = readAll(Tchat::fileName());
+    const QByteArray appended = readAll(HistoryStore::fileName());
     ASSERT_EQ(appended.size(), 23 + 2 * 3983);
     ASSERT_TRUE(chats.save());
-    EXPECT_EQ(readAll(Tchat::fileName()), appended); // appending wrote what a full save writes
+    EXPECT_EQ(readAll(HistoryStore::fileName()), appended); // appending wrote what a full save writes
 
-    const QList<TChatRecord> records = chats.allRecords();
+    const QList<HistoryRecord> records = chats.allRecords();
     EXPECT_EQ(records[0].userSign(), signOf(1));
     EXPECT_EQ(records[0].text(), QStringLiteral("你好"));
     EXPECT_TRUE(records[0].outgoing());
@@ -84,7 +86,7 @@ TEST_F(ChatStoreTest, MessagesAreOnDiskAsSoonAsTheyAreAdded)
     EXPECT_FALSE(records[1].read());
     EXPECT_NE(records[0].Handle(), records[1].Handle());
 
-    Tchat again;
+    HistoryStore again;
     ASSERT_TRUE(again.load());
     EXPECT_EQ(withoutHandles(again.allRecords()), withoutHandles(records));
 }
@@ -94,10 +96,10 @@ TEST_F(ChatStoreTest, LongMessageIsStoredWithItsFirst1968Characters)
     QString text;
     for (int i = 0; i < 3000; ++i)
         text.append(QChar(u'a' + i % 26));
-    Tchat chats;
+    HistoryStore chats;
     ASSERT_TRUE(chats.load());
     ASSERT_TRUE(chats.addMessage(entry(signOf(1), text, false, true)));
-    Tchat again;
+    HistoryStore again;
     ASSERT_TRUE(again.load());
     ASSERT_EQ(again.count(), 1);
     EXPECT_EQ(again.allRecords()[0].text(), text.left(1968));
@@ -105,19 +107,19 @@ TEST_F(ChatStoreTest, LongMessageIsStoredWithItsFirst1968Characters)
 
 TEST_F(ChatStoreTest, MessageWithoutAValidTimeStoresNothing)
 {
-    Tchat chats;
+    HistoryStore chats;
     ASSERT_TRUE(chats.load());
     telmir::HistoryMessage timeless = entry(signOf(1), QStringLiteral("x"), false, false);
     timeless.time = QDateTime();
     EXPECT_FALSE(chats.addMessage(timeless));
     EXPECT_EQ(chats.append(timeless), 0u);
     EXPECT_EQ(chats.count(), 0);
-    EXPECT_EQ(readAll(Tchat::fileName()).size(), 0) << "nothing reached the file either";
+    EXPECT_EQ(readAll(HistoryStore::fileName()).size(), 0) << "nothing reached the file either";
 }
 
 TEST_F(ChatStoreTest, RecentSignsAreTheTwentyMostRecentOnceEach)
 {
-    Tchat chats;
+    HistoryStore chats;
     for (int n = 0; n < 25; ++n)
         ASSERT_TRUE(chats.addMessage(entry(signOf(n), QStringLiteral("m"), false, true)));
     ASSERT_TRUE(chats.addMessage(entry(signOf(24).toUpper(), QStringLiteral("m"), true, true)));
@@ -132,29 +134,29 @@ TEST_F(ChatStoreTest, RecentSignsAreTheTwentyMostRecentOnceEach)
 
 TEST_F(ChatStoreTest, MarkingReadRewritesTheRecordInPlace)
 {
-    Tchat chats;
+    HistoryStore chats;
     ASSERT_TRUE(chats.load());
     for (const char* text : {"one", "two", "three"})
         ASSERT_TRUE(chats.addMessage(entry(signOf(1), QString::fromLatin1(text), false, false)));
     ASSERT_TRUE(chats.addMessage(entry(signOf(2), QStringLiteral("other"), false, false)));
 
-    TChatRecord second = chats.allRecords()[1];
+    HistoryRecord second = chats.allRecords()[1];
     ASSERT_TRUE(chats.contains(second.Handle()));
     second.setRead(true);
     EXPECT_TRUE(chats.updateMessage(second));
-    const QList<TChatRecord> marked = chats.markReadFrom(signOf(1).toUpper());
+    const QList<HistoryRecord> marked = chats.markReadFrom(signOf(1).toUpper());
     ASSERT_EQ(marked.size(), 2);
     EXPECT_EQ(marked[0].text(), QStringLiteral("one"));
     EXPECT_EQ(marked[1].text(), QStringLiteral("three"));
 
-    Tchat again;
+    HistoryStore again;
     ASSERT_TRUE(again.load());
     QList<bool> read;
-    for (const TChatRecord& record : again.allRecords())
+    for (const HistoryRecord& record : again.allRecords())
         read.append(record.read());
     EXPECT_EQ(read, QList<bool>({true, true, true, false}));
 
-    TChatRecord gone = second;
+    HistoryRecord gone = second;
     gone.setHandle(0xfffffff0);
     EXPECT_FALSE(chats.contains(gone.Handle()));
     EXPECT_FALSE(chats.updateMessage(gone));
@@ -162,7 +164,7 @@ TEST_F(ChatStoreTest, MarkingReadRewritesTheRecordInPlace)
 
 TEST_F(ChatStoreTest, DeleteContactRemovesBothDirectionsAndNothingElse)
 {
-    Tchat chats;
+    HistoryStore chats;
     ASSERT_TRUE(chats.load());
     chats.addMessage(entry(signOf(1), QStringLiteral("in"), false, true));
     chats.addMessage(entry(signOf(2), QStringLiteral("keep"), false, true));
@@ -172,72 +174,72 @@ TEST_F(ChatStoreTest, DeleteContactRemovesBothDirectionsAndNothingElse)
     EXPECT_EQ(chats.allRecords()[0].text(), QStringLiteral("keep"));
     EXPECT_TRUE(chats.messagesWith(signOf(1)).isEmpty());
 
-    Tchat again;
+    HistoryStore again;
     ASSERT_TRUE(again.load());
     EXPECT_EQ(withoutHandles(again.allRecords()), withoutHandles(chats.allRecords()));
 }
 
 TEST_F(ChatStoreTest, AContactStoreIsNotLoadedAsAHistoryAndIsKeptAside)
 {
-    const QByteArray contacts = historyBytes({Message(signOf(1), QStringLiteral("x"))}, TStoreKind::Contacts);
-    ASSERT_TRUE(writeAll(Tchat::fileName(), contacts));
-    Tchat chats;
+    const QByteArray contacts = historyBytes({Message(signOf(1), QStringLiteral("x"))}, StoreKind::Contacts);
+    ASSERT_TRUE(writeAll(HistoryStore::fileName(), contacts));
+    HistoryStore chats;
     EXPECT_FALSE(chats.load());
     EXPECT_EQ(chats.count(), 0);
-    const QStringList aside = keptAside(Tchat::fileName());
+    const QStringList aside = keptAside(HistoryStore::fileName());
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(readAll(QFileInfo(Tchat::fileName()).dir().filePath(aside[0])), contacts);
+    EXPECT_EQ(readAll(QFileInfo(HistoryStore::fileName()).dir().filePath(aside[0])), contacts);
 
     ASSERT_TRUE(chats.addMessage(entry(signOf(2), QStringLiteral("new"), false, false)));
-    EXPECT_EQ(readAll(Tchat::fileName()).size(), 23 + 3983);
+    EXPECT_EQ(readAll(HistoryStore::fileName()).size(), 23 + 3983);
 }
 
 TEST_F(ChatStoreTest, PartialTrailingRecordIsSkippedAndTheNextAppendStaysAligned)
 {
-    const QList<TChatRecord> stored{Message(signOf(1), QStringLiteral("a")), Message(signOf(2), QStringLiteral("b"))};
-    ASSERT_TRUE(writeAll(Tchat::fileName(), historyBytes(stored) + QByteArray(1000, '\x55')));
-    Tchat chats;
+    const QList<HistoryRecord> stored{Message(signOf(1), QStringLiteral("a")), Message(signOf(2), QStringLiteral("b"))};
+    ASSERT_TRUE(writeAll(HistoryStore::fileName(), historyBytes(stored) + QByteArray(1000, '\x55')));
+    HistoryStore chats;
     ASSERT_TRUE(chats.load());
     ASSERT_EQ(chats.count(), 2);
     ASSERT_TRUE(chats.addMessage(entry(signOf(3), QStringLiteral("c"), false, false)));
-    EXPECT_EQ(readAll(Tchat::fileName()).size(), 23 + 3 * 3983);
+    EXPECT_EQ(readAll(HistoryStore::fileName()).size(), 23 + 3 * 3983);
 
-    Tchat again;
+    HistoryStore again;
     ASSERT_TRUE(again.load());
     QStringList texts;
-    for (const TChatRecord& record : again.allRecords())
+    for (const HistoryRecord& record : again.allRecords())
         texts.append(record.text());
     EXPECT_EQ(texts, QStringList({"a", "b", "c"}));
 }
 
 TEST_F(ChatStoreTest, SaveRewritesAFileThatNoLongerMatches)
 {
-    Tchat chats;
+    HistoryStore chats;
     ASSERT_TRUE(chats.load());
     chats.addMessage(entry(signOf(1), QStringLiteral("a"), false, false));
     chats.addMessage(entry(signOf(1), QStringLiteral("b"), false, false));
-    const QByteArray full = readAll(Tchat::fileName());
-    ASSERT_TRUE(writeAll(Tchat::fileName(), full.left(23 + 3983)));
+    const QByteArray full = readAll(HistoryStore::fileName());
+    ASSERT_TRUE(writeAll(HistoryStore::fileName(), full.left(23 + 3983)));
     ASSERT_TRUE(chats.save());
-    EXPECT_EQ(readAll(Tchat::fileName()), full);
+    EXPECT_EQ(readAll(HistoryStore::fileName()), full);
 }
 
 TEST_F(ChatStoreTest, ClearedHistoryNeverWritesOverTheFile)
 {
-    Tchat chats;
+    HistoryStore chats;
     ASSERT_TRUE(chats.load());
     chats.addMessage(entry(signOf(1), QStringLiteral("kept"), false, false));
-    const QByteArray before = readAll(Tchat::fileName());
+    const QByteArray before = readAll(HistoryStore::fileName());
     chats.clear();
     chats.addMessage(entry(signOf(2), QStringLiteral("memory only"), false, false));
-    EXPECT_EQ(readAll(Tchat::fileName()), before);
+    EXPECT_EQ(readAll(HistoryStore::fileName()), before);
     ASSERT_TRUE(chats.save());
-    ASSERT_EQ(keptAside(Tchat::fileName()).size(), 1);
+    ASSERT_EQ(keptAside(HistoryStore::fileName()).size(), 1);
 }
 
 TEST_F(ChatStoreTest, MessagesAddedFromTwoThreadsAllReachTheFile)
 {
-    Tchat chats;
+    HistoryStore chats;
     ASSERT_TRUE(chats.load());
     auto addMany = [&chats](int sign) {
         for (int n = 0; n < 150; ++n)
@@ -248,7 +250,7 @@ TEST_F(ChatStoreTest, MessagesAddedFromTwoThreadsAllReachTheFile)
     chats.markReadFrom(signOf(1));
     analyzer.join();
 
-    Tchat again;
+    HistoryStore again;
     ASSERT_TRUE(again.load());
     EXPECT_EQ(withoutHandles(again.allRecords()), withoutHandles(chats.allRecords()));
     EXPECT_EQ(again.messagesWith(signOf(1)).size(), 150);
@@ -265,9 +267,11 @@ TEST_F(ChatStoreTest, MessageAddedBeforeSigkillIsInTheFile)
     ASSERT_TRUE(child.waitForFinished(60000));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().constData();
 
-    Tchat chats;
+    HistoryStore chats;
     ASSERT_TRUE(chats.load());
     ASSERT_EQ(chats.count(), 1);
     EXPECT_EQ(chats.allRecords()[0].text(), QStringLiteral("在吗？"));
     EXPECT_EQ(chats.allRecords()[0].userSign(), signOf(1));
 }
+
+} // namespace telmir

@@ -8,10 +8,12 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 
+namespace telmir {
+
 namespace {
 
 // Every value of userconfig.xml as text, for comparing two settings.
-QStringList userValues(const TSettings& s)
+QStringList userValues(const Settings& s)
 {
     auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     return {flag(s.newmsgpopup), flag(s.pressentersend), flag(s.allowPlaywave), flag(s.filevention),
@@ -25,9 +27,9 @@ QStringList userValues(const TSettings& s)
 }
 
 // Every userconfig.xml value different from its default.
-TSettings changedUserSettings()
+Settings changedUserSettings()
 {
-    TSettings s;
+    Settings s;
     s.newmsgpopup = s.pressentersend = s.allowPlaywave = s.filevention = true;
     s.closetomin = s.newpictext = s.allow_auto_status = s.showonline = s.showupdownhint = true;
     s.auto_status = 2;
@@ -63,7 +65,7 @@ protected:
         savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", Home(QStringLiteral("config")).toUtf8());
         savedLists_ = {autoReplyList, quickReplyList, subnetList, EmoticonList, charPictureList};
-        settings = TSettings();
+        settings = Settings();
     }
     void TearDown() override
     {
@@ -101,10 +103,10 @@ TEST_F(ConfigurationTest, FirstRunWithoutFilesUsesTheDefaults)
 
 TEST_F(ConfigurationTest, UserSettingsRoundTrip)
 {
-    const TSettings changed = changedUserSettings();
+    const Settings changed = changedUserSettings();
     settings = changed;
     ASSERT_TRUE(saveUserSettings());
-    settings = TSettings();
+    settings = Settings();
     loadUserSettings();
     EXPECT_EQ(userValues(settings), userValues(changed));
 
@@ -129,10 +131,10 @@ TEST_F(ConfigurationTest, ReadingStopsAtTheFirstBadNumberOrBoolean)
     setXmlAttribute(document, u"CustomInfor", u"auto_status", QStringLiteral("abc"));
     ASSERT_TRUE(saveXmlFile(userSettingsFile(), document));
 
-    settings = TSettings();
+    settings = Settings();
     loadUserSettings();
     const QStringList read = userValues(settings), changed = userValues(changedUserSettings()),
-                      defaults = userValues(TSettings());
+                      defaults = userValues(Settings());
     const int autoStatus = 6; // position of "auto_status" in the reading order
     EXPECT_EQ(read.mid(0, autoStatus), changed.mid(0, autoStatus)); // newmsgpopup .. newpictext
     EXPECT_EQ(read.mid(autoStatus), defaults.mid(autoStatus));      // auto_status and after
@@ -174,7 +176,7 @@ TEST_F(ConfigurationTest, ProgramSettingsRoundTripAndBadValuesCountAsAbsent)
     settings.mainfrm_left = 300;
     settings.mainfrm_top = 40;
     ASSERT_TRUE(saveProgramSettings());
-    settings = TSettings();
+    settings = Settings();
     loadProgramSettings(executable_);
     EXPECT_EQ(settings.core_port, 7100);
     EXPECT_TRUE(settings.runmini);
@@ -188,7 +190,7 @@ TEST_F(ConfigurationTest, ProgramSettingsRoundTripAndBadValuesCountAsAbsent)
         setXmlValue(document, u"core_port", QString::fromLatin1(badPort));
         setXmlValue(document, u"runmini", QStringLiteral("maybe"));
         ASSERT_TRUE(saveXmlFile(programSettingsFile(), document));
-        settings = TSettings();
+        settings = Settings();
         loadProgramSettings(executable_);
         EXPECT_EQ(settings.core_port, 6810);
         EXPECT_FALSE(settings.runmini);
@@ -234,7 +236,7 @@ TEST_F(ConfigurationTest, ListEncodingsAreRecognised)
         const QString path = textListFile(QStringLiteral("quickmsg.txt"));
         ASSERT_TRUE(writeAll(path, c.bytes));
         QStringList list{QStringLiteral("default")};
-        EXPECT_EQ(loadTextList(path, list), TTextListRead::Loaded);
+        EXPECT_EQ(loadTextList(path, list), TextListRead::Loaded);
         EXPECT_EQ(list, expected);
     }
 }
@@ -278,7 +280,7 @@ TEST_F(ConfigurationTest, StartWithTheSystemEntry)
     EXPECT_TRUE(entry.contains(QStringLiteral("\nName=Fernwick\n")));
 
     // The next run finds the choice again, so an orderly exit keeps the entry.
-    settings = TSettings();
+    settings = Settings();
     loadProgramSettings(executable_);
     EXPECT_TRUE(settings.startWithSystem);
     ASSERT_TRUE(updateRunKey(executable_));
@@ -297,7 +299,7 @@ TEST_F(ConfigurationTest, ChangedSettingsAreWrittenAtOnce)
     quickReplyList = {QStringLiteral("稍等")};
     ASSERT_TRUE(saveChangedSettings(executable_));
 
-    settings = TSettings();
+    settings = Settings();
     quickReplyList.clear();
     loadProgramSettings(executable_);
     loadUserSettings();
@@ -306,3 +308,5 @@ TEST_F(ConfigurationTest, ChangedSettingsAreWrittenAtOnce)
     EXPECT_TRUE(settings.startWithSystem);
     EXPECT_EQ(quickReplyList, QStringList({"稍等"}));
 }
+
+} // namespace telmir

@@ -10,19 +10,21 @@
 #include <thread>
 #include "support/test_support.h"
 
+namespace telmir {
+
 namespace {
 
-QByteArray contactFile(const QList<TContactRecord>& records, TStoreKind kind = TStoreKind::Contacts)
+QByteArray contactFile(const QList<ContactRecord>& records, StoreKind kind = StoreKind::Contacts)
 {
     QByteArray bytes = StoreHeaderBytes(kind);
-    for (const TContactRecord& record : records)
+    for (const ContactRecord& record : records)
         bytes += record.bytes();
     return bytes;
 }
 
-TContactRecord Contact(const QString& sign, const QString& nick = QString(), int status = StatusOnline)
+ContactRecord Contact(const QString& sign, const QString& nick = QString(), int status = StatusOnline)
 {
-    TContactRecord record;
+    ContactRecord record;
     record.setUserSign(sign);
     record.setNickName(nick);
     record.setGroupName(defaultGroupName);
@@ -39,16 +41,16 @@ class ContactStoreTest : public StoreFixture {};
 
 TEST_F(ContactStoreTest, FirstRunCreatesTheOwnRecordOnce)
 {
-    Tuser users;
-    EXPECT_EQ(users.createIfMissing(localAddress, localHostName), Tuser::TCreateResult::Created);
-    const QByteArray file = readAll(Tuser::fileName());
+    ContactStore users;
+    EXPECT_EQ(users.createIfMissing(localAddress, localHostName), ContactStore::CreateResult::Created);
+    const QByteArray file = readAll(ContactStore::fileName());
     ASSERT_EQ(file.size(), 1183);
-    EXPECT_EQ(users.createIfMissing(localAddress, localHostName), Tuser::TCreateResult::Exists);
-    EXPECT_EQ(readAll(Tuser::fileName()), file);
+    EXPECT_EQ(users.createIfMissing(localAddress, localHostName), ContactStore::CreateResult::Exists);
+    EXPECT_EQ(readAll(ContactStore::fileName()), file);
 
     ASSERT_TRUE(users.load());
     ASSERT_EQ(users.count(), 1);
-    TContactRecord own;
+    ContactRecord own;
     ASSERT_TRUE(users.get(ownSign, own));
     EXPECT_EQ(own.userSign(), computeUserSign());
     EXPECT_EQ(own.userId(), localAddress);
@@ -63,22 +65,22 @@ TEST_F(ContactStoreTest, FirstRunCreatesTheOwnRecordOnce)
 TEST_F(ContactStoreTest, CreateReportsAFolderThatCannotBeMade)
 {
     ASSERT_TRUE(writeAll(Home(QStringLiteral("UserData/10.0.0.9")), "a file where the folder should be"));
-    Tuser users;
-    EXPECT_EQ(users.createIfMissing(QStringLiteral("10.0.0.9"), localHostName), Tuser::TCreateResult::Failed);
+    ContactStore users;
+    EXPECT_EQ(users.createIfMissing(QStringLiteral("10.0.0.9"), localHostName), ContactStore::CreateResult::Failed);
 }
 
 TEST_F(ContactStoreTest, LoadRefreshesTheOwnRecordAndMarksEveryoneElseOffline)
 {
-    TContactRecord staleOwn = Contact(QStringLiteral("0000000000000000000000000000000f"), QStringLiteral("me"), StatusInvisible);
+    ContactRecord staleOwn = Contact(QStringLiteral("0000000000000000000000000000000f"), QStringLiteral("me"), StatusInvisible);
     staleOwn.setLanIp(QStringLiteral("10.1.1.1"));
     staleOwn.setChatWindow(9);
-    TContactRecord other = Contact(SignA, QStringLiteral("a"), StatusOnline);
+    ContactRecord other = Contact(SignA, QStringLiteral("a"), StatusOnline);
     other.setChatWindow(5);
-    ASSERT_TRUE(writeAll(Tuser::fileName(), contactFile({staleOwn, other, Contact(SignB)})));
+    ASSERT_TRUE(writeAll(ContactStore::fileName(), contactFile({staleOwn, other, Contact(SignB)})));
 
-    Tuser users;
+    ContactStore users;
     ASSERT_TRUE(users.load());
-    const QList<TContactRecord> records = users.allRecords();
+    const QList<ContactRecord> records = users.allRecords();
     ASSERT_EQ(records.size(), 3);
     EXPECT_EQ(records[0].userSign(), computeUserSign());
     EXPECT_EQ(ownSign, computeUserSign());
@@ -95,37 +97,37 @@ TEST_F(ContactStoreTest, LoadRefreshesTheOwnRecordAndMarksEveryoneElseOffline)
 
 TEST_F(ContactStoreTest, SaveAndLoadKeepEveryByteButTheRefreshedFields)
 {
-    QList<TContactRecord> records;
+    QList<ContactRecord> records;
     for (int i = 0; i < 4; ++i) {
-        QByteArray noise(TContactRecord::Size, '\0');
+        QByteArray noise(ContactRecord::Size, '\0');
         QRandomGenerator generator(1234 + i);
         for (char& byte : noise)
             byte = char(generator.bounded(256));
-        TContactRecord record;
+        ContactRecord record;
         record.setBytes(noise);
         record.setUserSign(QStringLiteral("%1").arg(i, 32, 10, QLatin1Char('0')));
         records.append(record);
     }
-    ASSERT_TRUE(writeAll(Tuser::fileName(), contactFile(records)));
+    ASSERT_TRUE(writeAll(ContactStore::fileName(), contactFile(records)));
 
-    QList<TContactRecord> expected = records;
+    QList<ContactRecord> expected = records;
     expected[0].setUserSign(computeUserSign());
     expected[0].setLanIp(localAddress);
     expected[0].setMacText(localMac);
     expected[0].setStatus(StatusOnline);
-    for (TContactRecord& record : expected) {
+    for (ContactRecord& record : expected) {
         if (&record != &expected[0])
             record.setStatus(StatusOffline);
         record.setChatWindow(0);
     }
     {
-        Tuser users;
+        ContactStore users;
         ASSERT_TRUE(users.load());
         ASSERT_TRUE(users.save());
     }
-    EXPECT_EQ(readAll(Tuser::fileName()), contactFile(expected));
+    EXPECT_EQ(readAll(ContactStore::fileName()), contactFile(expected));
 
-    Tuser again;
+    ContactStore again;
     ASSERT_TRUE(again.load());
     EXPECT_EQ(again.allRecords(), expected);
 }
@@ -151,40 +153,40 @@ TEST_F(ContactStoreTest, HeaderVariants)
         QDir(userFolder()).removeRecursively();
         QByteArray file = contactFile({Contact(SignB, QStringLiteral("own")), Contact(SignA, QStringLiteral("friend"))});
         c.change(file);
-        ASSERT_TRUE(writeAll(Tuser::fileName(), file));
+        ASSERT_TRUE(writeAll(ContactStore::fileName(), file));
 
-        Tuser users;
+        ContactStore users;
         EXPECT_EQ(users.load(), c.loads);
         if (c.loads) {
             EXPECT_EQ(users.count(), 2);
             EXPECT_TRUE(users.Exists(SignA));
-            EXPECT_TRUE(keptAside(Tuser::fileName()).isEmpty());
+            EXPECT_TRUE(keptAside(ContactStore::fileName()).isEmpty());
             continue;
         }
         // The file is kept as it was, and the store starts with a fresh own record.
-        const QStringList aside = keptAside(Tuser::fileName());
+        const QStringList aside = keptAside(ContactStore::fileName());
         ASSERT_EQ(aside.size(), 1);
-        EXPECT_EQ(readAll(QFileInfo(Tuser::fileName()).dir().filePath(aside[0])), file);
+        EXPECT_EQ(readAll(QFileInfo(ContactStore::fileName()).dir().filePath(aside[0])), file);
         EXPECT_EQ(users.count(), 1);
         EXPECT_FALSE(users.Exists(SignA));
         EXPECT_TRUE(users.Exists(computeUserSign()));
-        EXPECT_EQ(readAll(Tuser::fileName()).size(), 1183);
+        EXPECT_EQ(readAll(ContactStore::fileName()).size(), 1183);
     }
 }
 
 TEST_F(ContactStoreTest, PartialTrailingRecordIsSkippedAndTheFileRepaired)
 {
-    ASSERT_TRUE(writeAll(Tuser::fileName(), contactFile({Contact(SignB), Contact(SignA)}) + QByteArray(700, 'x')));
-    Tuser users;
+    ASSERT_TRUE(writeAll(ContactStore::fileName(), contactFile({Contact(SignB), Contact(SignA)}) + QByteArray(700, 'x')));
+    ContactStore users;
     EXPECT_TRUE(users.load());
     EXPECT_EQ(users.count(), 2);
-    EXPECT_EQ(readAll(Tuser::fileName()).size(), 23 + 2 * 1160);
+    EXPECT_EQ(readAll(ContactStore::fileName()).size(), 23 + 2 * 1160);
 }
 
 TEST_F(ContactStoreTest, HeaderWithoutRecordsGetsAFreshOwnRecord)
 {
-    ASSERT_TRUE(writeAll(Tuser::fileName(), StoreHeaderBytes(TStoreKind::Contacts)));
-    Tuser users;
+    ASSERT_TRUE(writeAll(ContactStore::fileName(), StoreHeaderBytes(StoreKind::Contacts)));
+    ContactStore users;
     EXPECT_TRUE(users.load());
     ASSERT_EQ(users.count(), 1);
     EXPECT_EQ(ownSign, computeUserSign());
@@ -192,7 +194,7 @@ TEST_F(ContactStoreTest, HeaderWithoutRecordsGetsAFreshOwnRecord)
 
 TEST_F(ContactStoreTest, MissingFileGivesAnEmptyStoreWithoutIdentity)
 {
-    Tuser users;
+    ContactStore users;
     EXPECT_TRUE(users.load());
     EXPECT_EQ(users.count(), 0);
     EXPECT_TRUE(ownSign.isEmpty());
@@ -200,11 +202,11 @@ TEST_F(ContactStoreTest, MissingFileGivesAnEmptyStoreWithoutIdentity)
 
 TEST_F(ContactStoreTest, RecordOperations)
 {
-    ASSERT_TRUE(writeAll(Tuser::fileName(), contactFile({Contact(SignB), Contact(SignA, QStringLiteral("first")),
+    ASSERT_TRUE(writeAll(ContactStore::fileName(), contactFile({Contact(SignB), Contact(SignA, QStringLiteral("first")),
                                                          Contact(SignA, QStringLiteral("second"))})));
-    Tuser users;
+    ContactStore users;
     ASSERT_TRUE(users.load());
-    TContactRecord found;
+    ContactRecord found;
     ASSERT_TRUE(users.get(SignA.toUpper(), found));
     EXPECT_EQ(found.nickName(), QStringLiteral("second")); // the later of two with one sign
 
@@ -213,9 +215,9 @@ TEST_F(ContactStoreTest, RecordOperations)
     EXPECT_FALSE(users.add(newSign.toLower()));
     EXPECT_FALSE(users.add(QString()));
     ASSERT_EQ(users.count(), 4);
-    TContactRecord added;
+    ContactRecord added;
     ASSERT_TRUE(users.get(newSign, added));
-    TContactRecord expected;
+    ContactRecord expected;
     expected.setUserSign(newSign);
     expected.setStatus(StatusOffline);
     EXPECT_EQ(added, expected);
@@ -238,69 +240,69 @@ TEST_F(ContactStoreTest, RecordOperations)
     EXPECT_EQ(users.count(), 3);
 
     QStringList inOrder;
-    for (const TContactRecord& record : users.allRecords())
+    for (const ContactRecord& record : users.allRecords())
         inOrder.append(record.userSign());
     EXPECT_EQ(inOrder, QStringList({computeUserSign(), SignA, newSign}));
 }
 
 TEST_F(ContactStoreTest, RenameGroupMovesOnlyThatGroup)
 {
-    TContactRecord colleague = Contact(SignA);
+    ContactRecord colleague = Contact(SignA);
     colleague.setGroupName(QStringLiteral("Colleagues"));
-    TContactRecord blocked = Contact(QStringLiteral("cccccccccccccccccccccccccccccccc"));
+    ContactRecord blocked = Contact(QStringLiteral("cccccccccccccccccccccccccccccccc"));
     blocked.setGroupName(blacklistGroupName);
-    ASSERT_TRUE(writeAll(Tuser::fileName(), contactFile({Contact(SignB), colleague, blocked,
+    ASSERT_TRUE(writeAll(ContactStore::fileName(), contactFile({Contact(SignB), colleague, blocked,
                                                          Contact(QStringLiteral("dddddddddddddddddddddddddddddddd"))})));
-    Tuser users;
+    ContactStore users;
     ASSERT_TRUE(users.load());
     users.renameGroup(defaultGroupName, QStringLiteral("同学"));
     users.renameGroup(QStringLiteral("COLLEAGUES"), defaultGroupName);
 
     QStringList groups;
-    for (const TContactRecord& record : users.allRecords())
+    for (const ContactRecord& record : users.allRecords())
         groups.append(record.groupName());
     EXPECT_EQ(groups, QStringList({QStringLiteral("同学"), defaultGroupName, blacklistGroupName, QStringLiteral("同学")}));
 }
 
 TEST_F(ContactStoreTest, ChangesReachTheDiskWithoutAnOrderlyExit)
 {
-    ASSERT_EQ(Tuser().createIfMissing(localAddress, localHostName), Tuser::TCreateResult::Created);
-    Tuser users;
+    ASSERT_EQ(ContactStore().createIfMissing(localAddress, localHostName), ContactStore::CreateResult::Created);
+    ContactStore users;
     ASSERT_TRUE(users.load());
     ASSERT_TRUE(users.add(SignA));
-    EXPECT_TRUE(testsupport::waitFor([] { return readAll(Tuser::fileName()).size() == 23 + 2 * 1160; }));
+    EXPECT_TRUE(testsupport::waitFor([] { return readAll(ContactStore::fileName()).size() == 23 + 2 * 1160; }));
 
-    TContactRecord friendRecord;
+    ContactRecord friendRecord;
     ASSERT_TRUE(users.get(SignA, friendRecord));
     friendRecord.setNickName(QStringLiteral("老王"));
     ASSERT_TRUE(users.update(friendRecord));
-    EXPECT_TRUE(testsupport::waitFor([&] { return readAll(Tuser::fileName()).mid(23 + 1160) == friendRecord.bytes(); }));
+    EXPECT_TRUE(testsupport::waitFor([&] { return readAll(ContactStore::fileName()).mid(23 + 1160) == friendRecord.bytes(); }));
 }
 
 TEST_F(ContactStoreTest, ModifyChangesOneRecordAndKeepsItsSign)
 {
-    ASSERT_TRUE(writeAll(Tuser::fileName(), contactFile({Contact(SignB), Contact(SignA)})));
-    Tuser users;
+    ASSERT_TRUE(writeAll(ContactStore::fileName(), contactFile({Contact(SignB), Contact(SignA)})));
+    ContactStore users;
     ASSERT_TRUE(users.load());
-    EXPECT_TRUE(users.modify(SignA.toUpper(), [](TContactRecord& record) {
+    EXPECT_TRUE(users.modify(SignA.toUpper(), [](ContactRecord& record) {
         record.setStatus(StatusAway);
         record.setUserSign(QStringLiteral("eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"));
     }));
-    TContactRecord changed;
+    ContactRecord changed;
     ASSERT_TRUE(users.get(SignA, changed));
     EXPECT_EQ(changed.status(), StatusAway);
-    EXPECT_FALSE(users.modify(QStringLiteral("eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"), [](TContactRecord&) {}));
+    EXPECT_FALSE(users.modify(QStringLiteral("eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"), [](ContactRecord&) {}));
 }
 
 TEST_F(ContactStoreTest, AChangeStillDueIsWrittenWhenTheStoreCloses)
 {
-    ASSERT_EQ(Tuser().createIfMissing(localAddress, localHostName), Tuser::TCreateResult::Created);
+    ASSERT_EQ(ContactStore().createIfMissing(localAddress, localHostName), ContactStore::CreateResult::Created);
     {
-        Tuser users;
+        ContactStore users;
         ASSERT_TRUE(users.load());
         ASSERT_TRUE(users.add(SignA));
     }
-    Tuser again;
+    ContactStore again;
     ASSERT_TRUE(again.load());
     EXPECT_TRUE(again.Exists(SignA));
 }
@@ -308,14 +310,14 @@ TEST_F(ContactStoreTest, AChangeStillDueIsWrittenWhenTheStoreCloses)
 TEST_F(ContactStoreTest, SaveNeverWritesOverAFileItDidNotLoad)
 {
     const QByteArray existing = contactFile({Contact(SignB), Contact(SignA)});
-    ASSERT_TRUE(writeAll(Tuser::fileName(), existing));
-    Tuser users; // never loaded
+    ASSERT_TRUE(writeAll(ContactStore::fileName(), existing));
+    ContactStore users; // never loaded
     users.add(QStringLiteral("cccccccccccccccccccccccccccccccc"));
     ASSERT_TRUE(users.save());
-    const QStringList aside = keptAside(Tuser::fileName());
+    const QStringList aside = keptAside(ContactStore::fileName());
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(readAll(QFileInfo(Tuser::fileName()).dir().filePath(aside[0])), existing);
-    EXPECT_EQ(readAll(Tuser::fileName()).size(), 23 + 1160);
+    EXPECT_EQ(readAll(QFileInfo(ContactStore::fileName()).dir().filePath(aside[0])), existing);
+    EXPECT_EQ(readAll(ContactStore::fileName()).size(), 23 + 1160);
 }
 
 // A stream of changes (a flood of presence, a sweep's answers) must not become a stream of
@@ -324,7 +326,7 @@ TEST(DelayedSaver, RunsAtMostOncePerIntervalHoweverManyChangesArrive)
 {
     std::atomic<int> runs{0};
     {
-        TDelayedSaver saver([&] { ++runs; }, std::chrono::milliseconds(5), std::chrono::milliseconds(400));
+        DelayedSaver saver([&] { ++runs; }, std::chrono::milliseconds(5), std::chrono::milliseconds(400));
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
         while (std::chrono::steady_clock::now() < end) {
             saver.schedule();
@@ -335,3 +337,5 @@ TEST(DelayedSaver, RunsAtMostOncePerIntervalHoweverManyChangesArrive)
     }
     EXPECT_GE(runs, 2) << "the change still due is written when the saver ends";
 }
+
+} // namespace telmir

@@ -3,6 +3,8 @@
 #include "store/special_pictures.h"
 #include "store_fixture.h"
 
+namespace telmir {
+
 class ImageCacheTest : public StoreFixture {
 protected:
     QString makeFile(const QString& relative, const QByteArray& bytes)
@@ -13,7 +15,7 @@ protected:
     }
     static QStringList imagesFolderFiles() { return QDir(userImagesFolder()).entryList(QDir::Files); }
 
-    TImageOle cache_;
+    ImageCache cache_;
 };
 
 TEST_F(ImageCacheTest, OneNameAndOneEntryPerContent)
@@ -91,5 +93,7 @@ TEST_F(ImageCacheTest, UnknownAvatarsShowTheDefaultAvatar)
     const QString name = cache_.registerPicture(mine, false);
     EXPECT_EQ(cache_.avatarFile(name), mine);
     EXPECT_EQ(cache_.avatarFile(QString()), Home(QStringLiteral("program/Skins/BlueSky/DefUser.jpg")));
-    EXPECT_EQ(cache_.avatarFile(QStringLiteral("{00000000000000000000000000000000}")), TImageOle::defaultAvatarFile());
+    EXPECT_EQ(cache_.avatarFile(QStringLiteral("{00000000000000000000000000000000}")), ImageCache::defaultAvatarFile());
 }
+
+} // namespace telmir

@@ -8,6 +8,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 namespace {
 
 // `count` distinct non-zero UTF-16 units starting at `first`.
@@ -25,39 +27,39 @@ struct WideField {
     const char* name;
     int offset;
     int units;
-    void (TContactRecord::*set)(const QString&);
-    QString (TContactRecord::*get)() const;
+    void (ContactRecord::*set)(const QString&);
+    QString (ContactRecord::*get)() const;
 };
 
 const WideField ContactWideFields[] = {
-    {"NickName", 50, 32, &TContactRecord::setNickName, &TContactRecord::nickName},
-    {"Memo", 114, 128, &TContactRecord::setMemo, &TContactRecord::memo},
-    {"GroupName", 370, 32, &TContactRecord::setGroupName, &TContactRecord::groupName},
-    {"Sex", 472, 4, &TContactRecord::setSex, &TContactRecord::sex},
-    {"Age", 480, 4, &TContactRecord::setAge, &TContactRecord::age},
-    {"Constellation", 488, 8, &TContactRecord::setConstellation, &TContactRecord::constellation},
-    {"Signing", 504, 64, &TContactRecord::setSigning, &TContactRecord::signing},
-    {"Address", 632, 48, &TContactRecord::setAddress, &TContactRecord::address},
-    {"Phone", 728, 32, &TContactRecord::setPhone, &TContactRecord::phone},
-    {"Communication", 792, 32, &TContactRecord::setCommunication, &TContactRecord::communication},
-    {"QqMsn", 856, 32, &TContactRecord::setQqMsn, &TContactRecord::qqMsn},
-    {"Email", 920, 48, &TContactRecord::setEmail, &TContactRecord::email},
+    {"NickName", 50, 32, &ContactRecord::setNickName, &ContactRecord::nickName},
+    {"Memo", 114, 128, &ContactRecord::setMemo, &ContactRecord::memo},
+    {"GroupName", 370, 32, &ContactRecord::setGroupName, &ContactRecord::groupName},
+    {"Sex", 472, 4, &ContactRecord::setSex, &ContactRecord::sex},
+    {"Age", 480, 4, &ContactRecord::setAge, &ContactRecord::age},
+    {"Constellation", 488, 8, &ContactRecord::setConstellation, &ContactRecord::constellation},
+    {"Signing", 504, 64, &ContactRecord::setSigning, &ContactRecord::signing},
+    {"Address", 632, 48, &ContactRecord::setAddress, &ContactRecord::address},
+    {"Phone", 728, 32, &ContactRecord::setPhone, &ContactRecord::phone},
+    {"Communication", 792, 32, &ContactRecord::setCommunication, &ContactRecord::communication},
+    {"QqMsn", 856, 32, &ContactRecord::setQqMsn, &ContactRecord::qqMsn},
+    {"Email", 920, 48, &ContactRecord::setEmail, &ContactRecord::email},
 };
 
 struct ShortField {
     const char* name;
     int offset;
     int width;
-    void (TContactRecord::*set)(const QString&);
-    QString (TContactRecord::*get)() const;
+    void (ContactRecord::*set)(const QString&);
+    QString (ContactRecord::*get)() const;
 };
 
 const ShortField ContactShortFields[] = {
-    {"UserSign", 0, 32, &TContactRecord::setUserSign, &TContactRecord::userSign},
-    {"UserId", 33, 16, &TContactRecord::setUserId, &TContactRecord::userId},
-    {"PictureId", 434, 34, &TContactRecord::setPictureId, &TContactRecord::pictureId},
-    {"LanIp", 1016, 15, &TContactRecord::setLanIp, &TContactRecord::lanIp},
-    {"MacText", 1032, 17, &TContactRecord::setMacText, &TContactRecord::macText},
+    {"UserSign", 0, 32, &ContactRecord::setUserSign, &ContactRecord::userSign},
+    {"UserId", 33, 16, &ContactRecord::setUserId, &ContactRecord::userId},
+    {"PictureId", 434, 34, &ContactRecord::setPictureId, &ContactRecord::pictureId},
+    {"LanIp", 1016, 15, &ContactRecord::setLanIp, &ContactRecord::lanIp},
+    {"MacText", 1032, 17, &ContactRecord::setMacText, &ContactRecord::macText},
 };
 
 } // namespace
@@ -66,8 +68,8 @@ TEST(ContactRecordLayout, WideFieldsSitAtTheirOffsetsAndAreCutToWidth)
 {
     for (const WideField& field : ContactWideFields) {
         SCOPED_TRACE(field.name);
-        TContactRecord record;
-        std::memset(record.Data(), 0x7f, TContactRecord::Size); // no accidental terminators
+        ContactRecord record;
+        std::memset(record.Data(), 0x7f, ContactRecord::Size); // no accidental terminators
 
         const QString full = units(field.units);
         (record.*field.set)(full);
@@ -90,7 +92,7 @@ TEST(ContactRecordLayout, ShortTextFieldsHaveALengthByteAndAreCutToWidth)
 {
     for (const ShortField& field : ContactShortFields) {
         SCOPED_TRACE(field.name);
-        TContactRecord record;
+        ContactRecord record;
         const QString longer(field.width + 5, QLatin1Char('x'));
         (record.*field.set)(longer);
         EXPECT_EQ(quint8(record.Data()[field.offset]), field.width);
@@ -105,7 +107,7 @@ TEST(ContactRecordLayout, ShortTextFieldsHaveALengthByteAndAreCutToWidth)
 
 TEST(ContactRecordLayout, DamagedLengthByteNeverReadsPastTheField)
 {
-    TContactRecord record;
+    ContactRecord record;
     record.setLanIp(QStringLiteral("192.168.100.200"));
     record.setMacText(QStringLiteral("AA-BB-CC-DD-EE-FF"));
     record.Data()[1016] = char(0xff); // lanIp claims 255 bytes
@@ -114,7 +116,7 @@ TEST(ContactRecordLayout, DamagedLengthByteNeverReadsPastTheField)
 
 TEST(ContactRecordLayout, NumbersAndMarksSitAtTheirOffsets)
 {
-    TContactRecord record;
+    ContactRecord record;
     record.setStatus(StatusAway);
     record.setAddFriendPolicy(2);
     record.setLastDtDays(45000.75);
@@ -130,7 +132,7 @@ TEST(ContactRecordLayout, NumbersAndMarksSitAtTheirOffsets)
 
 TEST(ContactRecordLayout, CutKeepsTextValidWhenASurrogatePairStraddlesTheWidth)
 {
-    TContactRecord record;
+    ContactRecord record;
     const QString smile = QString::fromUcs4(U"\U0001F600");
     record.setNickName(units(31) + smile); // the pair would need units 32 and 33
     EXPECT_EQ(record.nickName(), units(31));
@@ -138,7 +140,7 @@ TEST(ContactRecordLayout, CutKeepsTextValidWhenASurrogatePairStraddlesTheWidth)
 
 TEST(ContactRecordFriendInfo, CarriesTheFirst1052BytesAndKeepsTheLocalGroup)
 {
-    TContactRecord sender;
+    ContactRecord sender;
     sender.setUserSign(QStringLiteral("0123456789abcdef0123456789abcdef"));
     sender.setNickName(QStringLiteral("PC01"));
     sender.setGroupName(defaultGroupName);
@@ -148,7 +150,7 @@ TEST(ContactRecordFriendInfo, CarriesTheFirst1052BytesAndKeepsTheLocalGroup)
     ASSERT_EQ(info.size(), 1052);
     EXPECT_EQ(info, sender.bytes().left(1052));
 
-    TContactRecord stored;
+    ContactRecord stored;
     stored.setGroupName(blacklistGroupName);
     stored.setVisibleWhenInvisible(true);
     stored.setChatWindow(7);
@@ -161,7 +163,7 @@ TEST(ContactRecordFriendInfo, CarriesTheFirst1052BytesAndKeepsTheLocalGroup)
     EXPECT_EQ(stored.chatWindow(), 7u);
     EXPECT_EQ(stored.bytes().mid(1052, 100), QByteArray(100, '\0')); // nothing past 1052
 
-    TContactRecord partial;
+    ContactRecord partial;
     partial.setNickName(QStringLiteral("old"));
     partial.applyFriendInfo(info.left(40)); // replaces only the bytes that arrived
     EXPECT_EQ(partial.userSign(), sender.userSign());
@@ -170,11 +172,11 @@ TEST(ContactRecordFriendInfo, CarriesTheFirst1052BytesAndKeepsTheLocalGroup)
 
 TEST(ChatRecordLayout, FieldsSitAtTheirOffsets)
 {
-    TChatRecord record;
-    std::memset(record.Data(), 0x7f, TChatRecord::Size);
+    HistoryRecord record;
+    std::memset(record.Data(), 0x7f, HistoryRecord::Size);
     record.setHandle(0x0a0b0c0d);
     record.setUserSign(QStringLiteral("ABCDEF0123456789abcdef0123456789"));
-    record.setText(units(TChatRecord::TextUnits));
+    record.setText(units(HistoryRecord::TextUnits));
     record.setRead(true);
     record.setOutgoing(false);
     record.setTimeDays(45356.5);
@@ -183,7 +185,7 @@ TEST(ChatRecordLayout, FieldsSitAtTheirOffsets)
     EXPECT_EQ(record.Data()[4], 32);
     EXPECT_EQ(record.Data()[5], 'A');
     EXPECT_EQ(unitAt(record.Data(), 37), quint16(u'一'));
-    EXPECT_EQ(record.text(), units(TChatRecord::TextUnits));
+    EXPECT_EQ(record.text(), units(HistoryRecord::TextUnits));
     EXPECT_EQ(record.Data()[3973], 1);
     EXPECT_EQ(record.Data()[3974], 0);
     EXPECT_EQ(qFromLittleEndian<quint64>(record.Data() + 3975), std::bit_cast<quint64>(45356.5));
@@ -192,23 +194,25 @@ TEST(ChatRecordLayout, FieldsSitAtTheirOffsets)
 
 TEST(StoreHeader, LayoutAndAcceptedVariants)
 {
-    const QByteArray header = StoreHeaderBytes(TStoreKind::Contacts);
+    const QByteArray header = StoreHeaderBytes(StoreKind::Contacts);
     ASSERT_EQ(header.size(), 23);
     EXPECT_EQ(header.left(17), QByteArray("\x06Pavoli\0\0\0\0\0\0\0\0\0\0", 17));
     EXPECT_EQ(header.mid(17), QByteArray("\xe9\x03\xb0\x04\0\0", 6)); // 1001, 1200
-    EXPECT_TRUE(isStoreHeader(header, TStoreKind::Contacts));
-    EXPECT_FALSE(isStoreHeader(header, TStoreKind::Messages));
+    EXPECT_TRUE(isStoreHeader(header, StoreKind::Contacts));
+    EXPECT_FALSE(isStoreHeader(header, StoreKind::Messages));
 
     QByteArray otherCase = header;
     otherCase.replace(1, 6, "PAVOLI");
-    EXPECT_TRUE(isStoreHeader(otherCase, TStoreKind::Contacts));
+    EXPECT_TRUE(isStoreHeader(otherCase, StoreKind::Contacts));
 
     QByteArray version1201 = header;
     qToLittleEndian<quint32>(1201, version1201.data() + 19);
-    EXPECT_FALSE(isStoreHeader(version1201, TStoreKind::Contacts));
+    EXPECT_FALSE(isStoreHeader(version1201, StoreKind::Contacts));
 
     QByteArray otherTag = header;
     otherTag.replace(1, 6, "Pavolx");
-    EXPECT_FALSE(isStoreHeader(otherTag, TStoreKind::Contacts));
-    EXPECT_FALSE(isStoreHeader(header.left(22), TStoreKind::Contacts));
+    EXPECT_FALSE(isStoreHeader(otherTag, StoreKind::Contacts));
+    EXPECT_FALSE(isStoreHeader(header.left(22), StoreKind::Contacts));
 }
+
+} // namespace telmir

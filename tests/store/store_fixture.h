@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 // A message as the history takes it, at 2024-03-05 14:07:09.
 inline telmir::HistoryMessage entry(const QString& sign, const QString& text, bool outgoing, bool read)
 {
@@ -69,5 +71,7 @@ protected:
 private:
     QTemporaryDir home_;
     QStringList saved_;
-    TSettings savedSettings_;
+    Settings savedSettings_;
 };
+
+} // namespace telmir

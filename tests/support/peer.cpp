@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+namespace telmir {
+
 Peer::Peer(const QString& address, quint16 port, const QString& home) : address_(address), port_(port), home_(home) {}
 
 Peer::~Peer()
@@ -84,3 +86,5 @@ QString Peer::signOf()
     const auto match = pattern.match(output());
     return match.hasMatch() ? match.captured(1) : QString();
 }
+
+} // namespace telmir

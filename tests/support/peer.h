@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+namespace telmir {
+
 // One real program (console front end) on a loopback address with a private home and port,
 // driven through its standard input and watched through its standard output.
 class Peer {
@@ -36,3 +38,5 @@ private:
     std::unique_ptr<QProcess> process_;
     QString output_;
 };
+
+} // namespace telmir

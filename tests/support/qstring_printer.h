@@ -3,9 +3,13 @@
 #include <QStringList>
 #include <ostream>
 
+namespace telmir {
+
 // Readable QString and QStringList values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 inline void PrintTo(const QStringList& list, std::ostream* out)
 {
     *out << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
 }
+
+} // namespace telmir

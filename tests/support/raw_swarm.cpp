@@ -17,6 +17,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace telmir {
+
 namespace {
 
 constexpr int fnPresence = 1001;
@@ -42,7 +44,7 @@ bool isLoopback(const sockaddr_in& address) { return (ntohl(address.sin_addr.s_a
 
 } // namespace
 
-TRawSwarm::TRawSwarm(const QStringList& addresses, quint16 port) : port_(port), addresses_(addresses)
+RawSwarm::RawSwarm(const QStringList& addresses, quint16 port) : port_(port), addresses_(addresses)
 {
     firstAnswer_.resize(addresses.size());
     probeAnswersFrom_.resize(addresses.size());
@@ -67,7 +69,7 @@ TRawSwarm::TRawSwarm(const QStringList& addresses, quint16 port) : port_(port), 
         receiver_ = std::thread([this] { receiveLoop(); });
 }
 
-TRawSwarm::~TRawSwarm()
+RawSwarm::~RawSwarm()
 {
     stopSending();
     stopReceiving_ = true;
@@ -77,7 +79,7 @@ TRawSwarm::~TRawSwarm()
         ::close(fd);
 }
 
-QStringList TRawSwarm::range(const QString& prefix, int first, int count)
+QStringList RawSwarm::range(const QString& prefix, int first, int count)
 {
     QStringList addresses;
     for (int host = first; host < first + count; ++host)
@@ -85,18 +87,18 @@ QStringList TRawSwarm::range(const QString& prefix, int first, int count)
     return addresses;
 }
 
-QString TRawSwarm::nickName(int index) const { return QStringLiteral("swarm-") + address(index); }
+QString RawSwarm::nickName(int index) const { return QStringLiteral("swarm-") + address(index); }
 
 // ---- records ----
 
-QString TRawSwarm::makeSign(const QString& seed)
+QString RawSwarm::makeSign(const QString& seed)
 {
     return QString::fromLatin1(QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
-QByteArray TRawSwarm::FriendInfo(const QString& sign, const QString& nickName, const QString& address)
+QByteArray RawSwarm::FriendInfo(const QString& sign, const QString& nickName, const QString& address)
 {
-    TContactRecord record;
+    ContactRecord record;
     record.setUserSign(sign);
     record.setUserId(address);
     record.setNickName(nickName);
@@ -108,7 +110,7 @@ QByteArray TRawSwarm::FriendInfo(const QString& sign, const QString& nickName, c
     return record.friendInfoBytes();
 }
 
-QString TRawSwarm::infoRecord(int operation, const QString& sign, const QByteArray& friendInfo)
+QString RawSwarm::infoRecord(int operation, const QString& sign, const QByteArray& friendInfo)
 {
     QString record;
     setXmlValue(record, u"function", fnFriend);
@@ -118,7 +120,7 @@ QString TRawSwarm::infoRecord(int operation, const QString& sign, const QByteArr
     return record;
 }
 
-QString TRawSwarm::probeRecord()
+QString RawSwarm::probeRecord()
 {
     QString record;
     setXmlValue(record, u"function", fnFriend);
@@ -126,7 +128,7 @@ QString TRawSwarm::probeRecord()
     return record;
 }
 
-QString TRawSwarm::chatRecord(const QString& sign, const QString& text)
+QString RawSwarm::chatRecord(const QString& sign, const QString& text)
 {
     QString record;
     setXmlValue(record, u"function", fnMessage);
@@ -141,7 +143,7 @@ QString TRawSwarm::chatRecord(const QString& sign, const QString& text)
     return record;
 }
 
-QString TRawSwarm::presenceRecord(int operation, const QString& sign, int status)
+QString RawSwarm::presenceRecord(int operation, const QString& sign, int status)
 {
     QString record;
     setXmlValue(record, u"function", fnPresence);
@@ -152,27 +154,27 @@ QString TRawSwarm::presenceRecord(int operation, const QString& sign, int status
     return record;
 }
 
-QString TRawSwarm::ownInfoRecord(int index, int operation) const
+QString RawSwarm::ownInfoRecord(int index, int operation) const
 {
     return infoRecord(operation, signOf(index), infos_.at(index));
 }
 
 // ---- tokens ----
 
-QString TRawSwarm::token(int sender, int number)
+QString RawSwarm::token(int sender, int number)
 {
     return QStringLiteral("tk%1x%2").arg(sender, 3, 10, QLatin1Char('0')).arg(number, 5, 10, QLatin1Char('0'));
 }
 
-QString TRawSwarm::chatText(int sender, int number)
+QString RawSwarm::chatText(int sender, int number)
 {
     return QStringLiteral("flood %1 the quick brown fox jumps over the lazy dog").arg(token(sender, number));
 }
 
-TRawSwarm::TTokenCounts TRawSwarm::countTokens(const QString& text)
+RawSwarm::TokenCounts RawSwarm::countTokens(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral("tk(\\d{3})x(\\d{5})"));
-    TTokenCounts counts;
+    TokenCounts counts;
     for (auto it = pattern.globalMatch(text); it.hasNext();) {
         const auto match = it.next();
         ++counts[{match.captured(1).toInt(), match.captured(2).toInt()}];
@@ -182,9 +184,9 @@ TRawSwarm::TTokenCounts TRawSwarm::countTokens(const QString& text)
 
 // ---- sending ----
 
-void TRawSwarm::send(int index, const QString& record, const QString& to) { sendBytes(index, encodeWireText(record), to); }
+void RawSwarm::send(int index, const QString& record, const QString& to) { sendBytes(index, encodeWireText(record), to); }
 
-void TRawSwarm::sendBytes(int index, const QByteArray& datagram, const QString& to)
+void RawSwarm::sendBytes(int index, const QByteArray& datagram, const QString& to)
 {
     sockaddr_in destination{};
     if (!toSocketAddress(to, port_, destination) || !isLoopback(destination))
@@ -193,7 +195,7 @@ void TRawSwarm::sendBytes(int index, const QByteArray& datagram, const QString& 
              reinterpret_cast<sockaddr*>(&destination), sizeof destination);
 }
 
-bool TRawSwarm::introduce(int index, const QString& target, std::chrono::milliseconds deadline)
+bool RawSwarm::introduce(int index, const QString& target, std::chrono::milliseconds deadline)
 {
     const auto end = Clock::now() + deadline;
     std::unique_lock lock(seenLock_);
@@ -214,7 +216,7 @@ bool TRawSwarm::introduce(int index, const QString& target, std::chrono::millise
 
 // ---- receiving ----
 
-void TRawSwarm::receiveLoop()
+void RawSwarm::receiveLoop()
 {
     std::vector<pollfd> polls;
     for (int fd : sockets_)
@@ -242,7 +244,7 @@ void TRawSwarm::receiveLoop()
     }
 }
 
-void TRawSwarm::Handle(int index, const QByteArray& datagram, const QString& from)
+void RawSwarm::Handle(int index, const QByteArray& datagram, const QString& from)
 {
     int operation = 0;
     try {
@@ -278,19 +280,19 @@ void TRawSwarm::Handle(int index, const QByteArray& datagram, const QString& fro
     }
 }
 
-int TRawSwarm::probesAnswered() const
+int RawSwarm::probesAnswered() const
 {
     std::lock_guard lock(seenLock_);
     return int(std::count_if(firstAnswer_.begin(), firstAnswer_.end(), [](const auto& at) { return at.has_value(); }));
 }
 
-std::optional<TRawSwarm::Clock::time_point> TRawSwarm::firstProbeAnswer(int index) const
+std::optional<RawSwarm::Clock::time_point> RawSwarm::firstProbeAnswer(int index) const
 {
     std::lock_guard lock(seenLock_);
     return firstAnswer_.at(index);
 }
 
-int TRawSwarm::Received(int operation) const
+int RawSwarm::Received(int operation) const
 {
     std::lock_guard lock(seenLock_);
     const auto found = received_.find(operation);
@@ -299,7 +301,7 @@ int TRawSwarm::Received(int operation) const
 
 // ---- background senders ----
 
-bool TRawSwarm::pace(Clock::time_point start, long long n, double perSecond)
+bool RawSwarm::pace(Clock::time_point start, long long n, double perSecond)
 {
     if (stopSending_)
         return false;
@@ -314,14 +316,14 @@ bool TRawSwarm::pace(Clock::time_point start, long long n, double perSecond)
     return !stopSending_;
 }
 
-void TRawSwarm::Record(int sender, int number)
+void RawSwarm::Record(int sender, int number)
 {
     const auto at = Clock::now();
     std::lock_guard lock(sentLock_);
     sent_.push_back({sender, number, at});
 }
 
-void TRawSwarm::startMessages(const QString& target, const std::vector<int>& senders, int perSender, double perSecond)
+void RawSwarm::startMessages(const QString& target, const std::vector<int>& senders, int perSender, double perSecond)
 {
     stopSending();
     stopSending_ = false;
@@ -368,7 +370,7 @@ void TRawSwarm::startMessages(const QString& target, const std::vector<int>& sen
     });
 }
 
-void TRawSwarm::startPresenceFlood(const QString& target, int index, std::chrono::microseconds every)
+void RawSwarm::startPresenceFlood(const QString& target, int index, std::chrono::microseconds every)
 {
     stopSending();
     stopSending_ = false;
@@ -383,9 +385,9 @@ void TRawSwarm::startPresenceFlood(const QString& target, int index, std::chrono
     });
 }
 
-QString TRawSwarm::strangerSign(int number) { return makeSign(QStringLiteral("stranger-%1").arg(number)); }
+QString RawSwarm::strangerSign(int number) { return makeSign(QStringLiteral("stranger-%1").arg(number)); }
 
-void TRawSwarm::startStrangerIntroductions(const QString& target, int count, const std::vector<int>& from,
+void RawSwarm::startStrangerIntroductions(const QString& target, int count, const std::vector<int>& from,
                                            double perSecond)
 {
     stopSending();
@@ -404,7 +406,7 @@ void TRawSwarm::startStrangerIntroductions(const QString& target, int count, con
     });
 }
 
-bool TRawSwarm::waitSent(std::chrono::milliseconds deadline)
+bool RawSwarm::waitSent(std::chrono::milliseconds deadline)
 {
     const auto end = Clock::now() + deadline;
     while (runningSenders_ > 0) {
@@ -415,7 +417,7 @@ bool TRawSwarm::waitSent(std::chrono::milliseconds deadline)
     return true;
 }
 
-void TRawSwarm::stopSending()
+void RawSwarm::stopSending()
 {
     stopSending_ = true;
     for (std::thread& thread : senders_)
@@ -425,14 +427,16 @@ void TRawSwarm::stopSending()
     runningSenders_ = 0;
 }
 
-std::vector<TRawSwarm::TSentMessage> TRawSwarm::Sent() const
+std::vector<RawSwarm::SentMessage> RawSwarm::Sent() const
 {
     std::lock_guard lock(sentLock_);
     return sent_;
 }
 
-int TRawSwarm::sentCount() const
+int RawSwarm::sentCount() const
 {
     std::lock_guard lock(sentLock_);
     return int(sent_.size());
 }
+
+} // namespace telmir

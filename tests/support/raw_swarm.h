@@ -12,30 +12,32 @@
 #include <utility>
 #include <vector>
 
+namespace telmir {
+
 // Fake peers for flood tests and benchmarks: one UDP socket per peer, each bound to its own
 // loopback address on the core port under test, so a real peer takes each for a machine of
 // its own. A receive thread answers probes (20032 -> 20033) and information requests
 // (20011 -> 20012) with the fake peer's own record and notes the answers to the swarm's own
 // probes; the background senders (messages, presence, introductions) run on threads of their
 // own, one job at a time. Everything is sent to loopback addresses only.
-class TRawSwarm {
+class RawSwarm {
 public:
     using Clock = std::chrono::steady_clock;
 
-    struct TSentMessage {
+    struct SentMessage {
         int sender = 0;        // index of the sending fake peer
         int number = 0;        // its messages, counted from 0
         Clock::time_point at;  // when the datagram had left (sendto returned)
     };
     // How often each (sender, number) token occurs in a text.
-    using TTokenCounts = std::map<std::pair<int, int>, int>;
+    using TokenCounts = std::map<std::pair<int, int>, int>;
 
     // Binds one socket per address (each 127.x.y.z) on `port`. error() is empty when all
     // sockets are bound.
-    TRawSwarm(const QStringList& addresses, quint16 port);
-    ~TRawSwarm();
-    TRawSwarm(const TRawSwarm&) = delete;
-    TRawSwarm& operator=(const TRawSwarm&) = delete;
+    RawSwarm(const QStringList& addresses, quint16 port);
+    ~RawSwarm();
+    RawSwarm(const RawSwarm&) = delete;
+    RawSwarm& operator=(const RawSwarm&) = delete;
 
     // "127.0.42", 3, 250 -> 127.0.42.3 .. 127.0.42.252.
     static QStringList range(const QString& prefix, int first, int count);
@@ -66,7 +68,7 @@ public:
     // The unique token in message `number` of fake peer `sender`; chatText is a whole message.
     static QString token(int sender, int number);
     static QString chatText(int sender, int number);
-    static TTokenCounts countTokens(const QString& text);
+    static TokenCounts countTokens(const QString& text);
 
     // ---- single datagrams ----
     void send(int index, const QString& record, const QString& to);
@@ -99,7 +101,7 @@ public:
     // Waits until the job has ended by itself; false at the deadline.
     bool waitSent(std::chrono::milliseconds deadline);
     void stopSending(); // ends the job and waits for its threads
-    std::vector<TSentMessage> Sent() const;
+    std::vector<SentMessage> Sent() const;
     int sentCount() const;
 
 private:
@@ -129,5 +131,7 @@ private:
     std::atomic<int> runningSenders_{0};
     std::vector<std::thread> senders_;
     mutable std::mutex sentLock_;
-    std::vector<TSentMessage> sent_;
+    std::vector<SentMessage> sent_;
 };
+
+} // namespace telmir

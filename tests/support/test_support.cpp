@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace telmir {
+
 namespace testsupport {
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
@@ -37,3 +39,5 @@ quint16 freeUdpPort()
 }
 
 } // namespace testsupport
+
+} // namespace telmir

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <functional>
 
+namespace telmir {
+
 namespace testsupport {
 
 // Runs the Qt event loop until the condition holds or the deadline passes; returns the condition.
@@ -15,3 +17,5 @@ bool waitFor(const std::function<bool()>& condition,
 quint16 freeUdpPort();
 
 } // namespace testsupport
+
+} // namespace telmir

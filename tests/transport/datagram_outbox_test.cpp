@@ -10,16 +10,18 @@
 #include <cerrno>
 #include <vector>
 
+namespace telmir {
+
 namespace {
 
 struct Datagram {
-    TRawPeer* to;
+    RawPeer* to;
     QByteArray bytes;
 };
 
 // Datagrams of the shapes a channel sends: runs of equal chunks, a shorter last chunk, small
 // acknowledgements, interleaved between two destinations.
-std::vector<Datagram> mixOf(TRawPeer& a, TRawPeer& b)
+std::vector<Datagram> mixOf(RawPeer& a, RawPeer& b)
 {
     std::vector<Datagram> mix;
     for (int i = 0; i < 70; ++i) // more than one segmented send holds
@@ -36,7 +38,7 @@ std::vector<Datagram> mixOf(TRawPeer& a, TRawPeer& b)
     return mix;
 }
 
-void queue(TDatagramOutbox& outbox, const std::vector<Datagram>& mix)
+void queue(DatagramOutbox& outbox, const std::vector<Datagram>& mix)
 {
     for (const Datagram& datagram : mix) {
         // head and data split as the channel does: a small copied head, the rest by pointer.
@@ -46,9 +48,9 @@ void queue(TDatagramOutbox& outbox, const std::vector<Datagram>& mix)
     }
 }
 
-void expectDelivered(const std::vector<Datagram>& mix, TRawPeer& a, TRawPeer& b)
+void expectDelivered(const std::vector<Datagram>& mix, RawPeer& a, RawPeer& b)
 {
-    for (TRawPeer* peer : {&a, &b}) {
+    for (RawPeer* peer : {&a, &b}) {
         for (const Datagram& datagram : mix) {
             if (datagram.to != peer)
                 continue;
@@ -70,9 +72,9 @@ struct Socket {
 TEST(DatagramOutbox, EveryDatagramArrivesWholeAndInOrderWithAndWithoutSegmentation)
 {
     for (const bool segmentation : {true, false}) {
-        TRawPeer a, b;
+        RawPeer a, b;
         Socket socket;
-        TDatagramOutbox outbox(128);
+        DatagramOutbox outbox(128);
         outbox.setSegmentation(segmentation);
         const auto mix = mixOf(a, b);
         queue(outbox, mix);
@@ -94,9 +96,9 @@ TEST(DatagramOutbox, EveryDatagramArrivesWholeAndInOrderWithAndWithoutSegmentati
 
 TEST(DatagramOutbox, FallsBackToSingleDatagramsWhenSegmentationIsRefused)
 {
-    TRawPeer a, b;
+    RawPeer a, b;
     Socket socket;
-    TDatagramOutbox outbox(128);
+    DatagramOutbox outbox(128);
     const auto mix = mixOf(a, b);
     queue(outbox, mix);
     int refusals = 0;
@@ -112,3 +114,5 @@ TEST(DatagramOutbox, FallsBackToSingleDatagramsWhenSegmentationIsRefused)
     EXPECT_FALSE(outbox.segmentation()) << "and stays off";
     expectDelivered(mix, a, b);
 }
+
+} // namespace telmir

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+namespace telmir {
+
 #ifndef UDP_SEGMENT
 #define UDP_SEGMENT 103
 #endif
@@ -58,7 +60,7 @@ unsigned segmentSize(const msghdr& header)
 } // namespace
 
 // Buffers of one direction, and the datagram held back for reordering.
-struct TLossyRelay::TDirection {
+struct LossyRelay::Direction {
     std::vector<char> in = std::vector<char>(Batch * MaxDatagram);
     std::vector<unsigned char> inControls = std::vector<unsigned char>(Batch * ControlBytes);
     std::vector<char> held = std::vector<char>(MaxDatagram);
@@ -66,7 +68,7 @@ struct TLossyRelay::TDirection {
     unsigned heldFor = 0; // datagrams still to pass before the held one goes
 };
 
-TLossyRelay::TLossyRelay(std::uint16_t targetPort, TOptions options)
+LossyRelay::LossyRelay(std::uint16_t targetPort, Options options)
     : options_(options), targetPort_(targetPort), random_(options.seed)
 {
     std::uint16_t unused = 0;
@@ -76,7 +78,7 @@ TLossyRelay::TLossyRelay(std::uint16_t targetPort, TOptions options)
     thread_ = std::thread([this] { Run(); });
 }
 
-TLossyRelay::~TLossyRelay()
+LossyRelay::~LossyRelay()
 {
     const std::uint64_t one = 1;
     (void)!::write(stop_, &one, sizeof one);
@@ -86,9 +88,9 @@ TLossyRelay::~TLossyRelay()
     ::close(stop_);
 }
 
-void TLossyRelay::Run()
+void LossyRelay::Run()
 {
-    TDirection forward, backward;
+    Direction forward, backward;
     pollfd waits[3] = {{front_, POLLIN, 0}, {back_, POLLIN, 0}, {stop_, POLLIN, 0}};
     for (;;) {
         if (::poll(waits, 3, -1) < 0)
@@ -104,7 +106,7 @@ void TLossyRelay::Run()
 
 // Takes what is waiting on `from` and forwards it through `to`: each run of datagrams that
 // arrived together leaves as one segmented send of the datagrams that were kept.
-void TLossyRelay::relay(int from, int to, TDirection& direction)
+void LossyRelay::relay(int from, int to, Direction& direction)
 {
     mmsghdr in[Batch];
     iovec inVectors[Batch];
@@ -201,3 +203,5 @@ void TLossyRelay::relay(int from, int to, TDirection& direction)
         sent += static_cast<unsigned>(result);
     }
 }
+
+} // namespace telmir

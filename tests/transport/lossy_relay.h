@@ -4,21 +4,23 @@
 #include <random>
 #include <thread>
 
+namespace telmir {
+
 // A relay on 127.0.0.1 between a channel that connects (to port()) and a channel listening
 // on the target port. Once loss is switched on it drops a fraction of the datagrams and
 // holds back another fraction to let a later one overtake it, in both directions.
-class TLossyRelay {
+class LossyRelay {
 public:
-    struct TOptions {
+    struct Options {
         double lossRate = 0;
         double reorderRate = 0;
         std::uint32_t seed = 1;
     };
 
-    TLossyRelay(std::uint16_t targetPort, TOptions options);
-    ~TLossyRelay();
-    TLossyRelay(const TLossyRelay&) = delete;
-    TLossyRelay& operator=(const TLossyRelay&) = delete;
+    LossyRelay(std::uint16_t targetPort, Options options);
+    ~LossyRelay();
+    LossyRelay(const LossyRelay&) = delete;
+    LossyRelay& operator=(const LossyRelay&) = delete;
 
     std::uint16_t port() const { return frontPort_; }
     // Loss and reordering start here, so that the handshake (which is not repeated) passes.
@@ -28,11 +30,11 @@ public:
     std::uint64_t forwarded() const { return forwarded_; }
 
 private:
-    struct TDirection;
+    struct Direction;
     void Run();
-    void relay(int from, int to, TDirection& direction);
+    void relay(int from, int to, Direction& direction);
 
-    TOptions options_;
+    Options options_;
     int front_ = -1; // faces the connecting channel
     int back_ = -1;  // faces the target
     int stop_ = -1;  // eventfd that ends the thread
@@ -46,3 +48,5 @@ private:
     std::mt19937 random_;
     std::thread thread_;
 };
+
+} // namespace telmir

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+namespace telmir {
+
 using testsupport::waitFor;
 
 namespace {
@@ -15,9 +17,9 @@ struct Firings {
     std::mutex mutex;
     std::vector<std::uint32_t> ticks;
 
-    TTimerItem::Callback recorder(TTimerClock& clock)
+    TimerItem::Callback recorder(TimerClock& clock)
     {
-        return [this, &clock](TTimerItem&) {
+        return [this, &clock](TimerItem&) {
             std::lock_guard lock(mutex);
             ticks.push_back(clock.now());
         };
@@ -30,7 +32,7 @@ struct Firings {
 };
 
 // Moves the driven clock forward one millisecond at a time.
-void advanceBy(TManualClock& clock, std::uint32_t milliseconds)
+void advanceBy(ManualClock& clock, std::uint32_t milliseconds)
 {
     for (std::uint32_t i = 0; i < milliseconds; ++i)
         clock.advance(1);
@@ -40,10 +42,10 @@ void advanceBy(TManualClock& clock, std::uint32_t milliseconds)
 
 TEST(MultiTimer, FiresOnlyStrictlyAfterTheIntervalAndThenEveryIntervalAfterTheCallback)
 {
-    TManualClock clock;
-    TMultiTimer timers(clock);
+    ManualClock clock;
+    TimerList timers(clock);
     Firings firings;
-    TTimerItem* item = timers.addTimer(300, firings.recorder(clock));
+    TimerItem* item = timers.addTimer(300, firings.recorder(clock));
     const std::uint32_t start = clock.now();
     timers.setTimer(item, true);
 
@@ -56,11 +58,11 @@ TEST(MultiTimer, FiresOnlyStrictlyAfterTheIntervalAndThenEveryIntervalAfterTheCa
 
 TEST(MultiTimer, ReenablingPostponesAndDisabledTimersNeverFire)
 {
-    TManualClock clock;
-    TMultiTimer timers(clock);
+    ManualClock clock;
+    TimerList timers(clock);
     Firings restarted, disabled;
-    TTimerItem* restartedItem = timers.addTimer(300, restarted.recorder(clock));
-    TTimerItem* disabledItem = timers.addTimer(10, disabled.recorder(clock));
+    TimerItem* restartedItem = timers.addTimer(300, restarted.recorder(clock));
+    TimerItem* disabledItem = timers.addTimer(10, disabled.recorder(clock));
     const std::uint32_t start = clock.now();
     timers.setTimer(restartedItem, true);
     advanceBy(clock, 200);
@@ -80,10 +82,10 @@ TEST(MultiTimer, ReenablingPostponesAndDisabledTimersNeverFire)
 
 TEST(MultiTimer, ACallbackThatFailsStaysDueAndFiresAgain)
 {
-    TManualClock clock;
-    TMultiTimer timers(clock);
+    ManualClock clock;
+    TimerList timers(clock);
     int calls = 0;
-    TTimerItem* item = timers.addTimer(100, [&](TTimerItem&) {
+    TimerItem* item = timers.addTimer(100, [&](TimerItem&) {
         if (++calls == 1)
             throw std::runtime_error("first call fails");
     });
@@ -98,18 +100,18 @@ TEST(MultiTimer, ACallbackThatFailsStaysDueAndFiresAgain)
 
 TEST(MultiTimer, ASlowCallbackDelaysTheOtherTimersOfItsList)
 {
-    TManualClock clock;
-    TMultiTimer timers(clock);
+    ManualClock clock;
+    TimerList timers(clock);
     std::atomic<bool> release{false};
     std::atomic<bool> slowRunning{false};
     Firings fast;
-    TTimerItem* slow = timers.addTimer(10, [&](TTimerItem& item) {
+    TimerItem* slow = timers.addTimer(10, [&](TimerItem& item) {
         slowRunning = true;
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         timers.setTimer(&item, false);
     });
-    TTimerItem* quick = timers.addTimer(10, fast.recorder(clock));
+    TimerItem* quick = timers.addTimer(10, fast.recorder(clock));
     timers.setTimer(slow, true);
     timers.setTimer(quick, true);
     std::thread mover([&] { clock.advance(11); });
@@ -123,9 +125,9 @@ TEST(MultiTimer, ASlowCallbackDelaysTheOtherTimersOfItsList)
 
 TEST(MultiTimer, RealClockWorkerWakesForAnEnabledTimerAndSleepsOtherwise)
 {
-    TMultiTimer timers;
+    TimerList timers;
     std::atomic<int> calls{0};
-    TTimerItem* item = timers.addTimer(20, [&](TTimerItem& fired) {
+    TimerItem* item = timers.addTimer(20, [&](TimerItem& fired) {
         ++calls;
         timers.setTimer(&fired, false);
     });
@@ -136,3 +138,5 @@ TEST(MultiTimer, RealClockWorkerWakesForAnEnabledTimerAndSleepsOtherwise)
     timers.setTimer(item, true);
     ASSERT_TRUE(waitFor([&] { return calls == 2; }));
 }
+
+} // namespace telmir

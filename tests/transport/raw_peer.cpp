@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-TRawPeer::TRawPeer()
+namespace telmir {
+
+RawPeer::RawPeer()
 {
     socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     int size = 8 << 20;
@@ -22,9 +24,9 @@ TRawPeer::TRawPeer()
     port_ = ntohs(address.sin_port);
 }
 
-TRawPeer::~TRawPeer() { ::close(socket_); }
+RawPeer::~RawPeer() { ::close(socket_); }
 
-void TRawPeer::sendTo(std::uint16_t port, const QByteArray& datagram) const
+void RawPeer::sendTo(std::uint16_t port, const QByteArray& datagram) const
 {
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -33,7 +35,7 @@ void TRawPeer::sendTo(std::uint16_t port, const QByteArray& datagram) const
     ::sendto(socket_, datagram.constData(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
-std::optional<QByteArray> TRawPeer::receive(std::chrono::milliseconds deadline)
+std::optional<QByteArray> RawPeer::receive(std::chrono::milliseconds deadline)
 {
     pollfd wait{socket_, POLLIN, 0};
     if (::poll(&wait, 1, static_cast<int>(deadline.count())) <= 0)
@@ -46,7 +48,7 @@ std::optional<QByteArray> TRawPeer::receive(std::chrono::milliseconds deadline)
     return datagram;
 }
 
-std::optional<QByteArray> TRawPeer::receiveType(std::uint8_t type, std::chrono::milliseconds deadline)
+std::optional<QByteArray> RawPeer::receiveType(std::uint8_t type, std::chrono::milliseconds deadline)
 {
     const auto end = std::chrono::steady_clock::now() + deadline;
     for (;;) {
@@ -57,7 +59,7 @@ std::optional<QByteArray> TRawPeer::receiveType(std::uint8_t type, std::chrono::
     }
 }
 
-void TRawPeer::drain()
+void RawPeer::drain()
 {
     while (poll()) {
     }
@@ -111,3 +113,5 @@ std::uint16_t u16At(const QByteArray& datagram, int offset) { return packet::rea
 std::uint64_t u64At(const QByteArray& datagram, int offset) { return packet::readU64(datagram.constData() + offset); }
 
 } // namespace wire
+
+} // namespace telmir

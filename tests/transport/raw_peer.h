@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <optional>
 
+namespace telmir {
+
 // A plain UDP socket on 127.0.0.1 that plays the other side of a channel by hand, so tests
 // see every datagram the channel sends and can send it anything.
-class TRawPeer {
+class RawPeer {
 public:
-    TRawPeer();
-    ~TRawPeer();
-    TRawPeer(const TRawPeer&) = delete;
-    TRawPeer& operator=(const TRawPeer&) = delete;
+    RawPeer();
+    ~RawPeer();
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
 
     std::uint16_t port() const { return port_; }
     void sendTo(std::uint16_t port, const QByteArray& datagram) const;
@@ -43,3 +45,5 @@ std::uint32_t u32At(const QByteArray& datagram, int offset);
 std::uint16_t u16At(const QByteArray& datagram, int offset);
 std::uint64_t u64At(const QByteArray& datagram, int offset);
 } // namespace wire
+
+} // namespace telmir

@@ -10,16 +10,18 @@
 #include <mutex>
 #include <vector>
 
+namespace telmir {
+
 // A stream channel on 127.0.0.1 that records everything it reports.
-struct StreamChannel {
-    explicit StreamChannel(TTimerClock& clock = TTimerClock::system()) : stream(clock)
+struct ChannelUnderTest {
+    explicit ChannelUnderTest(TimerClock& clock = TimerClock::system()) : stream(clock)
     {
-        stream.onSendDone = [this](TUDPStream&) { ++sendDone; };
-        stream.onSendFailed = [this](TUDPStream&, const QString& reason) {
+        stream.onSendDone = [this](StreamChannel&) { ++sendDone; };
+        stream.onSendFailed = [this](StreamChannel&, const QString& reason) {
             std::lock_guard lock(mutex);
             sendFailures.push_back(reason);
         };
-        stream.onReceiveDone = [this](TUDPStream& sender, const QByteArray* object) {
+        stream.onReceiveDone = [this](StreamChannel& sender, const QByteArray* object) {
             std::lock_guard lock(mutex);
             objects.push_back(object ? *object : QByteArray());
             fileObjects.push_back(object == nullptr);
@@ -29,13 +31,13 @@ struct StreamChannel {
             std::lock_guard lock(mutex);
             errors.emplace_back(kind, message);
         };
-        stream.onData = [this](const char*, std::uint16_t, const TPeerAddress&) { ++dataPackets; };
+        stream.onData = [this](const char*, std::uint16_t, const PeerAddress&) { ++dataPackets; };
         EXPECT_TRUE(stream.Open("127.0.0.1", 0));
     }
     // Received objects go to files in `folder` (named by the object's name) from now on.
     void receiveFilesInto(const QString& folder)
     {
-        stream.onFileBegin = [this, folder](TUDPStream&, QString& path, std::uint64_t size) {
+        stream.onFileBegin = [this, folder](StreamChannel&, QString& path, std::uint64_t size) {
             path = folder + "/" + QString::fromUtf8(stream.name());
             std::lock_guard lock(mutex);
             fileBegins.emplace_back(path, size);
@@ -68,7 +70,7 @@ struct StreamChannel {
     std::vector<QString> sendFailures;
     std::vector<std::pair<QString, std::uint64_t>> fileBegins;
     // Last: destroyed first, so its receive thread has ended before what its callbacks fill.
-    TUDPStream stream;
+    StreamChannel stream;
 };
 
 inline QByteArray randomBytes(qsizetype size, quint32 seed)
@@ -86,7 +88,7 @@ inline QByteArray randomBytes(qsizetype size, quint32 seed)
 }
 
 // The raw peer connects to the channel (the channel is the passive side).
-inline void rawConnects(TRawPeer& raw, StreamChannel& channel)
+inline void rawConnects(RawPeer& raw, ChannelUnderTest& channel)
 {
     raw.sendTo(channel.stream.localPort(), wire::packet(packet::Connect));
     ASSERT_TRUE(raw.receiveType(packet::ConnectAnswer));
@@ -95,7 +97,7 @@ inline void rawConnects(TRawPeer& raw, StreamChannel& channel)
 }
 
 // The channel connects to the raw peer.
-inline void connectsToRaw(StreamChannel& channel, TRawPeer& raw)
+inline void connectsToRaw(ChannelUnderTest& channel, RawPeer& raw)
 {
     channel.stream.Connect("127.0.0.1", raw.port());
     ASSERT_TRUE(raw.receiveType(packet::Connect));
@@ -105,7 +107,7 @@ inline void connectsToRaw(StreamChannel& channel, TRawPeer& raw)
 }
 
 // Waits until the channel has handled everything the raw peer sent before.
-inline void sync(StreamChannel& channel, TRawPeer& raw)
+inline void sync(ChannelUnderTest& channel, RawPeer& raw)
 {
     const int before = channel.dataPackets;
     raw.sendTo(channel.stream.localPort(), wire::packet(packet::Data, "sync"));
@@ -118,7 +120,7 @@ struct Request {
     bool operator==(const Request&) const = default;
 };
 
-inline std::optional<Request> receiveRequest(TRawPeer& raw,
+inline std::optional<Request> receiveRequest(RawPeer& raw,
                                              std::chrono::milliseconds deadline = std::chrono::seconds(10))
 {
     auto datagram = raw.receiveType(packet::ChunkRequest, deadline);
@@ -131,3 +133,5 @@ inline std::ostream& operator<<(std::ostream& out, const Request& request)
 {
     return out << "(" << request.window << ", " << request.start << ")";
 }
+
+} // namespace telmir

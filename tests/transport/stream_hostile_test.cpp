@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 using testsupport::waitFor;
 using namespace std::chrono_literals;
 
@@ -65,7 +67,7 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-Snapshot take(TUDPStream& stream)
+Snapshot take(StreamChannel& stream)
 {
     return {stream.Connected(), stream.peerPort(), stream.Received(), stream.acknowledged(),
             stream.Sending(), stream.phase(), stream.window()};
@@ -75,9 +77,9 @@ Snapshot take(TUDPStream& stream)
 
 TEST(StreamHostile, ChannelSendingAndReceivingIgnoresBadPacketsAndFinishesBothObjects)
 {
-    TManualClock clock;
-    StreamChannel channel(clock);
-    TRawPeer peer, stranger;
+    ManualClock clock;
+    ChannelUnderTest channel(clock);
+    RawPeer peer, stranger;
     rawConnects(peer, channel);
     const std::uint16_t port = channel.stream.localPort();
 
@@ -152,8 +154,8 @@ TEST(StreamHostile, ChannelSendingAndReceivingIgnoresBadPacketsAndFinishesBothOb
 
 TEST(StreamHostile, AcknowledgementBeyondTheObjectIsReported)
 {
-    StreamChannel channel;
-    TRawPeer peer;
+    ChannelUnderTest channel;
+    RawPeer peer;
     rawConnects(peer, channel);
     ASSERT_TRUE(channel.stream.sendStream(randomBytes(2 * 984, 53), "two chunks"));
     peer.sendTo(channel.stream.localPort(), wire::ack(7));
@@ -165,10 +167,10 @@ TEST(StreamHostile, AcknowledgementBeyondTheObjectIsReported)
 
 TEST(StreamHostile, UnconnectedAndIdleChannelsSurviveEveryBadPacket)
 {
-    StreamChannel open, idle;
-    TRawPeer peer, stranger;
+    ChannelUnderTest open, idle;
+    RawPeer peer, stranger;
     rawConnects(peer, idle);
-    for (StreamChannel* channel : {&open, &idle})
+    for (ChannelUnderTest* channel : {&open, &idle})
         for (const QByteArray& datagram : hostilePackets())
             peer.sendTo(channel->stream.localPort(), datagram);
     for (const QByteArray& datagram : foreignPackets())
@@ -189,7 +191,7 @@ TEST(StreamHostile, UnconnectedAndIdleChannelsSurviveEveryBadPacket)
     ASSERT_TRUE(waitFor([&] { return idle.objectCount() == 1; }));
     EXPECT_EQ(idle.objects[0], small);
 
-    StreamChannel sender;
+    ChannelUnderTest sender;
     sender.stream.Connect("127.0.0.1", open.stream.localPort());
     ASSERT_TRUE(waitFor([&] { return sender.stream.Connected() && open.stream.Connected(); }));
     const QByteArray content = randomBytes(5000, 54);
@@ -197,3 +199,5 @@ TEST(StreamHostile, UnconnectedAndIdleChannelsSurviveEveryBadPacket)
     ASSERT_TRUE(waitFor([&] { return open.objectCount() >= 1; }));
     EXPECT_EQ(open.objects.back(), content);
 }
+
+} // namespace telmir

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <set>
 
+namespace telmir {
+
 using testsupport::waitFor;
 using namespace std::chrono_literals;
 
@@ -17,7 +19,7 @@ constexpr auto Quiet = 200ms;
 // some chunks once.
 class ScriptedSender {
 public:
-    ScriptedSender(TRawPeer& raw, std::uint16_t port, QByteArray content, std::uint16_t chunkSize)
+    ScriptedSender(RawPeer& raw, std::uint16_t port, QByteArray content, std::uint16_t chunkSize)
         : raw_(raw), port_(port), content_(std::move(content)), chunkSize_(chunkSize)
     {
         count_ = static_cast<std::uint32_t>((content_.size() + chunkSize_ - 1) / chunkSize_);
@@ -109,7 +111,7 @@ private:
         burst.clear();
     }
 
-    TRawPeer& raw_;
+    RawPeer& raw_;
     std::uint16_t port_;
     QByteArray content_;
     std::uint16_t chunkSize_;
@@ -121,9 +123,9 @@ private:
 };
 
 struct ReceiverTest : ::testing::Test {
-    TManualClock clock; // time moves only when the test says so
-    StreamChannel receiver{clock};
-    TRawPeer raw;
+    ManualClock clock; // time moves only when the test says so
+    ChannelUnderTest receiver{clock};
+    RawPeer raw;
     void SetUp() override { rawConnects(raw, receiver); }
 };
 
@@ -176,7 +178,7 @@ TEST_F(ReceiverTest, LostChunkIsAskedForAgainAfterASilenceThenAfterTheRequestInt
     EXPECT_EQ(receiver.stream.window(), 4) << "the window keeps its size";
     EXPECT_EQ(receiver.stream.phase(), 0);
 
-    advanceTo(TUDPStream::RequestInterval);
+    advanceTo(StreamChannel::RequestInterval);
     int repeats = 0;
     while (auto again = sender.takeRequest(Quiet)) {
         EXPECT_EQ(*again, (Request{1, 4})) << "exactly the interval is not yet a time-out";
@@ -184,7 +186,7 @@ TEST_F(ReceiverTest, LostChunkIsAskedForAgainAfterASilenceThenAfterTheRequestInt
     }
     EXPECT_GE(repeats, 1);
     EXPECT_LE(repeats, 3) << "repeated more and more rarely";
-    advanceTo(TUDPStream::RequestInterval + 1);
+    advanceTo(StreamChannel::RequestInterval + 1);
     request = sender.takeRequest(10s);
     EXPECT_EQ(request, (Request{2, 4})) << "halved, and starting at the lost chunk";
     EXPECT_EQ(receiver.stream.phase(), 1);
@@ -241,11 +243,11 @@ TEST_F(ReceiverTest, CompletionIsRepeatedUntilConfirmed)
     sender.announce("one");
     sender.serveAll(*receiveRequest(raw));
     ASSERT_TRUE(sender.Complete());
-    clock.advance(TUDPStream::RequestInterval + 1);
+    clock.advance(StreamChannel::RequestInterval + 1);
     EXPECT_TRUE(raw.receiveType(packet::ObjectComplete));
     raw.sendTo(receiver.stream.localPort(), wire::packet(packet::CompletionAck));
     ASSERT_TRUE(waitFor([&] { return receiver.objectCount() == 1; }));
-    clock.advance(TUDPStream::RequestInterval + 1);
+    clock.advance(StreamChannel::RequestInterval + 1);
     EXPECT_FALSE(raw.receiveType(packet::ObjectComplete, Quiet));
 }
 
@@ -293,19 +295,19 @@ TEST_F(ReceiverTest, RepeatedHeaderIsNotANewObject)
 
 TEST_F(ReceiverTest, RefusedFileReceivesNothing)
 {
-    receiver.stream.onFileBegin = [](TUDPStream&, QString&, std::uint64_t) { return false; };
+    receiver.stream.onFileBegin = [](StreamChannel&, QString&, std::uint64_t) { return false; };
     ScriptedSender sender(raw, receiver.stream.localPort(), randomBytes(3000, 8), 984);
     sender.announce("unwanted.bin");
     EXPECT_FALSE(raw.receive(Quiet)) << "no request for a refused file";
     sender.sendChunk(0);
     EXPECT_FALSE(raw.receive(Quiet)) << "and its chunks are not acknowledged";
-    clock.advance(TUDPStream::RequestInterval + 1);
+    clock.advance(StreamChannel::RequestInterval + 1);
     EXPECT_FALSE(raw.receive(Quiet));
 }
 
 TEST_F(ReceiverTest, FileThatCannotBeCreatedIsReportedAndNotRequested)
 {
-    receiver.stream.onFileBegin = [](TUDPStream&, QString& path, std::uint64_t) {
+    receiver.stream.onFileBegin = [](StreamChannel&, QString& path, std::uint64_t) {
         path = "/nonexistent-folder/for/sure/file.bin";
         return true;
     };
@@ -331,7 +333,7 @@ TEST_F(ReceiverTest, ProgressCountsReceivedChunks)
     sender.announce("progress");
     auto request = sender.serve(*receiveRequest(raw)); // chunk 0
     sender.serve(*request);                            // chunks 1 and 2
-    clock.advance(TUDPStream::ProgressInterval + 1);
+    clock.advance(StreamChannel::ProgressInterval + 1);
     EXPECT_EQ(position, 3u);
     EXPECT_EQ(count, 39u);
     EXPECT_EQ(speed, 3u * 984 * 2);
@@ -339,7 +341,7 @@ TEST_F(ReceiverTest, ProgressCountsReceivedChunks)
 
 TEST_F(ReceiverTest, FileThatCannotBeWrittenIsNeverReportedComplete)
 {
-    receiver.stream.onFileBegin = [](TUDPStream&, QString& path, std::uint64_t) {
+    receiver.stream.onFileBegin = [](StreamChannel&, QString& path, std::uint64_t) {
         path = "/dev/full"; // every write fails: no space left
         return true;
     };
@@ -368,3 +370,5 @@ TEST_F(ReceiverTest, InMemoryObjectLargerThanTheLimitIsRefused)
     raw.sendTo(receiver.stream.localPort(), wire::header(1000, 984, "fits"));
     EXPECT_EQ(receiveRequest(raw), (Request{1, 0}));
 }
+
+} // namespace telmir

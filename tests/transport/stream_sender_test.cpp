@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace telmir {
+
 using testsupport::waitFor;
 using namespace std::chrono_literals;
 
@@ -20,7 +22,7 @@ struct Chunk {
 };
 
 // Chunks that arrive within the deadline, up to `count`.
-std::vector<Chunk> receiveChunks(TRawPeer& raw, std::size_t count, std::chrono::milliseconds deadline = 5s)
+std::vector<Chunk> receiveChunks(RawPeer& raw, std::size_t count, std::chrono::milliseconds deadline = 5s)
 {
     std::vector<Chunk> chunks;
     while (chunks.size() < count) {
@@ -42,9 +44,9 @@ std::vector<std::uint32_t> indexesOf(const std::vector<Chunk>& chunks)
 }
 
 struct SenderTest : ::testing::Test {
-    TManualClock clock;
-    StreamChannel sender{clock};
-    TRawPeer raw;
+    ManualClock clock;
+    ChannelUnderTest sender{clock};
+    RawPeer raw;
     void SetUp() override { connectsToRaw(sender, raw); }
 
     void ack(std::uint32_t index) { raw.sendTo(sender.stream.localPort(), wire::ack(index)); }
@@ -217,7 +219,7 @@ TEST_F(SenderTest, FileNameIsThePrefixFollowedByTheFileName)
 TEST_F(SenderTest, UnreadableFileOrClosedChannelIsRefused)
 {
     EXPECT_FALSE(sender.stream.sendFile("/nonexistent/file", ""));
-    StreamChannel unconnected;
+    ChannelUnderTest unconnected;
     EXPECT_FALSE(unconnected.stream.sendStream("x", "n"));
     EXPECT_FALSE(unconnected.stream.Sending());
 }
@@ -313,14 +315,14 @@ TEST_F(SenderTest, UnansweredHeaderIsTriedAFewTimesThenTheSendFails)
         return headers;
     };
     // The receiver refuses the object, or is not there: no request ever comes.
-    advanceTo((TUDPStream::HeaderTries - 1) * TUDPStream::HeaderInterval + TUDPStream::HeaderInterval / 2);
-    EXPECT_EQ(countHeaders(), TUDPStream::HeaderTries) << "one header a second";
+    advanceTo((StreamChannel::HeaderTries - 1) * StreamChannel::HeaderInterval + StreamChannel::HeaderInterval / 2);
+    EXPECT_EQ(countHeaders(), StreamChannel::HeaderTries) << "one header a second";
     EXPECT_TRUE(sender.sendFailuresSoFar().empty());
     EXPECT_TRUE(sender.stream.Sending());
 
     // Two more seconds: well past the last try, still short of the keep-alive giving up on
     // this silent peer.
-    advanceTo((TUDPStream::HeaderTries + 2) * TUDPStream::HeaderInterval);
+    advanceTo((StreamChannel::HeaderTries + 2) * StreamChannel::HeaderInterval);
     EXPECT_EQ(countHeaders(), 0) << "no more tries";
     ASSERT_TRUE(waitFor([&] { return !sender.sendFailuresSoFar().empty(); }));
     EXPECT_EQ(sender.sendFailuresSoFar(), std::vector<QString>{"no answer to the object header"});
@@ -357,3 +359,5 @@ TEST_F(SenderTest, FileThatShrinksWhileSentIsReportedAndFreesTheSlot)
     EXPECT_EQ(sender.sendFailuresSoFar()[0], errors[0].second);
     EXPECT_TRUE(sender.stream.sendStream("next", "next"));
 }
+
+} // namespace telmir

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 using testsupport::waitFor;
 using namespace std::chrono_literals;
 
@@ -26,7 +28,7 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void connectPair(StreamChannel& from, std::uint16_t port, StreamChannel& to)
+void connectPair(ChannelUnderTest& from, std::uint16_t port, ChannelUnderTest& to)
 {
     from.stream.Connect("127.0.0.1", port);
     ASSERT_TRUE(waitFor([&] { return from.stream.Connected() && to.stream.Connected(); }));
@@ -36,7 +38,7 @@ void connectPair(StreamChannel& from, std::uint16_t port, StreamChannel& to)
 
 TEST(StreamTransfer, ObjectsCrossInBothDirectionsAtOnce)
 {
-    StreamChannel a, b;
+    ChannelUnderTest a, b;
     connectPair(a, b.stream.localPort(), b);
     const QByteArray big = randomBytes(3 << 20, 21);
     const QByteArray small = randomBytes(200000, 22);
@@ -59,7 +61,7 @@ TEST(StreamTransfer, FileArrivesWhole)
     QTemporaryDir sendFolder, receiveFolder;
     const QByteArray content = randomBytes(5'000'000, 23);
     const QString path = writeFile(sendFolder.filePath("five.bin"), content);
-    StreamChannel a, b;
+    ChannelUnderTest a, b;
     b.receiveFilesInto(receiveFolder.path());
     connectPair(a, b.stream.localPort(), b);
     ASSERT_TRUE(a.stream.sendFile(path, ""));
@@ -79,14 +81,14 @@ TEST(StreamTransfer, FilesArriveWholeThroughALossyPath)
     for (std::size_t i = 0; i < contents.size(); ++i)
         paths.push_back(writeFile(sendFolder.filePath(QString("file%1.bin").arg(i)), contents[i]));
 
-    StreamChannel a, b;
+    ChannelUnderTest a, b;
     b.receiveFilesInto(receiveFolder.path());
-    TLossyRelay relay(b.stream.localPort(), {.lossRate = 0.03, .reorderRate = 0.02, .seed = 7});
+    LossyRelay relay(b.stream.localPort(), {.lossRate = 0.03, .reorderRate = 0.02, .seed = 7});
     connectPair(a, relay.port(), b);
     relay.setImpaired(true);
 
     std::atomic<std::size_t> next{1};
-    a.stream.onSendDone = [&](TUDPStream& channel) {
+    a.stream.onSendDone = [&](StreamChannel& channel) {
         ++a.sendDone;
         if (next < paths.size())
             channel.sendFile(paths[next++], "");
@@ -104,11 +106,11 @@ TEST(StreamTransfer, FilesArriveWholeThroughALossyPath)
 TEST(StreamTransfer, DestroyingAChannelMidTransferCallsNothing)
 {
     std::atomic<int> callbacks{0};
-    StreamChannel b;
+    ChannelUnderTest b;
     {
-        TUDPStream a;
-        a.onSendDone = [&](TUDPStream&) { ++callbacks; };
-        a.onDisconnected = [&](TUDPServer&) { ++callbacks; };
+        StreamChannel a;
+        a.onSendDone = [&](StreamChannel&) { ++callbacks; };
+        a.onDisconnected = [&](DatagramChannel&) { ++callbacks; };
         a.onSendProgress = [&](std::uint32_t, std::uint32_t, std::uint64_t) { ++callbacks; };
         ASSERT_TRUE(a.Open("127.0.0.1", 0));
         a.Connect("127.0.0.1", b.stream.localPort());
@@ -119,3 +121,5 @@ TEST(StreamTransfer, DestroyingAChannelMidTransferCallsNothing)
     }
     EXPECT_EQ(callbacks, 0);
 }
+
+} // namespace telmir

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 namespace {
 
 // Completes `count` windows in a row, each taking `elapsedMs`.
-void completeWindows(TStreamWindow& window, int count, std::uint32_t elapsedMs = 1)
+void completeWindows(StreamWindow& window, int count, std::uint32_t elapsedMs = 1)
 {
     for (int i = 0; i < count; ++i) {
         while (!window.countNew()) {
@@ -18,7 +20,7 @@ void completeWindows(TStreamWindow& window, int count, std::uint32_t elapsedMs =
 
 TEST(StreamWindow, DoublesUntilTheFirstTimeOutThenGrowsByOne)
 {
-    TStreamWindow window;
+    StreamWindow window;
     std::vector<int> sizes{window.window};
     for (int i = 0; i < 5; ++i) {
         completeWindows(window, 1);
@@ -35,7 +37,7 @@ TEST(StreamWindow, DoublesUntilTheFirstTimeOutThenGrowsByOne)
 
 TEST(StreamWindow, AfterTheSecondTimeOutShrinksByTwoAndGrowsOnlyAfterAFasterWindow)
 {
-    TStreamWindow window;
+    StreamWindow window;
     completeWindows(window, 4); // 16
     window.timedOut();          // 8, phase 1
     window.timedOut();          // 4, phase 2
@@ -61,7 +63,7 @@ TEST(StreamWindow, AfterTheSecondTimeOutShrinksByTwoAndGrowsOnlyAfterAFasterWind
 
 TEST(StreamWindow, GrowthStopsAtTheLargest16BitWindow)
 {
-    TStreamWindow window;
+    StreamWindow window;
     completeWindows(window, 15);
     ASSERT_EQ(window.window, 32768);
     completeWindows(window, 1);
@@ -76,3 +78,5 @@ TEST(StreamWindow, GrowthStopsAtTheLargest16BitWindow)
     completeWindows(window, 1);
     EXPECT_EQ(window.window, 65535);
 }
+
+} // namespace telmir

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace telmir {
+
 using testsupport::waitFor;
 
 namespace {
@@ -26,9 +28,9 @@ struct Received {
     }
 };
 
-void listen(TUDPBase& endpoint, Received& received)
+void listen(UdpEndpoint& endpoint, Received& received)
 {
-    endpoint.onReceive = [&received](const char* buffer, std::uint16_t length, const TPeerAddress& peer) {
+    endpoint.onReceive = [&received](const char* buffer, std::uint16_t length, const PeerAddress& peer) {
         std::lock_guard lock(received.mutex);
         received.datagrams.emplace_back(QByteArray(buffer, length), peer.ipText());
     };
@@ -50,12 +52,12 @@ void rawSend(quint16 port, const QByteArray& bytes)
 
 TEST(UdpBase, OpenReportsTheBoundAddressAndPort)
 {
-    TUDPBase any;
+    UdpEndpoint any;
     ASSERT_TRUE(any.Open("0.0.0.0", 0));
     EXPECT_EQ(any.localIP(), "0.0.0.0");
     EXPECT_NE(any.localPort(), 0);
 
-    TUDPBase fixed;
+    UdpEndpoint fixed;
     const quint16 port = testsupport::freeUdpPort();
     ASSERT_TRUE(fixed.Open("127.0.0.1", port));
     EXPECT_EQ(fixed.localIP(), "127.0.0.1");
@@ -66,7 +68,7 @@ TEST(UdpBase, OpenReportsTheBoundAddressAndPort)
 
 TEST(UdpBase, PortInUseFailsQuietly)
 {
-    TUDPBase first, second;
+    UdpEndpoint first, second;
     ASSERT_TRUE(first.Open("127.0.0.1", 0));
     int errors = 0;
     second.onError = [&errors](int, const QString&) { ++errors; };
@@ -78,7 +80,7 @@ TEST(UdpBase, PortInUseFailsQuietly)
 
 TEST(UdpBase, HandsUpWholeDatagramsButNotEmptyOnes)
 {
-    TUDPBase receiver, sender;
+    UdpEndpoint receiver, sender;
     Received received;
     listen(receiver, received);
     ASSERT_TRUE(receiver.Open("127.0.0.1", 0));
@@ -103,7 +105,7 @@ TEST(UdpBase, HandsUpWholeDatagramsButNotEmptyOnes)
 
 TEST(UdpBase, CloseEndsAWaitingReceiveAndReopenWorks)
 {
-    TUDPBase receiver, sender;
+    UdpEndpoint receiver, sender;
     Received received;
     listen(receiver, received);
     ASSERT_TRUE(receiver.Open("127.0.0.1", 0));
@@ -123,11 +125,11 @@ TEST(UdpBase, CloseEndsAWaitingReceiveAndReopenWorks)
 
 TEST(UdpBase, ErrorInsideReceiveIsReportedAndReceivingGoesOn)
 {
-    TUDPBase receiver, sender;
+    UdpEndpoint receiver, sender;
     std::atomic<int> calls{0};
     std::mutex mutex;
     std::vector<std::pair<int, QString>> errors;
-    receiver.onReceive = [&calls](const char*, std::uint16_t, const TPeerAddress&) {
+    receiver.onReceive = [&calls](const char*, std::uint16_t, const PeerAddress&) {
         if (calls++ == 0)
             throw std::runtime_error("handler failed");
     };
@@ -148,9 +150,9 @@ TEST(UdpBase, ErrorInsideReceiveIsReportedAndReceivingGoesOn)
 
 TEST(UdpBase, CloseFromInsideTheReceiveCallback)
 {
-    TUDPBase receiver, sender;
+    UdpEndpoint receiver, sender;
     std::atomic<int> calls{0};
-    receiver.onReceive = [&](const char*, std::uint16_t, const TPeerAddress&) {
+    receiver.onReceive = [&](const char*, std::uint16_t, const PeerAddress&) {
         ++calls;
         receiver.Close();
     };
@@ -167,7 +169,7 @@ TEST(CustomThread, IdleWorkerWaitsForReadinessAndStepsWhenWoken)
 {
     std::atomic<bool> ready{false};
     std::atomic<int> steps{0};
-    TCustomThread worker([&] { ++steps; ready = false; }, [&] { return ready.load(); });
+    WorkerThread worker([&] { ++steps; ready = false; }, [&] { return ready.load(); });
     QThread::msleep(100);
     EXPECT_EQ(steps, 0);
     ready = true;
@@ -178,7 +180,7 @@ TEST(CustomThread, IdleWorkerWaitsForReadinessAndStepsWhenWoken)
 TEST(CustomThread, WorkerWithoutStepDoesNothingUntilOneIsSet)
 {
     std::atomic<int> steps{0};
-    TCustomThread worker;
+    WorkerThread worker;
     QThread::msleep(50);
     worker.setOnExecute([&] {
         ++steps;
@@ -189,3 +191,4 @@ TEST(CustomThread, WorkerWithoutStepDoesNothingUntilOneIsSet)
     ASSERT_TRUE(waitFor([&] { return steps >= 3; })) << "an error in a step does not end the worker";
 }
 
+} // namespace telmir

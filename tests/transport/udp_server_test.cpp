@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
+namespace telmir {
+
 using testsupport::waitFor;
 using namespace std::chrono_literals;
 
@@ -16,10 +18,10 @@ constexpr auto Quiet = 200ms; // how long "nothing arrives" is watched
 
 // A channel on 127.0.0.1 that records what it reports.
 struct Channel {
-    explicit Channel(TTimerClock& clock = TTimerClock::system()) : server(clock)
+    explicit Channel(TimerClock& clock = TimerClock::system()) : server(clock)
     {
-        server.onDisconnected = [this](TUDPServer&) { ++disconnects; };
-        server.onData = [this](const char* payload, std::uint16_t length, const TPeerAddress& peer) {
+        server.onDisconnected = [this](DatagramChannel&) { ++disconnects; };
+        server.onData = [this](const char* payload, std::uint16_t length, const PeerAddress& peer) {
             std::lock_guard lock(mutex);
             data.emplace_back(payload, length);
             senders.push_back(peer.port);
@@ -32,7 +34,7 @@ struct Channel {
         return data.size();
     }
 
-    TUDPServer server;
+    DatagramChannel server;
     std::atomic<int> disconnects{0};
     std::mutex mutex;
     std::vector<QByteArray> data;
@@ -40,7 +42,7 @@ struct Channel {
 };
 
 // Connects `channel` to the raw peer by hand: the channel's connect, the peer's answer.
-void connectToRaw(Channel& channel, TRawPeer& raw)
+void connectToRaw(Channel& channel, RawPeer& raw)
 {
     channel.server.Connect("127.0.0.1", raw.port());
     ASSERT_TRUE(raw.receiveType(packet::Connect));
@@ -51,7 +53,7 @@ void connectToRaw(Channel& channel, TRawPeer& raw)
 
 // Waits until every datagram sent to the channel so far has been handled: a data packet
 // sent last comes out of onData after them.
-void sync(Channel& channel, TRawPeer& raw)
+void sync(Channel& channel, RawPeer& raw)
 {
     const std::size_t before = channel.dataCount();
     raw.sendTo(channel.server.localPort(), wire::packet(packet::Data, "sync"));
@@ -63,7 +65,7 @@ void sync(Channel& channel, TRawPeer& raw)
 TEST(UdpServer, HandshakeIsThreeDatagramsOfThreeBytes)
 {
     Channel initiator;
-    TRawPeer raw;
+    RawPeer raw;
     initiator.server.Connect("127.0.0.1", raw.port());
     auto connect = raw.receive();
     ASSERT_TRUE(connect);
@@ -106,8 +108,8 @@ TEST(UdpServer, TwoChannelsConnectAndExchangeData)
 
 TEST(UdpServer, ConnectSendsNothingWhenClosedOrConnected)
 {
-    TRawPeer raw;
-    TUDPServer closed;
+    RawPeer raw;
+    DatagramChannel closed;
     closed.Connect("127.0.0.1", raw.port());
     EXPECT_FALSE(raw.receive(Quiet));
 
@@ -119,7 +121,7 @@ TEST(UdpServer, ConnectSendsNothingWhenClosedOrConnected)
 
 TEST(UdpServer, SendDataNeedsOnlyAnOpenSocket)
 {
-    TRawPeer raw;
+    RawPeer raw;
     Channel channel;
     channel.server.Connect("127.0.0.1", raw.port()); // never answered
     ASSERT_TRUE(raw.receiveType(packet::Connect));
@@ -128,16 +130,16 @@ TEST(UdpServer, SendDataNeedsOnlyAnOpenSocket)
     ASSERT_TRUE(data);
     EXPECT_EQ(*data, wire::packet(packet::Data, "abc"));
 
-    const QByteArray tooLong(TUDPServer::MaxDataBytes + 1, 'x');
+    const QByteArray tooLong(DatagramChannel::MaxDataBytes + 1, 'x');
     channel.server.sendData(tooLong.constData(), static_cast<std::uint16_t>(tooLong.size()));
     EXPECT_FALSE(raw.receive(Quiet));
 }
 
 TEST(UdpServer, SilentPeerIsPingedThreeTimesThenGivenUp)
 {
-    TManualClock clock;
+    ManualClock clock;
     Channel channel(clock);
-    TRawPeer raw;
+    RawPeer raw;
     connectToRaw(channel, raw);
     const std::uint32_t start = clock.now(); // the last sign of life
 
@@ -163,9 +165,9 @@ TEST(UdpServer, SilentPeerIsPingedThreeTimesThenGivenUp)
 
 TEST(UdpServer, EachPongPostponesTheNextPing)
 {
-    TManualClock clock;
+    ManualClock clock;
     Channel channel(clock);
-    TRawPeer raw;
+    RawPeer raw;
     connectToRaw(channel, raw);
     const std::uint32_t start = clock.now();
 
@@ -185,7 +187,7 @@ TEST(UdpServer, EachPongPostponesTheNextPing)
 
 TEST(UdpServer, DisconnectIsLocalAndReportedOnlyWhenConnected)
 {
-    TRawPeer raw;
+    RawPeer raw;
     Channel channel;
     channel.server.disconnect();
     EXPECT_EQ(channel.disconnects, 0);
@@ -199,7 +201,7 @@ TEST(UdpServer, DisconnectIsLocalAndReportedOnlyWhenConnected)
 
 TEST(UdpServer, StrangersAreIgnoredOnceThePeerIsKnown)
 {
-    TRawPeer peer, stranger;
+    RawPeer peer, stranger;
     Channel channel;
     connectToRaw(channel, peer);
     const std::uint64_t droppedBefore = channel.server.droppedDatagrams();
@@ -225,7 +227,7 @@ TEST(UdpServer, StrangersAreIgnoredOnceThePeerIsKnown)
 
 TEST(UdpServer, HandshakeAnswersAreTakenOnlyFromThePeerBeingConnected)
 {
-    TRawPeer peer, stranger;
+    RawPeer peer, stranger;
     Channel passive;
     peer.sendTo(passive.server.localPort(), wire::packet(packet::Connect));
     ASSERT_TRUE(peer.receiveType(packet::ConnectAnswer));
@@ -238,7 +240,7 @@ TEST(UdpServer, HandshakeAnswersAreTakenOnlyFromThePeerBeingConnected)
 
 TEST(UdpServer, MalformedDatagramsAreDropped)
 {
-    TRawPeer raw;
+    RawPeer raw;
     Channel channel;
     connectToRaw(channel, raw);
     const std::uint64_t droppedBefore = channel.server.droppedDatagrams();
@@ -257,3 +259,5 @@ TEST(UdpServer, MalformedDatagramsAreDropped)
     EXPECT_EQ(channel.server.droppedDatagrams(), droppedBefore + std::size(cases));
     EXPECT_TRUE(channel.server.Connected());
 }
+
+} // namespace telmir

@@ -31,13 +31,15 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 namespace {
 
 const QString Own = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString Peer = QStringLiteral("fedcba9876543210fedcba9876543210");
 const QString Other = QStringLiteral("00000000000000000000000000000bad");
 
-class RecordingSender : public TCoreSender {
+class RecordingSender : public CoreSender {
 public:
     void sendToAddress(const QString& record, const QString& address) override { sent.append({record, address}); }
     void sendToContact(const QString& record, const QString& sign) override { sent.append({record, sign}); }
@@ -97,7 +99,7 @@ protected:
         events.setStatus(true);
 
         users.add(Own);
-        users.modify(Own, [](TContactRecord& own) {
+        users.modify(Own, [](ContactRecord& own) {
             own.setNickName(QStringLiteral("我"));
             own.setStatus(StatusOnline);
         });
@@ -118,7 +120,7 @@ protected:
 
     void setPeer(int status, const QString& sex = QStringLiteral("男"))
     {
-        users.modify(Peer, [status, sex](TContactRecord& peer) {
+        users.modify(Peer, [status, sex](ContactRecord& peer) {
             peer.setNickName(QStringLiteral("小红"));
             peer.setUserId(QStringLiteral("xiaohong"));
             peer.setStatus(status);
@@ -126,12 +128,12 @@ protected:
         });
     }
 
-    TfrmMessage* Open() { return openTalkForm(Peer, sessions); }
+    ChatWindow* Open() { return openTalkForm(Peer, sessions); }
 
     // Delivers every pending event now, as the bus would over the next steps.
     void deliverAll() { events.deliverAll(); }
 
-    static void type(TfrmMessage* form, const QString& text)
+    static void type(ChatWindow* form, const QString& text)
     {
         for (const QChar character : text)
             form->Send_Memo->insertPlainText(QString(character));
@@ -145,30 +147,30 @@ protected:
 
     std::uint32_t chatWindowMark(const QString& sign) const
     {
-        TContactRecord record;
+        ContactRecord record;
         return users.get(sign, record) ? record.chatWindow() : 0;
     }
 
     // The character format of the first occurrence of the text in the history view.
-    static QTextCharFormat formatOf(TfrmMessage* form, const QString& text)
+    static QTextCharFormat formatOf(ChatWindow* form, const QString& text)
     {
         QTextCursor found = form->main_memo->document()->find(text);
         return found.isNull() ? QTextCharFormat() : found.charFormat();
     }
 
     QTemporaryDir home;
-    Tuser users;
-    Tchat chats;
-    TEvent events;
+    ContactStore users;
+    HistoryStore chats;
+    EventBus events;
     RecordingSender sender;
-    TSharedHandlerValues values;
-    TContactAdmission admission;
-    TModelContext context{users, chats, events, sender, values, admission};
+    SharedHandlerValues values;
+    ContactAdmission admission;
+    HandlerContext context{users, chats, events, sender, values, admission};
     telmir::ChatSessions sessions{context};
 
 private:
-    TServices savedServices;
-    TSettings savedSettings;
+    ServiceRegistry savedServices;
+    Settings savedSettings;
     QStringList savedQuickReplies;
     QString savedOwnSign;
     QString savedHome;
@@ -176,7 +178,7 @@ private:
 
 TEST_F(ChatWindowTest, TypingInTheInputBoxAnnouncesItOncePerPeriodAndSendingEndsIt)
 {
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     ASSERT_NE(form, nullptr);
     telmir::ChatSession* chat = form->session();
     ASSERT_NE(chat, nullptr);
@@ -220,7 +222,7 @@ TEST_F(ChatWindowTest, SendRulesShapeWhatIsSentStoredAndShown)
     };
     settings.font = {QStringLiteral("Arial"), QStringLiteral("clRed"), QStringLiteral("1000"), 12};
     values.publish();
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.typed.left(20).toStdString());
         sender.sent.clear();
@@ -246,7 +248,7 @@ TEST_F(ChatWindowTest, SendRulesShapeWhatIsSentStoredAndShown)
         EXPECT_TRUE(parseDateTimeText(record.text(u"dt")).isValid());
 
         ASSERT_EQ(chats.count(), storedBefore + 1);
-        const TChatRecord stored = chats.allRecords().last();
+        const HistoryRecord stored = chats.allRecords().last();
         EXPECT_TRUE(stored.hasSign(Peer));
         EXPECT_TRUE(stored.outgoing());
         EXPECT_TRUE(stored.read());
@@ -262,7 +264,7 @@ TEST_F(ChatWindowTest, SendRulesShapeWhatIsSentStoredAndShown)
 
 TEST_F(ChatWindowTest, WithoutTheOwnRecordNothingIsSentAndTheTextStays)
 {
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     users.remove(Own);
     form->Send_Memo->setPlainText(QStringLiteral("keep me"));
     form->sendChatMessage();
@@ -273,7 +275,7 @@ TEST_F(ChatWindowTest, WithoutTheOwnRecordNothingIsSentAndTheTextStays)
 
 TEST_F(ChatWindowTest, ReceivedMessagesShowWithTheSendersFontAndEndTheTypingMark)
 {
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     events.postToChat(evTyping, Peer, typingRecord(true));
     deliverAll();
     EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong) 正在输入..."));
@@ -294,7 +296,7 @@ TEST_F(ChatWindowTest, ReceivedMessagesShowWithTheSendersFontAndEndTheTypingMark
 
 TEST_F(ChatWindowTest, DamagedMessagesAreDroppedAndWildFontSizesTamed)
 {
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     events.postToChat(evChatMessage, Peer, QStringLiteral("<Request><msgtext>broken"));
     events.postToChat(evChatMessage, Peer, QStringLiteral("<Request><msgtext><b>x</b></msgtext></Request>"));
     deliverAll();
@@ -309,7 +311,7 @@ TEST_F(ChatWindowTest, DamagedMessagesAreDroppedAndWildFontSizesTamed)
 
 TEST_F(ChatWindowTest, TypingMarkFollowsTheNoticesAndExpiresWhenTheStopIsLost)
 {
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     events.postToChat(evTyping, Peer, typingRecord(true));
     deliverAll();
     EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong) 正在输入..."));
@@ -338,7 +340,7 @@ TEST_F(ChatWindowTest, ALongBacklogIsShownInOrderAndMessagesArrivingMeanwhileCom
     for (int i = 0; i < Backlog; ++i)
         ASSERT_TRUE(chats.addMessage(telmir::HistoryMessage{Peer, QStringLiteral("old %1").arg(i),
                                                             QDateTime(QDate(2024, 3, 5), QTime(9, 0, 1)), false, false}));
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     events.postToChat(evChatMessage, Peer, Received(QStringLiteral("newest")));
     deliverAll();
     ASSERT_TRUE(testsupport::waitFor([&] { return form->main_memo->toPlainText().contains(QStringLiteral("newest")); },
@@ -364,17 +366,17 @@ TEST_F(ChatWindowTest, OpeningShowsTheUnreadMessagesOnceInStoredOrder)
     store(Other, QStringLiteral("someone else"), false, false);
     store(Peer, QStringLiteral("second"), false, false);
 
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     const QString shown = form->main_memo->toPlainText();
     EXPECT_EQ(shown, QStringLiteral("小红 09:00:01\nfirst\n小红 09:00:01\nsecond"));
     EXPECT_EQ(formatOf(form, QStringLiteral("first")).font().pointSize(), 9);
-    for (const TChatRecord& message : chats.messagesWith(Peer))
+    for (const HistoryRecord& message : chats.messagesWith(Peer))
         EXPECT_TRUE(message.read());
     EXPECT_FALSE(chats.messagesWith(Other).first().read());
 
     form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    TfrmMessage* again = Open();
+    ChatWindow* again = Open();
     EXPECT_TRUE(again->main_memo->document()->isEmpty());
 }
 
@@ -384,7 +386,7 @@ TEST_F(ChatWindowTest, OneWindowPerContactMarkedInTheContactRecordWhileOpen)
     EXPECT_EQ(openTalkForm(Other, sessions), nullptr) << "not in the contact store";
     EXPECT_EQ(chatWindowMark(Peer), 0u);
 
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(openTalkForm(Peer.toUpper(), sessions), form);
     EXPECT_EQ(findTalkForm(Peer), form);
@@ -400,7 +402,7 @@ TEST_F(ChatWindowTest, OneWindowPerContactMarkedInTheContactRecordWhileOpen)
 
 TEST_F(ChatWindowTest, HeaderFollowsTheContactsStatus)
 {
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     EXPECT_TRUE(form->Image_InfoArea->isHidden()) << "online: no information bar";
 
     struct Case {
@@ -424,7 +426,7 @@ TEST_F(ChatWindowTest, HeaderFollowsTheContactsStatus)
         }
         EXPECT_FALSE(form->Image_InfoArea->isHidden());
         EXPECT_EQ(form->Image_InfoArea->text(), test.info);
-        EXPECT_EQ(form->Image_InfoArea->icon(), TInfoArea::iiWarning);
+        EXPECT_EQ(form->Image_InfoArea->icon(), InfoArea::iiWarning);
         EXPECT_FALSE(form->Image_InfoArea->autoHiding());
     }
 
@@ -436,9 +438,9 @@ TEST_F(ChatWindowTest, HeaderFollowsTheContactsStatus)
 
 TEST_F(ChatWindowTest, WelcomeInformationHidesAfterFiveTicks)
 {
-    TInfoArea info;
-    info.showInfo(QStringLiteral("欢迎使用KestrinIM系统！"), TInfoArea::iiInformation, true);
-    for (int tick = 1; tick < TInfoArea::HideTicks; ++tick)
+    InfoArea info;
+    info.showInfo(QStringLiteral("欢迎使用KestrinIM系统！"), InfoArea::iiInformation, true);
+    for (int tick = 1; tick < InfoArea::HideTicks; ++tick)
         info.hideInfoTimerTimer();
     EXPECT_FALSE(info.isHidden());
     info.hideInfoTimerTimer();
@@ -447,7 +449,7 @@ TEST_F(ChatWindowTest, WelcomeInformationHidesAfterFiveTicks)
 
 TEST_F(ChatWindowTest, NoticesShowAsLinesWithLinks)
 {
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     events.postToChat(evChatMessage, Peer, Received(QStringLiteral("hi")));
     events.postToChat(evChatNotice, Peer, QStringLiteral("文件已收到 <a>/tmp/file one.txt</a>"));
     deliverAll();
@@ -472,7 +474,7 @@ TEST_F(ChatWindowTest, SendKeyFollowsTheSetting)
         {false, Qt::NoModifier, false},
         {false, Qt::ControlModifier, true},
     };
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::Message() << test.enterSends << " " << int(test.modifiers));
         sender.sent.clear();
@@ -487,7 +489,7 @@ TEST_F(ChatWindowTest, SendKeyFollowsTheSetting)
 
 TEST_F(ChatWindowTest, TextTypedInTheHistoryViewGoesToTheInputBox)
 {
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     QKeyEvent letter(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QApplication::sendEvent(form->main_memo, &letter);
     EXPECT_EQ(form->Send_Memo->toPlainText(), QStringLiteral("x"));
@@ -498,7 +500,7 @@ TEST_F(ChatWindowTest, TextTypedInTheHistoryViewGoesToTheInputBox)
 
 TEST_F(ChatWindowTest, SendKeyMenuShowsAndStoresTheChoice)
 {
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     const QList<QAction*> items = form->sendKeyPopup->actions();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0]->text(), QStringLiteral("按 Enter 键发送"));
@@ -518,7 +520,7 @@ TEST_F(ChatWindowTest, QuickRepliesAreCaptionedAndSentAtOnceWithoutTypingNotice)
 {
     const QString longText = QStringLiteral("这是一条超过十六个字符的快捷回复信息内容");
     quickReplyList = {QStringLiteral("马上回来"), QString(16, u'a'), longText};
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     form->buildQuickReplyMenu();
     const QList<QAction*> items = form->shortCutPopup->actions();
     ASSERT_EQ(items.size(), 5);
@@ -547,7 +549,7 @@ TEST_F(ChatWindowTest, QuickRepliesAreCaptionedAndSentAtOnceWithoutTypingNotice)
 
 TEST_F(ChatWindowTest, ClosingAsksOnlyWhileSomethingWouldBeLost)
 {
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     form->Send_Memo->setPlainText(QStringLiteral("unsent"));
     EXPECT_FALSE(form->close());
     ASSERT_NE(form->closeQuestion(), nullptr);
@@ -565,22 +567,22 @@ TEST_F(ChatWindowTest, ClosingAsksOnlyWhileSomethingWouldBeLost)
     EXPECT_EQ(findTalkForm(Peer), nullptr);
     EXPECT_EQ(chatWindowMark(Peer), 0u);
 
-    TfrmMessage* quiet = Open();
+    ChatWindow* quiet = Open();
     EXPECT_TRUE(quiet->close()) << "nothing typed, no pane: closes without a question";
     EXPECT_EQ(findTalkForm(Peer), nullptr);
 }
 
 TEST_F(ChatWindowTest, EndedSessionPanesLeaveTheWorkArea)
 {
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     auto* pane = new QWidget;
     form->workArea->addTransferPane(pane);
     form->workArea->showTransfersPage();
     QPointer<QWidget> watched(pane);
-    events.postToChat(evFileOver, Peer, QString::number(TFrmExpandWorkForm::paneHandle(pane) + 1));
+    events.postToChat(evFileOver, Peer, QString::number(WorkArea::paneHandle(pane) + 1));
     deliverAll();
     EXPECT_TRUE(watched) << "another pane's handle";
-    events.postToChat(evFileOver, Peer, QString::number(TFrmExpandWorkForm::paneHandle(pane)));
+    events.postToChat(evFileOver, Peer, QString::number(WorkArea::paneHandle(pane)));
     deliverAll();
     EXPECT_FALSE(watched);
     EXPECT_FALSE(form->workArea->hasTransferPanes());
@@ -588,7 +590,7 @@ TEST_F(ChatWindowTest, EndedSessionPanesLeaveTheWorkArea)
 
 TEST_F(ChatWindowTest, TheHistoryStaysAtItsEndWhenTheSideAreaIsToggled)
 {
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     form->resize(640, 540);
     for (int line = 0; line < 60; ++line)
         form->appendMessage(false, QStringLiteral("小红"), defaultFontFormat(),
@@ -623,9 +625,9 @@ TEST_F(ChatWindowTest, TheHistoryStaysAtItsEndWhenTheSideAreaIsToggled)
 
 TEST_F(ChatWindowTest, TheChosenFontBecomesTheSettingAndTheInputBoxFont)
 {
-    TfrmMessage* form = Open();
+    ChatWindow* form = Open();
     form->Send_Memo->setPlainText(QStringLiteral("abc"));
-    const TFontFormat chosen{QStringLiteral("Arial"), QStringLiteral("clBlue"), QStringLiteral("0100"), 14};
+    const FontFormat chosen{QStringLiteral("Arial"), QStringLiteral("clBlue"), QStringLiteral("0100"), 14};
     form->applyChosenFont(chosen);
     EXPECT_EQ(settings.font, chosen);
     QTextCursor first(form->Send_Memo->document());
@@ -651,7 +653,7 @@ TEST(RichEditOleTest, PictureTagsBecomePicturesOrPlaceholdersAndOtherBracesStayT
     const QString notATag = QStringLiteral("{this is thirty-two characters!!!}");
     ASSERT_EQ(notATag.size(), 34);
 
-    TRichEditOle view(TRichEditOle::TRole::HistoryView);
+    RichTextView view(RichTextView::Role::HistoryView);
     view.prepare();
     view.insertText(QStringLiteral("a") + known + QStringLiteral("b") + missing + QStringLiteral("c") + notATag);
     view.tagsToPictures(0); // no lookup installed yet: tags stay as they are
@@ -686,10 +688,12 @@ TEST(RichEditOleTest, PictureTagsBecomePicturesOrPlaceholdersAndOtherBracesStayT
 
 TEST(RichEditOleTest, ReceivedTextCannotForgeEmbeddedObjects)
 {
-    TRichEditOle view(TRichEditOle::TRole::HistoryView);
+    RichTextView view(RichTextView::Role::HistoryView);
     view.prepare();
     view.insertText(QStringLiteral("x") + QChar::ObjectReplacementCharacter + QStringLiteral("y\r\nz\rw"));
     EXPECT_EQ(view.toPlainText(), QStringLiteral("xy\nz\nw"));
 }
 
 } // namespace
+
+} // namespace telmir

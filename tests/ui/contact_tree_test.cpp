@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace telmir {
+
 using telmir::ContactListModel;
 using telmir::ContactValues;
 
@@ -72,7 +74,7 @@ protected:
     }
 
     ContactListModel contacts;
-    TIMTreeList tree{contacts};
+    ContactTree tree{contacts};
     QStringList errors;
 };
 
@@ -298,7 +300,7 @@ TEST_F(ContactTreeTest, DroppedFilesArriveOnceJoinedByCarriageReturns)
 TEST_F(ContactTreeTest, TheRecentListShowsTheTreesContactsAndOpensThemOnADoubleClick)
 {
     telmir::RecentContactsModel recent(contacts);
-    TIMNewlyList list(recent);
+    RecentList list(recent);
     contacts.addOrUpdateContact(Home, Contact("a", StatusOffline, "Ann", 1));
     recent.addContact("a");
     list.resize(250, 300);
@@ -310,7 +312,7 @@ TEST_F(ContactTreeTest, TheRecentListShowsTheTreesContactsAndOpensThemOnADoubleC
     EXPECT_EQ(row.data().toString(), QStringLiteral("Annie"));
 
     QStringList opened;
-    QObject::connect(&list, &TContactListView::contactActivated, [&](const QString& sign) { opened.append(sign); });
+    QObject::connect(&list, &ContactListView::contactActivated, [&](const QString& sign) { opened.append(sign); });
     const QPoint at = list.visualRect(row).center();
     const QPoint global = list.viewport()->mapToGlobal(at);
     QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -368,3 +370,5 @@ TEST_F(ContactTreeTest, RowTextKeepsItsDescendersAndCjkGlyphsWhole)
 }
 
 } // namespace
+
+} // namespace telmir

@@ -7,13 +7,15 @@
 #include <QFontMetrics>
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 namespace {
 
 TEST(ControlCenterTest, ALongSignatureEndsInAnEllipsisAndGrowsBackWithTheWindow)
 {
     telmir::ContactListModel contacts;
     telmir::RecentContactsModel recent(contacts);
-    TFrame_ControlCenter center(contacts, recent);
+    ControlCenter center(contacts, recent);
     center.resize(280, 600);
     center.show();
     const QString signing = QStringLiteral("今天的天气很好 and a long signature that never fits in one line 签名");
@@ -36,3 +38,5 @@ TEST(ControlCenterTest, ALongSignatureEndsInAnEllipsisAndGrowsBackWithTheWindow)
 }
 
 } // namespace
+
+} // namespace telmir

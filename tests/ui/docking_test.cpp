@@ -18,21 +18,23 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+namespace telmir {
+
 namespace {
 
 const QRect screen(0, 0, 1280, 800);
 
 TEST(dockDragStep, SnapsOnlyWhenMovingTowardsAnEdge)
 {
-    struct TCase {
+    struct Case {
         const char* what;
         QRect proposed;
         QRect remembered;
         QPoint expectedTopLeft;
-        TDockPos expectedDock;
+        DockPos expectedDock;
     };
     const QSize size(280, 600);
-    const TCase cases[] = {
+    const Case cases[] = {
         {"up to 6 px from the top", QRect(QPoint(500, 6), size), QRect(QPoint(500, 40), size), {500, 0}, dpTop},
         {"down to 6 px from the top", QRect(QPoint(500, 6), size), QRect(QPoint(500, 2), size), {500, 6}, dpNone},
         {"level at 6 px", QRect(QPoint(500, 6), size), QRect(QPoint(400, 6), size), {500, 0}, dpTop},
@@ -44,8 +46,8 @@ TEST(dockDragStep, SnapsOnlyWhenMovingTowardsAnEdge)
         {"far from every edge", QRect(QPoint(500, 300), size), QRect(QPoint(520, 320), size), {500, 300}, dpNone},
         {"exactly 10 px away", QRect(QPoint(500, 10), size), QRect(QPoint(500, 40), size), {500, 10}, dpNone},
     };
-    for (const TCase& c : cases) {
-        const TDockStep step = dockDragStep(c.proposed, c.remembered, screen, 10);
+    for (const Case& c : cases) {
+        const DockStep step = dockDragStep(c.proposed, c.remembered, screen, 10);
         EXPECT_EQ(step.rect.topLeft(), c.expectedTopLeft) << c.what;
         EXPECT_EQ(step.rect.size(), size) << c.what;
         EXPECT_EQ(step.dockPos, c.expectedDock) << c.what;
@@ -73,8 +75,8 @@ protected:
         dock = frame.docking();
         dock->setScreenRect(screen);
     }
-    TFrmMain frame;
-    TAutoShrinkForm* dock = nullptr;
+    MainWindowFrame frame;
+    DockingWindow* dock = nullptr;
 };
 
 TEST_F(DockingTest, DockedAtTheTopItHidesToAStripAndComesBack)
@@ -155,7 +157,7 @@ TEST(AutoShrinkForm, NeedsAWindowToOwnIt)
 {
     QObject orphan;
     try {
-        TAutoShrinkForm dock(&orphan);
+        DockingWindow dock(&orphan);
         FAIL() << "created without a window";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("未找到主窗体"));
@@ -167,19 +169,19 @@ TEST(SkinnedFrame, TheGripSizesTheEdgeItsWindowAllows)
     const QRect start(100, 100, 400, 500);
     const QSize smallest(265, 200), largest(1280, 1024);
     const QPoint drag(-60, 40);
-    EXPECT_EQ(TSkinnedFrame::resizedByGrip(start, drag, TGripEdge::Bottom, smallest, largest), QRect(100, 100, 400, 540));
-    EXPECT_EQ(TSkinnedFrame::resizedByGrip(start, drag, TGripEdge::BottomLeft, smallest, largest),
+    EXPECT_EQ(SkinnedFrame::resizedByGrip(start, drag, GripEdge::Bottom, smallest, largest), QRect(100, 100, 400, 540));
+    EXPECT_EQ(SkinnedFrame::resizedByGrip(start, drag, GripEdge::BottomLeft, smallest, largest),
               QRect(40, 100, 460, 540));
-    EXPECT_EQ(TSkinnedFrame::resizedByGrip(start, drag, TGripEdge::BottomRight, smallest, largest),
+    EXPECT_EQ(SkinnedFrame::resizedByGrip(start, drag, GripEdge::BottomRight, smallest, largest),
               QRect(100, 100, 340, 540));
     // Limits hold; the right edge of a bottom-left drag stays where it was.
-    EXPECT_EQ(TSkinnedFrame::resizedByGrip(start, QPoint(300, -900), TGripEdge::BottomLeft, smallest, largest),
+    EXPECT_EQ(SkinnedFrame::resizedByGrip(start, QPoint(300, -900), GripEdge::BottomLeft, smallest, largest),
               QRect(235, 100, 265, 200));
 }
 
 TEST(SkinnedFrame, TheMaximiseButtonChangesNothingAndCloseCloses)
 {
-    TFrmMain frame;
+    MainWindowFrame frame;
     frame.resize(300, 500);
     frame.move(50, 60);
     frame.show();
@@ -220,7 +222,7 @@ TEST_F(SkinFolderTest, PageButtonsSwapTheHeaderPictureAndSetTheCurrentPage)
 {
     telmir::ContactListModel contacts;
     telmir::RecentContactsModel recent(contacts);
-    TFrame_ControlCenter center(contacts, recent);
+    ControlCenter center(contacts, recent);
     EXPECT_EQ(center.currentPage(), 0);
     EXPECT_EQ(center.Image_Page->skinName(), QStringLiteral("Page0.bmp"));
     emit center.Lab_Page2Button->entered();
@@ -243,7 +245,7 @@ TEST_F(SkinFolderTest, PageButtonsSwapTheHeaderPictureAndSetTheCurrentPage)
 
 TEST(SearchEdit, ThePlaceholderLeavesOnFocusAndComesBackWhenNothingIsLeft)
 {
-    TSearchEdit edit;
+    SearchEdit edit;
     const QColor grey(128, 128, 128);
     EXPECT_EQ(edit.text(), QStringLiteral("输入关键字搜索"));
     EXPECT_EQ(edit.textColor(), grey);
@@ -273,3 +275,5 @@ TEST(SearchEdit, ThePlaceholderLeavesOnFocusAndComesBackWhenNothingIsLeft)
 }
 
 } // namespace
+
+} // namespace telmir

@@ -5,17 +5,19 @@
 #include <string>
 #include <vector>
 
+namespace telmir {
+
 // What the fake desktop was asked; outlives the backend so destruction can be checked.
-struct TDesktopLog {
+struct DesktopLog {
     std::vector<std::string> calls;
     std::set<int> registered;
     std::set<int> refused; // virtual-key codes the desktop refuses
 };
 
 // records what the hot-key list asks of the desktop instead of grabbing keys.
-class TFakeBackend : public THotKeyBackend {
+class FakeBackend : public HotKeyBackend {
 public:
-    explicit TFakeBackend(TDesktopLog& log) : log_(log) {}
+    explicit FakeBackend(DesktopLog& log) : log_(log) {}
     bool registerKey(int id, std::uint8_t modifiers, int virtualKey) override
     {
         log_.calls.push_back("+" + std::to_string(id) + ":" + std::to_string(modifiers) + ":" +
@@ -32,5 +34,7 @@ public:
     }
 
 private:
-    TDesktopLog& log_;
+    DesktopLog& log_;
 };
+
+} // namespace telmir

@@ -16,6 +16,8 @@
 #include <map>
 #include <set>
 
+namespace telmir {
+
 namespace {
 
 TEST(HotKeyValues, KeyTableMapsIndicesToVirtualKeys)
@@ -32,42 +34,42 @@ TEST(HotKeyValues, KeyTableMapsIndicesToVirtualKeys)
     for (int index = 1; index < HotKeyTableSize; ++index) {
         codes.insert(hotKeyCode(index));
         EXPECT_EQ(keyIndex(hotKeyCode(index)), index);
-        EXPECT_NE(TX11KeyGrabber::keySymOfVirtualKey(hotKeyCode(index)), 0UL) << hotKeyCode(index);
+        EXPECT_NE(X11KeyGrabber::keySymOfVirtualKey(hotKeyCode(index)), 0UL) << hotKeyCode(index);
     }
     EXPECT_EQ(codes.size(), std::size_t(HotKeyTableSize - 1));
 }
 
 TEST(HotKeyValues, StoredValuesDecodeByThresholds)
 {
-    struct TCase {
+    struct Case {
         int value;
-        std::optional<THotKeyValue> expected;
+        std::optional<HotKeyValue> expected;
     };
-    const TCase cases[] = {
-        {16384 + 65, THotKeyValue{hkCtrl, 65}},
-        {32768 + 65, THotKeyValue{hkAlt, 65}},
-        {16384 + 32768 + 65, THotKeyValue{std::uint8_t(hkCtrl | hkAlt), 65}},
-        {65, THotKeyValue{0, 65}},
-        {16384 + 48, THotKeyValue{hkCtrl, 48}},
-        {32768 + 57, THotKeyValue{hkAlt, 57}},
-        {16384 + 90, THotKeyValue{hkCtrl, 90}},
+    const Case cases[] = {
+        {16384 + 65, HotKeyValue{hkCtrl, 65}},
+        {32768 + 65, HotKeyValue{hkAlt, 65}},
+        {16384 + 32768 + 65, HotKeyValue{std::uint8_t(hkCtrl | hkAlt), 65}},
+        {65, HotKeyValue{0, 65}},
+        {16384 + 48, HotKeyValue{hkCtrl, 48}},
+        {32768 + 57, HotKeyValue{hkAlt, 57}},
+        {16384 + 90, HotKeyValue{hkCtrl, 90}},
         {16384, std::nullopt}, // Ctrl with no key
-        {0, THotKeyValue{0, 0}},
+        {0, HotKeyValue{0, 0}},
     };
-    for (const TCase& c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(decodeHotKeyValue(c.value), c.expected) << c.value;
 }
 
 struct HotKeyItemsTest : ::testing::Test {
     HotKeyItemsTest()
     {
-        auto owned = std::make_unique<TFakeBackend>(log);
+        auto owned = std::make_unique<FakeBackend>(log);
         backend = owned.get();
-        keys = std::make_unique<TSysHotKey>(std::move(owned));
+        keys = std::make_unique<GlobalHotKeys>(std::move(owned));
     }
-    TDesktopLog log;
-    TFakeBackend* backend;
-    std::unique_ptr<TSysHotKey> keys;
+    DesktopLog log;
+    FakeBackend* backend;
+    std::unique_ptr<GlobalHotKeys> keys;
 };
 
 TEST_F(HotKeyItemsTest, ItemsRegisterOnlyWhileActive)
@@ -77,7 +79,7 @@ TEST_F(HotKeyItemsTest, ItemsRegisterOnlyWhileActive)
     keys->addItem(hkAlt, keyIndex(66), "second");
     keys->setActive(true);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"+0:2:65", "+1:4:66"}));
-    const THotKeyItem third = keys->addItem(hkShift, keyIndex(67), "third");
+    const HotKeyItem third = keys->addItem(hkShift, keyIndex(67), "third");
     EXPECT_EQ(third.registered, 1);
     EXPECT_EQ(log.registered, (std::set<int>{0, 1, 2}));
 
@@ -94,7 +96,7 @@ TEST_F(HotKeyItemsTest, ARefusedCombinationStaysListedAndNoKeyNeverReachesTheDes
     EXPECT_EQ(keys->addItem(hkCtrl, 0, "nothing").registered, 0);
     EXPECT_EQ(keys->addItem(hkCtrl, keyIndex(67), "free").registered, 1);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"+0:2:66", "+2:2:67"}));
-    THotKeyItem item;
+    HotKeyItem item;
     ASSERT_TRUE(keys->getItem(1, item));
     EXPECT_EQ(item.name, QStringLiteral("nothing"));
     EXPECT_FALSE(keys->getItem(3, item));
@@ -123,16 +125,16 @@ TEST_F(HotKeyItemsTest, APressReportsTheItemIndex)
 
 TEST(DesktopHotKeys, TheConfiguredKeysRaiseTheirMainWindowEvents)
 {
-    TEvent events;
+    EventBus events;
     services.events = &events;
     std::vector<int> received;
-    auto subscription = events.subscribe(tcMain, {}, [&](const TEventData& data) { received.push_back(data.code); });
+    auto subscription = events.subscribe(tcMain, {}, [&](const Event& data) { received.push_back(data.code); });
     events.setStatus(true);
 
-    TDesktopLog log;
-    auto owned = std::make_unique<TFakeBackend>(log);
-    TFakeBackend* backend = owned.get();
-    TSysHotKey keys(std::move(owned));
+    DesktopLog log;
+    auto owned = std::make_unique<FakeBackend>(log);
+    FakeBackend* backend = owned.get();
+    GlobalHotKeys keys(std::move(owned));
     keys.setActive(true);
     settings.systemkey = 16384 + 32768 + 90; // Ctrl+Alt+Z
     settings.bosskey = 32768 + 66;           // Alt+B
@@ -140,7 +142,7 @@ TEST(DesktopHotKeys, TheConfiguredKeysRaiseTheirMainWindowEvents)
     registerHotKeys(keys);
     ASSERT_EQ(keys.count(), 2);
     EXPECT_EQ(log.registered, (std::set<int>{0, 1}));
-    THotKeyItem item;
+    HotKeyItem item;
     keys.getItem(0, item);
     EXPECT_EQ(item.name, QStringLiteral("systemhot_key"));
     EXPECT_EQ(item.modifiers, hkCtrl | hkAlt);
@@ -157,17 +159,17 @@ TEST(DesktopHotKeys, TheConfiguredKeysRaiseTheirMainWindowEvents)
     EXPECT_EQ(keys.count(), 1);
     events.unsubscribe(subscription);
     services.events = nullptr;
-    settings = TSettings();
+    settings = Settings();
 }
 
 // The real desktop: an X server is needed (run under Xvfb); skipped without one.
 TEST(X11HotKeys, GrabsFireOnPressAndATakenCombinationIsRefused)
 {
-    TX11TestClient other;
+    X11TestClient other;
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !other.Open())
         GTEST_SKIP() << "no X server";
     constexpr std::uint8_t CtrlAlt = hkCtrl | hkAlt;
-    TX11KeyGrabber grabber;
+    X11KeyGrabber grabber;
     ASSERT_TRUE(grabber.grab(0, CtrlAlt, 75)); // Ctrl+Alt+K (not a function key: the server may take Ctrl+Alt+Fn)
     other.type(CtrlAlt, 75);
     other.type(hkCtrl, 75); // other modifiers: not ours
@@ -188,8 +190,10 @@ TEST(X11HotKeys, GrabsFireOnPressAndATakenCombinationIsRefused)
     grabber.ungrab(0);
     EXPECT_EQ(grabber.grabCount(), 0);
     // released: another grabber may take it now.
-    TX11KeyGrabber again;
+    X11KeyGrabber again;
     EXPECT_TRUE(again.grab(0, CtrlAlt, 75));
 }
 
 } // namespace
+
+} // namespace telmir

@@ -7,9 +7,11 @@
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 TEST(DesktopIdleTime, GrowsWhileNobodyTypesAndRestartsOnAKey)
 {
-    TX11TestClient keyboard;
+    X11TestClient keyboard;
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !keyboard.Open())
         GTEST_SKIP() << "no X server";
     keyboard.type(0, 123); // F12 alone, to no window in particular
@@ -20,3 +22,5 @@ TEST(DesktopIdleTime, GrowsWhileNobodyTypesAndRestartsOnAKey)
     keyboard.type(0, 123);
     EXPECT_LT(desktopIdleMilliseconds(), afterKey + 300);
 }
+
+} // namespace telmir

@@ -30,6 +30,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 using testsupport::waitFor;
 
 namespace {
@@ -42,15 +44,15 @@ const QString Home = defaultGroupName;
 class MainWindowTest : public ::testing::Test {
 protected:
     QTemporaryDir home;
-    TSettings savedSettings = settings;
+    Settings savedSettings = settings;
     QStringList savedSubnets = subnetList;
     QString savedHome = homeFolder;
     QString savedProgram = programFolder;
-    Tudpcore core;
-    TDesktopLog hotKeyLog;
-    TSysHotKey hotKeys{std::make_unique<TFakeBackend>(hotKeyLog)};
+    CoreEngine core;
+    DesktopLog hotKeyLog;
+    GlobalHotKeys hotKeys{std::make_unique<FakeBackend>(hotKeyLog)};
     std::unique_ptr<telmir::ChatSessions> sessions;
-    std::unique_ptr<TMainForm> window;
+    std::unique_ptr<MainWindow> window;
     QStringList opened;   // chats the window opened
     QStringList asked;    // confirmation texts
     QStringList errors;   // error boxes
@@ -62,7 +64,7 @@ protected:
         homeFolder = home.path();
         programFolder = QStringLiteral(TELMIR_BIN_DIR);
         initShare("127.0.0.1");
-        TCoreOptions options;
+        CoreOptions options;
         options.bindAddress = "127.0.0.1";
         options.portOverride = testsupport::freeUdpPort();
         ASSERT_TRUE(core.start(options));
@@ -91,10 +93,10 @@ protected:
     }
 
     static void addContact(const QString& sign, const QString& name, const QString& group,
-                           const std::function<void(TContactRecord&)>& more = {})
+                           const std::function<void(ContactRecord&)>& more = {})
     {
         users().add(sign);
-        users().modify(sign, [&](TContactRecord& contact) {
+        users().modify(sign, [&](ContactRecord& contact) {
             contact.setNickName(name);
             contact.setUserId(name.toLower());
             contact.setGroupName(group);
@@ -118,9 +120,9 @@ protected:
     // The usual contacts: A in "Work", B in "work" (the same group, other case), C at home.
     void seedAndOpen()
     {
-        addContact(SignA, "Alice", "Work", [](TContactRecord& c) { c.setMemo("likes Tea"); });
-        addContact(SignB, "Bob", "work", [](TContactRecord& c) { c.setSex(QStringLiteral("女")); });
-        addContact(SignC, "Carl", Home, [](TContactRecord& c) { c.setPhone("555-0199"); });
+        addContact(SignA, "Alice", "Work", [](ContactRecord& c) { c.setMemo("likes Tea"); });
+        addContact(SignB, "Bob", "work", [](ContactRecord& c) { c.setSex(QStringLiteral("女")); });
+        addContact(SignC, "Carl", Home, [](ContactRecord& c) { c.setPhone("555-0199"); });
         chats().addMessage(stored(SignC, false, true));
         chats().addMessage(stored(SignA, false, true));
         chats().addMessage(stored(ownSign, true, true));
@@ -130,13 +132,13 @@ protected:
     }
     void Open()
     {
-        window = std::make_unique<TMainForm>(core, hotKeys, *sessions, [this](const QString& sign) {
+        window = std::make_unique<MainWindow>(core, hotKeys, *sessions, [this](const QString& sign) {
             opened.append(sign);
             sessions->open(sign); // a chat without its window
         });
     }
 
-    TIMTreeList* tree() const { return window->controlCenter().Ts_UserList; }
+    ContactTree* tree() const { return window->controlCenter().Ts_UserList; }
     telmir::ContactListModel& Contacts() const { return tree()->Contacts(); }
     telmir::RecentContactsModel& recent() const { return window->controlCenter().Ts_NewlyUserList->recent(); }
     QString caption(const QString& group) const { return tree()->groupRow(group).data().toString(); }
@@ -149,7 +151,7 @@ protected:
     }
     QString storedGroup(const QString& sign) const
     {
-        TContactRecord record;
+        ContactRecord record;
         users().get(sign, record);
         return record.groupName();
     }
@@ -165,7 +167,7 @@ protected:
     }
     int OwnStatus() const
     {
-        TContactRecord own;
+        ContactRecord own;
         users().get(ownSign, own);
         return own.status();
     }
@@ -187,7 +189,7 @@ TEST_F(MainWindowTest, StartUpShowsTheStoreInTheTreeAndTheHistoryInTheRecentList
 TEST_F(MainWindowTest, ContactEventsRefreshTheTreeAndTheRecentList)
 {
     seedAndOpen();
-    users().modify(SignB, [](TContactRecord& c) {
+    users().modify(SignB, [](ContactRecord& c) {
         c.setStatus(StatusInvisible);
         c.setVisibleWhenInvisible(true);
     });
@@ -202,7 +204,7 @@ TEST_F(MainWindowTest, ContactEventsRefreshTheTreeAndTheRecentList)
     ASSERT_TRUE(waitFor([&] { return recent().rowCount() == 3; }));
     EXPECT_EQ(Contacts().groupNames(), QStringList({Home, "Work", "Friends", blacklistGroupName}));
 
-    users().modify(ownSign, [](TContactRecord& own) { own.setNickName("Me Myself"); });
+    users().modify(ownSign, [](ContactRecord& own) { own.setNickName("Me Myself"); });
     events().postToAll(evContactChanged, ownSign);
     ASSERT_TRUE(waitFor([&] {
         return window->controlCenter().Lab_UserNickNameAndState->text() == QStringLiteral("Me Myself [在线]");
@@ -273,7 +275,7 @@ TEST_F(MainWindowTest, MovingBlacklistingAndRenamingAContactWriteTheStore)
 
     select(SignC);
     window->operations().toggleSelectedVisibility();
-    TContactRecord carl;
+    ContactRecord carl;
     users().get(SignC, carl);
     EXPECT_TRUE(carl.visibleWhenInvisible());
 
@@ -303,7 +305,7 @@ TEST_F(MainWindowTest, AContactDraggedOntoAGroupMovesThereInStoreAndTree)
 TEST_F(MainWindowTest, SearchFindsCaseSensitiveSubstringsButNeverTheUser)
 {
     seedAndOpen();
-    TSearchEdit* box = window->controlCenter().Ed_SearchKey;
+    SearchEdit* box = window->controlCenter().Ed_SearchKey;
     auto search = [&](const QString& key) {
         box->setText(key);
         emit box->textEdited(key);
@@ -323,7 +325,7 @@ TEST_F(MainWindowTest, SearchFindsCaseSensitiveSubstringsButNeverTheUser)
     search(QStringLiteral("0199"));
     EXPECT_EQ(members(searchResultsGroupName), QStringList({"Carl"}));
 
-    users().modify(ownSign, [](TContactRecord& own) { own.setSigning("only mine"); });
+    users().modify(ownSign, [](ContactRecord& own) { own.setSigning("only mine"); });
     search(QStringLiteral("only mine"));
     EXPECT_TRUE(Contacts().groupExists(searchResultsGroupName));
     EXPECT_TRUE(members(searchResultsGroupName).isEmpty());
@@ -340,7 +342,7 @@ TEST_F(MainWindowTest, SearchFindsCaseSensitiveSubstringsButNeverTheUser)
 TEST_F(MainWindowTest, DeletingAContactAsksThenRemovesItFromStoreTreeAndResults)
 {
     seedAndOpen();
-    TSearchEdit* box = window->controlCenter().Ed_SearchKey;
+    SearchEdit* box = window->controlCenter().Ed_SearchKey;
     box->setText(QStringLiteral("a"));
     emit box->textEdited(box->text());
     window->operations().search();
@@ -364,7 +366,7 @@ TEST_F(MainWindowTest, ASweepShowsThatItRunsAndThenHowManyContactsAnswered)
     seedAndOpen();
     subnetList = {QStringLiteral("127.0.0")}; // the probes stay on this machine
     window->operations().sweep().setAnswerWait(300);
-    TFrame_ControlCenter* center = &window->controlCenter();
+    ControlCenter* center = &window->controlCenter();
     EXPECT_TRUE(center->sweepStatusText().isEmpty());
     EXPECT_FALSE(center->sweepBusy());
 
@@ -492,7 +494,7 @@ TEST_F(MainWindowTest, TheStatusMenuOpensRightAlignedAtThePointer)
     const QPoint pointer(screen.left() + screen.width() * 3 / 4, screen.top() + screen.height() / 4);
     QCursor::setPos(pointer);
     ASSERT_EQ(QCursor::pos(), pointer);
-    TClickLabel* label = window->controlCenter().Lab_UserNickNameAndState;
+    ClickLabel* label = window->controlCenter().Lab_UserNickNameAndState;
     const QPointF inside(3, 3);
     QMouseEvent press(QEvent::MouseButtonPress, inside, inside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, inside, inside, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
@@ -512,7 +514,7 @@ TEST_F(MainWindowTest, ClosingHidesToTheTrayOrEndsAfterSaving)
     settings.closetomin = true;
     window->move(300, 40);
     window->close();
-    if (TTrayIcon::available())
+    if (TrayIcon::available())
         EXPECT_FALSE(window->isVisible());
     else
         EXPECT_TRUE(window->isMinimized()) << "with no tray to come back from, it only minimises";
@@ -533,7 +535,7 @@ TEST_F(MainWindowTest, ClipboardChangesAreNewsForEveryPane)
 {
     seedAndOpen();
     int clipboardEvents = 0;
-    auto pane = events().subscribe(tcRemote, SignA, [&](const TEventData& data) {
+    auto pane = events().subscribe(tcRemote, SignA, [&](const Event& data) {
         clipboardEvents += data.code == evClipboardChanged;
     });
     QApplication::clipboard()->setText(QStringLiteral("copied"));
@@ -556,20 +558,20 @@ TEST_F(MainWindowTest, AnIncomingMessageWaitsInTheTrayOrOpensItsChat)
     addContact(SignA, "Alice", Home);
     addContact(SignB, "Bob", Home);
     ASSERT_TRUE(users().save());
-    TDesktopFrontEnd frontEnd(*sessions);
+    DesktopFrontEnd frontEnd(*sessions);
     services.frontEnd = &frontEnd;
-    window = std::make_unique<TMainForm>(core, hotKeys, *sessions, [&](const QString& sign) { frontEnd.showChatWindow(sign); });
+    window = std::make_unique<MainWindow>(core, hotKeys, *sessions, [&](const QString& sign) { frontEnd.showChatWindow(sign); });
     frontEnd.setMainWindow(window.get());
     auto unread = [](const QString& sign) {
         int count = 0;
-        for (const TChatRecord& record : chats().messagesWith(sign))
+        for (const HistoryRecord& record : chats().messagesWith(sign))
             count += !record.read();
         return count;
     };
 
     // A received message is stored unread, then its event reaches the engine.
     auto receive = [](const QString& sign) {
-        TEventData event;
+        Event event;
         event.code = evChatMessage;
         event.targetClass = tcCore;
         event.key = sign;
@@ -604,21 +606,21 @@ TEST(MainWindowPosition, StartsWhereItWasButAlwaysOnTheScreen)
 {
     const QRect screen(0, 0, 1280, 800);
     const QSize size(280, 620);
-    EXPECT_EQ(TMainForm::startPosition({0, 0}, size, screen), QPoint(1280 - 280 - 10, 10));
-    EXPECT_EQ(TMainForm::startPosition({-50, 3000}, size, screen), QPoint(1280 - 280 - 10, 800 - 620));
-    EXPECT_EQ(TMainForm::startPosition({100, 50}, size, screen), QPoint(100, 50));
-    EXPECT_EQ(TMainForm::startPosition({5000, 20}, size, screen), QPoint(1280 - 280 - 10, 20));
-    EXPECT_EQ(TMainForm::clampedToScreen({1200, -40}, size, screen), QPoint(1000, 0));
-    EXPECT_EQ(TMainForm::clampedToScreen({-30, 3000}, size, screen), QPoint(0, 180));
+    EXPECT_EQ(MainWindow::startPosition({0, 0}, size, screen), QPoint(1280 - 280 - 10, 10));
+    EXPECT_EQ(MainWindow::startPosition({-50, 3000}, size, screen), QPoint(1280 - 280 - 10, 800 - 620));
+    EXPECT_EQ(MainWindow::startPosition({100, 50}, size, screen), QPoint(100, 50));
+    EXPECT_EQ(MainWindow::startPosition({5000, 20}, size, screen), QPoint(1280 - 280 - 10, 20));
+    EXPECT_EQ(MainWindow::clampedToScreen({1200, -40}, size, screen), QPoint(1000, 0));
+    EXPECT_EQ(MainWindow::clampedToScreen({-30, 3000}, size, screen), QPoint(0, 180));
 }
 
 TEST(contactMenuRules, WhatTheMenuShowsFollowsTheSelection)
 {
-    TContactMenuInput input;
+    ContactMenuInput input;
     input.groups = {Home, "Work", "Family", blacklistGroupName, searchResultsGroupName};
 
     input.selectedGroup = "Work"; // an ordinary group on the tree page
-    TContactMenuState state = contactMenuRules(input);
+    ContactMenuState state = contactMenuRules(input);
     EXPECT_TRUE(state.addGroup.visible && state.delGroup.visible && state.delGroup.enabled);
     EXPECT_TRUE(state.onDownHint.visible && state.findUser.visible);
     EXPECT_FALSE(state.sendMsg.visible || state.delUser.visible || state.moveUser.visible);
@@ -653,3 +655,5 @@ TEST(contactMenuRules, WhatTheMenuShowsFollowsTheSelection)
 }
 
 } // namespace
+
+} // namespace telmir

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace telmir {
+
 namespace {
 
 class WorkAreaTest : public ::testing::Test {
@@ -14,7 +16,7 @@ protected:
     void SetUp() override
     {
         chat.resize(600, 520);
-        work = new TFrmExpandWorkForm(&chat);
+        work = new WorkArea(&chat);
         work->bindChatWindow(&chat);
     }
 
@@ -26,21 +28,21 @@ protected:
     }
 
     QWidget chat;
-    TFrmExpandWorkForm* work = nullptr;
+    WorkArea* work = nullptr;
 };
 
 TEST_F(WorkAreaTest, TransfersAndMediaWidenAndNarrowTheChatWindow)
 {
     expectWidths(166, 600);
     EXPECT_TRUE(work->Panel_TitleBox->isHidden()) << "the card stands alone";
-    EXPECT_EQ(work->Panel_WorkArea->height(), TFrmExpandWorkForm::CardHeight);
+    EXPECT_EQ(work->Panel_WorkArea->height(), WorkArea::CardHeight);
 
     auto* transfer = new QWidget;
     work->addTransferPane(transfer);
     work->showTransfersPage();
     expectWidths(280, 714);
     EXPECT_FALSE(work->Panel_TitleBox->isHidden());
-    EXPECT_EQ(work->currentPage(), TFrmExpandWorkForm::pgTransfers);
+    EXPECT_EQ(work->currentPage(), WorkArea::pgTransfers);
     EXPECT_EQ(work->Panel_WorkArea->height(), work->height()) << "full height while a transfer runs";
 
     work->setMediaPane(new QWidget);
@@ -51,12 +53,12 @@ TEST_F(WorkAreaTest, TransfersAndMediaWidenAndNarrowTheChatWindow)
 
     work->removeMediaPane();
     expectWidths(280, 714);
-    EXPECT_EQ(work->currentPage(), TFrmExpandWorkForm::pgContact);
+    EXPECT_EQ(work->currentPage(), WorkArea::pgContact);
 
-    work->removeTransferPane(TFrmExpandWorkForm::paneHandle(transfer));
+    work->removeTransferPane(WorkArea::paneHandle(transfer));
     expectWidths(160, 594);
     EXPECT_TRUE(work->Panel_TitleBox->isHidden());
-    EXPECT_EQ(work->Panel_WorkArea->height(), TFrmExpandWorkForm::CardHeight);
+    EXPECT_EQ(work->Panel_WorkArea->height(), WorkArea::CardHeight);
 }
 
 TEST_F(WorkAreaTest, MediaKeepsItsWidthUntilTheLastSessionPageCloses)
@@ -78,7 +80,7 @@ TEST_F(WorkAreaTest, ASessionPageGrowsALowChatWindowAndItsEndRestoresTheHeight)
     chat.resize(600, 480);
     work->setMediaPane(new QWidget);
     work->showMediaPage();
-    EXPECT_EQ(chat.height(), TFrmExpandWorkForm::SessionMinHeight);
+    EXPECT_EQ(chat.height(), WorkArea::SessionMinHeight);
     EXPECT_EQ(work->savedHeight(), 480);
     work->removeMediaPane();
     EXPECT_EQ(chat.height(), 480);
@@ -91,9 +93,9 @@ TEST_F(WorkAreaTest, TransferPanesAreRemovedByTheirOwnHandleOnly)
     work->addTransferPane(first);
     work->addTransferPane(second);
     work->showTransfersPage();
-    const quint64 firstHandle = TFrmExpandWorkForm::paneHandle(first);
+    const quint64 firstHandle = WorkArea::paneHandle(first);
     EXPECT_NE(firstHandle, 0u);
-    EXPECT_NE(firstHandle, TFrmExpandWorkForm::paneHandle(second));
+    EXPECT_NE(firstHandle, WorkArea::paneHandle(second));
 
     work->removeTransferPane(0);
     work->removeTransferPane(firstHandle + 1000);
@@ -148,7 +150,7 @@ TEST_F(WorkAreaTest, LargeAvatarsAreCutToTheBoxSideBySide)
 
 TEST(TalkFormTest, WorkAreaToggleAndSizeLimits)
 {
-    TTalkForm form;
+    ChatWindowFrame form;
     EXPECT_EQ(form.workArea->width(), 166);
     EXPECT_EQ(form.minimumSize(), QSize(590, 512));
     EXPECT_EQ(form.maximumSize(), QSize(1280, 1024));
@@ -172,3 +174,5 @@ TEST(TalkFormTest, WorkAreaToggleAndSizeLimits)
 }
 
 } // namespace
+
+} // namespace telmir

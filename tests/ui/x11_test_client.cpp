@@ -8,26 +8,28 @@
 #include <algorithm>
 #include <vector>
 
-struct TX11TestClient::TState {
+namespace telmir {
+
+struct X11TestClient::State {
     Display* display = nullptr;
 };
 
-TX11TestClient::TX11TestClient() : state_(std::make_unique<TState>()) {}
+X11TestClient::X11TestClient() : state_(std::make_unique<State>()) {}
 
-TX11TestClient::~TX11TestClient()
+X11TestClient::~X11TestClient()
 {
     if (state_->display)
         XCloseDisplay(state_->display);
 }
 
-bool TX11TestClient::Open()
+bool X11TestClient::Open()
 {
     state_->display = XOpenDisplay(nullptr);
     int event = 0, error = 0, major = 0, minor = 0;
     return state_->display && XTestQueryExtension(state_->display, &event, &error, &major, &minor);
 }
 
-bool TX11TestClient::holdGrab(std::uint8_t modifiers, int virtualKey)
+bool X11TestClient::holdGrab(std::uint8_t modifiers, int virtualKey)
 {
     unsigned int mask = 0;
     if (modifiers & 1)
@@ -36,13 +38,13 @@ bool TX11TestClient::holdGrab(std::uint8_t modifiers, int virtualKey)
         mask |= ControlMask;
     if (modifiers & 4)
         mask |= Mod1Mask;
-    const KeyCode code = XKeysymToKeycode(state_->display, TX11KeyGrabber::keySymOfVirtualKey(virtualKey));
+    const KeyCode code = XKeysymToKeycode(state_->display, X11KeyGrabber::keySymOfVirtualKey(virtualKey));
     XGrabKey(state_->display, code, mask, DefaultRootWindow(state_->display), False, GrabModeAsync, GrabModeAsync);
     XSync(state_->display, False);
     return code != 0;
 }
 
-void TX11TestClient::type(std::uint8_t modifiers, int virtualKey)
+void X11TestClient::type(std::uint8_t modifiers, int virtualKey)
 {
     std::vector<KeyCode> keys;
     if (modifiers & 1)
@@ -51,7 +53,7 @@ void TX11TestClient::type(std::uint8_t modifiers, int virtualKey)
         keys.push_back(XKeysymToKeycode(state_->display, XK_Control_L));
     if (modifiers & 4)
         keys.push_back(XKeysymToKeycode(state_->display, XK_Alt_L));
-    keys.push_back(XKeysymToKeycode(state_->display, TX11KeyGrabber::keySymOfVirtualKey(virtualKey)));
+    keys.push_back(XKeysymToKeycode(state_->display, X11KeyGrabber::keySymOfVirtualKey(virtualKey)));
     if (std::find(keys.begin(), keys.end(), KeyCode(0)) != keys.end())
         return; // a key this server's keymap lacks
     for (KeyCode key : keys)
@@ -60,3 +62,5 @@ void TX11TestClient::type(std::uint8_t modifiers, int virtualKey)
         XTestFakeKeyEvent(state_->display, *key, False, CurrentTime);
     XSync(state_->display, False);
 }
+
+} // namespace telmir

@@ -2,12 +2,14 @@
 #include <cstdint>
 #include <memory>
 
+namespace telmir {
+
 // A second X client for the hot-key tests: it holds grabs of its own and types keys through
 // the XTest extension. Plain C++, so the X11 headers stay out of the Qt test files.
-class TX11TestClient {
+class X11TestClient {
 public:
-    TX11TestClient();
-    ~TX11TestClient();
+    X11TestClient();
+    ~X11TestClient();
     bool Open(); // false without an X server or XTest
     // Grabs the combination (1 Shift, 2 Ctrl, 4 Alt; a Windows virtual-key code) for itself.
     bool holdGrab(std::uint8_t modifiers, int virtualKey);
@@ -15,6 +17,8 @@ public:
     void type(std::uint8_t modifiers, int virtualKey);
 
 private:
-    struct TState;
-    std::unique_ptr<TState> state_;
+    struct State;
+    std::unique_ptr<State> state_;
 };
+
+} // namespace telmir
