@@ -26,8 +26,8 @@ const QString Peer = QStringLiteral("fedcba9876543210fedcba9876543210");
 
 class NullSender : public CoreSender {
 public:
-    void sendToAddress(const QString&, const QString&) override {}
-    void sendToContact(const QString&, const QString&) override {}
+    void sendToAddress(const QString&, const QString&) override { }
+    void sendToContact(const QString&, const QString&) override { }
 };
 
 QString Message(int number)
@@ -36,7 +36,8 @@ QString Message(int number)
     setXmlValue(record, u"function", 1004);
     setXmlValue(record, u"operation", 20021);
     setXmlValue(record, u"UserSign", Peer);
-    setXmlValue(record, u"MsgText", QStringLiteral("第 %1 条消息: the quick brown fox jumps over the lazy dog").arg(number));
+    setXmlValue(record, u"MsgText",
+                QStringLiteral("第 %1 条消息: the quick brown fox jumps over the lazy dog").arg(number));
     setXmlValue(record, u"fontname", QStringLiteral("宋体"));
     setXmlValue(record, u"fontsize", 10);
     setXmlValue(record, u"fontcolor", QStringLiteral("clNavy"));
@@ -70,8 +71,8 @@ struct ChatUnderTest {
     NullSender sender;
     SharedHandlerValues values;
     ContactAdmission admission;
-    HandlerContext context{users, chats, events, sender, values, admission};
-    telmir::ChatSessions sessions{context};
+    HandlerContext context {users, chats, events, sender, values, admission};
+    telmir::ChatSessions sessions {context};
     std::unique_ptr<ChatWindow> form;
 };
 

@@ -12,7 +12,8 @@ using namespace telmir;
 
 namespace {
 
-const QString MessageText = QStringLiteral("你好，今天下午三点开会吗？ Let's meet at 3 pm <b>&amp;</b> bring the slides.");
+const QString MessageText = QStringLiteral(
+    "你好，今天下午三点开会吗？ Let's meet at 3 pm <b>&amp;</b> bring the slides.");
 
 QString buildChatMessage()
 {
@@ -59,8 +60,8 @@ BENCHMARK(recordBuilderEncode)->Name("record build+encode (MessageBuilder)");
 void decodeParse(benchmark::State& state)
 {
     const QByteArray wire = encodeWireText(buildChatMessage());
-    const char16_t* keys[] = {u"function", u"operation", u"UserSign", u"MsgText",
-                              u"fontname", u"fontsize", u"fontcolor", u"fontstyle"};
+    const char16_t* keys[] = {u"function", u"operation", u"UserSign",  u"MsgText",
+                              u"fontname", u"fontsize",  u"fontcolor", u"fontstyle"};
     for (auto _ : state) {
         const QString text = decodeWireText(wire);
         for (const char16_t* key : keys) {
@@ -74,8 +75,8 @@ BENCHMARK(decodeParse)->Name("decode+parse");
 
 // A received chat message as the analyzer and the message handler take it: wire bytes to a
 // record tagged with the sender's address, then every field read.
-constexpr const char16_t* ChatMessageTextKeys[] = {u"UserSign", u"MsgText", u"fontname", u"fontcolor",
-                                                   u"fontstyle", u"dt", u"Lanip"};
+constexpr const char16_t* ChatMessageTextKeys[] = {u"UserSign",  u"MsgText", u"fontname", u"fontcolor",
+                                                   u"fontstyle", u"dt",      u"Lanip"};
 
 void chatMessageReadAllPerCall(benchmark::State& state)
 {

@@ -20,7 +20,7 @@ namespace {
 // A handler that does what a cheap real one does: read the sign and a field.
 class CountingModel : public ProtocolHandler {
 public:
-    std::atomic<long> handled{0};
+    std::atomic<long> handled {0};
 
 protected:
     bool analyzeOperation(int, const telmir::MessageRecord& record) override
@@ -56,12 +56,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const QByteArray datagram
-        = encodeWireText(telmir::MessageBuilder(telmir::Function::Presence, telmir::Operation::StatusChange)
-                             .set(u"UserSign", "0123456789abcdef0123456789abcdef")
-                             .set(u"Status", 1)
-                             .set(u"Lastdt", "2024-01-02 03:04:05")
-                             .text());
+    const QByteArray datagram = encodeWireText(
+        telmir::MessageBuilder(telmir::Function::Presence, telmir::Operation::StatusChange)
+            .set(u"UserSign", "0123456789abcdef0123456789abcdef")
+            .set(u"Status", 1)
+            .set(u"Lastdt", "2024-01-02 03:04:05")
+            .text());
 
     QElapsedTimer clock;
     clock.start();

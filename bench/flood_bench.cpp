@@ -106,11 +106,10 @@ private:
     {
         char events[4096];
         while (!stop_) {
-            pollfd wait{notify_, POLLIN, 0};
+            pollfd wait {notify_, POLLIN, 0};
             ::poll(&wait, 1, 1);
-            while (::read(notify_, events, sizeof events) > 0) {
-            }
-            struct stat info {};
+            while (::read(notify_, events, sizeof events) > 0) { }
+            struct stat info { };
             const qint64 size = ::stat(path_.c_str(), &info) == 0 ? qint64(info.st_size) : 0;
             const int count = size > StoreHeaderBytes ? int((size - StoreHeaderBytes) / recordSize_) : 0;
             if (count != count_) {
@@ -125,8 +124,8 @@ private:
     std::string path_;
     int recordSize_;
     int notify_ = -1;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> count_{0};
+    std::atomic<bool> stop_ {false};
+    std::atomic<int> count_ {0};
     mutable std::mutex lock_;
     std::vector<std::pair<Clock::time_point, int>> changes_;
     std::thread thread_;
@@ -135,11 +134,10 @@ private:
 bool launch(Peer& peer) { return peer.start() && peer.waitForOutput("Type /help") >= 0; }
 
 // Runs `work` on a thread while the peer's output keeps being read.
-template <class Work>
-auto whileReading(Peer& peer, Work work) -> decltype(work())
+template <class Work> auto whileReading(Peer& peer, Work work) -> decltype(work())
 {
-    std::decay_t<decltype(work())> result{};
-    std::atomic<bool> done{false};
+    std::decay_t<decltype(work())> result {};
+    std::atomic<bool> done {false};
     std::thread worker([&] {
         result = work();
         done = true;
@@ -168,7 +166,7 @@ void burst(const QString& homes, quint16 port)
 {
     Peer receiver("127.0.43.2", port, homes + "/burst");
     RawSwarm swarm(RawSwarm::range("127.0.43", 10, 5), port);
-    const std::vector<int> senders{0, 1, 2, 3, 4};
+    const std::vector<int> senders {0, 1, 2, 3, 4};
     if (!swarm.error().isEmpty() || !launch(receiver) || !becomeContacts(receiver, swarm, senders)) {
         std::printf("burst: setup failed %s\n", qPrintable(swarm.error()));
         return;
@@ -279,9 +277,10 @@ void sweep(const QString& homes, quint16 port)
             delays.push_back(milliseconds(*shownAt[i] - *answered));
     }
     const auto lastAt = std::max_element(shownAt.begin(), shownAt.end());
-    std::printf("sweep_250 answered=%d shown=%d answer_to_shown_median_ms=%.1f max_ms=%.1f sweep_to_last_shown_ms=%.1f\n",
-                swarm.probesAnswered(), shown, percentile(delays, 0.5), percentile(delays, 1.0),
-                *lastAt ? milliseconds(**lastAt - start) : -1.0);
+    std::printf(
+        "sweep_250 answered=%d shown=%d answer_to_shown_median_ms=%.1f max_ms=%.1f sweep_to_last_shown_ms=%.1f\n",
+        swarm.probesAnswered(), shown, percentile(delays, 0.5), percentile(delays, 1.0),
+        *lastAt ? milliseconds(**lastAt - start) : -1.0);
     std::fflush(stdout);
     sweeper.quit();
 }
@@ -315,12 +314,13 @@ void strangers(const QString& homes, quint16 port)
     readStoreRecords(peer.userFolder() + "/UserDB.dat", StoreKind::Contacts, records);
     const int contacts = int(records.size());
     const QString exit = !ended ? QStringLiteral("still-running")
-                         : peer.process().exitStatus() == QProcess::NormalExit
-                             ? QStringLiteral("code-%1").arg(peer.process().exitCode())
-                             : QStringLiteral("signal-%1").arg(peer.process().exitCode());
-    std::printf("strangers_20000 sending_ms=%.0f flood_digested_ms=%.0f%s contacts_after_exit=%d quit_ms=%.0f exit=%s\n",
-                milliseconds(sent - start), milliseconds(digested - sent), answered ? "" : "(no answer)", contacts,
-                quitMs, qPrintable(exit));
+        : peer.process().exitStatus() == QProcess::NormalExit
+        ? QStringLiteral("code-%1").arg(peer.process().exitCode())
+        : QStringLiteral("signal-%1").arg(peer.process().exitCode());
+    std::printf(
+        "strangers_20000 sending_ms=%.0f flood_digested_ms=%.0f%s contacts_after_exit=%d quit_ms=%.0f exit=%s\n",
+        milliseconds(sent - start), milliseconds(digested - sent), answered ? "" : "(no answer)", contacts, quitMs,
+        qPrintable(exit));
     std::fflush(stdout);
     if (!ended)
         peer.process().kill();

@@ -23,10 +23,7 @@ constexpr qint64 MessageRecord = 3983;
 
 qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
 
-bool launch(Peer& peer)
-{
-    return peer.start() && peer.waitForOutput("Type /help") >= 0;
-}
+bool launch(Peer& peer) { return peer.start() && peer.waitForOutput("Type /help") >= 0; }
 
 // Waits, polling the file every millisecond, until it reaches `size` bytes; returns the
 // milliseconds it took or -1.
@@ -71,8 +68,8 @@ void messageLatency(const QString& homes, quint16 port, int gap)
     if (samples.empty()) {
         std::printf("message_latency: no message arrived\n");
     } else {
-        std::printf("message_latency gap_ms=%d samples=%zu median_ms=%.2f min_ms=%.2f max_ms=%.2f\n", gap, samples.size(),
-                    samples[samples.size() / 2], samples.front(), samples.back());
+        std::printf("message_latency gap_ms=%d samples=%zu median_ms=%.2f min_ms=%.2f max_ms=%.2f\n", gap,
+                    samples.size(), samples[samples.size() / 2], samples.front(), samples.back());
     }
     a.quit();
     b.quit();

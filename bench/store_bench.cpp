@@ -18,8 +18,8 @@ QString signOf(int n) { return QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('
 
 telmir::HistoryMessage Message(int n, bool read)
 {
-    return telmir::HistoryMessage{signOf(n % 50), QStringLiteral("第%1条消息, a typical short chat line").arg(n),
-                                  QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), false, read};
+    return telmir::HistoryMessage {signOf(n % 50), QStringLiteral("第%1条消息, a typical short chat line").arg(n),
+                                   QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), false, read};
 }
 
 // A private home folder for one benchmark.

@@ -40,7 +40,7 @@ namespace {
 
 struct Options {
     std::uint64_t sizeBytes = 512ull * 1000 * 1000;
-    std::vector<double> lossPercents{1, 5};
+    std::vector<double> lossPercents {1, 5};
     int rounds = 3;
     int socketBuffer = 0; // 0: the channel's own choice
     QString folder;
@@ -56,7 +56,7 @@ struct Result {
 
 double processCpuSeconds()
 {
-    rusage usage{};
+    rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
@@ -109,14 +109,14 @@ bool sameContent(const QString& a, const QString& b)
 bool tcpCopy(const QString& source, const QString& target)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0
+        || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return false;
-    std::atomic<bool> received{false};
+    std::atomic<bool> received {false};
     std::thread receiver([&] {
         const int connection = ::accept(listener, nullptr, nullptr);
         const int file = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -191,7 +191,7 @@ bool channelCopy(const QString& source, const QString& targetFolder, double loss
     std::unique_ptr<LossyRelay> relay;
     std::uint16_t port = receiver.localPort();
     if (lossPercent > 0) {
-        relay = std::make_unique<LossyRelay>(port, LossyRelay::Options{.lossRate = lossPercent / 100, .seed = 99});
+        relay = std::make_unique<LossyRelay>(port, LossyRelay::Options {.lossRate = lossPercent / 100, .seed = 99});
         port = relay->port();
     }
     sender.Connect("127.0.0.1", port);
@@ -292,9 +292,10 @@ int main(int argc, char** argv)
             tcp = tcpRound;
         std::printf("round %d tcp:     %8.1f MB/s  %6.2f s  %5.2f CPU s/GB\n", round, tcpRound.mBps(bytes),
                     tcpRound.seconds, tcpRound.cpuPerGB(bytes));
-        const Result channelRound = measure([&] { return channelCopy(source, channelFolder, 0, options.socketBuffer); });
-        if (check("channel", channelRound, channelFolder + "/source.bin") &&
-            (!channel.ok || channelRound.seconds < channel.seconds))
+        const Result channelRound = measure(
+            [&] { return channelCopy(source, channelFolder, 0, options.socketBuffer); });
+        if (check("channel", channelRound, channelFolder + "/source.bin")
+            && (!channel.ok || channelRound.seconds < channel.seconds))
             channel = channelRound;
         std::printf("round %d channel: %8.1f MB/s  %6.2f s  %5.2f CPU s/GB\n", round, channelRound.mBps(bytes),
                     channelRound.seconds, channelRound.cpuPerGB(bytes));
@@ -304,11 +305,13 @@ int main(int argc, char** argv)
 
     for (const double loss : options.lossPercents) {
         std::uint64_t dropped = 0;
-        const Result lossy = measure([&] { return channelCopy(source, channelFolder, loss, options.socketBuffer, &dropped); });
+        const Result lossy = measure(
+            [&] { return channelCopy(source, channelFolder, loss, options.socketBuffer, &dropped); });
         const QString label = QString("channel, %1%% loss").arg(loss);
         check(qPrintable(label), lossy, channelFolder + "/source.bin");
-        std::printf("channel %4.1f%% loss: %8.1f MB/s  %6.2f s  %5.2f CPU s/GB (relay included), %llu datagrams dropped\n",
-                    loss, lossy.mBps(bytes), lossy.seconds, lossy.cpuPerGB(bytes), (unsigned long long)dropped);
+        std::printf(
+            "channel %4.1f%% loss: %8.1f MB/s  %6.2f s  %5.2f CPU s/GB (relay included), %llu datagrams dropped\n",
+            loss, lossy.mBps(bytes), lossy.seconds, lossy.cpuPerGB(bytes), (unsigned long long)dropped);
     }
 
     QDir(work).removeRecursively();

@@ -47,7 +47,7 @@ constexpr int PeerCount = 50;
 class NoHotKeys : public HotKeyBackend {
 public:
     bool registerKey(int, std::uint8_t, int) override { return false; }
-    void unregister(int) override {}
+    void unregister(int) override { }
 };
 
 QString peerSign(int index) { return QStringLiteral("%1").arg(index + 1, 32, 16, QLatin1Char('0')); }
@@ -61,7 +61,7 @@ public:
     {
         for (int i = 0; i < PeerCount; ++i) {
             const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-            sockaddr_in address{};
+            sockaddr_in address {};
             address.sin_family = AF_INET;
             address.sin_port = htons(port);
             inet_pton(AF_INET, peerAddress(i).toLatin1().constData(), &address.sin_addr);
@@ -96,7 +96,7 @@ private:
     void sendRecord(int index, const QString& record) { sendDatagram(index, encodeWireText(record)); }
     void sendDatagram(int index, const QByteArray& datagram)
     {
-        sockaddr_in to{};
+        sockaddr_in to {};
         to.sin_family = AF_INET;
         to.sin_port = htons(port_);
         inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
@@ -123,7 +123,8 @@ private:
         setXmlValue(record, u"function", 1004);
         setXmlValue(record, u"operation", 20021);
         setXmlValue(record, u"UserSign", peerSign(index));
-        setXmlValue(record, u"MsgText", QStringLiteral("消息 %1: the quick brown fox jumps over the lazy dog").arg(number));
+        setXmlValue(record, u"MsgText",
+                    QStringLiteral("消息 %1: the quick brown fox jumps over the lazy dog").arg(number));
         setXmlValue(record, u"fontname", QStringLiteral("宋体"));
         setXmlValue(record, u"fontsize", 9);
         setXmlValue(record, u"fontcolor", QStringLiteral("clBlack"));
@@ -163,10 +164,10 @@ private:
     quint16 port_;
     std::vector<int> fds_;
     std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> burst_{false};
-    std::atomic<bool> burstSent_{false};
-    std::atomic<int> answered_{0};
+    std::atomic<bool> stop_ {false};
+    std::atomic<bool> burst_ {false};
+    std::atomic<bool> burstSent_ {false};
+    std::atomic<int> answered_ {0};
     std::vector<std::pair<int, QByteArray>> burst_datagrams_;
 };
 
@@ -191,7 +192,7 @@ long long kernelReceiveDrops()
 quint16 freePort()
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     inet_pton(AF_INET, "127.0.0.2", &address.sin_addr);
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
@@ -221,8 +222,8 @@ struct Heartbeat {
         std::sort(sorted.begin(), sorted.end());
         const double longest = sorted.back() / 1e6;
         const double p99 = sorted[sorted.size() * 99 / 100] / 1e6;
-        std::printf("%-28s ticks %6zu  longest gap %7.1f ms  99th percentile %6.1f ms\n", phase, sorted.size(),
-                    longest, p99);
+        std::printf("%-28s ticks %6zu  longest gap %7.1f ms  99th percentile %6.1f ms\n", phase, sorted.size(), longest,
+                    p99);
         gaps.clear();
     }
 };
@@ -264,7 +265,7 @@ int main(int argc, char** argv)
     DesktopFrontEnd frontEnd(sessions);
     services.frontEnd = &frontEnd;
     auto window = std::make_unique<MainWindow>(core, hotKeys, sessions,
-                                              [&](const QString& sign) { frontEnd.showChatWindow(sign); });
+                                               [&](const QString& sign) { frontEnd.showChatWindow(sign); });
     frontEnd.setMainWindow(window.get());
     settings.newmsgpopup = withChats;
 
@@ -308,7 +309,8 @@ int main(int argc, char** argv)
     heartbeat.gaps.clear();
 
     window->operations().startSweep();
-    const bool found = runUntil([&] { return peers.answered() == PeerCount && shownOnline() > PeerCount && drained(); }, 120);
+    const bool found = runUntil([&] { return peers.answered() == PeerCount && shownOnline() > PeerCount && drained(); },
+                                120);
     heartbeat.report("sweep + 50 peers online");
     std::printf("  peers answered %d, shown online %d (the user included), queue drained: %s\n", peers.answered(),
                 shownOnline(), found ? "yes" : "no");
@@ -322,14 +324,16 @@ int main(int argc, char** argv)
     int lastStored = -1;
     QElapsedTimer quiet;
     quiet.start();
-    const bool delivered = runUntil([&] {
-        if (chats().count() != lastStored) {
-            lastStored = chats().count();
-            quiet.restart();
-        }
-        const bool idle = peers.burstSent() && drained();
-        return idle && (lastStored >= MessageCount || quiet.elapsed() > 5000);
-    }, 240);
+    const bool delivered = runUntil(
+        [&] {
+            if (chats().count() != lastStored) {
+                lastStored = chats().count();
+                quiet.restart();
+            }
+            const bool idle = peers.burstSent() && drained();
+            return idle && (lastStored >= MessageCount || quiet.elapsed() > 5000);
+        },
+        240);
     const QByteArray phase = QStringLiteral("%1 messages (%2)")
                                  .arg(fiveThousand ? QStringLiteral("5 x 1000") : QStringLiteral("200"),
                                       withChats ? QStringLiteral("chats open") : QStringLiteral("waiting"))

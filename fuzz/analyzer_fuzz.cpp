@@ -22,8 +22,8 @@ namespace {
 
 class NullSender : public CoreSender {
 public:
-    void sendToAddress(const QString&, const QString&) override {}
-    void sendToContact(const QString&, const QString&) override {}
+    void sendToAddress(const QString&, const QString&) override { }
+    void sendToContact(const QString&, const QString&) override { }
 };
 
 struct World {
@@ -43,7 +43,7 @@ struct World {
         settings.showupdownhint = true;
         values.publish();
         admission.subnetSwept(QStringLiteral("127.0.0")); // probe answers may add contacts
-        const HandlerContext context{users, chats, events, sender, values, admission};
+        const HandlerContext context {users, chats, events, sender, values, admission};
         analyzer.registerModel(telmir::Function::Presence, std::make_unique<PresenceHandler>(context));
         analyzer.registerModel(telmir::Function::FriendInfo, std::make_unique<FriendInfoHandler>(context));
         analyzer.registerModel(telmir::Function::Message, std::make_unique<MessageHandler>(context));

@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         setXmlValue(written, u"lanip", QStringLiteral("127.0.0.1"));
         if (record.isValid() && getXmlValue(written, u"lanip") != QStringLiteral("127.0.0.1"))
             __builtin_trap();
-    } catch (const XmlError&) {
-    }
+    } catch (const XmlError&) { }
     QByteArray decoded;
     decodeBase64(text, decoded);
     return 0;

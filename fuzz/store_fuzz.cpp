@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     contact.applyFriendInfo(bytes);
     if (contact.groupName() != QStringLiteral("同事"))
         __builtin_trap();
-    const QString texts[] = {contact.userSign(), contact.userId(), contact.nickName(), contact.memo(),
-                             contact.pictureId(), contact.signing(), contact.email(), contact.lanIp(),
-                             contact.macText()};
+    const QString texts[] = {contact.userSign(), contact.userId(),    contact.nickName(),
+                             contact.memo(),     contact.pictureId(), contact.signing(),
+                             contact.email(),    contact.lanIp(),     contact.macText()};
     if (texts[0].size() > 32 || texts[7].size() > 15 || texts[2].size() > 32)
         __builtin_trap();
     (void)contact.lastDt();

@@ -25,8 +25,8 @@ namespace {
 // A channel whose datagram entry can be called directly.
 class FuzzStream : public StreamChannel {
 public:
-    using StreamChannel::StreamChannel;
     using DatagramChannel::doReceive;
+    using StreamChannel::StreamChannel;
 };
 
 // A socket that plays the peer's address; what the channel sends it is never read (once its
@@ -39,7 +39,7 @@ struct Sink {
         socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         int size = 4096;
         ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);

@@ -9,13 +9,13 @@
 #include <QtEndian>
 #include <cstdio>
 
-TAssetWriter::TAssetWriter(const QString& root) : root_(QDir::cleanPath(root)) {}
+TAssetWriter::TAssetWriter(const QString& root) : root_(QDir::cleanPath(root)) { }
 
 void TAssetWriter::SavePicture(const QString& relativePath, const QImage& image)
 {
     const QString extension = QFileInfo(relativePath).suffix().toLower();
     const QByteArray bytes = extension == QLatin1String("ico") ? EncodeIconFile({image})
-                                                              : EncodePicture(image, extension);
+                                                               : EncodePicture(image, extension);
     if (bytes.isEmpty()) {
         Fail(QStringLiteral("cannot encode ") + relativePath);
         return;

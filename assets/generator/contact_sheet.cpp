@@ -36,8 +36,7 @@ void DrawChecker(QPainter& painter, const QRect& area)
     for (int y = area.top(); y < area.bottom(); y += 6)
         for (int x = area.left(); x < area.right(); x += 6)
             painter.fillRect(QRect(x, y, 6, 6).intersected(area),
-                             ((x - area.left()) / 6 + (y - area.top()) / 6) % 2 ? QColor(0xe8, 0xe8, 0xe8)
-                                                                                 : Qt::white);
+                             ((x - area.left()) / 6 + (y - area.top()) / 6) % 2 ? QColor(0xe8, 0xe8, 0xe8) : Qt::white);
 }
 
 } // namespace

@@ -156,7 +156,8 @@ QImage PageHeader(int current, int hovered)
         else if (slot == 1)
             glyph::Clock(painter, glyphBox, lit ? QColor(0xe9, 0xf5, 0xff) : QColor(0xdc, 0xec, 0xf8), ink);
         else
-            glyph::Star(painter, glyphBox, lit ? sky::Sun : QColor(0xc9, 0xd9, 0xe6), lit ? QColor(0xc0, 0x8a, 0x10) : sky::SoftInk);
+            glyph::Star(painter, glyphBox, lit ? sky::Sun : QColor(0xc9, 0xd9, 0xe6),
+                        lit ? QColor(0xc0, 0x8a, 0x10) : sky::SoftInk);
     }
     return image;
 }

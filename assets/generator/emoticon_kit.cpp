@@ -126,11 +126,31 @@ void Head(QPainter& painter, TSkin skin)
 {
     QColor light, base, edge;
     switch (skin) {
-    case TSkin::Yellow: light = QColor(0xff, 0xf0, 0x9a); base = QColor(0xfb, 0xc0, 0x2d); edge = QColor(0xc0, 0x7c, 0x10); break;
-    case TSkin::Red: light = QColor(0xff, 0xb0, 0x8c); base = QColor(0xf0, 0x55, 0x3a); edge = QColor(0xa8, 0x28, 0x18); break;
-    case TSkin::Green: light = QColor(0xe4, 0xf5, 0x9a); base = QColor(0x9c, 0xc8, 0x3c); edge = QColor(0x5a, 0x80, 0x18); break;
-    case TSkin::Purple: light = QColor(0xd8, 0xb4, 0xf4); base = QColor(0x94, 0x5c, 0xd0); edge = QColor(0x5c, 0x30, 0x8c); break;
-    case TSkin::Pale: light = QColor(0xff, 0xf6, 0xd8); base = QColor(0xee, 0xd8, 0x9a); edge = QColor(0xa8, 0x8c, 0x4a); break;
+    case TSkin::Yellow:
+        light = QColor(0xff, 0xf0, 0x9a);
+        base = QColor(0xfb, 0xc0, 0x2d);
+        edge = QColor(0xc0, 0x7c, 0x10);
+        break;
+    case TSkin::Red:
+        light = QColor(0xff, 0xb0, 0x8c);
+        base = QColor(0xf0, 0x55, 0x3a);
+        edge = QColor(0xa8, 0x28, 0x18);
+        break;
+    case TSkin::Green:
+        light = QColor(0xe4, 0xf5, 0x9a);
+        base = QColor(0x9c, 0xc8, 0x3c);
+        edge = QColor(0x5a, 0x80, 0x18);
+        break;
+    case TSkin::Purple:
+        light = QColor(0xd8, 0xb4, 0xf4);
+        base = QColor(0x94, 0x5c, 0xd0);
+        edge = QColor(0x5c, 0x30, 0x8c);
+        break;
+    case TSkin::Pale:
+        light = QColor(0xff, 0xf6, 0xd8);
+        base = QColor(0xee, 0xd8, 0x9a);
+        edge = QColor(0xa8, 0x8c, 0x4a);
+        break;
     }
     QRadialGradient gradient(HeadCentre + QPointF(-14, -18), HeadRadius * 1.35);
     gradient.setColorAt(0, light);
@@ -306,10 +326,20 @@ void Brows(QPainter& painter, TBrows kind)
         QPointF outerEnd = eye + QPointF(side * 9, -14);
         QPointF innerEnd = eye + QPointF(-side * 9, -14); // towards the nose
         switch (kind) {
-        case TBrows::Angry: innerEnd += QPointF(0, 6); outerEnd += QPointF(0, -3); break;
-        case TBrows::Sad: innerEnd += QPointF(0, -6); outerEnd += QPointF(0, 3); break;
-        case TBrows::Raised: innerEnd += QPointF(0, -4); outerEnd += QPointF(0, -4); break;
-        case TBrows::Flat: break;
+        case TBrows::Angry:
+            innerEnd += QPointF(0, 6);
+            outerEnd += QPointF(0, -3);
+            break;
+        case TBrows::Sad:
+            innerEnd += QPointF(0, -6);
+            outerEnd += QPointF(0, 3);
+            break;
+        case TBrows::Raised:
+            innerEnd += QPointF(0, -4);
+            outerEnd += QPointF(0, -4);
+            break;
+        case TBrows::Flat:
+            break;
         }
         QPainterPath brow(outerEnd);
         brow.lineTo(innerEnd);
@@ -385,7 +415,8 @@ void TongueOut(QPainter& painter, bool sideways)
     QPainterPath tongue;
     tongue.addRoundedRect(QRectF(39 + shift, 64, 18, 22), 9, 9);
     Shape(painter, tongue, Tongue, 3);
-    Line(painter, Arc(QPointF(48 + shift, 68), QPointF(48 + shift, 74), QPointF(48 + shift, 78)), 2.5, Tongue.darker(140));
+    Line(painter, Arc(QPointF(48 + shift, 68), QPointF(48 + shift, 74), QPointF(48 + shift, 78)), 2.5,
+         Tongue.darker(140));
     Line(painter, Arc(QPointF(28, 64), QPointF(48, 70), QPointF(68, 62)), 6);
 }
 
@@ -415,10 +446,7 @@ void Teeth(QPainter& painter)
     Line(painter, gaps, 2.5);
 }
 
-void Smirk(QPainter& painter)
-{
-    Line(painter, Arc(QPointF(34, 72), QPointF(54, 76), QPointF(66, 62)), 6);
-}
+void Smirk(QPainter& painter) { Line(painter, Arc(QPointF(34, 72), QPointF(54, 76), QPointF(66, 62)), 6); }
 
 void Zipper(QPainter& painter)
 {
@@ -434,10 +462,7 @@ void Zipper(QPainter& painter)
     Shape(painter, pull, QColor(0xb8, 0xb8, 0xc4), 2.5);
 }
 
-void Pout(QPainter& painter)
-{
-    Line(painter, Arc(QPointF(38, 74), QPointF(50, 62), QPointF(60, 72)), 6);
-}
+void Pout(QPainter& painter) { Line(painter, Arc(QPointF(38, 74), QPointF(50, 62), QPointF(60, 72)), 6); }
 
 void Mask(QPainter& painter)
 {
@@ -462,10 +487,7 @@ void Blush(QPainter& painter)
         Fill(painter, Ellipse(cheek, 9, 5.5), QColor(0xff, 0x5a, 0x6e, 120));
 }
 
-void SweatDrop(QPainter& painter)
-{
-    Shape(painter, DropPath(QPointF(78, 14), 18), TearBlue, 2.5);
-}
+void SweatDrop(QPainter& painter) { Shape(painter, DropPath(QPointF(78, 14), 18), TearBlue, 2.5); }
 
 void Tear(QPainter& painter, bool left)
 {
@@ -618,10 +640,7 @@ void Ellipsis(QPainter& painter)
         Fill(painter, Ellipse(QPointF(x, 10), 3.6, 3.6), QColor(0x2f, 0x7c, 0xd0));
 }
 
-void Drool(QPainter& painter)
-{
-    Shape(painter, DropPath(QPointF(62, 68), 16), TearBlue, 2.5);
-}
+void Drool(QPainter& painter) { Shape(painter, DropPath(QPointF(62, 68), 16), TearBlue, 2.5); }
 
 void SmallHeart(QPainter& painter, QPointF centre, double size)
 {
@@ -633,10 +652,21 @@ void Hand(QPainter& painter, THandPose pose)
     const QColor skin(0xff, 0xd4, 0x5a);
     painter.save();
     switch (pose) {
-    case THandPose::CoverMouth: painter.translate(48, 72); painter.rotate(-10); break;
-    case THandPose::Wave: painter.translate(80, 64); painter.rotate(20); break;
-    case THandPose::Chin: painter.translate(58, 84); painter.rotate(-20); break;
-    case THandPose::Hush: painter.translate(50, 70); break;
+    case THandPose::CoverMouth:
+        painter.translate(48, 72);
+        painter.rotate(-10);
+        break;
+    case THandPose::Wave:
+        painter.translate(80, 64);
+        painter.rotate(20);
+        break;
+    case THandPose::Chin:
+        painter.translate(58, 84);
+        painter.rotate(-20);
+        break;
+    case THandPose::Hush:
+        painter.translate(50, 70);
+        break;
     }
     if (pose == THandPose::Hush) { // one raised finger across the lips
         QPainterPath finger;

@@ -43,35 +43,35 @@ enum class TSkin { Yellow, Red, Green, Purple, Pale };
 void Head(QPainter& painter, TSkin skin = TSkin::Yellow);
 
 void DotEyes(QPainter& painter, double height = 8);
-void HappyEyes(QPainter& painter);      // ^ ^
-void ClosedEyes(QPainter& painter);     // u u, content or asleep
-void LineEyes(QPainter& painter);       // - -
-void WinkEyes(QPainter& painter);       // one open, one closed
+void HappyEyes(QPainter& painter);  // ^ ^
+void ClosedEyes(QPainter& painter); // u u, content or asleep
+void LineEyes(QPainter& painter);   // - -
+void WinkEyes(QPainter& painter);   // one open, one closed
 void WideEyes(QPainter& painter, QPointF look = {0, 0});
-void SquintEyes(QPainter& painter);     // > <
-void HalfEyes(QPainter& painter);       // heavy lids
+void SquintEyes(QPainter& painter); // > <
+void HalfEyes(QPainter& painter);   // heavy lids
 void HeartEyes(QPainter& painter);
 void StarEyes(QPainter& painter);
-void CrossEyes(QPainter& painter);      // x x
+void CrossEyes(QPainter& painter); // x x
 void SpiralEyes(QPainter& painter);
 void Sunglasses(QPainter& painter);
 void Glasses(QPainter& painter);
-void ShinyEyes(QPainter& painter);      // large dark eyes with big highlights
+void ShinyEyes(QPainter& painter); // large dark eyes with big highlights
 void CoinEyes(QPainter& painter);
-void OddEyes(QPainter& painter);        // one big, one small
+void OddEyes(QPainter& painter); // one big, one small
 enum class TBrows { Angry, Sad, Raised, Flat };
 void Brows(QPainter& painter, TBrows kind);
 
 void Smile(QPainter& painter, double depth = 14);
-void Grin(QPainter& painter);           // open D mouth with teeth and tongue
-void Laugh(QPainter& painter);          // wide open
+void Grin(QPainter& painter);  // open D mouth with teeth and tongue
+void Laugh(QPainter& painter); // wide open
 void Frown(QPainter& painter, double depth = 12);
 void OpenMouth(QPainter& painter, double width, double height, double y = 70);
 void FlatMouth(QPainter& painter, double width = 24);
 void WavyMouth(QPainter& painter);
 void TongueOut(QPainter& painter, bool sideways = false);
 void Kiss(QPainter& painter);
-void Teeth(QPainter& painter);          // clenched grimace
+void Teeth(QPainter& painter); // clenched grimace
 void Smirk(QPainter& painter);
 void Zipper(QPainter& painter);
 void Pout(QPainter& painter);
@@ -87,11 +87,11 @@ void AngerVein(QPainter& painter);
 void Halo(QPainter& painter);
 void Horns(QPainter& painter);
 void Sparkle(QPainter& painter, QPointF centre, double size);
-void Gloom(QPainter& painter);          // dark lines across the forehead
-void ShockShade(QPainter& painter);     // blue shade over the top of the head
+void Gloom(QPainter& painter);      // dark lines across the forehead
+void ShockShade(QPainter& painter); // blue shade over the top of the head
 void Headband(QPainter& painter);
 void Thermometer(QPainter& painter);
-void Puff(QPainter& painter);           // a puff of air from the nose
+void Puff(QPainter& painter); // a puff of air from the nose
 void Ellipsis(QPainter& painter);
 void Drool(QPainter& painter);
 void SmallHeart(QPainter& painter, QPointF centre, double size);

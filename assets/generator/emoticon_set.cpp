@@ -81,8 +81,8 @@ void MakeEmoticons(TAssetWriter& writer)
         files.insert(file);
         writer.SaveBytes(QStringLiteral("Images/") + file, bytes);
         writer.Remember(QStringLiteral("Images/") + file, image);
-        list += name + QString::fromUtf8(emoticon.name) + QLatin1Char('/') + QString::fromUtf8(emoticon.shortcut) +
-                QStringLiteral("\r\n");
+        list += name + QString::fromUtf8(emoticon.name) + QLatin1Char('/') + QString::fromUtf8(emoticon.shortcut)
+            + QStringLiteral("\r\n");
     }
     RemoveStaleBaseFiles(writer.Root() + QStringLiteral("/Images"), files);
 

@@ -176,7 +176,8 @@ void Snowflake(QPainter& p)
 
 void Lightning(QPainter& p)
 {
-    Shape(p, Polygon({{56, 4}, {20, 54}, {44, 54}, {34, 92}, {76, 36}, {52, 36}, {66, 4}}), QColor(0xff, 0xc8, 0x1a), 4);
+    Shape(p, Polygon({{56, 4}, {20, 54}, {44, 54}, {34, 92}, {76, 36}, {52, 36}, {66, 4}}), QColor(0xff, 0xc8, 0x1a),
+          4);
 }
 
 void Rainbow(QPainter& p)
@@ -580,7 +581,8 @@ void Ladybug(QPainter& p)
     p.setPen(Stroke(QColor(0x22, 0x22, 0x28), 3));
     p.drawLine(QPointF(48, 28), QPointF(48, 90));
     p.restore();
-    for (QPointF spot : {QPointF(32, 48), QPointF(64, 48), QPointF(30, 70), QPointF(66, 70), QPointF(40, 82), QPointF(56, 82)})
+    for (QPointF spot :
+         {QPointF(32, 48), QPointF(64, 48), QPointF(30, 70), QPointF(66, 70), QPointF(40, 82), QPointF(56, 82)})
         Shape(p, Circle(spot, 6), QColor(0x22, 0x22, 0x28), 0);
     for (int side : {-1, 1})
         Shape(p, Circle(QPointF(48 + side * 7, 18), 3), Qt::white, 0);

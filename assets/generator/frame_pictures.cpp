@@ -23,7 +23,7 @@ QImage TitlePiece(int width, sky::TEdges edges, bool cloud)
     sky::Prepare(painter);
     sky::FillTitle(painter, QRectF(0, 0, width, TitleHeight));
     painter.fillRect(QRectF(0, 1, width, 1), QColor(255, 255, 255, 70)); // gloss under the edge
-    if (cloud) { // a faint cloud drifting through the title
+    if (cloud) {                                                         // a faint cloud drifting through the title
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 255, 255, 34));
         painter.drawPath(sky::Cloud(QRectF(width - 50, 4, 46, 21)));

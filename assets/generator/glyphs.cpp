@@ -94,10 +94,18 @@ void Arrow(QPainter& painter, const QRectF& box, const QColor& color, TDirection
     TGrid grid(painter, box);
     QPolygonF triangle;
     switch (direction) {
-    case TDirection::Right: triangle = QPolygonF({{5.5, 3.5}, {11, 8}, {5.5, 12.5}}); break;
-    case TDirection::Left: triangle = QPolygonF({{10.5, 3.5}, {5, 8}, {10.5, 12.5}}); break;
-    case TDirection::Up: triangle = QPolygonF({{3.5, 10.5}, {8, 5}, {12.5, 10.5}}); break;
-    case TDirection::Down: triangle = QPolygonF({{3.5, 5.5}, {8, 11}, {12.5, 5.5}}); break;
+    case TDirection::Right:
+        triangle = QPolygonF({{5.5, 3.5}, {11, 8}, {5.5, 12.5}});
+        break;
+    case TDirection::Left:
+        triangle = QPolygonF({{10.5, 3.5}, {5, 8}, {10.5, 12.5}});
+        break;
+    case TDirection::Up:
+        triangle = QPolygonF({{3.5, 10.5}, {8, 5}, {12.5, 10.5}});
+        break;
+    case TDirection::Down:
+        triangle = QPolygonF({{3.5, 5.5}, {8, 11}, {12.5, 5.5}});
+        break;
     }
     painter.setPen(RoundPen(color, 1.0));
     painter.setBrush(color);
@@ -437,10 +445,10 @@ void People(QPainter& painter, const QRectF& box, const QColor& color)
         QPainterPath body;
         const double w = 5.2 * scale;
         body.moveTo(head.x() - w, head.y() + 9.0 * scale);
-        body.cubicTo(head.x() - w, head.y() + 4.2 * scale, head.x() - 2.5 * scale, head.y() + 3.4 * scale,
-                     head.x(), head.y() + 3.4 * scale);
-        body.cubicTo(head.x() + 2.5 * scale, head.y() + 3.4 * scale, head.x() + w, head.y() + 4.2 * scale,
-                     head.x() + w, head.y() + 9.0 * scale);
+        body.cubicTo(head.x() - w, head.y() + 4.2 * scale, head.x() - 2.5 * scale, head.y() + 3.4 * scale, head.x(),
+                     head.y() + 3.4 * scale);
+        body.cubicTo(head.x() + 2.5 * scale, head.y() + 3.4 * scale, head.x() + w, head.y() + 4.2 * scale, head.x() + w,
+                     head.y() + 9.0 * scale);
         body.closeSubpath();
         painter.drawPath(body);
     };

@@ -82,8 +82,8 @@ QImage PageHeader(int current)
         painter.setPen(QPen(tab == current ? sky::FrameEdge : sky::FieldBorder, 1));
         painter.drawPath(shape);
         painter.restore();
-        sky::DrawCenteredText(painter, area.adjusted(0, 0, 0, -1), captions[tab],
-                              tab == current ? Qt::white : sky::Ink, 12, tab == current);
+        sky::DrawCenteredText(painter, area.adjusted(0, 0, 0, -1), captions[tab], tab == current ? Qt::white : sky::Ink,
+                              12, tab == current);
     }
     return image;
 }

@@ -8,16 +8,16 @@ class TAssetWriter;
 inline const QString SkinFolder = QStringLiteral("Skins/BlueSky/");
 
 // One function per group of shipped files; each writes its files through the writer.
-void MakeFramePictures(TAssetWriter& writer);          // the skinned frame of every large window
-void MakeControlCenterPictures(TAssetWriter& writer);  // the main window's content frame
-void MakeWorkAreaPictures(TAssetWriter& writer);       // chat window: side work area, tool pictures
-void MakeInfoPictures(TAssetWriter& writer);           // user information window, about box, history bar
-void MakeRemotePictures(TAssetWriter& writer);         // remote viewer frame and full-screen bar
-void MakeMediaPictures(TAssetWriter& writer);          // audio/video pane
-void MakeIconPictures(TAssetWriter& writer);           // status, tray, contact-tree and other 16 x 16 icons
-void MakeSpecialPictures(TAssetWriter& writer);        // placeholder, failed download, notice icon
-void MakeEmoticons(TAssetWriter& writer);              // the base emoticon set and basepic.txt
-void MakeSounds(TAssetWriter& writer);                 // notice sounds for the settings dialog
+void MakeFramePictures(TAssetWriter& writer);         // the skinned frame of every large window
+void MakeControlCenterPictures(TAssetWriter& writer); // the main window's content frame
+void MakeWorkAreaPictures(TAssetWriter& writer);      // chat window: side work area, tool pictures
+void MakeInfoPictures(TAssetWriter& writer);          // user information window, about box, history bar
+void MakeRemotePictures(TAssetWriter& writer);        // remote viewer frame and full-screen bar
+void MakeMediaPictures(TAssetWriter& writer);         // audio/video pane
+void MakeIconPictures(TAssetWriter& writer);          // status, tray, contact-tree and other 16 x 16 icons
+void MakeSpecialPictures(TAssetWriter& writer);       // placeholder, failed download, notice icon
+void MakeEmoticons(TAssetWriter& writer);             // the base emoticon set and basepic.txt
+void MakeSounds(TAssetWriter& writer);                // notice sounds for the settings dialog
 
 // All pictures the writer produced, laid out on one sheet with their names.
 QImage MakeContactSheet(const TAssetWriter& writer);

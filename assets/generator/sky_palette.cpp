@@ -89,8 +89,8 @@ QFont TextFont(int pixelSize, bool bold)
     return font;
 }
 
-void DrawCenteredText(QPainter& painter, const QRectF& area, const QString& text,
-                      const QColor& color, int pixelSize, bool bold)
+void DrawCenteredText(QPainter& painter, const QRectF& area, const QString& text, const QColor& color, int pixelSize,
+                      bool bold)
 {
     painter.save();
     painter.setFont(TextFont(pixelSize, bold));
@@ -171,8 +171,7 @@ QPainterPath Cloud(const QRectF& box)
 void DrawBadge(QPainter& painter, const QRectF& area, const QColor& color)
 {
     painter.save();
-    QRadialGradient gradient(area.left() + area.width() * 0.35, area.top() + area.height() * 0.3,
-                             area.width() * 0.75);
+    QRadialGradient gradient(area.left() + area.width() * 0.35, area.top() + area.height() * 0.3, area.width() * 0.75);
     gradient.setColorAt(0.0, color.lighter(165));
     gradient.setColorAt(0.55, color);
     gradient.setColorAt(1.0, color.darker(125));

@@ -14,7 +14,7 @@
 namespace sky {
 
 // Title bar, side borders and bottom bar.
-inline const QColor FrameEdge(0x25, 0x62, 0x9c);      // outermost line of every frame
+inline const QColor FrameEdge(0x25, 0x62, 0x9c); // outermost line of every frame
 inline const QColor TitleTop(0x7c, 0xc4, 0xf4);
 inline const QColor TitleMiddle(0x4f, 0xa3, 0xe6);
 inline const QColor TitleBottom(0x33, 0x86, 0xd2);
@@ -30,9 +30,9 @@ inline const QColor PanelTop(0xf2, 0xf9, 0xff);
 inline const QColor PanelBottom(0xd8, 0xec, 0xfb);
 inline const QColor PanelLine(0xa9, 0xcf, 0xef);
 inline const QColor FieldBorder(0x7f, 0xb4, 0xe2);
-inline const QColor Ink(0x1d, 0x4e, 0x7d);         // dark blue for glyphs and text on light
+inline const QColor Ink(0x1d, 0x4e, 0x7d); // dark blue for glyphs and text on light
 inline const QColor SoftInk(0x5d, 0x86, 0xad);
-inline const QColor Accent(0x16, 0x66, 0xa6);      // RGB(23, 102, 166) family, links and names
+inline const QColor Accent(0x16, 0x66, 0xa6); // RGB(23, 102, 166) family, links and names
 inline const QColor HotRed(0xe0, 0x48, 0x4c);
 inline const QColor Sun(0xff, 0xc8, 0x3d);
 
@@ -60,8 +60,8 @@ void Prepare(QPainter& painter);
 
 // The font of every text drawn into a picture (CJK capable), at a pixel size.
 QFont TextFont(int pixelSize, bool bold = false);
-void DrawCenteredText(QPainter& painter, const QRectF& area, const QString& text,
-                      const QColor& color, int pixelSize, bool bold = false);
+void DrawCenteredText(QPainter& painter, const QRectF& area, const QString& text, const QColor& color, int pixelSize,
+                      bool bold = false);
 
 // A rounded button face: glossy blue (or red for `danger`), brighter when `hot`.
 void DrawButtonFace(QPainter& painter, const QRectF& area, bool hot, bool danger = false);

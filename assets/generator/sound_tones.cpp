@@ -32,8 +32,8 @@ std::vector<double> Mix(const std::vector<TNote>& notes)
             const double attack = std::min(1.0, t / 0.008); // no click at the start
             const double decay = std::exp(-5.0 * t / note.length);
             const double release = std::min(1.0, (note.length - t) / 0.02); // nor at the end
-            const double tone = std::sin(2 * M_PI * note.frequency * t) + 0.35 * std::sin(4 * M_PI * note.frequency * t) +
-                                0.12 * std::sin(6 * M_PI * note.frequency * t);
+            const double tone = std::sin(2 * M_PI * note.frequency * t) + 0.35 * std::sin(4 * M_PI * note.frequency * t)
+                + 0.12 * std::sin(6 * M_PI * note.frequency * t);
             samples[first + i] += tone * attack * decay * release;
         }
     }

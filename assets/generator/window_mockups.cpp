@@ -12,7 +12,7 @@ namespace {
 
 class TPieces {
 public:
-    explicit TPieces(const TAssetWriter& writer) : writer_(writer) {}
+    explicit TPieces(const TAssetWriter& writer) : writer_(writer) { }
     QImage operator()(const QString& name) const
     {
         for (const TAssetWriter::TPicture& picture : writer_.Pictures())
@@ -79,7 +79,8 @@ QImage MakeMainWindowMockup(const TAssetWriter& writer)
     int y = client.top();
     painter.drawImage(client.left(), y, pieces("Dis012.jpg"));
     painter.drawImage(client.left() + 4, y + 4, pieces("Dis013.jpg"));
-    painter.drawImage(client.left() + 7, y + 7, pieces("DefUser.jpg").scaled(48, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    painter.drawImage(client.left() + 7, y + 7,
+                      pieces("DefUser.jpg").scaled(48, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     DrawText(painter, QPoint(client.left() + 64, y + 22), QStringLiteral("小明 [在线]"), sky::Ink);
     painter.drawImage(client.left() + 62, y + 34, pieces("Dis033.jpg"));
     y += 61;
@@ -92,13 +93,17 @@ QImage MakeMainWindowMockup(const TAssetWriter& writer)
     y += 33;
     const int barTop = client.bottom() + 1 - 49;
     painter.fillRect(QRect(client.left(), y, client.width(), barTop - y), Qt::white);
-    const char* const rows[][2] = {{"Tree1.png", "我的联系人 [2/3]"}, {"Tree2.png", "小红"}, {"Tree4.png", "阿强"},
-                                   {"Tree3.png", "老王"}, {"Tree0.png", "黑名单 [0/0]"}};
+    const char* const rows[][2] = {{"Tree1.png", "我的联系人 [2/3]"},
+                                   {"Tree2.png", "小红"},
+                                   {"Tree4.png", "阿强"},
+                                   {"Tree3.png", "老王"},
+                                   {"Tree0.png", "黑名单 [0/0]"}};
     for (int i = 0; i < 5; ++i) {
         const int level = i == 0 || i == 4 ? 0 : 1;
         const int rowTop = y + 4 + i * 22;
         painter.drawImage(client.left() + level * 20 + 2, rowTop + 3, pieces(QString::fromLatin1(rows[i][0])));
-        DrawText(painter, QPoint(client.left() + level * 20 + 24, rowTop + 16), QString::fromUtf8(rows[i][1]), Qt::black);
+        DrawText(painter, QPoint(client.left() + level * 20 + 24, rowTop + 16), QString::fromUtf8(rows[i][1]),
+                 Qt::black);
     }
     painter.drawImage(client.left(), barTop, pieces("Dis017.jpg"));
     painter.drawImage(client.left() + 6, barTop + 6, pieces("MenuMain.bmp"));
@@ -130,7 +135,8 @@ QImage MakeChatWindowMockup(const TAssetWriter& writer)
     DrawText(painter, history.topLeft() + QPoint(8, 18), QStringLiteral("小红 12:01:05"), QColor(0, 84, 166));
     DrawText(painter, history.topLeft() + QPoint(18, 36), QStringLiteral("你好！"), Qt::black);
     painter.drawImage(history.topLeft() + QPoint(62, 22), pieces("Info0.png"));
-    const char* const tools[] = {"ToolFont.png", "ToolEmoticon.png", "ToolImage.png", "ToolCapture.png", "ToolQuickReply.png"};
+    const char* const tools[] = {"ToolFont.png", "ToolEmoticon.png", "ToolImage.png", "ToolCapture.png",
+                                 "ToolQuickReply.png"};
     for (int i = 0; i < 5; ++i)
         painter.drawImage(history.left() + 4 + i * 26, history.bottom() + 6, pieces(QString::fromLatin1(tools[i])));
     const QRect input(history.left(), history.bottom() + 30, history.width(), 110);
@@ -149,7 +155,8 @@ QImage MakeChatWindowMockup(const TAssetWriter& writer)
     DrawText(painter, QPoint(panelLeft + 12, client.top() + 134), QStringLiteral("小红"), Qt::black);
     DrawText(painter, QPoint(panelLeft + 12, client.top() + 154), QStringLiteral("无信息"), QColor(128, 128, 128));
     painter.drawImage(panelLeft, client.top() + 220 - 26, pieces("Dis042.jpg"));
-    DrawText(painter, QPoint(panelLeft + top.width() - 58, client.top() + 211), QStringLiteral("详细信息"), sky::Accent);
+    DrawText(painter, QPoint(panelLeft + top.width() - 58, client.top() + 211), QStringLiteral("详细信息"),
+             sky::Accent);
     painter.end();
     return Rounded(window);
 }

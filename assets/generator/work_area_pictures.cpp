@@ -142,8 +142,8 @@ QImage SendButton(bool menu, bool hot)
     if (menu)
         glyph::Arrow(painter, QRectF(1, 5, 14, 14), Qt::white, glyph::TDirection::Down);
     else
-        sky::DrawCenteredText(painter, QRectF(0, 0, size.width(), size.height() - 1),
-                              QStringLiteral("发送"), Qt::white, 12);
+        sky::DrawCenteredText(painter, QRectF(0, 0, size.width(), size.height() - 1), QStringLiteral("发送"), Qt::white,
+                              12);
     return image;
 }
 
@@ -184,14 +184,16 @@ void MakeWorkAreaPictures(TAssetWriter& writer)
     writer.SavePicture(SkinFolder + "Expand.bmp", PanelToggle(false));
     writer.SavePicture(SkinFolder + "DefUser.jpg", DefaultAvatar());
 
-    writer.SavePicture(SkinFolder + "ToolFont.png",
-                       Glyph(20, [](QPainter& p, const QRectF& b) { glyph::FontLetter(p, b.adjusted(1, 1, -1, -1), sky::Ink); }));
+    writer.SavePicture(SkinFolder + "ToolFont.png", Glyph(20, [](QPainter& p, const QRectF& b) {
+                           glyph::FontLetter(p, b.adjusted(1, 1, -1, -1), sky::Ink);
+                       }));
     writer.SavePicture(SkinFolder + "ToolEmoticon.png",
                        Glyph(20, [](QPainter& p, const QRectF& b) { glyph::Smile(p, b); }));
     writer.SavePicture(SkinFolder + "ToolImage.png",
                        Glyph(20, [](QPainter& p, const QRectF& b) { glyph::Picture(p, b); }));
-    writer.SavePicture(SkinFolder + "ToolCapture.png",
-                       Glyph(20, [](QPainter& p, const QRectF& b) { glyph::Scissors(p, b.adjusted(1, 1, -1, -1), sky::Ink); }));
+    writer.SavePicture(SkinFolder + "ToolCapture.png", Glyph(20, [](QPainter& p, const QRectF& b) {
+                           glyph::Scissors(p, b.adjusted(1, 1, -1, -1), sky::Ink);
+                       }));
     writer.SavePicture(SkinFolder + "ToolQuickReply.png", Glyph(20, [](QPainter& p, const QRectF& b) {
                            glyph::Bubble(p, b, QColor(0xdc, 0xef, 0xff), sky::Accent);
                        }));

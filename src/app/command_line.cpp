@@ -57,14 +57,13 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QStrin
 
 QString commandLineUsage()
 {
-    return QStringLiteral(
-        "Usage: telmir [--console] [--script FILE] [--home DIR] [--address A.B.C.D] [--port N]\n"
-        "  --console        the line-oriented front end on standard input and output\n"
-        "                   (chosen by itself when no display is available)\n"
-        "  --script FILE    run the console commands in FILE first (implies --console)\n"
-        "  --home DIR       keep UserData and the settings in DIR (default: beside the program)\n"
-        "  --address A      use A as the local address and bind the core port to it only\n"
-        "  --port N         use UDP port N as the core port for this run\n");
+    return QStringLiteral("Usage: telmir [--console] [--script FILE] [--home DIR] [--address A.B.C.D] [--port N]\n"
+                          "  --console        the line-oriented front end on standard input and output\n"
+                          "                   (chosen by itself when no display is available)\n"
+                          "  --script FILE    run the console commands in FILE first (implies --console)\n"
+                          "  --home DIR       keep UserData and the settings in DIR (default: beside the program)\n"
+                          "  --address A      use A as the local address and bind the core port to it only\n"
+                          "  --port N         use UDP port N as the core port for this run\n");
 }
 
 } // namespace telmir

@@ -6,11 +6,11 @@
 namespace telmir {
 
 struct CommandLine {
-    QString Home;       // --home DIR or TELMIR_HOME
-    QString address;    // --address A.B.C.D or TELMIR_ADDRESS
-    int port = 0;       // --port N
+    QString Home;    // --home DIR or TELMIR_HOME
+    QString address; // --address A.B.C.D or TELMIR_ADDRESS
+    int port = 0;    // --port N
     bool console = false;
-    QString script;     // --script FILE: console commands to run first
+    QString script; // --script FILE: console commands to run first
     bool help = false;
 };
 

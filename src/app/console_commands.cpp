@@ -58,9 +58,9 @@ bool ConsoleFrontEnd::findContact(const QString& name, ContactRecord& contact)
     }
     QList<ContactRecord> matches;
     for (const ContactRecord& record : users().allRecords()) {
-        if (record.nickName().compare(name, Qt::CaseInsensitive) == 0 ||
-            record.userId().compare(name, Qt::CaseInsensitive) == 0 ||
-            record.userSign().startsWith(name, Qt::CaseInsensitive))
+        if (record.nickName().compare(name, Qt::CaseInsensitive) == 0
+            || record.userId().compare(name, Qt::CaseInsensitive) == 0
+            || record.userSign().startsWith(name, Qt::CaseInsensitive))
             matches.append(record);
     }
     if (matches.size() == 1) {
@@ -127,17 +127,17 @@ void ConsoleFrontEnd::addContactCommands()
                    print(rest.isEmpty() ? QStringLiteral("No automatic reply.")
                                         : QStringLiteral("Automatic reply: %1").arg(rest));
                });
-    addCommand("/group", "<contact> <group>", "move a contact into a group", [this](const QStringList& arguments,
-                                                                                    const QString& rest) {
-        ContactRecord contact;
-        const QString group = rest.mid(arguments.value(0).size()).trimmed();
-        if (arguments.size() < 2 || group.isEmpty()) {
-            print(QStringLiteral("Usage: /group <contact> <group>"));
-            return;
-        }
-        if (findContact(arguments.value(0), contact) && moveContactToGroup(contact.userSign(), group))
-            print(QStringLiteral("%1 is now in %2.").arg(displayName(contact.userSign()), group));
-    });
+    addCommand("/group", "<contact> <group>", "move a contact into a group",
+               [this](const QStringList& arguments, const QString& rest) {
+                   ContactRecord contact;
+                   const QString group = rest.mid(arguments.value(0).size()).trimmed();
+                   if (arguments.size() < 2 || group.isEmpty()) {
+                       print(QStringLiteral("Usage: /group <contact> <group>"));
+                       return;
+                   }
+                   if (findContact(arguments.value(0), contact) && moveContactToGroup(contact.userSign(), group))
+                       print(QStringLiteral("%1 is now in %2.").arg(displayName(contact.userSign()), group));
+               });
     const auto blacklist = [this](const QString& name, bool into) {
         ContactRecord contact;
         if (!findContact(name, contact))
@@ -145,26 +145,28 @@ void ConsoleFrontEnd::addContactCommands()
         const bool blacklisted = contact.groupName().compare(blacklistGroupName, Qt::CaseInsensitive) == 0;
         if (blacklisted != into)
             toggleBlacklist(contact.userSign());
-        print(QStringLiteral("%1 is %2.").arg(displayName(contact.userSign()),
-                                              into ? QStringLiteral("blocked") : QStringLiteral("not blocked")));
+        print(QStringLiteral("%1 is %2.")
+                  .arg(displayName(contact.userSign()),
+                       into ? QStringLiteral("blocked") : QStringLiteral("not blocked")));
     };
     addCommand("/block", "<contact>", "move a contact to the blacklist",
                [blacklist](const QStringList&, const QString& rest) { blacklist(rest, true); });
     addCommand("/unblock", "<contact>", "move a contact out of the blacklist",
                [blacklist](const QStringList&, const QString& rest) { blacklist(rest, false); });
-    addCommand("/delete", "<contact>", "remove a contact from your list", [this](const QStringList&, const QString& rest) {
-        ContactRecord contact;
-        if (!findContact(rest, contact))
-            return;
-        if (contact.hasSign(ownSign)) {
-            print(QStringLiteral("You cannot delete yourself."));
-            return;
-        }
-        if (openSign_.compare(contact.userSign(), Qt::CaseInsensitive) == 0)
-            closeChat();
-        deleteContact(contact.userSign());
-        print(QStringLiteral("Deleted %1 (%2).").arg(contact.nickName(), contact.userSign()));
-    });
+    addCommand("/delete", "<contact>", "remove a contact from your list",
+               [this](const QStringList&, const QString& rest) {
+                   ContactRecord contact;
+                   if (!findContact(rest, contact))
+                       return;
+                   if (contact.hasSign(ownSign)) {
+                       print(QStringLiteral("You cannot delete yourself."));
+                       return;
+                   }
+                   if (openSign_.compare(contact.userSign(), Qt::CaseInsensitive) == 0)
+                       closeChat();
+                   deleteContact(contact.userSign());
+                   print(QStringLiteral("Deleted %1 (%2).").arg(contact.nickName(), contact.userSign()));
+               });
 }
 
 void ConsoleFrontEnd::addChatCommands()
@@ -183,7 +185,8 @@ void ConsoleFrontEnd::addChatCommands()
             print(QStringLiteral("The message could not be sent."));
             return;
         }
-        printMessage(contact, telmir::MessageRecord::fromText(sent).text(u"MsgText"), QDateTime::currentDateTime(), true);
+        printMessage(contact, telmir::MessageRecord::fromText(sent).text(u"MsgText"), QDateTime::currentDateTime(),
+                     true);
     });
     addCommand("/open", "[contact]", "open the chat with a contact (alone: whose message waits longest)",
                [this](const QStringList&, const QString& rest) {
@@ -219,7 +222,10 @@ void ConsoleFrontEnd::addChatCommands()
                    const QList<HistoryRecord> messages = chats().messagesWith(contact.userSign());
                    const int pages = std::max<int>(1, int((messages.size() + HistoryPageSize - 1) / HistoryPageSize));
                    const qsizetype end = messages.size() - qsizetype(page - 1) * HistoryPageSize;
-                   print(QStringLiteral("History with %1, page %2 of %3:").arg(displayName(contact.userSign())).arg(page).arg(pages));
+                   print(QStringLiteral("History with %1, page %2 of %3:")
+                             .arg(displayName(contact.userSign()))
+                             .arg(page)
+                             .arg(pages));
                    for (qsizetype i = std::max<qsizetype>(0, end - HistoryPageSize); i < end; ++i)
                        printStoredMessage(messages.at(i));
                });
@@ -267,7 +273,7 @@ void ConsoleFrontEnd::showHint(const QString& sign, const QString& text)
 }
 
 void ConsoleFrontEnd::printMessage(const ContactRecord& contact, const QString& text, const QDateTime& time,
-                                    bool outgoing, const QString& note)
+                                   bool outgoing, const QString& note)
 {
     const QString name = contact.nickName().isEmpty() ? contact.userId() : contact.nickName();
     const QString who = outgoing ? QStringLiteral("me -> %1").arg(name) : name;
@@ -312,7 +318,8 @@ void ConsoleFrontEnd::onAllEvent(const Event& data)
         return;
     ContactRecord contact;
     if (users().get(data.key, contact))
-        print(QStringLiteral("* %1 is %2 at %3.").arg(displayName(data.key), shownStatus(contact.status()), contact.lanIp()));
+        print(QStringLiteral("* %1 is %2 at %3.")
+                  .arg(displayName(data.key), shownStatus(contact.status()), contact.lanIp()));
 }
 
 void ConsoleFrontEnd::onPeerTyping(bool typing)

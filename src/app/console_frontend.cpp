@@ -53,9 +53,9 @@ void ConsoleFrontEnd::print(const QString& line)
 }
 
 void ConsoleFrontEnd::addCommand(const QString& name, const QString& arguments, const QString& help,
-                                  std::function<void(const QStringList&, const QString&)> run)
+                                 std::function<void(const QStringList&, const QString&)> run)
 {
-    commands_[name] = Command{arguments, help, std::move(run)};
+    commands_[name] = Command {arguments, help, std::move(run)};
 }
 
 void ConsoleFrontEnd::addCommands()
@@ -142,7 +142,8 @@ void ConsoleFrontEnd::start(const QString& scriptPath)
               .arg(own.nickName(), own.userId(), localAddress)
               .arg(core_.corePort())
               .arg(ownSign));
-    QMetaObject::invokeMethod(this, [this] { runNext(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { runNext(); }, Qt::QueuedConnection);
 
     // Standard input is read on a thread of its own; each line is run on this thread.
     QPointer<ConsoleFrontEnd> self(this);

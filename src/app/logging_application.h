@@ -9,8 +9,7 @@ namespace telmir {
 
 // The application object of either front end. An error that escapes an event handler is not
 // shown to the user: it goes into the program log with its time, and the program goes on.
-template <class Application>
-class LoggingApplication : public Application {
+template <class Application> class LoggingApplication : public Application {
 public:
     using Application::Application;
 

@@ -39,8 +39,7 @@ QStringList arguments(int argc, char** argv)
 int runConsole(CoreEngine& core, const CommandLine& line)
 {
     ConsoleFrontEnd console(core);
-    QObject::connect(&console, &ConsoleFrontEnd::quitRequested, qApp, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    QObject::connect(&console, &ConsoleFrontEnd::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     console.start(line.script);
     return QCoreApplication::exec();
 }
@@ -73,8 +72,9 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Telmir 2012"));
     // The program speaks Chinese; so do the toolkit's own dialogs (font and file choosers).
     QTranslator toolkitTexts;
-    if (!console && toolkitTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (!console
+        && toolkitTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&toolkitTexts);
 
     programFolder = QCoreApplication::applicationDirPath();

@@ -8,7 +8,6 @@ class QPushButton;
 
 namespace telmir {
 
-
 // The font of the user's messages: typeface, size, styles and colour in one dialog.
 class ChatFontDialog : public QDialog {
     Q_OBJECT

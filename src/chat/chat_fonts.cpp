@@ -82,7 +82,8 @@ FontFormat fontFormatOf(const QFont& font, const QColor& color)
         styles |= fsStrikeOut;
     result.style = styleText(styles);
     const QColor rgb = color.toRgb();
-    result.color = colorText(std::uint32_t(rgb.red()) | std::uint32_t(rgb.green()) << 8 | std::uint32_t(rgb.blue()) << 16);
+    result.color = colorText(std::uint32_t(rgb.red()) | std::uint32_t(rgb.green()) << 8
+                             | std::uint32_t(rgb.blue()) << 16);
     return result;
 }
 

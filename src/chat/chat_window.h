@@ -23,8 +23,8 @@ void closeAllTalkForms();
 
 // Windows of other parts that a chat window opens; each is offered only once it is set.
 struct ChatWindowHooks {
-    std::function<void(int page)> showSettings;                  // the settings dialog on a page
-    std::function<void(const QString& sign)> showFriendInfo;     // the contact's information window
+    std::function<void(int page)> showSettings;              // the settings dialog on a page
+    std::function<void(const QString& sign)> showFriendInfo; // the contact's information window
 };
 ChatWindowHooks& chatWindowHooks();
 

@@ -146,7 +146,7 @@ void WorkArea::buildCard()
 void WorkArea::bindChatWindow(QWidget* chatWindow) { chatWindow_ = chatWindow; }
 
 void WorkArea::showContactCard(const QString& name, const QString& mobile, const QString& avatarFile,
-                                         const QString& net, const QString& telephone)
+                               const QString& net, const QString& telephone)
 {
     Lab_UserName->setText(name);
     Lab_UserName->setToolTip(name);
@@ -154,7 +154,9 @@ void WorkArea::showContactCard(const QString& name, const QString& mobile, const
     showCardText(Lab_Telephone, telephone);
     showCardText(Lab_NetInfo, net);
 
-    const QString file = !avatarFile.isEmpty() && QFileInfo::exists(avatarFile) ? avatarFile : skinFile(QStringLiteral("DefUser.jpg"));
+    const QString file = !avatarFile.isEmpty() && QFileInfo::exists(avatarFile)
+        ? avatarFile
+        : skinFile(QStringLiteral("DefUser.jpg"));
     const QPixmap avatar(file);
     Img_UserImage->setPixmap(avatar);
     // Natural size, but a side above 106 is cut to 106 (the picture is stretched into that box).
@@ -162,10 +164,7 @@ void WorkArea::showContactCard(const QString& name, const QString& mobile, const
     arrangePanel();
 }
 
-quint64 WorkArea::paneHandle(const QWidget* pane)
-{
-    return pane ? pane->property(HandleProperty).toULongLong() : 0;
-}
+quint64 WorkArea::paneHandle(const QWidget* pane) { return pane ? pane->property(HandleProperty).toULongLong() : 0; }
 
 void WorkArea::addTransferPane(QWidget* pane)
 {
@@ -366,7 +365,8 @@ void WorkArea::arrangeTabs()
 void WorkArea::markActiveTab(Page page)
 {
     for (int tab = 0; tab < 4; ++tab) {
-        const QPixmap picture = loadSkinPixmap(tab == page ? QStringLiteral("TabSheet.bmp") : QStringLiteral("TabSheetNA.bmp"));
+        const QPixmap picture = loadSkinPixmap(tab == page ? QStringLiteral("TabSheet.bmp")
+                                                           : QStringLiteral("TabSheetNA.bmp"));
         if (!picture.isNull())
             Image_PageTitle[tab]->setPixmap(picture);
     }

@@ -72,9 +72,9 @@ public:
     QWidget* Img_BorderRight = nullptr;
     ClickLabel* Lab_Button_ViewUserInfo = nullptr;
     QWidget* Panel_TitleBox = nullptr;
-    std::array<ClickLabel*, 4> Image_PageTitle{};
-    std::array<QLabel*, 4> Lab_PageTitle{};
-    std::array<QWidget*, 4> Panel_Page{};
+    std::array<ClickLabel*, 4> Image_PageTitle {};
+    std::array<QLabel*, 4> Lab_PageTitle {};
+    std::array<QWidget*, 4> Panel_Page {};
     QLabel* Img_UserImage = nullptr;
     QLabel* Lab_UserName = nullptr;
     QLabel* Lab_MobileTelephone = nullptr;
@@ -98,12 +98,12 @@ private:
     void arrangeTabs();
     void markActiveTab(Page page);
     void loadBorders(bool session);
-    void changeWidth(int width);   // the chat window follows by the same amount
-    void backToCard();             // width 160, no tab bar
+    void changeWidth(int width); // the chat window follows by the same amount
+    void backToCard();           // width 160, no tab bar
     void restoreSavedHeight();
     void closeTransfersPage();
     void arrangeCard();
-    void arrangePanel();           // the resize rule
+    void arrangePanel(); // the resize rule
 
     QPointer<QWidget> chatWindow_;
     QVBoxLayout* transfersLayout_ = nullptr;

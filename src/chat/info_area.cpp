@@ -10,7 +10,8 @@ InfoArea::InfoArea(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Image_InfoArea"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#Image_InfoArea { background: #fff8d6; border: 1px solid #e6cf7a; border-radius: 3px; }"));
+    setStyleSheet(
+        QStringLiteral("#Image_InfoArea { background: #fff8d6; border: 1px solid #e6cf7a; border-radius: 3px; }"));
     Image_InfoIco = new QLabel(this);
     Image_InfoIco->setFixedSize(16, 16);
     Lab_SmallInfo = new QLabel(this);

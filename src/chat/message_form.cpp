@@ -67,7 +67,9 @@ ChatWindow::ChatWindow(telmir::ChatSession& session, QWidget* parent)
     Image_InfoArea->showInfo(QStringLiteral("欢迎使用KestrinIM系统！"), InfoArea::iiInformation, true);
     main_memo->prepare();
     Send_Memo->prepare();
-    main_memo->pictureFile = [](const QString& name) { return services.images ? images().pictureFile(name) : QString(); };
+    main_memo->pictureFile = [](const QString& name) {
+        return services.images ? images().pictureFile(name) : QString();
+    };
 
     connect(&session, &telmir::ChatSession::eventArrived, this, &ChatWindow::doChatEvent);
     connect(&session, &telmir::ChatSession::peerTypingChanged, this, &ChatWindow::showCaption);
@@ -113,8 +115,8 @@ void ChatWindow::bindCommands()
     connect(Tsb_Font, &QToolButton::clicked, this, &ChatWindow::openFontDialog);
 
     // session buttons, pictures, emoticons and screen capture are not offered yet.
-    for (QWidget* later : std::initializer_list<QWidget*>{Lab_SendFile, Lab_VSChat, Lab_RmtControl, Tsb_Icon,
-                                                          Tsb_SendImage, Tsb_CopyScreen})
+    for (QWidget* later : std::initializer_list<QWidget*> {Lab_SendFile, Lab_VSChat, Lab_RmtControl, Tsb_Icon,
+                                                           Tsb_SendImage, Tsb_CopyScreen})
         later->setEnabled(false);
 
     connect(workArea, &WorkArea::viewUserInfoClicked, this, [this] {
@@ -301,7 +303,7 @@ void ChatWindow::flashWindow()
 // ---- the conversation ----
 
 void ChatWindow::appendMessage(bool outgoing, const QString& name, const FontFormat& font, const QString& text,
-                                const QDateTime& time)
+                               const QDateTime& time)
 {
     if (!writingBacklog_)
         main_memo->lockRedraw(true);
@@ -444,7 +446,8 @@ void ChatWindow::savePicture(RichTextView* control)
     if (target.isEmpty())
         return;
     const QFileInfo chosen(target);
-    target = chosen.path() + QLatin1Char('/') + chosen.completeBaseName() + QLatin1Char('.') + QFileInfo(source).suffix();
+    target = chosen.path() + QLatin1Char('/') + chosen.completeBaseName() + QLatin1Char('.')
+        + QFileInfo(source).suffix();
     if (QFileInfo::exists(target)) {
         QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("文件已经存在，没有覆盖：") + target);
         return;
@@ -501,8 +504,8 @@ bool ChatWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool ChatWindow::canCloseAtOnce() const
 {
-    return Send_Memo->document()->isEmpty() && !workArea->hasTransferPanes() && !workArea->hasMediaPane() &&
-           !workArea->hasRemotePane();
+    return Send_Memo->document()->isEmpty() && !workArea->hasTransferPanes() && !workArea->hasMediaPane()
+        && !workArea->hasRemotePane();
 }
 
 void ChatWindow::closeWithoutAsking()

@@ -15,7 +15,6 @@ class QMenu;
 
 namespace telmir {
 
-
 class RichTextView;
 
 // The window of a chat with one contact: showing messages and notices, the typing mark, the

@@ -28,7 +28,7 @@ const QColor noticeColor(0, 0, 128);
 
 FontFormat headerFont()
 {
-    return FontFormat{}; // 宋体, 9 points, regular, black
+    return FontFormat {}; // 宋体, 9 points, regular, black
 }
 
 // Line breaks from any peer as the document's, and no character the document would take
@@ -134,10 +134,7 @@ void RichTextView::endBlock(bool scroll)
         scrollToEnd();
 }
 
-void RichTextView::insertText(const QString& text)
-{
-    writer_.insertText(documentText(text), writeFormat_);
-}
+void RichTextView::insertText(const QString& text) { writer_.insertText(documentText(text), writeFormat_); }
 
 int RichTextView::endPosition() const
 {
@@ -156,10 +153,7 @@ void RichTextView::scrollToEnd()
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-void RichTextView::lockRedraw(bool locked)
-{
-    setUpdatesEnabled(!locked);
-}
+void RichTextView::lockRedraw(bool locked) { setUpdatesEnabled(!locked); }
 
 void RichTextView::markLinks(int start)
 {

@@ -25,8 +25,8 @@ public:
     // Attributes of what is written next (and, in the input box, of what is typed next).
     void applyFont(const FontFormat& font);
     void applyBodyFont(const FontFormat& font); // and first-line indent 10
-    void setHeaderStyle(bool outgoing);           // 宋体 9, regular, indent 0, green or caption colour
-    void setNoticeStyle();                        // 宋体 9, regular, navy, indent 4
+    void setHeaderStyle(bool outgoing);         // 宋体 9, regular, indent 0, green or caption colour
+    void setNoticeStyle();                      // 宋体 9, regular, navy, indent 4
 
     // Caret to the end and a new line when the control holds anything.
     void beginBlock();

@@ -51,7 +51,8 @@ void addHover(ClickLabel* button, const QString& normal, const QString& hot)
 
 } // namespace
 
-ChatWindowFrame::ChatWindowFrame(QWidget* parent) : SkinnedFrame(FrameStyle{.toolWindow = false, .grip = GripEdge::Bottom}, parent)
+ChatWindowFrame::ChatWindowFrame(QWidget* parent)
+    : SkinnedFrame(FrameStyle {.toolWindow = false, .grip = GripEdge::Bottom}, parent)
 {
     Lab_FormCaption = Lab_Caption;
     buildContent();
@@ -155,7 +156,8 @@ bool ChatWindowFrame::workAreaVisible() const { return !workArea->isHidden(); }
 
 void ChatWindowFrame::showHidePanelPicture()
 {
-    const QPixmap picture = loadSkinPixmap(workAreaVisible() ? QStringLiteral("Indent.bmp") : QStringLiteral("Expand.bmp"));
+    const QPixmap picture = loadSkinPixmap(workAreaVisible() ? QStringLiteral("Indent.bmp")
+                                                             : QStringLiteral("Expand.bmp"));
     if (!picture.isNull())
         Image_HidePanel->setPixmap(picture);
 }

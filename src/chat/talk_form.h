@@ -17,7 +17,7 @@ class RichTextView;
 class ChatWindowFrame : public SkinnedFrame {
     Q_OBJECT
 public:
-    static constexpr QSize SmallestChatSize{590, 512};
+    static constexpr QSize SmallestChatSize {590, 512};
     static constexpr int SmallestHeightWithMedia = 562;
 
     explicit ChatWindowFrame(QWidget* parent = nullptr);

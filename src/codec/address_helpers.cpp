@@ -7,7 +7,7 @@ namespace telmir {
 bool isIPv4(const QString& text)
 {
     // Four decimal numbers 0-255; the broadcast address counts as no address.
-    in_addr address{};
+    in_addr address {};
     if (text.size() > 15 || ::inet_pton(AF_INET, text.toLatin1().constData(), &address) != 1)
         return false;
     return address.s_addr != INADDR_NONE;

@@ -13,7 +13,7 @@ constexpr signed char Ignored = -1;
 
 constexpr std::array<signed char, 128> MakeDecodeTable()
 {
-    std::array<signed char, 128> table{};
+    std::array<signed char, 128> table {};
     table.fill(Ignored);
     for (int index = 0; index < 64; ++index)
         table[static_cast<unsigned char>(Alphabet[index])] = static_cast<signed char>(index);
@@ -60,10 +60,7 @@ QString encodeBase64(const void* data, qsizetype count)
     return text;
 }
 
-QString encodeBase64(const QByteArray& bytes)
-{
-    return encodeBase64(bytes.constData(), bytes.size());
-}
+QString encodeBase64(const QByteArray& bytes) { return encodeBase64(bytes.constData(), bytes.size()); }
 
 bool decodeBase64(QStringView text, QByteArray& bytes)
 {

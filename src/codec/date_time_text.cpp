@@ -58,10 +58,10 @@ QString dateTimeText(const QDateTime& moment)
 QDateTime parseDateTimeText(const QString& text)
 {
     // yyyy-M-d or yyyy/M/d, then optionally H:m and :s, blanks around.
-    Cursor cursor{QStringView(text).trimmed()};
+    Cursor cursor {QStringView(text).trimmed()};
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!cursor.number(4, 4, year) || !cursor.dateSeparator() || !cursor.number(1, 2, month)
-        || !cursor.dateSeparator() || !cursor.number(1, 2, day))
+    if (!cursor.number(4, 4, year) || !cursor.dateSeparator() || !cursor.number(1, 2, month) || !cursor.dateSeparator()
+        || !cursor.number(1, 2, day))
         return QDateTime();
     if (!cursor.atEnd()) {
         if (!cursor.blanks() || !cursor.number(1, 2, hour) || !cursor.take(u':') || !cursor.number(1, 2, minute))

@@ -28,7 +28,7 @@ void findFiles(const QString& path, QStringList& list, bool recursive)
 
     // Depth first, each folder's files before its subfolders, without recursion so that a
     // deep tree cannot exhaust the stack. Linked folders are not entered (they can loop).
-    std::vector<QString> pending{start};
+    std::vector<QString> pending {start};
     while (!pending.empty()) {
         const QString folder = pending.back();
         pending.pop_back();

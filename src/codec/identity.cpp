@@ -110,7 +110,7 @@ QString macFromArpTable(const QByteArray& table, const QString& address)
 
 QString macFromArp(const QString& address)
 {
-    in_addr parsed{};
+    in_addr parsed {};
     if (::inet_pton(AF_INET, address.toLatin1().constData(), &parsed) != 1)
         return QString();
     // loopback addresses have no hardware behind them.
@@ -143,7 +143,7 @@ QString resolveLocalAddress(const QString& hostName)
     const QString fallback = QStringLiteral("127.0.0.1");
     if (hostName.isEmpty())
         return fallback;
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* answer = nullptr;
@@ -158,9 +158,6 @@ QString resolveLocalAddress(const QString& hostName)
     return address;
 }
 
-QString computeUserSign()
-{
-    return textDigestHex(QString(userFolderName + u'@' + localMac));
-}
+QString computeUserSign() { return textDigestHex(QString(userFolderName + u'@' + localMac)); }
 
 } // namespace telmir

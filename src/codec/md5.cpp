@@ -18,24 +18,17 @@ constexpr std::uint32_t Sines[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
 };
 constexpr int Shifts[64] = {
-    7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-    5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-    4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-    6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21,
+    7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
+    14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
+    4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21,
 };
 constexpr std::size_t FileBlockSize = 64 * 1024;
 
-std::uint32_t rotateLeft(std::uint32_t value, int count)
-{
-    return (value << count) | (value >> (32 - count));
-}
+std::uint32_t rotateLeft(std::uint32_t value, int count) { return (value << count) | (value >> (32 - count)); }
 
 } // namespace
 
-Md5::Md5()
-{
-    reset();
-}
+Md5::Md5() { reset(); }
 
 void Md5::reset()
 {
@@ -59,10 +52,22 @@ void Md5::transform(const std::uint8_t block[64])
         std::uint32_t mixed;
         int word;
         switch (step / 16) {
-        case 0: mixed = (b & c) | (~b & d); word = step; break;
-        case 1: mixed = (d & b) | (~d & c); word = (5 * step + 1) % 16; break;
-        case 2: mixed = b ^ c ^ d; word = (3 * step + 5) % 16; break;
-        default: mixed = c ^ (b | ~d); word = (7 * step) % 16; break;
+        case 0:
+            mixed = (b & c) | (~b & d);
+            word = step;
+            break;
+        case 1:
+            mixed = (d & b) | (~d & c);
+            word = (5 * step + 1) % 16;
+            break;
+        case 2:
+            mixed = b ^ c ^ d;
+            word = (3 * step + 5) % 16;
+            break;
+        default:
+            mixed = c ^ (b | ~d);
+            word = (7 * step) % 16;
+            break;
         }
         const std::uint32_t next = b + rotateLeft(a + mixed + Sines[step] + words[word], Shifts[step]);
         a = d;
@@ -157,10 +162,7 @@ Digest fileDigest(const QString& path)
     return md5.final();
 }
 
-Digest streamDigest(const QByteArray& bytes)
-{
-    return md5Of(bytes.constData(), std::size_t(bytes.size()));
-}
+Digest streamDigest(const QByteArray& bytes) { return md5Of(bytes.constData(), std::size_t(bytes.size())); }
 
 QString digestHex(const Digest& digest)
 {
@@ -174,29 +176,14 @@ QString digestHex(const Digest& digest)
     return text;
 }
 
-QString textDigestHex(QStringView text)
-{
-    return digestHex(textDigest(text));
-}
+QString textDigestHex(QStringView text) { return digestHex(textDigest(text)); }
 
-QString fileDigestHex(const QString& path)
-{
-    return digestHex(fileDigest(path));
-}
+QString fileDigestHex(const QString& path) { return digestHex(fileDigest(path)); }
 
-QString streamDigestHex(const QByteArray& bytes)
-{
-    return digestHex(streamDigest(bytes));
-}
+QString streamDigestHex(const QByteArray& bytes) { return digestHex(streamDigest(bytes)); }
 
-QString pictureIdOfFile(const QString& path)
-{
-    return u'{' + fileDigestHex(path) + u'}';
-}
+QString pictureIdOfFile(const QString& path) { return u'{' + fileDigestHex(path) + u'}'; }
 
-QString pictureIdOfBytes(const QByteArray& bytes)
-{
-    return u'{' + streamDigestHex(bytes) + u'}';
-}
+QString pictureIdOfBytes(const QByteArray& bytes) { return u'{' + streamDigestHex(bytes) + u'}'; }
 
 } // namespace telmir

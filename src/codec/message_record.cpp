@@ -44,7 +44,7 @@ bool isPlainUtf8(const unsigned char* in, qsizetype length)
 } // namespace
 
 MessageRecord::MessageRecord() = default;
-MessageRecord::MessageRecord(std::unique_ptr<XmlDocument> document) : document_(std::move(document)) {}
+MessageRecord::MessageRecord(std::unique_ptr<XmlDocument> document) : document_(std::move(document)) { }
 MessageRecord::~MessageRecord() = default;
 MessageRecord::MessageRecord(MessageRecord&&) noexcept = default;
 MessageRecord& MessageRecord::operator=(MessageRecord&&) noexcept = default;
@@ -71,10 +71,7 @@ MessageRecord MessageRecord::fromWire(const char* data, qsizetype size)
 
 bool MessageRecord::isValid() const { return document_ != nullptr; }
 
-bool MessageRecord::exists(QStringView key) const
-{
-    return document_ && xmlrecord::findKeyNode(*document_, key);
-}
+bool MessageRecord::exists(QStringView key) const { return document_ && xmlrecord::findKeyNode(*document_, key); }
 
 bool MessageRecord::holdsElements(QStringView key) const
 {
@@ -120,10 +117,7 @@ bool MessageRecord::setText(QStringView key, const QString& value)
     return true;
 }
 
-QString MessageRecord::toText() const
-{
-    return document_ ? xmlrecord::writeXmlDocument(*document_) : QString();
-}
+QString MessageRecord::toText() const { return document_ ? xmlrecord::writeXmlDocument(*document_) : QString(); }
 
 QString MessageRecord::holdsElementsMessage(QStringView key)
 {

@@ -83,12 +83,11 @@ public:
     MessageBuilder& operator=(MessageBuilder&&) noexcept;
 
     MessageBuilder& set(QStringView key, const QString& value);
-    MessageBuilder& set(QStringView key, const char* value); // UTF-8
-    MessageBuilder& set(QStringView key, bool value);         // "True" / "False"
+    MessageBuilder& set(QStringView key, const char* value);      // UTF-8
+    MessageBuilder& set(QStringView key, bool value);             // "True" / "False"
     MessageBuilder& set(QStringView key, const QDateTime& value); // dateTimeText
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    MessageBuilder& set(QStringView key, T value)
+    requires(!std::same_as<T, bool>) MessageBuilder& set(QStringView key, T value)
     {
         if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(quint64))
             return setUtf8(key, QByteArray::number(quint64(value)));

@@ -39,20 +39,11 @@ QString effectiveHomeFolder()
 
 } // namespace
 
-QString userDataFolder()
-{
-    return effectiveHomeFolder() + QStringLiteral("/UserData");
-}
+QString userDataFolder() { return effectiveHomeFolder() + QStringLiteral("/UserData"); }
 
-QString userFolder()
-{
-    return userDataFolder() + u'/' + userFolderName;
-}
+QString userFolder() { return userDataFolder() + u'/' + userFolderName; }
 
-QString userImagesFolder()
-{
-    return userFolder() + QStringLiteral("/images");
-}
+QString userImagesFolder() { return userFolder() + QStringLiteral("/images"); }
 
 QString programSettingsFile()
 {

@@ -11,7 +11,7 @@ namespace telmir {
 
 // ---- identity (set once at start-up) ----
 extern QString localHostName;
-extern QString localAddress;   // dotted IPv4; --address overrides it
+extern QString localAddress; // dotted IPv4; --address overrides it
 extern QString localMac;
 extern QString userFolderName; // copy of localAddress, set when the core port is bound
 extern QString ownSign;        // set when the contact store is loaded
@@ -22,18 +22,18 @@ extern QString ownSign;        // set when the contact store is loaded
 // --home / TELMIR_HOME.
 extern QString programFolder;
 extern QString homeFolder;
-QString userDataFolder();     // homeFolder/UserData
-QString userFolder();         // userDataFolder()/userFolderName
-QString userImagesFolder();   // userFolder()/images
+QString userDataFolder();      // homeFolder/UserData
+QString userFolder();          // userDataFolder()/userFolderName
+QString userImagesFolder();    // userFolder()/images
 QString programSettingsFile(); // beside the executable (or homeFolder/telmir.xml with --home)
 
 // ---- process-wide lists ----
-extern QStringList autoReplyList;    // message.txt
-extern QStringList quickReplyList;   // quickmsg.txt
-extern QStringList subnetList;       // IPBound.txt
-extern QStringList logList;          // log.txt, ./system.log; use writeLog/logSnapshot from threads
-extern QStringList EmoticonList;     // basepic.txt
-extern QStringList charPictureList;  // charpic.txt
+extern QStringList autoReplyList;   // message.txt
+extern QStringList quickReplyList;  // quickmsg.txt
+extern QStringList subnetList;      // IPBound.txt
+extern QStringList logList;         // log.txt, ./system.log; use writeLog/logSnapshot from threads
+extern QStringList EmoticonList;    // basepic.txt
+extern QStringList charPictureList; // charpic.txt
 
 // ---- font format ----
 enum FontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
@@ -89,7 +89,7 @@ struct Settings {
 extern Settings settings;
 
 // ---- texts ----
-QString statusName(int status);                 // "在线" "离开" "隐身" "下线"
+QString statusName(int status); // "在线" "离开" "隐身" "下线"
 QString sizeText(qint64 bytes, bool parenthesised = false);
 QString shortenName(const QString& text, int widthPixels);
 QString cutText(const QString& text, int maxLength);

@@ -7,10 +7,14 @@ namespace telmir {
 QString statusName(int status)
 {
     switch (status) {
-    case 0: return QStringLiteral("在线");
-    case 1: return QStringLiteral("离开");
-    case 2: return QStringLiteral("隐身");
-    default: return QStringLiteral("下线");
+    case 0:
+        return QStringLiteral("在线");
+    case 1:
+        return QStringLiteral("离开");
+    case 2:
+        return QStringLiteral("隐身");
+    default:
+        return QStringLiteral("下线");
     }
 }
 

@@ -10,10 +10,7 @@ namespace {
 // No end-of-line conversion, so values keep their CR LF; a blank value stays blank.
 constexpr unsigned ParseFlags = (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_ws_pcdata_single;
 
-bool isBlank(QChar character)
-{
-    return character.unicode() <= 0x20;
-}
+bool isBlank(QChar character) { return character.unicode() <= 0x20; }
 
 QStringView trimBlanks(QStringView text)
 {
@@ -26,10 +23,7 @@ QStringView trimBlanks(QStringView text)
     return text.sliced(begin, end - begin);
 }
 
-bool isNameStart(char16_t unit)
-{
-    return (unit >= 'a' && unit <= 'z') || unit == '_' || unit >= 0x80;
-}
+bool isNameStart(char16_t unit) { return (unit >= 'a' && unit <= 'z') || unit == '_' || unit >= 0x80; }
 
 bool isNameCharacter(char16_t unit)
 {
@@ -38,7 +32,7 @@ bool isNameCharacter(char16_t unit)
 
 struct Utf8Writer final : pugi::xml_writer {
     QByteArray& out;
-    explicit Utf8Writer(QByteArray& target) : out(target) {}
+    explicit Utf8Writer(QByteArray& target) : out(target) { }
     void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
 };
 
@@ -79,8 +73,8 @@ bool openXmlUtf8(XmlDocument& document, QByteArray utf8)
 
 bool openXmlBytes(XmlDocument& document, const QByteArray& bytes)
 {
-    const pugi::xml_parse_result result
-        = document.tree.load_buffer(bytes.constData(), size_t(bytes.size()), ParseFlags, pugi::encoding_auto);
+    const pugi::xml_parse_result result = document.tree.load_buffer(bytes.constData(), size_t(bytes.size()), ParseFlags,
+                                                                    pugi::encoding_auto);
     return result && document.root();
 }
 
@@ -197,10 +191,7 @@ QByteArray writeXmlDocumentUtf8(const XmlDocument& document)
     return out;
 }
 
-QString writeXmlDocument(const XmlDocument& document)
-{
-    return QString::fromUtf8(writeXmlDocumentUtf8(document));
-}
+QString writeXmlDocument(const XmlDocument& document) { return QString::fromUtf8(writeXmlDocumentUtf8(document)); }
 
 } // namespace xmlrecord
 

@@ -33,10 +33,7 @@ void setUtf8Value(QString& text, QStringView key, const QByteArray& utf8Value)
 
 } // namespace
 
-void setXmlValue(QString& text, QStringView key, const QString& value)
-{
-    setUtf8Value(text, key, value.toUtf8());
-}
+void setXmlValue(QString& text, QStringView key, const QString& value) { setUtf8Value(text, key, value.toUtf8()); }
 
 void setXmlValue(QString& text, QStringView key, const char* value)
 {
@@ -53,10 +50,7 @@ void setXmlValue(QString& text, QStringView key, const QDateTime& value)
     setUtf8Value(text, key, dateTimeText(value).toUtf8());
 }
 
-void setXmlInteger(QString& text, QStringView key, qint64 value)
-{
-    setUtf8Value(text, key, QByteArray::number(value));
-}
+void setXmlInteger(QString& text, QStringView key, qint64 value) { setUtf8Value(text, key, QByteArray::number(value)); }
 
 void setXmlUnsigned(QString& text, QStringView key, quint64 value)
 {

@@ -23,15 +23,14 @@ public:
 };
 
 void setXmlValue(QString& text, QStringView key, const QString& value);
-void setXmlValue(QString& text, QStringView key, const char* value); // UTF-8 literal
-void setXmlValue(QString& text, QStringView key, bool value);         // "True" / "False"
+void setXmlValue(QString& text, QStringView key, const char* value);      // UTF-8 literal
+void setXmlValue(QString& text, QStringView key, bool value);             // "True" / "False"
 void setXmlValue(QString& text, QStringView key, const QDateTime& value); // dateTimeText
 void setXmlInteger(QString& text, QStringView key, qint64 value);
 void setXmlUnsigned(QString& text, QStringView key, quint64 value);
 // Integers of any width in decimal; unsigned 64-bit values over 2^63 are written exactly too.
 template <std::integral T>
-    requires(!std::same_as<T, bool>)
-void setXmlValue(QString& text, QStringView key, T value)
+requires(!std::same_as<T, bool>) void setXmlValue(QString& text, QStringView key, T value)
 {
     if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(quint64))
         setXmlUnsigned(text, key, quint64(value));

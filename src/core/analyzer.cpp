@@ -8,10 +8,11 @@ namespace telmir {
 
 Analyzer::Analyzer()
 {
-    worker_ = std::make_unique<WorkerThread>([this] { analyzeStep(); }, [this] {
-        std::lock_guard lock(queueLock_);
-        return status_ && !queue_.empty();
-    });
+    worker_ = std::make_unique<WorkerThread>([this] { analyzeStep(); },
+                                             [this] {
+                                                 std::lock_guard lock(queueLock_);
+                                                 return status_ && !queue_.empty();
+                                             });
 }
 
 Analyzer::~Analyzer()

@@ -62,14 +62,14 @@ private:
     void analyzeStep();
     void writeLog(const QString& message);
 
-    std::atomic<bool> status_{false};
+    std::atomic<bool> status_ {false};
     std::map<int, std::unique_ptr<ProtocolHandler>> models_;
     mutable std::mutex queueLock_;
     std::deque<std::unique_ptr<DatagramItem>> queue_;
     std::size_t queuedBytes_ = 0;
     std::mutex freeLock_;
     std::vector<std::unique_ptr<DatagramItem>> free_;
-    std::atomic<std::size_t> itemCount_{0};
+    std::atomic<std::size_t> itemCount_ {0};
     std::unique_ptr<WorkerThread> worker_;
 };
 

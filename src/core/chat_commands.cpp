@@ -23,7 +23,8 @@ std::optional<ChatMessage> readChatMessage(const QString& text, const QDateTime&
         return std::nullopt;
     for (const QStringView key : {u"fontname", u"fontsize", u"fontcolor", u"fontstyle", u"dt", u"msgtext"}) {
         if (record.holdsElements(key)) {
-            writeLog(QStringLiteral("A chat message cannot be shown: %1").arg(MessageRecord::holdsElementsMessage(key)));
+            writeLog(
+                QStringLiteral("A chat message cannot be shown: %1").arg(MessageRecord::holdsElementsMessage(key)));
             return std::nullopt;
         }
     }
@@ -43,12 +44,16 @@ std::optional<ChatMessage> readChatMessage(const QString& text, const QDateTime&
 
 bool typingNoticeActive(const QString& text)
 {
-    return MessageRecord::fromText(text).text(u"bActive").trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    return MessageRecord::fromText(text).text(u"bActive").trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive)
+        == 0;
 }
 
 QString typingNoticeRecord(bool active)
 {
-    return MessageBuilder(Function::Message, Operation::Typing).set(u"UserSign", ownSign).set(u"bActive", active).text();
+    return MessageBuilder(Function::Message, Operation::Typing)
+        .set(u"UserSign", ownSign)
+        .set(u"bActive", active)
+        .text();
 }
 
 void sendTypingNotice(CoreSender& sender, const QString& sign, bool active)
@@ -67,7 +72,7 @@ bool sendInstantMessage(const HandlerContext& context, const QString& sign, cons
         return false;
     const QDateTime time = messageTimeNow();
     const QString record = chatMessageRecord(Operation::InstantMessage, body, *values, time);
-    context.chats.addMessage(HistoryMessage{contact.userSign(), body, time, true, true});
+    context.chats.addMessage(HistoryMessage {contact.userSign(), body, time, true, true});
     context.sender.sendToContact(record, contact.userSign());
     if (sent)
         *sent = record;

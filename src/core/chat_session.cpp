@@ -93,7 +93,7 @@ void ChatSession::setPeerTyping(bool typing)
 
 // ---- the open chats ----
 
-ChatSessions::ChatSessions(const HandlerContext& context, QObject* parent) : QObject(parent), context_(context) {}
+ChatSessions::ChatSessions(const HandlerContext& context, QObject* parent) : QObject(parent), context_(context) { }
 
 ChatSessions::~ChatSessions() { closeAll(); }
 

@@ -12,7 +12,7 @@ constexpr auto RefusalLogInterval = std::chrono::seconds(5);
 
 bool ContactAdmission::Bucket::take(Clock::time_point now, double rate, double burst)
 {
-    if (filled != Clock::time_point{}) {
+    if (filled != Clock::time_point {}) {
         const double seconds = std::chrono::duration<double>(now - filled).count();
         tokens = std::min(burst, tokens + seconds * rate);
     }
@@ -76,7 +76,8 @@ bool ContactAdmission::admitNewContact(std::size_t storeCount, const QString& ad
     std::lock_guard lock(lock_);
     const auto now = now_();
     if (storeCount >= MaxContacts) {
-        refuse(QStringLiteral("the contact list is full (%1 contacts); %2 not added").arg(storeCount).arg(address), now);
+        refuse(QStringLiteral("the contact list is full (%1 contacts); %2 not added").arg(storeCount).arg(address),
+               now);
         return false;
     }
     if (!contactTokens_.take(now, NewContactsPerSecond, NewContactBurst)) {
@@ -89,10 +90,11 @@ bool ContactAdmission::admitNewContact(std::size_t storeCount, const QString& ad
 void ContactAdmission::refuse(const QString& why, Clock::time_point now)
 {
     ++refusedSinceLog_;
-    if (lastRefusalLog_ != Clock::time_point{} && now - lastRefusalLog_ < RefusalLogInterval)
+    if (lastRefusalLog_ != Clock::time_point {} && now - lastRefusalLog_ < RefusalLogInterval)
         return;
-    writeLog(refusedSinceLog_ > 1 ? QStringLiteral("%1 (%2 refused since the last notice)").arg(why).arg(refusedSinceLog_)
-                                  : why);
+    writeLog(refusedSinceLog_ > 1
+                 ? QStringLiteral("%1 (%2 refused since the last notice)").arg(why).arg(refusedSinceLog_)
+                 : why);
     lastRefusalLog_ = now;
     refusedSinceLog_ = 0;
 }

@@ -44,7 +44,7 @@ public:
 private:
     struct Bucket {
         double tokens;
-        Clock::time_point filled{};
+        Clock::time_point filled {};
         bool take(Clock::time_point now, double rate, double burst);
     };
     void refuse(const QString& why, Clock::time_point now);
@@ -54,9 +54,9 @@ private:
     mutable std::mutex lock_;
     QHash<QString, Clock::time_point> swept_;    // prefix -> when
     QHash<QString, Clock::time_point> answered_; // address -> when its probe was answered
-    Bucket contactTokens_{NewContactBurst};
-    Bucket probeTokens_{ProbeAnswerBurst};
-    Clock::time_point lastRefusalLog_{};
+    Bucket contactTokens_ {NewContactBurst};
+    Bucket probeTokens_ {ProbeAnswerBurst};
+    Clock::time_point lastRefusalLog_ {};
     std::size_t refusedSinceLog_ = 0;
     Clock::time_point (*now_)() = &Clock::now;
 };

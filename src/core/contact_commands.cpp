@@ -62,8 +62,8 @@ bool setOwnSigning(const QString& signing)
 
 QStringList searchFields(const ContactRecord& record)
 {
-    return {record.userId(),        record.nickName(), record.sex(),     record.age(),
-            record.constellation(), record.signing(),  record.memo(),    record.address(),
+    return {record.userId(),        record.nickName(),      record.sex(),   record.age(),
+            record.constellation(), record.signing(),       record.memo(),  record.address(),
             record.phone(),         record.communication(), record.qqMsn(), record.email()};
 }
 

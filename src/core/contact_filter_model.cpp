@@ -30,14 +30,15 @@ void ContactFilterModel::setSearchKey(const QString& key)
     searchKey_ = key;
     invalidateRowsFilter();
     const QModelIndex results = mapFromSource(
-        sourceModel() ? static_cast<ContactListModel*>(sourceModel())->groupIndex(searchResultsGroupName) : QModelIndex());
+        sourceModel() ? static_cast<ContactListModel*>(sourceModel())->groupIndex(searchResultsGroupName)
+                      : QModelIndex());
     searchResultsChanged(results);
 }
 
 bool ContactFilterModel::isSearchGroup(const QModelIndex& sourceIndex) const
 {
-    return sourceIndex.isValid() && !sourceIndex.parent().isValid() &&
-           sourceIndex.data(ContactListModel::GroupNameRole).toString() == searchResultsGroupName;
+    return sourceIndex.isValid() && !sourceIndex.parent().isValid()
+        && sourceIndex.data(ContactListModel::GroupNameRole).toString() == searchResultsGroupName;
 }
 
 bool ContactFilterModel::matchesSearch(const QModelIndex& sourceIndex) const
@@ -56,8 +57,8 @@ bool ContactFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sour
     if (!sourceParent.isValid())
         return true; // groups always show
     const QModelIndex row = sourceModel()->index(sourceRow, 0, sourceParent);
-    if (onlyOnline_ && !row.data(ContactListModel::PresentRole).toBool() &&
-        !row.data(ContactListModel::FlashingRole).toBool())
+    if (onlyOnline_ && !row.data(ContactListModel::PresentRole).toBool()
+        && !row.data(ContactListModel::FlashingRole).toBool())
         return false;
     return !isSearchGroup(sourceParent) || matchesSearch(row);
 }
@@ -65,8 +66,8 @@ bool ContactFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sour
 QVariant ContactFilterModel::data(const QModelIndex& index, int role) const
 {
     const QModelIndex source = mapToSource(index);
-    const bool counts = role == Qt::DisplayRole || role == ContactListModel::OnlineCountRole ||
-                        role == ContactListModel::TotalCountRole;
+    const bool counts = role == Qt::DisplayRole || role == ContactListModel::OnlineCountRole
+        || role == ContactListModel::TotalCountRole;
     if (!counts || !isSearchGroup(source))
         return QSortFilterProxyModel::data(index, role);
     int online = 0;

@@ -15,7 +15,7 @@ QString key(const QString& sign) { return sign.toLower(); }
 
 } // namespace
 
-ContactListModel::ContactListModel(QObject* parent) : QAbstractItemModel(parent) {}
+ContactListModel::ContactListModel(QObject* parent) : QAbstractItemModel(parent) { }
 
 ContactListModel::~ContactListModel() = default;
 
@@ -322,9 +322,8 @@ void ContactListModel::recount(Group* group)
     if (!group)
         return;
     const int total = int(group->rows.size());
-    const int online = int(std::count_if(group->rows.begin(), group->rows.end(), [](const auto& row) {
-        return isPresent(row->contact->values.status);
-    }));
+    const int online = int(std::count_if(group->rows.begin(), group->rows.end(),
+                                         [](const auto& row) { return isPresent(row->contact->values.status); }));
     if (total == group->total && online == group->online)
         return;
     group->total = total;
@@ -388,7 +387,7 @@ bool ContactListModel::addGroup(const QString& name, bool system, const QString&
     if (name == searchResultsGroupName)
         for (const auto& contact : contacts_)
             if (!sameText(contact->values.sign, searchExcluded_))
-                insertRow(std::make_unique<Row>(Row{contact.get(), added}), added);
+                insertRow(std::make_unique<Row>(Row {contact.get(), added}), added);
     recount(added);
     return true;
 }
@@ -493,11 +492,11 @@ bool ContactListModel::addOrUpdateContact(const QString& groupName, const Contac
         contact->group = group->name;
         contacts_.push_back(std::move(created));
         contactsByKey_.insert(key(values.sign), contact);
-        insertRow(std::make_unique<Row>(Row{contact, group}), group);
+        insertRow(std::make_unique<Row>(Row {contact, group}), group);
         recount(group);
         Group* results = findGroup(searchResultsGroupName);
         if (results && results != group && !sameText(values.sign, searchExcluded_)) {
-            insertRow(std::make_unique<Row>(Row{contact, results}), results);
+            insertRow(std::make_unique<Row>(Row {contact, results}), results);
             recount(results);
         }
         updateAnyFlashing();
@@ -527,7 +526,7 @@ bool ContactListModel::addContactToGroup(const QString& groupName, const QString
     Contact* contact = findContact(sign);
     if (!group || !contact)
         return false;
-    insertRow(std::make_unique<Row>(Row{contact, group}), group);
+    insertRow(std::make_unique<Row>(Row {contact, group}), group);
     recount(group);
     return true;
 }
@@ -568,8 +567,8 @@ bool ContactListModel::deleteContact(const QString& sign)
     }
     const QString removed = contact->values.sign;
     contactsByKey_.remove(key(removed));
-    contacts_.erase(std::find_if(contacts_.begin(), contacts_.end(),
-                                 [&](const auto& any) { return any.get() == contact; }));
+    contacts_.erase(
+        std::find_if(contacts_.begin(), contacts_.end(), [&](const auto& any) { return any.get() == contact; }));
     emit contactRemoved(removed);
     updateAnyFlashing();
     return true;

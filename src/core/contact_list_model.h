@@ -12,7 +12,6 @@ class QMimeData;
 
 namespace telmir {
 
-
 // Online and away contacts are present; invisible ones look offline.
 inline bool isPresent(int status) { return status == StatusOnline || status == StatusAway; }
 
@@ -23,8 +22,8 @@ struct ContactValues {
     QString nickName;
     int sex = 0; // 1 = female
     QString signing;
-    bool flashing = false;     // a message of the contact waits
-    QStringList searchFields;  // the record's texts a search looks in
+    bool flashing = false;    // a message of the contact waits
+    QStringList searchFields; // the record's texts a search looks in
 };
 
 // The contacts and groups of the contact tree: groups at the top level, captioned with their
@@ -44,13 +43,13 @@ public:
         SigningRole,
         PresentRole,
         FlashingRole,
-        FlashOffsetRole,   // the contact's icon displacement: -1, 0 or +1 pixel
-        BlinkedOutRole,    // a collapsed group with a waiting member hides its caption now
+        FlashOffsetRole, // the contact's icon displacement: -1, 0 or +1 pixel
+        BlinkedOutRole,  // a collapsed group with a waiting member hides its caption now
         SystemGroupRole,
         OnlineCountRole,
         TotalCountRole,
         SearchFieldsRole,
-        OwnRowRole,        // the contact's row in its own group (not a second row)
+        OwnRowRole, // the contact's row in its own group (not a second row)
     };
     enum Kind { GroupKind = 1, ContactKind = 2 };
     static constexpr int NewGroupNumbers = 1000;
@@ -86,7 +85,7 @@ public:
     bool addGroup(const QString& name, bool system, const QString& before = {});
     // The first "新建组 n" that is not a group name yet.
     QString freeGroupName() const;
-    bool groupExists(const QString& name) const; // letter case ignored here and below
+    bool groupExists(const QString& name) const;  // letter case ignored here and below
     QString groupName(const QString& name) const; // as the group spells it; empty when none
     QStringList groupNames() const;
     bool isSystemGroup(const QString& name) const;
@@ -120,7 +119,7 @@ public:
     void flashStep(const std::function<bool(const QString& group)>& expanded);
     const Contact* contact(const QString& sign) const;
     QModelIndex contactIndex(const QString& sign) const; // its row in its own group
-    QStringList contactSigns() const;                     // in the order they came
+    QStringList contactSigns() const;                    // in the order they came
     void clear();
 
 signals:

@@ -10,7 +10,7 @@
 
 namespace telmir {
 
-EventBus::EventBus(QObject* parent) : QObject(parent) {}
+EventBus::EventBus(QObject* parent) : QObject(parent) { }
 
 EventBus::~EventBus() { Close(); }
 
@@ -151,7 +151,8 @@ void Call(const EventSubscription& subscription, const Event& event)
     try {
         handler(event);
     } catch (const std::exception& error) {
-        writeLog(QStringLiteral("The handler of event %1 failed: %2").arg(event.code).arg(QString::fromUtf8(error.what())));
+        writeLog(
+            QStringLiteral("The handler of event %1 failed: %2").arg(event.code).arg(QString::fromUtf8(error.what())));
     } catch (...) {
         writeLog(QStringLiteral("The handler of event %1 failed").arg(event.code));
     }

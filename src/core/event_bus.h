@@ -79,10 +79,22 @@ public:
 
     void post(Event event);
     void post(std::uint8_t targetClass, std::int32_t code, const QString& key = {}, const QString& text = {});
-    void postToAll(std::int32_t code, const QString& key = {}, const QString& text = {}) { post(tcAll, code, key, text); }
-    void postToMain(std::int32_t code, const QString& key = {}, const QString& text = {}) { post(tcMain, code, key, text); }
-    void postToCore(std::int32_t code, const QString& key = {}, const QString& text = {}) { post(tcCore, code, key, text); }
-    void postToChat(std::int32_t code, const QString& key = {}, const QString& text = {}) { post(tcChat, code, key, text); }
+    void postToAll(std::int32_t code, const QString& key = {}, const QString& text = {})
+    {
+        post(tcAll, code, key, text);
+    }
+    void postToMain(std::int32_t code, const QString& key = {}, const QString& text = {})
+    {
+        post(tcMain, code, key, text);
+    }
+    void postToCore(std::int32_t code, const QString& key = {}, const QString& text = {})
+    {
+        post(tcCore, code, key, text);
+    }
+    void postToChat(std::int32_t code, const QString& key = {}, const QString& text = {})
+    {
+        post(tcChat, code, key, text);
+    }
 
     std::size_t pendingCount() const;
     // Delivers everything pending now, whatever the time it takes (shutdown and tests).
@@ -101,8 +113,8 @@ private:
     void deliver(const Event& event);
     bool onOwnThread() const;
 
-    std::atomic<bool> status_{false};
-    std::atomic<bool> closed_{false};
+    std::atomic<bool> status_ {false};
+    std::atomic<bool> closed_ {false};
     mutable std::mutex queueLock_;
     std::condition_variable room_;
     std::deque<Event> queue_;

@@ -15,7 +15,7 @@ enum EventCode : int {
     evTyping = 10032,         // typing notice for the chat window
     evPictureRequest = 10033, // a peer asks for a picture shown in a message
     evPictureExchange = 10034,
-    evChatNotice = 10041,     // a notice line for the chat window
+    evChatNotice = 10041, // a notice line for the chat window
     evEmoticonChosen = 10051,
     evAssist = 10052,
     evMediaRequest = 10061,

@@ -61,8 +61,8 @@ bool FriendInfoHandler::FriendInfo(const MessageRecord& record, const QString& s
     ContactRecord probe;
     probe.applyFriendInfo(info);
     if (!probe.hasSign(sign)) {
-        reportError(QStringLiteral("friend information for %1 names another user (%2); refused")
-                        .arg(sign, probe.userSign()));
+        reportError(
+            QStringLiteral("friend information for %1 names another user (%2); refused").arg(sign, probe.userSign()));
         return false;
     }
     return true;

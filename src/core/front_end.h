@@ -13,7 +13,11 @@ public:
     virtual void showChatWindow(const QString& sign) = 0;
     // A notice for the user that belongs to no chat: a contact came online or went offline,
     // or a peer's notice text. `sign` may be empty.
-    virtual void showHint(const QString& sign, const QString& text) { Q_UNUSED(sign); Q_UNUSED(text); }
+    virtual void showHint(const QString& sign, const QString& text)
+    {
+        Q_UNUSED(sign);
+        Q_UNUSED(text);
+    }
 };
 
 } // namespace telmir

@@ -13,7 +13,7 @@ namespace telmir {
 struct HandlerValues {
     QString ownSign;
     QString AutoReply;           // the automatic reply while away
-    FontFormat font;            // the font of messages sent
+    FontFormat font;             // the font of messages sent
     bool showUpDownHint = false; // notices when contacts come and go
     bool newMessagePopup = false;
 

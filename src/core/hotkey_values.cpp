@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::array<std::uint8_t, HotKeyTableSize> MakeKeyTable()
 {
-    std::array<std::uint8_t, HotKeyTableSize> table{};
+    std::array<std::uint8_t, HotKeyTableSize> table {};
     int index = 1;
     for (int code : {3, 8, 9, 12, 13, 19, 20, 27, 32})
         table[index++] = std::uint8_t(code);
@@ -18,13 +18,13 @@ constexpr std::array<std::uint8_t, HotKeyTableSize> MakeKeyTable()
         for (int code = first; code <= last; ++code)
             table[index++] = std::uint8_t(code);
     };
-    range(33, 40);   // page Up .. Down
-    range(41, 41);   // select
-    range(43, 47);   // execute, print screen, Insert, remove, help
-    range(48, 57);   // digits
-    range(65, 90);   // letters
-    range(96, 111);  // numeric keypad
-    range(112, 135); // F1 .. F24
+    range(33, 40);                  // page Up .. Down
+    range(41, 41);                  // select
+    range(43, 47);                  // execute, print screen, Insert, remove, help
+    range(48, 57);                  // digits
+    range(65, 90);                  // letters
+    range(96, 111);                 // numeric keypad
+    range(112, 135);                // F1 .. F24
     for (int code : {144, 145, 93}) // Num Lock, Scroll Lock, Applications
         table[index++] = std::uint8_t(code);
     return table;
@@ -54,13 +54,13 @@ int keyIndex(int code)
 std::optional<HotKeyValue> decodeHotKeyValue(int value)
 {
     if (value >= AltValue + PastLetters)
-        return HotKeyValue{std::uint8_t(hkCtrl | hkAlt), value - AltValue - CtrlValue};
+        return HotKeyValue {std::uint8_t(hkCtrl | hkAlt), value - AltValue - CtrlValue};
     if (value >= CtrlValue + PastLetters)
-        return HotKeyValue{hkAlt, value - AltValue};
+        return HotKeyValue {hkAlt, value - AltValue};
     if (value > CtrlValue)
-        return HotKeyValue{hkCtrl, value - CtrlValue};
+        return HotKeyValue {hkCtrl, value - CtrlValue};
     if (value < CtrlValue)
-        return HotKeyValue{0, value};
+        return HotKeyValue {0, value};
     return std::nullopt;
 }
 

@@ -77,10 +77,11 @@ namespace {
 // Stores a received message. One whose time cannot be read is kept with the time it arrived.
 std::uint32_t storeReceived(HistoryStore& chats, const QString& sign, const MessageRecord& record, bool read)
 {
-    HistoryMessage message{sign, record.text(u"msgtext"), parseDateTimeText(record.text(u"dt")), false, read};
+    HistoryMessage message {sign, record.text(u"msgtext"), parseDateTimeText(record.text(u"dt")), false, read};
     if (!message.time.isValid()) {
         message.time = messageTimeNow();
-        writeLog(QStringLiteral("A message from %1 carried the unreadable time \"%2\"; it was stored with the time it arrived.")
+        writeLog(QStringLiteral(
+                     "A message from %1 carried the unreadable time \"%2\"; it was stored with the time it arrived.")
                      .arg(sign, record.text(u"dt")));
     }
     return chats.append(message);
@@ -118,7 +119,7 @@ void MessageHandler::receiveMessage(const MessageRecord& record, bool autoReply)
     const QString text = messageTextForSending(values->AutoReply);
     const QDateTime sent = messageTimeNow();
     const QString reply = chatMessageRecord(Operation::AutoReply, text, *values, sent);
-    context_.chats.addMessage(HistoryMessage{sign, text, sent, true, true});
+    context_.chats.addMessage(HistoryMessage {sign, text, sent, true, true});
     context_.sender.sendToContact(reply, sign);
 }
 

@@ -35,7 +35,8 @@ bool ProtocolHandler::textFields(const MessageRecord& record, std::initializer_l
         if (record.holdsElements(key)) {
             // The operation as dispatched; 0 while the operation itself is what cannot be read.
             const int operation = record.holdsElements(u"Operation") ? 0 : record.operation();
-            reportError(QStringLiteral("%1: %2").arg(origin(record, operation), MessageRecord::holdsElementsMessage(key)));
+            reportError(
+                QStringLiteral("%1: %2").arg(origin(record, operation), MessageRecord::holdsElementsMessage(key)));
             return false;
         }
     }

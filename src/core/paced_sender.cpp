@@ -9,16 +9,17 @@ namespace telmir {
 
 PacedSender::PacedSender(UdpEndpoint& endpoint) : endpoint_(endpoint)
 {
-    worker_ = std::make_unique<WorkerThread>([this] { sendStep(); }, [this] {
-        std::lock_guard lock(lock_);
-        return !queue_.empty();
-    });
+    worker_ = std::make_unique<WorkerThread>([this] { sendStep(); },
+                                             [this] {
+                                                 std::lock_guard lock(lock_);
+                                                 return !queue_.empty();
+                                             });
 }
 
 PacedSender::~PacedSender() { worker_.reset(); }
 
 bool PacedSender::queue(const QByteArray& datagram, std::uint32_t address, std::uint16_t port,
-                         std::chrono::milliseconds extraPause, bool sweep)
+                        std::chrono::milliseconds extraPause, bool sweep)
 {
     {
         std::lock_guard lock(lock_);
@@ -29,7 +30,7 @@ bool PacedSender::queue(const QByteArray& datagram, std::uint32_t address, std::
             return false;
         }
         full_ = false;
-        queue_.push_back(Outgoing{datagram, address, port, extraPause, sweep});
+        queue_.push_back(Outgoing {datagram, address, port, extraPause, sweep});
     }
     worker_->wake();
     return true;

@@ -15,7 +15,7 @@ namespace telmir {
 // without freezing any window.
 class PacedSender {
 public:
-    static constexpr std::chrono::milliseconds SendPause{10};
+    static constexpr std::chrono::milliseconds SendPause {10};
     // Sweeps of a few dozen subnets or a broadcast to thousands of contacts; beyond it new
     // datagrams are refused (and logged), so a runaway caller cannot grow memory without end.
     static constexpr std::size_t QueueLimit = 16384;

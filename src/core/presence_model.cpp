@@ -39,7 +39,8 @@ bool PresenceHandler::ownRecord(ContactRecord& own) const
 
 bool PresenceHandler::isBlacklisted(const ContactRecord& contact)
 {
-    return contact.groupName().left(ContactRecord::GroupNameUnits).compare(blacklistGroupName, Qt::CaseInsensitive) == 0;
+    return contact.groupName().left(ContactRecord::GroupNameUnits).compare(blacklistGroupName, Qt::CaseInsensitive)
+        == 0;
 }
 
 QString PresenceHandler::ownInfoRecord(Operation operation) const
@@ -124,8 +125,8 @@ bool PresenceHandler::requestInfoIfOutdated(const ContactRecord& before, const M
         return true;
     }
     if (before.lastDtDays() < dateTimeToDays(announced)) {
-        const QString request
-            = MessageBuilder(Function::FriendInfo, Operation::InfoRequest).set(u"UserSign", ownSign()).text();
+        const QString request =
+            MessageBuilder(Function::FriendInfo, Operation::InfoRequest).set(u"UserSign", ownSign()).text();
         context_.sender.sendToContact(request, before.userSign());
     }
     return true;

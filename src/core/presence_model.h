@@ -13,7 +13,7 @@ QString presenceRecord(telmir::Operation operation, const ContactRecord& own);
 // the friend-information and message handlers share.
 class PresenceHandler : public ProtocolHandler {
 public:
-    explicit PresenceHandler(const HandlerContext& context) : context_(context) {}
+    explicit PresenceHandler(const HandlerContext& context) : context_(context) { }
 
 protected:
     bool analyzeOperation(int operation, const telmir::MessageRecord& record) override;

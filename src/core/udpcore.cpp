@@ -25,10 +25,7 @@ namespace telmir {
 
 namespace {
 
-QString sweepProbe()
-{
-    return telmir::MessageBuilder(telmir::Function::FriendInfo, telmir::Operation::Probe).text();
-}
+QString sweepProbe() { return telmir::MessageBuilder(telmir::Function::FriendInfo, telmir::Operation::Probe).text(); }
 
 } // namespace
 
@@ -169,7 +166,7 @@ void CoreEngine::sendToContact(const QString& record, const QString& sign)
 }
 
 void CoreEngine::queueDatagram(const QString& record, const QString& address, std::chrono::milliseconds extraPause,
-                             bool sweep)
+                               bool sweep)
 {
     if (!active_ || !pacedSender_)
         return;

@@ -22,7 +22,7 @@ class HistoryRecord;
 
 struct CoreOptions {
     QString bindAddress = QStringLiteral("0.0.0.0"); // --address binds just that address
-    int portOverride = 0;                             // --port
+    int portOverride = 0;                            // --port
 };
 
 // The core engine: creates the process-wide services, owns the core port and is the single
@@ -69,7 +69,7 @@ public:
     void saveUserData();
     // The user changed a setting or the own sign changed: handlers see the new values.
     void publishSettings() { values_.publish(); }
-    HandlerContext handlerContext() { return HandlerContext{*users_, *chats_, *events_, *this, values_, admission_}; }
+    HandlerContext handlerContext() { return HandlerContext {*users_, *chats_, *events_, *this, values_, admission_}; }
 
     // ---- commands shared by the front ends (user-interface thread) ----
     // Writes the own record's status and announces it as a status change.
@@ -103,10 +103,9 @@ private:
     // list of waiting messages.
     void showReceivedMessage(const Event& data);
     bool openCorePort(const CoreOptions& options);
-    void queueDatagram(const QString& record, const QString& address, std::chrono::milliseconds extraPause,
-                       bool sweep);
+    void queueDatagram(const QString& record, const QString& address, std::chrono::milliseconds extraPause, bool sweep);
 
-    std::atomic<bool> active_{false};
+    std::atomic<bool> active_ {false};
     quint16 corePort_ = 6810;
     std::unique_ptr<ContactStore> users_;
     std::unique_ptr<HistoryStore> chats_;

@@ -36,8 +36,8 @@ bool CoreEngine::loadUserData(QString* error)
     publishSettings();
     // A store kept aside starts afresh; one that cannot be read or moved aside stops the start,
     // or the user would run with no identity and lose whatever is written next.
-    for (const auto& [attached, file] : {std::pair{users_->attached(), ContactStore::fileName()},
-                                         std::pair{chats_->attached(), HistoryStore::fileName()}}) {
+    for (const auto& [attached, file] : {std::pair {users_->attached(), ContactStore::fileName()},
+                                         std::pair {chats_->attached(), HistoryStore::fileName()}}) {
         if (!attached) {
             if (error)
                 *error = QStringLiteral("%1 cannot be read.").arg(QDir::toNativeSeparators(file));

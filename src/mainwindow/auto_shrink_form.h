@@ -79,8 +79,8 @@ private:
     int edgeSpace_ = 3;
     int validSpace_ = 10;
     bool hidden_ = false;
-    QRect remembered_;    // where the window is docked: the last applied drag rectangle
-    QRect lastProposed_;  // where the pointer took the window in the last drag step
+    QRect remembered_;   // where the window is docked: the last applied drag rectangle
+    QRect lastProposed_; // where the pointer took the window in the last drag step
     QRect screenOverride_;
 };
 

@@ -160,8 +160,8 @@ bool ContactListView::acceptsDrop(const QDropEvent* event) const
 {
     if (!localFiles(event->mimeData()).isEmpty())
         return true;
-    return !ContactListModel::draggedSign(event->mimeData()).isEmpty() &&
-           acceptsContactDrop(event->position().toPoint());
+    return !ContactListModel::draggedSign(event->mimeData()).isEmpty()
+        && acceptsContactDrop(event->position().toPoint());
 }
 
 void ContactListView::dragEnterEvent(QDragEnterEvent* event)

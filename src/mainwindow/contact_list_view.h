@@ -69,10 +69,10 @@ protected:
     // Starts editing the caption of the row.
     void startEdit(const QModelIndex& row);
     virtual void editAccepted(const QModelIndex& row, const QString& text) = 0;
-    virtual void editCancelled(const QModelIndex&) {}
+    virtual void editCancelled(const QModelIndex&) { }
     // Where a contact dragged from the list is dropped; the tree takes them.
     virtual bool acceptsContactDrop(const QPoint&) const { return false; }
-    virtual void dropContact(const QString&, const QPoint&) {}
+    virtual void dropContact(const QString&, const QPoint&) { }
 
     void mousePressEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -22,7 +22,7 @@ ContactMenuState contactMenuRules(const ContactMenuInput& in)
     state.reNameGroup = {groupItems, editable, false};
 
     for (MenuItemState* item : {&state.sendMsg, &state.aVideo, &state.sendMutilfile, &state.requestRemote,
-                                 &state.moveBlackList, &state.historyMsg, &state.userInfo})
+                                &state.moveBlackList, &state.historyMsg, &state.userInfo})
         item->visible = contact;
     state.moveUser.visible = contact && in.groups.size() > 2;
     state.delUser.visible = contact && tree;
@@ -35,9 +35,9 @@ ContactMenuState contactMenuRules(const ContactMenuInput& in)
     state.moveBlackListCaption = blacklisted ? QStringLiteral("移出黑名单") : QStringLiteral("移至黑名单");
     for (qsizetype i = in.groups.size() - 1; i >= 0; --i) {
         const QString& group = in.groups.at(i);
-        if (group.compare(blacklistGroupName, Qt::CaseInsensitive) == 0 ||
-            group.compare(searchResultsGroupName, Qt::CaseInsensitive) == 0 ||
-            group.compare(current, Qt::CaseInsensitive) == 0)
+        if (group.compare(blacklistGroupName, Qt::CaseInsensitive) == 0
+            || group.compare(searchResultsGroupName, Qt::CaseInsensitive) == 0
+            || group.compare(current, Qt::CaseInsensitive) == 0)
             continue;
         state.moveTargets.append(group);
     }

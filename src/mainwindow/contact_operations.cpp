@@ -24,12 +24,14 @@ void ContactOperations::attach(ControlCenter& center)
 {
     center_ = &center;
     ContactTree* tree = center.Ts_UserList;
-    for (ContactListView* list : {static_cast<ContactListView*>(tree),
-                                   static_cast<ContactListView*>(center.Ts_NewlyUserList)}) {
+    for (ContactListView* list :
+         {static_cast<ContactListView*>(tree), static_cast<ContactListView*>(center.Ts_NewlyUserList)}) {
         connect(list, &ContactListView::contactActivated, this, &ContactOperations::openSelectedChat);
         list->onDropFile = [this](const QString& files) { dropFiles(files); };
     }
-    tree->onRenameGroup = [this](const QString& from, const QString& to, bool& can) { renameGroupNotify(from, to, can); };
+    tree->onRenameGroup = [this](const QString& from, const QString& to, bool& can) {
+        renameGroupNotify(from, to, can);
+    };
     tree->onRenameUser = [this](const QString& sign, const QString& name, const QString&) {
         renameContactNotify(sign, name);
     };
@@ -66,7 +68,8 @@ void ContactOperations::refreshRecord(const ContactRecord& record)
     values.nickName = record.nickName();
     if (values.nickName.isEmpty()) // found by a sweep, its information not yet arrived
         values.nickName = record.userId().isEmpty() ? record.lanIp() : record.userId();
-    values.status = record.status() == StatusInvisible && record.visibleWhenInvisible() ? StatusOnline : record.status();
+    values.status = record.status() == StatusInvisible && record.visibleWhenInvisible() ? StatusOnline
+                                                                                        : record.status();
     values.sex = record.sex() == QStringLiteral("女") ? 1 : 0;
     values.signing = record.signing();
     values.searchFields = searchFields(record);
@@ -296,8 +299,8 @@ void ContactOperations::search()
 void ContactOperations::listPressed()
 {
     // A press anywhere in the tree ends search results that were folded away.
-    if (contacts_.groupExists(searchResultsGroupName) &&
-        !center_->Ts_UserList->isGroupExpanded(searchResultsGroupName)) {
+    if (contacts_.groupExists(searchResultsGroupName)
+        && !center_->Ts_UserList->isGroupExpanded(searchResultsGroupName)) {
         contacts_.removeGroup(searchResultsGroupName);
         center_->Ed_SearchKey->resetToPlaceholder();
     }

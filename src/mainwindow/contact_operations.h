@@ -44,17 +44,17 @@ public:
     ContactMenuInput menuInput() const;
 
     // ---- commands ----
-    void openSelectedChat();       // "发送即时消息(&S)", a double click
-    void deleteSelectedContact();  // asks first
-    void removeSelectedRecent();   // asks first
+    void openSelectedChat();      // "发送即时消息(&S)", a double click
+    void deleteSelectedContact(); // asks first
+    void removeSelectedRecent();  // asks first
     void moveSelectedTo(const QString& group);
     void moveContact(const QString& sign, const QString& group);
     void toggleSelectedBlacklist();
     void toggleSelectedVisibility();
-    void renameSelectedContact();  // in place
-    void addGroup();               // in place
-    void renameSelectedGroup();    // in place
-    void deleteSelectedGroup();    // asks first
+    void renameSelectedContact(); // in place
+    void addGroup();              // in place
+    void renameSelectedGroup();   // in place
+    void deleteSelectedGroup();   // asks first
     // A command of another part on the selected contact (nothing without one).
     void runOnSelected(const std::function<void(const QString& sign)>& command);
     void dropFiles(const QString& files);
@@ -77,7 +77,7 @@ private:
 
     CoreEngine& core_;
     ContactListModel contacts_;
-    RecentContactsModel recent_{contacts_};
+    RecentContactsModel recent_ {contacts_};
     SweepProgress sweep_;
     ControlCenter* center_ = nullptr;
 };

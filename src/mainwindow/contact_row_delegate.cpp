@@ -22,7 +22,7 @@ const QString ProbeText = QStringLiteral("Agjpqy|汉字签名");
 TextExtent measureTextExtent(const QFont& font, const QString& text)
 {
     const QFontMetricsF primary(font);
-    TextExtent extent{primary.ascent(), primary.descent()};
+    TextExtent extent {primary.ascent(), primary.descent()};
     QTextLayout layout(text, font);
     layout.beginLayout();
     layout.createLine();
@@ -43,9 +43,9 @@ ContactRowDelegate::ContactRowDelegate(ContactListView* view) : QStyledItemDeleg
     connect(this, &QAbstractItemDelegate::closeEditor, view, [view](QWidget*, QAbstractItemDelegate::EndEditHint) {
         if (!view->editing_.isValid())
             return;
-        QMetaObject::invokeMethod(view, [view, row = view->editing_, text = view->acceptedText_] {
-            view->finishEdit(row, text);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            view, [view, row = view->editing_, text = view->acceptedText_] { view->finishEdit(row, text); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -83,8 +83,8 @@ void ContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     auto drawIcon = [&] {
         const int picture = view_->imageIndexOf(index);
         if (picture >= 0 && picture < view_->imageList.size())
-            painter->drawPixmap(indent + 2 - qAbs(flashOffset), r.top() + (height - 16 + 1) / 2 - flashOffset, 16,
-                                16, view_->imageList.at(picture));
+            painter->drawPixmap(indent + 2 - qAbs(flashOffset), r.top() + (height - 16 + 1) / 2 - flashOffset, 16, 16,
+                                view_->imageList.at(picture));
     };
     auto drawTexts = [&] {
         const QFontMetrics metrics(option.font);
@@ -148,7 +148,7 @@ void ContactRowDelegate::setModelData(QWidget* editor, QAbstractItemModel*, cons
 }
 
 void ContactRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                                               const QModelIndex& index) const
+                                              const QModelIndex& index) const
 {
     const int left = option.rect.left() + ContactListView::levelOf(index) * view_->levelIndent + 22;
     editor->setGeometry(left, option.rect.top() + 1, qMax(40, option.rect.right() - left - 4),

@@ -59,7 +59,10 @@ void ContactTree::toggleGroup(const QModelIndex& row)
 
 // ---- rows ----
 
-QModelIndex ContactTree::groupRow(const QString& name) const { return filter_.mapFromSource(contacts_.groupIndex(name)); }
+QModelIndex ContactTree::groupRow(const QString& name) const
+{
+    return filter_.mapFromSource(contacts_.groupIndex(name));
+}
 
 QModelIndex ContactTree::contactRow(const QString& sign) const
 {

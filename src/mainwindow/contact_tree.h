@@ -41,7 +41,7 @@ public:
     // Rows of the view (through the filter).
     QModelIndex groupRow(const QString& name) const;
     QModelIndex contactRow(const QString& sign) const; // the contact's row in its own group
-    QString groupOfRow(const QModelIndex& row) const;   // the name of a group row, else empty
+    QString groupOfRow(const QModelIndex& row) const;  // the name of a group row, else empty
     QString selectedGroup() const;
     void selectGroup(const QString& name);
     void selectContact(const QString& sign);

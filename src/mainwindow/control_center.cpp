@@ -39,8 +39,7 @@ ClickLabel* hotLabel(QWidget* parent, const QString& hint)
 
 } // namespace
 
-ControlCenter::ControlCenter(telmir::ContactListModel& contacts, telmir::RecentContactsModel& recent,
-                                           QWidget* parent)
+ControlCenter::ControlCenter(telmir::ContactListModel& contacts, telmir::RecentContactsModel& recent, QWidget* parent)
     : QWidget(parent)
 {
     setAutoFillBackground(true);
@@ -107,12 +106,17 @@ ControlCenter::ControlCenter(telmir::ContactListModel& contacts, telmir::RecentC
     sweepBusy_->hide();
 
     // Hover pictures.
-    connect(Lab_Search, &ClickLabel::entered, this, [this] { Image_Search2->loadSkin(QStringLiteral("SearchHot.BMP")); });
+    connect(Lab_Search, &ClickLabel::entered, this,
+            [this] { Image_Search2->loadSkin(QStringLiteral("SearchHot.BMP")); });
     connect(Lab_Search, &ClickLabel::left, this, [this] { Image_Search2->loadSkin(QStringLiteral("Search.BMP")); });
-    connect(Lab_MainMenu, &ClickLabel::entered, this, [this] { Image_MainMenu->loadSkin(QStringLiteral("MenuMainHot.bmp")); });
-    connect(Lab_MainMenu, &ClickLabel::left, this, [this] { Image_MainMenu->loadSkin(QStringLiteral("MenuMain.bmp")); });
-    connect(Image_Search, &ClickLabel::entered, this, [this] { setLabelSkin(Image_Search, QStringLiteral("RefreshHot.bmp")); });
-    connect(Image_Search, &ClickLabel::left, this, [this] { setLabelSkin(Image_Search, QStringLiteral("Refresh.bmp")); });
+    connect(Lab_MainMenu, &ClickLabel::entered, this,
+            [this] { Image_MainMenu->loadSkin(QStringLiteral("MenuMainHot.bmp")); });
+    connect(Lab_MainMenu, &ClickLabel::left, this,
+            [this] { Image_MainMenu->loadSkin(QStringLiteral("MenuMain.bmp")); });
+    connect(Image_Search, &ClickLabel::entered, this,
+            [this] { setLabelSkin(Image_Search, QStringLiteral("RefreshHot.bmp")); });
+    connect(Image_Search, &ClickLabel::left, this,
+            [this] { setLabelSkin(Image_Search, QStringLiteral("Refresh.bmp")); });
     connect(Lab_Page1Button, &ClickLabel::entered, this, [this] { hoverPage(0); });
     connect(Lab_Page2Button, &ClickLabel::entered, this, [this] { hoverPage(1); });
     for (ClickLabel* button : {Lab_Page1Button, Lab_Page2Button})

@@ -39,8 +39,7 @@ public:
     static constexpr int BottomBarHeight = 49;
 
     // The contact tree and the recent list show these.
-    ControlCenter(telmir::ContactListModel& contacts, telmir::RecentContactsModel& recent,
-                         QWidget* parent = nullptr);
+    ControlCenter(telmir::ContactListModel& contacts, telmir::RecentContactsModel& recent, QWidget* parent = nullptr);
 
     void loadSkin();
     void showPage(int page);

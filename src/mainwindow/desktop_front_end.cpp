@@ -29,7 +29,8 @@ int runDesktop(CoreEngine& core)
     services.frontEnd = &frontEnd;
     int result = 0;
     {
-        MainWindow mainForm(core, hotKeys, sessions, [&frontEnd](const QString& sign) { frontEnd.showChatWindow(sign); });
+        MainWindow mainForm(core, hotKeys, sessions,
+                            [&frontEnd](const QString& sign) { frontEnd.showChatWindow(sign); });
         frontEnd.setMainWindow(&mainForm);
         result = QApplication::exec();
         closeAllTalkForms();

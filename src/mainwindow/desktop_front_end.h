@@ -11,7 +11,7 @@ class ChatSessions;
 // the tray icon.
 class DesktopFrontEnd : public FrontEnd {
 public:
-    explicit DesktopFrontEnd(telmir::ChatSessions& sessions) : sessions_(sessions) {}
+    explicit DesktopFrontEnd(telmir::ChatSessions& sessions) : sessions_(sessions) { }
     void showChatWindow(const QString& sign) override;
     void showHint(const QString& sign, const QString& text) override;
     void setMainWindow(MainWindow* window) { main_ = window; }

@@ -5,7 +5,7 @@ namespace telmir {
 DockingWindow* mainAutoShrinkForm = nullptr;
 
 MainWindowFrame::MainWindowFrame(bool toolWindow, QWidget* parent)
-    : SkinnedFrame(FrameStyle{.toolWindow = toolWindow, .grip = GripEdge::Bottom}, parent)
+    : SkinnedFrame(FrameStyle {.toolWindow = toolWindow, .grip = GripEdge::Bottom}, parent)
 {
     autoShrink_ = new DockingWindow(this);
     mainAutoShrinkForm = autoShrink_;

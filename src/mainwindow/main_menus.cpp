@@ -279,15 +279,19 @@ void MainMenus::addShortcuts()
     bind(QKeySequence(Qt::Key_F2), {}, [this] { commands_.openWebSite(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_F), {}, [ops] { ops->startSweep(); });
     bind(QKeySequence(Qt::Key_F1), {}, [this] { commands_.openHelp(); });
-    bind(QKeySequence(Qt::Key_F3), [](const ContactMenuState& s) { return s.findUser.visible; },
-         [ops] { ops->startSweep(); });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_A), [](const ContactMenuState& s) { return s.addGroup.visible; },
-         [ops] { ops->addGroup(); });
-    bind(QKeySequence(Qt::SHIFT | Qt::Key_Delete),
-         [](const ContactMenuState& s) { return s.delGroup.visible && s.delGroup.enabled; },
-         [ops] { ops->deleteSelectedGroup(); });
-    bind(QKeySequence(Qt::Key_Delete), [](const ContactMenuState& s) { return s.delUser.visible; },
-         [ops] { ops->deleteSelectedContact(); });
+    bind(
+        QKeySequence(Qt::Key_F3), [](const ContactMenuState& s) { return s.findUser.visible; },
+        [ops] { ops->startSweep(); });
+    bind(
+        QKeySequence(Qt::CTRL | Qt::Key_A), [](const ContactMenuState& s) { return s.addGroup.visible; },
+        [ops] { ops->addGroup(); });
+    bind(
+        QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+        [](const ContactMenuState& s) { return s.delGroup.visible && s.delGroup.enabled; },
+        [ops] { ops->deleteSelectedGroup(); });
+    bind(
+        QKeySequence(Qt::Key_Delete), [](const ContactMenuState& s) { return s.delUser.visible; },
+        [ops] { ops->deleteSelectedContact(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_M), {}, [this] { historyAll_->trigger(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_S), {}, [this] { settings_->trigger(); });
     bind(QKeySequence(Qt::Key_F5), {}, [ops] { ops->runOnSelected(mainWindowHooks().chooseAndSendFiles); });

@@ -14,7 +14,6 @@ class QWidget;
 
 namespace telmir {
 
-
 class ContactOperations;
 class OwnStatus;
 
@@ -77,7 +76,7 @@ private:
         QAction *onDownHint, *onlyOnline, *addGroup, *delGroup, *renameGroup, *findUser, *sendMessage, *media,
             *sendFiles, *remote, *blacklist, *delUser, *removeRecent, *visibleWhenInvisible, *renameUser, *history,
             *userInfo;
-    } items_{};
+    } items_ {};
 };
 
 } // namespace telmir

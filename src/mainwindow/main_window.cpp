@@ -41,7 +41,7 @@ QRect workArea(const QWidget* window)
 } // namespace
 
 MainWindow::MainWindow(CoreEngine& core, GlobalHotKeys& hotKeys, telmir::ChatSessions& sessions,
-                     std::function<void(const QString&)> openChat, QWidget* parent)
+                       std::function<void(const QString&)> openChat, QWidget* parent)
     : MainWindowFrame(TrayIcon::available(), parent), core_(core), hotKeys_(hotKeys), sessions_(sessions),
       operations_(core), ownStatus_(core), tray_(sessions, operations_.contacts(), std::move(openChat))
 {
@@ -67,8 +67,10 @@ MainWindow::MainWindow(CoreEngine& core, GlobalHotKeys& hotKeys, telmir::ChatSes
         operations_.refreshContact(ownSign); // the user's own row in the tree
     });
     // Every clipboard change is news for the remote-assistance panes.
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-            [] { if (services.events) events().postToAll(evClipboardChanged); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [] {
+        if (services.events)
+            events().postToAll(evClipboardChanged);
+    });
     // The desktop session ends: close for good.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { exit(); });
 
@@ -144,10 +146,10 @@ void MainWindow::buildControlCenter()
     for (int index = 0; index < 8; ++index)
         images.append(QPixmap(skinFile(QStringLiteral("Tree%1.png").arg(index))));
     for (ContactListView* list : {static_cast<ContactListView*>(controlCenter_->Ts_UserList),
-                                   static_cast<ContactListView*>(controlCenter_->Ts_NewlyUserList)}) {
+                                  static_cast<ContactListView*>(controlCenter_->Ts_NewlyUserList)}) {
         list->imageList = images;
         list->setItemHeigth(22);
-        list->images = TreeImages{}; // collapsed 0, expanded 1, man 2 3 4, woman 5 6 7
+        list->images = TreeImages {}; // collapsed 0, expanded 1, man 2 3 4, woman 5 6 7
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QWidget::customContextMenuRequested, this,
                 [this, list](const QPoint& at) { menus_->popupContactMenu(list->viewport()->mapToGlobal(at)); });
@@ -188,7 +190,8 @@ void MainWindow::showOwnInfo()
         controlCenter_->showOwnInfo(QStringLiteral("%1 [%2]").arg(own.nickName(), statusName(own.status())),
                                     own.signing(), avatar);
     menus_->showStatus(own.status());
-    tray_.showOwnStatus(own.status(), QStringLiteral("Telmir 2012 - %1(%2)").arg(userFolderName, statusName(own.status())));
+    tray_.showOwnStatus(own.status(),
+                        QStringLiteral("Telmir 2012 - %1(%2)").arg(userFolderName, statusName(own.status())));
     Image_TitleIcon->setPixmap(statusIcons_.value(own.status()).pixmap(16, 16));
 }
 

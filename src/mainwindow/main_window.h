@@ -26,13 +26,13 @@ class ChatSessions;
 class MainWindow : public MainWindowFrame {
     Q_OBJECT
 public:
-    static constexpr QSize SmallestMainSize{266, 466};
-    static constexpr QSize DefaultSize{280, 620};
+    static constexpr QSize SmallestMainSize {266, 466};
+    static constexpr QSize DefaultSize {280, 620};
     static constexpr int FlashStatusInterval = 500; // ms
 
     // `openChat` opens (or brings up) the chat with a contact, as one of `sessions`.
     MainWindow(CoreEngine& core, GlobalHotKeys& hotKeys, telmir::ChatSessions& sessions,
-              std::function<void(const QString& sign)> openChat, QWidget* parent = nullptr);
+               std::function<void(const QString& sign)> openChat, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The start-up position from the saved one, kept on the screen.

@@ -8,9 +8,9 @@ namespace telmir {
 // is not set is shown disabled. (The settings dialog and the information window are reached
 // through chatWindowHooks(), which the chat windows share.)
 struct MainWindowHooks {
-    std::function<void()> showHistory;                          // "消息管理(&M)"
-    std::function<void(const QString& sign)> showHistoryOf;     // a contact's history
-    std::function<void()> showAbout;                            // "关于(&A)"
+    std::function<void()> showHistory;                      // "消息管理(&M)"
+    std::function<void(const QString& sign)> showHistoryOf; // a contact's history
+    std::function<void()> showAbout;                        // "关于(&A)"
     std::function<void(const QString& sign)> chooseAndSendFiles;
     std::function<void(const QString& sign, const QString& files)> sendFilesTo; // names joined by CR
     std::function<void(const QString& sign)> requestMediaSession;

@@ -28,8 +28,8 @@ bool askOkCancel(QWidget* parent, const QString& text, const QString& caption)
 {
     if (messageBoxHooks.okCancel)
         return messageBoxHooks.okCancel(text, caption);
-    return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
-           QMessageBox::Ok;
+    return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+        == QMessageBox::Ok;
 }
 
 } // namespace telmir

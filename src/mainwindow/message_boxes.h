@@ -6,7 +6,6 @@ class QWidget;
 
 namespace telmir {
 
-
 // Every message box of the desktop windows goes through these calls, so tests can answer
 // them; with no hook set the real box is shown.
 struct MessageBoxHooks {

@@ -7,7 +7,7 @@
 
 namespace telmir {
 
-OwnStatus::OwnStatus(CoreEngine& core, QObject* parent) : QObject(parent), core_(core) {}
+OwnStatus::OwnStatus(CoreEngine& core, QObject* parent) : QObject(parent), core_(core) { }
 
 int OwnStatus::status() const
 {

@@ -4,8 +4,7 @@
 
 namespace telmir {
 
-RecentList::RecentList(telmir::RecentContactsModel& recent, QWidget* parent)
-    : ContactListView(parent), recent_(recent)
+RecentList::RecentList(telmir::RecentContactsModel& recent, QWidget* parent) : ContactListView(parent), recent_(recent)
 {
     setModel(&recent_);
 }

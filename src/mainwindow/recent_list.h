@@ -17,7 +17,7 @@ public:
     void selectContact(const QString& sign);
 
 protected:
-    void editAccepted(const QModelIndex&, const QString&) override {}
+    void editAccepted(const QModelIndex&, const QString&) override { }
 
 private:
     telmir::RecentContactsModel& recent_;

@@ -33,7 +33,7 @@ public:
     static bool available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 signals:
-    void clicked();        // left button released
+    void clicked(); // left button released
     void doubleClicked();
     void rightPressed();
     // A single left click that no second click followed, made while the icon was still.

@@ -61,7 +61,7 @@ struct X11KeyGrabber::State {
     }
 };
 
-X11KeyGrabber::X11KeyGrabber() : state_(std::make_unique<State>()) {}
+X11KeyGrabber::X11KeyGrabber() : state_(std::make_unique<State>()) { }
 
 X11KeyGrabber::~X11KeyGrabber()
 {
@@ -95,7 +95,7 @@ bool X11KeyGrabber::grab(int id, std::uint8_t modifiers, int virtualKey)
     const KeySym symbol = keySymOfVirtualKey(virtualKey);
     if (symbol == 0)
         return false;
-    const Grab grab{XKeysymToKeycode(state_->display, symbol), xModifiers(modifiers)};
+    const Grab grab {XKeysymToKeycode(state_->display, symbol), xModifiers(modifiers)};
     if (grab.keyCode == 0)
         return false; // never AnyKey: that would take the whole keyboard
 
@@ -157,39 +157,72 @@ unsigned long X11KeyGrabber::keySymOfVirtualKey(int code)
     if (code >= 112 && code <= 135)
         return XK_F1 + (code - 112);
     switch (code) {
-    case 3: return XK_Cancel;
-    case 8: return XK_BackSpace;
-    case 9: return XK_Tab;
-    case 12: return XK_Clear;
-    case 13: return XK_Return;
-    case 19: return XK_Pause;
-    case 20: return XK_Caps_Lock;
-    case 27: return XK_Escape;
-    case 32: return XK_space;
-    case 33: return XK_Prior;
-    case 34: return XK_Next;
-    case 35: return XK_End;
-    case 36: return XK_Home;
-    case 37: return XK_Left;
-    case 38: return XK_Up;
-    case 39: return XK_Right;
-    case 40: return XK_Down;
-    case 41: return XK_Select;
-    case 43: return XK_Execute;
-    case 44: return XK_Print;
-    case 45: return XK_Insert;
-    case 46: return XK_Delete;
-    case 47: return XK_Help;
-    case 93: return XK_Menu;
-    case 106: return XK_KP_Multiply;
-    case 107: return XK_KP_Add;
-    case 108: return XK_KP_Separator;
-    case 109: return XK_KP_Subtract;
-    case 110: return XK_KP_Decimal;
-    case 111: return XK_KP_Divide;
-    case 144: return XK_Num_Lock;
-    case 145: return XK_Scroll_Lock;
-    default: return 0;
+    case 3:
+        return XK_Cancel;
+    case 8:
+        return XK_BackSpace;
+    case 9:
+        return XK_Tab;
+    case 12:
+        return XK_Clear;
+    case 13:
+        return XK_Return;
+    case 19:
+        return XK_Pause;
+    case 20:
+        return XK_Caps_Lock;
+    case 27:
+        return XK_Escape;
+    case 32:
+        return XK_space;
+    case 33:
+        return XK_Prior;
+    case 34:
+        return XK_Next;
+    case 35:
+        return XK_End;
+    case 36:
+        return XK_Home;
+    case 37:
+        return XK_Left;
+    case 38:
+        return XK_Up;
+    case 39:
+        return XK_Right;
+    case 40:
+        return XK_Down;
+    case 41:
+        return XK_Select;
+    case 43:
+        return XK_Execute;
+    case 44:
+        return XK_Print;
+    case 45:
+        return XK_Insert;
+    case 46:
+        return XK_Delete;
+    case 47:
+        return XK_Help;
+    case 93:
+        return XK_Menu;
+    case 106:
+        return XK_KP_Multiply;
+    case 107:
+        return XK_KP_Add;
+    case 108:
+        return XK_KP_Separator;
+    case 109:
+        return XK_KP_Subtract;
+    case 110:
+        return XK_KP_Decimal;
+    case 111:
+        return XK_KP_Divide;
+    case 144:
+        return XK_Num_Lock;
+    case 145:
+        return XK_Scroll_Lock;
+    default:
+        return 0;
     }
 }
 

@@ -27,7 +27,10 @@ QByteArray HistoryRecord::bytes() const { return QByteArray(bytes_.data(), Size)
 std::uint32_t HistoryRecord::Handle() const { return readUInt32(Data(), HandleAt); }
 void HistoryRecord::setHandle(std::uint32_t handle) { writeUInt32(Data(), HandleAt, handle); }
 QString HistoryRecord::userSign() const { return readShortText(Data(), UserSignAt, ContactRecord::SignWidth); }
-void HistoryRecord::setUserSign(const QString& sign) { writeShortText(Data(), UserSignAt, ContactRecord::SignWidth, sign); }
+void HistoryRecord::setUserSign(const QString& sign)
+{
+    writeShortText(Data(), UserSignAt, ContactRecord::SignWidth, sign);
+}
 QString HistoryRecord::text() const { return readWideText(Data(), TextAt, TextUnits); }
 void HistoryRecord::setText(const QString& text) { writeWideText(Data(), TextAt, TextUnits, text); }
 bool HistoryRecord::read() const { return readByte(Data(), ReadAt) != 0; }

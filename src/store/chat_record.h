@@ -46,7 +46,7 @@ public:
     bool operator==(const HistoryRecord&) const = default;
 
 private:
-    std::array<char, Size> bytes_{};
+    std::array<char, Size> bytes_ {};
 };
 
 } // namespace telmir

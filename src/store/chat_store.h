@@ -83,8 +83,8 @@ private:
 
     std::uint32_t nextHandle_ = 1;
 
-    mutable std::mutex fileMutex_; // orders writers; taken before mutex_, never inside it
-    QString attachedFile_; // the file this history keeps current; empty before load/save
+    mutable std::mutex fileMutex_;    // orders writers; taken before mutex_, never inside it
+    QString attachedFile_;            // the file this history keeps current; empty before load/save
     bool fileMirrorsHistory_ = false; // no write has failed since the file last matched
 };
 

@@ -63,13 +63,19 @@ void ContactRecord::setPictureId(const QString& id) { writeShortText(Data(), Pic
 int ContactRecord::status() const { return readByte(Data(), StatusAt); }
 void ContactRecord::setStatus(int status) { writeByte(Data(), StatusAt, std::uint8_t(std::clamp(status, 0, 255))); }
 int ContactRecord::addFriendPolicy() const { return readByte(Data(), AddFriendPolicyAt); }
-void ContactRecord::setAddFriendPolicy(int policy) { writeByte(Data(), AddFriendPolicyAt, std::uint8_t(std::clamp(policy, 0, 255))); }
+void ContactRecord::setAddFriendPolicy(int policy)
+{
+    writeByte(Data(), AddFriendPolicyAt, std::uint8_t(std::clamp(policy, 0, 255)));
+}
 QString ContactRecord::sex() const { return readWideText(Data(), SexAt, SexUnits); }
 void ContactRecord::setSex(const QString& sex) { writeWideText(Data(), SexAt, SexUnits, sex); }
 QString ContactRecord::age() const { return readWideText(Data(), AgeAt, AgeUnits); }
 void ContactRecord::setAge(const QString& age) { writeWideText(Data(), AgeAt, AgeUnits, age); }
 QString ContactRecord::constellation() const { return readWideText(Data(), ConstellationAt, ConstellationUnits); }
-void ContactRecord::setConstellation(const QString& c) { writeWideText(Data(), ConstellationAt, ConstellationUnits, c); }
+void ContactRecord::setConstellation(const QString& c)
+{
+    writeWideText(Data(), ConstellationAt, ConstellationUnits, c);
+}
 QString ContactRecord::signing() const { return readWideText(Data(), SigningAt, SigningUnits); }
 void ContactRecord::setSigning(const QString& signing) { writeWideText(Data(), SigningAt, SigningUnits, signing); }
 QString ContactRecord::address() const { return readWideText(Data(), AddressAt, AddressUnits); }
@@ -77,7 +83,10 @@ void ContactRecord::setAddress(const QString& address) { writeWideText(Data(), A
 QString ContactRecord::phone() const { return readWideText(Data(), PhoneAt, PhoneUnits); }
 void ContactRecord::setPhone(const QString& phone) { writeWideText(Data(), PhoneAt, PhoneUnits, phone); }
 QString ContactRecord::communication() const { return readWideText(Data(), CommunicationAt, CommunicationUnits); }
-void ContactRecord::setCommunication(const QString& m) { writeWideText(Data(), CommunicationAt, CommunicationUnits, m); }
+void ContactRecord::setCommunication(const QString& m)
+{
+    writeWideText(Data(), CommunicationAt, CommunicationUnits, m);
+}
 QString ContactRecord::qqMsn() const { return readWideText(Data(), QqMsnAt, QqMsnUnits); }
 void ContactRecord::setQqMsn(const QString& account) { writeWideText(Data(), QqMsnAt, QqMsnUnits, account); }
 QString ContactRecord::email() const { return readWideText(Data(), EmailAt, EmailUnits); }
@@ -91,7 +100,10 @@ void ContactRecord::setLastDtDays(double days) { writeDouble(Data(), LastDtAt, d
 QDateTime ContactRecord::lastDt() const { return daysToDateTime(lastDtDays()); }
 void ContactRecord::setLastDt(const QDateTime& moment) { setLastDtDays(dateTimeToDays(moment)); }
 bool ContactRecord::visibleWhenInvisible() const { return readByte(Data(), VisibleWhenInvisibleAt) != 0; }
-void ContactRecord::setVisibleWhenInvisible(bool visible) { writeByte(Data(), VisibleWhenInvisibleAt, visible ? 1 : 0); }
+void ContactRecord::setVisibleWhenInvisible(bool visible)
+{
+    writeByte(Data(), VisibleWhenInvisibleAt, visible ? 1 : 0);
+}
 std::uint32_t ContactRecord::chatWindow() const { return readUInt32(Data(), ChatWindowAt); }
 void ContactRecord::setChatWindow(std::uint32_t window) { writeUInt32(Data(), ChatWindowAt, window); }
 

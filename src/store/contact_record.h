@@ -97,7 +97,7 @@ public:
     bool operator==(const ContactRecord&) const = default;
 
 private:
-    std::array<char, Size> bytes_{};
+    std::array<char, Size> bytes_ {};
 };
 
 } // namespace telmir

@@ -38,7 +38,7 @@ bool fileHoldsData(const QString& path)
 
 } // namespace
 
-ContactStore::ContactStore() : saver_([this] { writeFile(); }, SaveDelay, SaveInterval) {}
+ContactStore::ContactStore() : saver_([this] { writeFile(); }, SaveDelay, SaveInterval) { }
 
 ContactStore::~ContactStore() = default;
 
@@ -223,8 +223,7 @@ ContactStore::CreateResult ContactStore::createIfMissing(const QString& address,
     if (fileHoldsData(path))
         return CreateResult::Exists;
     const ContactRecord own = newOwnRecord(address, computerName);
-    return writeStoreFile(path, StoreKind::Contacts, own.bytes()) ? CreateResult::Created
-                                                                    : CreateResult::Failed;
+    return writeStoreFile(path, StoreKind::Contacts, own.bytes()) ? CreateResult::Created : CreateResult::Failed;
 }
 
 void ContactStore::writeFile()

@@ -66,15 +66,14 @@ public:
 
 private:
     int indexOf(const QString& sign) const; // lock held; -1 when absent
-    void scheduleSave();                         // lock held: schedule the write
-    void writeFile();       // the delayed save: takes fileMutex_
-    bool writeFileLocked(); // fileMutex_ held: snapshot and write to the attached file
-    void detach();          // fileMutex_ held: empty the store and forget its file
-
+    void scheduleSave();                    // lock held: schedule the write
+    void writeFile();                       // the delayed save: takes fileMutex_
+    bool writeFileLocked();                 // fileMutex_ held: snapshot and write to the attached file
+    void detach();                          // fileMutex_ held: empty the store and forget its file
 
     mutable std::mutex fileMutex_; // orders writers; taken before mutex_, never inside it
-    QString attachedFile_;   // the file this store keeps current; empty before load/save
-    DelayedSaver saver_;    // last member: stopped before the rest goes away
+    QString attachedFile_;         // the file this store keeps current; empty before load/save
+    DelayedSaver saver_;           // last member: stopped before the rest goes away
 };
 
 } // namespace telmir

@@ -5,10 +5,9 @@
 namespace telmir {
 
 DelayedSaver::DelayedSaver(std::function<void()> save, std::chrono::milliseconds delay,
-                             std::chrono::milliseconds minInterval)
+                           std::chrono::milliseconds minInterval)
     : save_(std::move(save)), delay_(delay), minInterval_(minInterval), thread_([this] { Run(); })
-{
-}
+{ }
 
 DelayedSaver::~DelayedSaver()
 {

@@ -13,7 +13,7 @@ namespace telmir {
 class DelayedSaver {
 public:
     DelayedSaver(std::function<void()> save, std::chrono::milliseconds delay,
-                  std::chrono::milliseconds minInterval = std::chrono::milliseconds(0));
+                 std::chrono::milliseconds minInterval = std::chrono::milliseconds(0));
     ~DelayedSaver(); // a save that is still due runs before this returns
 
     void schedule();
@@ -28,7 +28,7 @@ private:
     std::function<void()> save_;
     std::chrono::milliseconds delay_;
     std::chrono::milliseconds minInterval_;
-    std::chrono::steady_clock::time_point lastRun_{};
+    std::chrono::steady_clock::time_point lastRun_ {};
     std::mutex mutex_;
     std::condition_variable wake_;
     bool due_ = false;

@@ -15,15 +15,15 @@ namespace {
 
 bool isPictureFile(const QString& path)
 {
-    static const QStringList extensions{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
-                                        QStringLiteral("gif"), QStringLiteral("png"), QStringLiteral("ico")};
+    static const QStringList extensions {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
+                                         QStringLiteral("gif"), QStringLiteral("png"),  QStringLiteral("ico")};
     return extensions.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
 }
 
 bool sameFolder(const QString& a, const QString& b)
 {
-    return QDir::cleanPath(QDir(a).absolutePath()).compare(QDir::cleanPath(QDir(b).absolutePath()),
-                                                           Qt::CaseInsensitive) == 0;
+    return QDir::cleanPath(QDir(a).absolutePath()).compare(QDir::cleanPath(QDir(b).absolutePath()), Qt::CaseInsensitive)
+        == 0;
 }
 
 // Copies through a temporary file, so a crash never leaves a file named after a digest that
@@ -58,7 +58,10 @@ QString copyIntoImages(const QString& file, const QString& name)
 
 } // namespace
 
-QString ImageCache::defaultAvatarFile() { return QDir(programFolder).filePath(QStringLiteral("Skins/BlueSky/DefUser.jpg")); }
+QString ImageCache::defaultAvatarFile()
+{
+    return QDir(programFolder).filePath(QStringLiteral("Skins/BlueSky/DefUser.jpg"));
+}
 QString ImageCache::shippedImagesFolder() { return QDir(programFolder).filePath(QStringLiteral("Images")); }
 
 std::optional<ImageInfo> ImageCache::findPicture(const QString& name) const

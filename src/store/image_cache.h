@@ -41,7 +41,7 @@ public:
     void clearCache();
     int count() const;
 
-    static QString defaultAvatarFile(); // Skins/BlueSky/DefUser.jpg beside the executable
+    static QString defaultAvatarFile();   // Skins/BlueSky/DefUser.jpg beside the executable
     static QString shippedImagesFolder(); // images/ beside the executable
 
 private:

@@ -16,10 +16,10 @@ void loadProgramSettings(const QString& executable);
 // Writes log.txt, message.txt, quickmsg.txt and IPBound.txt, then the program settings file.
 bool saveProgramSettings();
 bool saveProgramSettingsFile();
-bool saveTextLists(); // message.txt, quickmsg.txt, IPBound.txt
-bool saveLogFile();   // log.txt, replaced by this run's log
-bool saveEmoticonList();      // basepic.txt (the emoticon manager, when it closes)
-bool saveCharPictureList();   // charpic.txt
+bool saveTextLists();       // message.txt, quickmsg.txt, IPBound.txt
+bool saveLogFile();         // log.txt, replaced by this run's log
+bool saveEmoticonList();    // basepic.txt (the emoticon manager, when it closes)
+bool saveCharPictureList(); // charpic.txt
 
 // Everything the settings dialog changes, written at once rather than at exit: the user's
 // settings, the program settings file, the text lists and the start-with-the-system entry.

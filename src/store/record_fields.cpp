@@ -34,10 +34,7 @@ void writeShortText(char* record, int offset, int width, const QString& text)
     std::memset(record + offset + 1 + length, 0, width - length);
 }
 
-QByteArray shortTextBytes(const QString& text, int width)
-{
-    return text.left(width).toLatin1();
-}
+QByteArray shortTextBytes(const QString& text, int width) { return text.left(width).toLatin1(); }
 
 bool shortTextEqualsIgnoringCase(const char* record, int offset, int width, QByteArrayView bytes)
 {
@@ -66,25 +63,13 @@ void writeWideText(char* record, int offset, int units, const QString& text)
         qToLittleEndian<quint16>(cut.at(i).unicode(), record + offset + 2 * i);
 }
 
-std::uint8_t readByte(const char* record, int offset)
-{
-    return static_cast<std::uint8_t>(record[offset]);
-}
+std::uint8_t readByte(const char* record, int offset) { return static_cast<std::uint8_t>(record[offset]); }
 
-void writeByte(char* record, int offset, std::uint8_t value)
-{
-    record[offset] = static_cast<char>(value);
-}
+void writeByte(char* record, int offset, std::uint8_t value) { record[offset] = static_cast<char>(value); }
 
-std::uint32_t readUInt32(const char* record, int offset)
-{
-    return qFromLittleEndian<quint32>(record + offset);
-}
+std::uint32_t readUInt32(const char* record, int offset) { return qFromLittleEndian<quint32>(record + offset); }
 
-void writeUInt32(char* record, int offset, std::uint32_t value)
-{
-    qToLittleEndian<quint32>(value, record + offset);
-}
+void writeUInt32(char* record, int offset, std::uint32_t value) { qToLittleEndian<quint32>(value, record + offset); }
 
 double readDouble(const char* record, int offset)
 {

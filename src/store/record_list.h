@@ -7,8 +7,7 @@ namespace telmir {
 
 // Fixed-size records in memory under one lock. Every operation holds the lock for its
 // duration and hands out copies.
-template <class Record>
-class RecordList {
+template <class Record> class RecordList {
 public:
     int count() const
     {

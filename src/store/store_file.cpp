@@ -14,7 +14,7 @@ namespace telmir {
 qint64 storeFileSize(qint64 count, int recordSize) { return StoreHeaderSize + count * recordSize; }
 
 StoreFileRead readStoreFile(const QString& path, StoreKind kind, int recordSize,
-                             const std::function<void(const char* record)>& onRecord)
+                            const std::function<void(const char* record)>& onRecord)
 {
     StoreFileRead result;
     QFile file(path);
@@ -66,8 +66,7 @@ bool writeStoreRecord(const QString& path, qint64 index, const char* record, int
     return file.seek(offset) && file.write(record, recordSize) == recordSize && file.flush();
 }
 
-bool writeStoreRecords(const QString& path, const std::vector<std::pair<qint64, const char*>>& records,
-                       int recordSize)
+bool writeStoreRecords(const QString& path, const std::vector<std::pair<qint64, const char*>>& records, int recordSize)
 {
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadWrite))
@@ -108,7 +107,7 @@ bool acceptStoreRead(const StoreFileRead& read, const QString& path, bool& keptA
 QString keepFileAside(const QString& path)
 {
     const QString stem = path + QStringLiteral(".unreadable-")
-                       + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = stem;
     for (int n = 1; QFileInfo::exists(target); ++n)
         target = stem + QLatin1Char('-') + QString::number(n);

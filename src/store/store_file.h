@@ -12,9 +12,9 @@ namespace telmir {
 // Whole-file access to a store file: a header followed by fixed-size records.
 
 enum class StoreFileState {
-    Missing,    // no file, or an empty one
-    Loaded,     // header matched; every whole record was read
-    Unreadable, // the file exists but is not a store of this kind (header mismatch, too short)
+    Missing,     // no file, or an empty one
+    Loaded,      // header matched; every whole record was read
+    Unreadable,  // the file exists but is not a store of this kind (header mismatch, too short)
     Inaccessible // the file exists but could not be opened or read
 };
 
@@ -26,7 +26,7 @@ struct StoreFileRead {
 
 // Reads the file and hands each whole record to onRecord (recordSize bytes).
 StoreFileRead readStoreFile(const QString& path, StoreKind kind, int recordSize,
-                             const std::function<void(const char* record)>& onRecord);
+                            const std::function<void(const char* record)>& onRecord);
 
 // Reads every whole record of a store file into `records`.
 template <class Record>
@@ -52,8 +52,7 @@ bool writeStoreFile(const QString& path, StoreKind kind, const QByteArray& recor
 bool writeStoreRecord(const QString& path, qint64 index, const char* record, int recordSize);
 
 // The same for several records (index, bytes) with the file opened once.
-bool writeStoreRecords(const QString& path, const std::vector<std::pair<qint64, const char*>>& records,
-                       int recordSize);
+bool writeStoreRecords(const QString& path, const std::vector<std::pair<qint64, const char*>>& records, int recordSize);
 
 // Size of a file that holds `count` records.
 qint64 storeFileSize(qint64 count, int recordSize);

@@ -52,16 +52,15 @@ std::vector<SettingKey> keysInReadingOrder(Settings& s)
 
 // The order the keys are written in (each group element appears at its first key).
 const QStringList WritingOrder = {
-    QStringLiteral("showonline"), QStringLiteral("showupdownhint"), QStringLiteral("AllowPlaywave"),
-    QStringLiteral("newmsgpopup"), QStringLiteral("pressentersend"), QStringLiteral("closetomin"),
-    QStringLiteral("filevention"), QStringLiteral("newpictext"), QStringLiteral("allow_auto_status"),
-    QStringLiteral("auto_status"), QStringLiteral("status_outtime"),
-    QStringLiteral("systemkey"), QStringLiteral("bosskey"),
-    QStringLiteral("video_index"), QStringLiteral("audio_index"), QStringLiteral("mic_index"),
-    QStringLiteral("ClientMsgWave"), QStringLiteral("SystemMsgWave"), QStringLiteral("NewFirendWave"),
-    QStringLiteral("GroupMsgWave"), QStringLiteral("revertmsg"), QStringLiteral("DefaultOpenDir"),
-    QStringLiteral("DefaultSaveDir"),
-    QStringLiteral("fontname"), QStringLiteral("fontsize"), QStringLiteral("fontcolor"), QStringLiteral("fontstyle"),
+    QStringLiteral("showonline"),     QStringLiteral("showupdownhint"), QStringLiteral("AllowPlaywave"),
+    QStringLiteral("newmsgpopup"),    QStringLiteral("pressentersend"), QStringLiteral("closetomin"),
+    QStringLiteral("filevention"),    QStringLiteral("newpictext"),     QStringLiteral("allow_auto_status"),
+    QStringLiteral("auto_status"),    QStringLiteral("status_outtime"), QStringLiteral("systemkey"),
+    QStringLiteral("bosskey"),        QStringLiteral("video_index"),    QStringLiteral("audio_index"),
+    QStringLiteral("mic_index"),      QStringLiteral("ClientMsgWave"),  QStringLiteral("SystemMsgWave"),
+    QStringLiteral("NewFirendWave"),  QStringLiteral("GroupMsgWave"),   QStringLiteral("revertmsg"),
+    QStringLiteral("DefaultOpenDir"), QStringLiteral("DefaultSaveDir"), QStringLiteral("fontname"),
+    QStringLiteral("fontsize"),       QStringLiteral("fontcolor"),      QStringLiteral("fontstyle"),
 };
 
 constexpr int FontStyleLength = 4;

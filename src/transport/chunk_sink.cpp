@@ -37,8 +37,7 @@ bool ChunkSink::writeAt(std::uint64_t offset, const char* data, std::size_t leng
 {
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t count = ::pwrite(file_->handle(), data + done, length - done,
-                                       static_cast<off_t>(offset + done));
+        const ssize_t count = ::pwrite(file_->handle(), data + done, length - done, static_cast<off_t>(offset + done));
         if (count <= 0)
             return false;
         done += static_cast<std::size_t>(count);

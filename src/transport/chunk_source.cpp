@@ -48,8 +48,7 @@ bool ChunkSource::ReadAt(std::uint64_t offset, char* into, std::size_t length) c
 {
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t count = ::pread(file_->handle(), into + done, length - done,
-                                      static_cast<off_t>(offset + done));
+        const ssize_t count = ::pread(file_->handle(), into + done, length - done, static_cast<off_t>(offset + done));
         if (count <= 0)
             return false; // the file shrank or cannot be read
         done += static_cast<std::size_t>(count);

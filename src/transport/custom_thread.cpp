@@ -10,15 +10,11 @@ namespace telmir {
 namespace {
 
 // Workers run just below normal priority so the user interface stays responsive.
-void lowerThreadPriority()
-{
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 2);
-}
+void lowerThreadPriority() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 2); }
 
 } // namespace
 
-WorkerThread::WorkerThread(Step onExecute, Readiness ready)
-    : onExecute_(std::move(onExecute)), ready_(std::move(ready))
+WorkerThread::WorkerThread(Step onExecute, Readiness ready) : onExecute_(std::move(onExecute)), ready_(std::move(ready))
 {
     thread_ = std::thread([this] { Run(); });
 }

@@ -53,8 +53,8 @@ private:
     std::condition_variable wake_;
     Step onExecute_;
     Readiness ready_;
-    std::atomic<bool> stop_{false};
-    std::atomic<std::uint64_t> wakeGeneration_{0};
+    std::atomic<bool> stop_ {false};
+    std::atomic<std::uint64_t> wakeGeneration_ {0};
     std::thread thread_;
 };
 

@@ -20,10 +20,8 @@ constexpr std::size_t ControlBytes = CMSG_SPACE(sizeof(int));
 
 DatagramInbox::DatagramInbox(unsigned slotCount)
     : slotCount_(slotCount), slots_(new char[slotCount * SlotBytes]), messages_(new mmsghdr[slotCount]),
-      vectors_(new iovec[slotCount]), addresses_(slotCount * sizeof(sockaddr_in)),
-      controls_(slotCount * ControlBytes)
-{
-}
+      vectors_(new iovec[slotCount]), addresses_(slotCount * sizeof(sockaddr_in)), controls_(slotCount * ControlBytes)
+{ }
 
 DatagramInbox::~DatagramInbox() = default;
 
@@ -63,10 +61,7 @@ const PeerAddress& DatagramInbox::peerOf(unsigned message)
     return lastPeer_;
 }
 
-unsigned DatagramInbox::messageLength(unsigned message) const
-{
-    return messages_[message].msg_len;
-}
+unsigned DatagramInbox::messageLength(unsigned message) const { return messages_[message].msg_len; }
 
 unsigned DatagramInbox::segmentSize(unsigned message) const
 {

@@ -10,7 +10,6 @@ struct iovec;
 
 namespace telmir {
 
-
 // Receives every datagram that is ready with one system call, and accepts coalesced runs of
 // datagrams (UDP GRO), which it splits again; each datagram is handed over with its sender.
 class DatagramInbox {

@@ -23,16 +23,14 @@ constexpr std::size_t ControlBytes = CMSG_SPACE(sizeof(std::uint16_t));
 } // namespace
 
 DatagramOutbox::DatagramOutbox(unsigned capacity)
-    : capacity_(capacity), entries_(capacity), messages_(new mmsghdr[capacity]),
-      vectors_(new iovec[2 * capacity]), firstEntry_(capacity),
-      addresses_(capacity * sizeof(sockaddr_in)), controls_(capacity * ControlBytes)
-{
-}
+    : capacity_(capacity), entries_(capacity), messages_(new mmsghdr[capacity]), vectors_(new iovec[2 * capacity]),
+      firstEntry_(capacity), addresses_(capacity * sizeof(sockaddr_in)), controls_(capacity * ControlBytes)
+{ }
 
 DatagramOutbox::~DatagramOutbox() = default;
 
-void DatagramOutbox::add(std::uint32_t address, std::uint16_t port, const void* head,
-                          unsigned headLength, const void* data, unsigned dataLength)
+void DatagramOutbox::add(std::uint32_t address, std::uint16_t port, const void* head, unsigned headLength,
+                         const void* data, unsigned dataLength)
 {
     if (full() || headLength > HeadBytes)
         return;
@@ -55,8 +53,8 @@ unsigned DatagramOutbox::groupLength(unsigned first) const
     unsigned length = 1;
     while (first + length < count_ && length < MaxSegments) {
         const Entry& next = entries_[first + length];
-        if (next.address != lead.address || next.port != lead.port || next.Size() > size ||
-            total + next.Size() > packet::MaxDatagramBytes)
+        if (next.address != lead.address || next.port != lead.port || next.Size() > size
+            || total + next.Size() > packet::MaxDatagramBytes)
             break;
         total += next.Size();
         ++length;

@@ -9,7 +9,6 @@ struct iovec;
 
 namespace telmir {
 
-
 // Datagrams queued on one thread and sent together: one system call for the whole queue, and
 // runs of equal-sized datagrams to one address leave as one segmented send (UDP GSO), which
 // the system cuts into the same datagrams on the wire. Where segmentation is refused the
@@ -60,7 +59,7 @@ private:
     std::vector<Entry> entries_;
     std::unique_ptr<mmsghdr[]> messages_;
     std::unique_ptr<iovec[]> vectors_;
-    std::vector<unsigned> firstEntry_; // entry index of each built message
+    std::vector<unsigned> firstEntry_;     // entry index of each built message
     std::vector<unsigned char> addresses_; // one sockaddr_in per message
     std::vector<unsigned char> controls_;  // one segmentation control block per message
 };

@@ -16,10 +16,10 @@ namespace telmir {
 struct TimerItem {
     using Callback = std::function<void(TimerItem& item)>;
 
-    std::atomic<bool> enabled{false};
-    std::uint16_t interval = 0;         // milliseconds
-    std::atomic<std::uint16_t> count{0}; // free for the owner
-    std::atomic<std::uint32_t> lastTick{0};
+    std::atomic<bool> enabled {false};
+    std::uint16_t interval = 0;           // milliseconds
+    std::atomic<std::uint16_t> count {0}; // free for the owner
+    std::atomic<std::uint32_t> lastTick {0};
     Callback onTimer;
 };
 
@@ -63,12 +63,12 @@ private:
     TimerClock& clock_;
     std::mutex mutex_; // the timer lock, held for a whole pass
     std::deque<std::unique_ptr<TimerItem>> items_;
-    std::atomic<std::uint32_t> plannedWake_{Awake}; // tick the sleeping worker wakes at
+    std::atomic<std::uint32_t> plannedWake_ {Awake}; // tick the sleeping worker wakes at
     std::mutex servedMutex_;
     std::condition_variable served_;
     std::uint32_t servedTick_ = 0;
     bool servedOnce_ = false;
-    std::atomic<bool> stopped_{false};
+    std::atomic<bool> stopped_ {false};
     std::unique_ptr<WorkerThread> worker_;
     WorkerThread* thread_ = nullptr; // the worker, read by the worker itself while stop runs
 };

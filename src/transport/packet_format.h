@@ -14,11 +14,11 @@ enum PacketType : std::uint8_t {
     ConnectConfirm = 3,
     Ping = 4,
     Pong = 5,
-    ObjectHeader = 6,   // Size u64, chunkSize u16, name
-    ChunkRequest = 7,   // window u16, start u32
-    Chunk = 8,          // index u32, Data
-    ChunkAck = 9,       // index u32
-    CompletionAck = 10, // sender: the receiver's completion was seen
+    ObjectHeader = 6,    // Size u64, chunkSize u16, name
+    ChunkRequest = 7,    // window u16, start u32
+    Chunk = 8,           // index u32, Data
+    ChunkAck = 9,        // index u32
+    CompletionAck = 10,  // sender: the receiver's completion was seen
     ObjectComplete = 11, // receiver: every chunk has arrived
     Data = 12,
 };
@@ -45,8 +45,7 @@ inline std::uint16_t readU16(const char* at)
 inline std::uint32_t readU32(const char* at)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(at);
-    return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
-           (std::uint32_t(b[3]) << 24);
+    return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
 }
 
 inline std::uint64_t readU64(const char* at)

@@ -14,8 +14,7 @@ public:
 
     class Lease {
     public:
-        Lease(PacketPool& pool, std::unique_ptr<char[]> buffer)
-            : pool_(&pool), buffer_(std::move(buffer)) {}
+        Lease(PacketPool& pool, std::unique_ptr<char[]> buffer) : pool_(&pool), buffer_(std::move(buffer)) { }
         Lease(Lease&& other) noexcept = default;
         Lease& operator=(Lease&&) = delete;
         ~Lease()

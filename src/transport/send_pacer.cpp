@@ -2,7 +2,7 @@
 
 namespace telmir {
 
-SendPacer::SendPacer() : ring_(4 * MaxLimit), mask_(4 * MaxLimit - 1) {}
+SendPacer::SendPacer() : ring_(4 * MaxLimit), mask_(4 * MaxLimit - 1) { }
 
 void SendPacer::setLimit(std::uint32_t limit)
 {

@@ -19,8 +19,8 @@ public:
     // A real clock lets a timer list sleep until its next due time; a driven clock makes it
     // wait until the clock is moved.
     virtual bool real() const { return true; }
-    virtual void attach(TimerList*) {}
-    virtual void detach(TimerList*) {}
+    virtual void attach(TimerList*) { }
+    virtual void detach(TimerList*) { }
 
     static TimerClock& system();
 };
@@ -28,7 +28,7 @@ public:
 // time that moves only when advance is called.
 class ManualClock final : public TimerClock {
 public:
-    explicit ManualClock(std::uint32_t start = 1000) : now_(start) {}
+    explicit ManualClock(std::uint32_t start = 1000) : now_(start) { }
     std::uint32_t now() const override { return now_; }
     bool real() const override { return false; }
     void attach(TimerList* list) override;

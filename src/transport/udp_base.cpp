@@ -11,7 +11,7 @@ namespace telmir {
 
 void formatIPv4(std::uint32_t address, char text[16])
 {
-    in_addr value{};
+    in_addr value {};
     value.s_addr = address;
     if (!::inet_ntop(AF_INET, &value, text, 16))
         text[0] = 0;
@@ -22,7 +22,7 @@ bool parseIPv4(const QString& text, std::uint32_t& address)
     if (text.size() > 15)
         return false;
     const QByteArray latin = text.toLatin1();
-    in_addr value{};
+    in_addr value {};
     if (::inet_pton(AF_INET, latin.constData(), &value) != 1)
         return false;
     address = value.s_addr;
@@ -31,8 +31,7 @@ bool parseIPv4(const QString& text, std::uint32_t& address)
 
 UdpEndpoint::UdpEndpoint()
 {
-    worker_ = std::make_unique<WorkerThread>([this] { receiveStep(); },
-                                              [this] { return active_.load(); });
+    worker_ = std::make_unique<WorkerThread>([this] { receiveStep(); }, [this] { return active_.load(); });
 }
 
 UdpEndpoint::~UdpEndpoint()
@@ -58,20 +57,19 @@ bool UdpEndpoint::Open(const QString& address, std::uint16_t port)
     if (active_)
         return false;
     std::uint32_t bindAddress = htonl(INADDR_ANY);
-    if (address.compare(QLatin1String("0.0.0.0"), Qt::CaseInsensitive) != 0 &&
-        !parseIPv4(address, bindAddress))
+    if (address.compare(QLatin1String("0.0.0.0"), Qt::CaseInsensitive) != 0 && !parseIPv4(address, bindAddress))
         return false;
 
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    sockaddr_in local{};
+    sockaddr_in local {};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
     local.sin_addr.s_addr = bindAddress;
     socklen_t length = sizeof local;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         ::close(fd);
         return false;
     }
@@ -154,7 +152,7 @@ void UdpEndpoint::sendBuf(std::uint32_t address, std::uint16_t port, const void*
     std::lock_guard lock(sendLock_);
     if (!active_ || length == 0 || socket_ < 0)
         return;
-    sockaddr_in destination{};
+    sockaddr_in destination {};
     destination.sin_family = AF_INET;
     destination.sin_port = htons(port);
     destination.sin_addr.s_addr = address;
@@ -189,10 +187,10 @@ void UdpEndpoint::receiveFrom(int socket)
 {
     if (!buffer_)
         buffer_.reset(new char[ReceiveBufferBytes]);
-    sockaddr_in from{};
+    sockaddr_in from {};
     socklen_t fromLength = sizeof from;
-    const ssize_t count = ::recvfrom(socket, buffer_.get(), ReceiveBufferBytes, 0,
-                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const ssize_t count = ::recvfrom(socket, buffer_.get(), ReceiveBufferBytes, 0, reinterpret_cast<sockaddr*>(&from),
+                                     &fromLength);
     if (count <= 0 || !active_)
         return;
     PeerAddress peer;

@@ -12,12 +12,11 @@ struct mmsghdr;
 
 namespace telmir {
 
-
 // The address of the other side of one datagram. The text is kept in a fixed array so that
 // receiving allocates nothing per datagram.
 struct PeerAddress {
-    char IP[16] = {};         // dotted IPv4, at most 15 characters
-    std::uint16_t port = 0;   // host order
+    char IP[16] = {};          // dotted IPv4, at most 15 characters
+    std::uint16_t port = 0;    // host order
     std::uint32_t address = 0; // IPv4 address in network order, for fast comparison
 
     QString ipText() const { return QString::fromLatin1(IP); }
@@ -30,8 +29,7 @@ public:
     // error kinds: 0 the socket library cannot start (never on this platform), 1 while
     // sending, 2 while receiving or handing a datagram up.
     using ErrorCallback = std::function<void(int kind, const QString& message)>;
-    using ReceiveCallback =
-        std::function<void(const char* buffer, std::uint16_t length, const PeerAddress& peer)>;
+    using ReceiveCallback = std::function<void(const char* buffer, std::uint16_t length, const PeerAddress& peer)>;
 
     static constexpr int ReceiveBufferBytes = 65535;
 
@@ -60,7 +58,7 @@ protected:
     // Called on the receive thread for every datagram of at least one byte.
     virtual void doReceive(const char* buffer, std::uint16_t length, const PeerAddress& peer);
     // Called by Open with the bound socket, before the endpoint becomes active.
-    virtual void opened(int socket) {}
+    virtual void opened(int socket) { }
     // Waits for datagrams on `socket` and hands each to handOver. The default takes one
     // datagram per call; a subclass may take many (recvmmsg). Runs under the receive lock.
     virtual void receiveFrom(int socket);
@@ -79,8 +77,8 @@ protected:
 private:
     void receiveStep();
 
-    std::atomic<bool> active_{false};
-    std::atomic<int> socket_{-1};
+    std::atomic<bool> active_ {false};
+    std::atomic<int> socket_ {-1};
     int pendingClose_ = -1; // a socket closed from inside a receive step, released after it
     std::mutex receiveLock_;
     std::mutex sendLock_;

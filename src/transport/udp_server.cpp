@@ -12,10 +12,7 @@ namespace {
 constexpr std::uint64_t ExpectAddress = 1ull << 49;
 constexpr std::uint64_t ExpectPort = 1ull << 48;
 
-std::uint64_t packAddress(std::uint32_t address, std::uint16_t port)
-{
-    return (std::uint64_t(address) << 16) | port;
-}
+std::uint64_t packAddress(std::uint32_t address, std::uint16_t port) { return (std::uint64_t(address) << 16) | port; }
 
 std::uint32_t addressOf(std::uint64_t packed) { return static_cast<std::uint32_t>(packed >> 16); }
 std::uint16_t portOf(std::uint64_t packed) { return static_cast<std::uint16_t>(packed & 0xFFFF); }
@@ -60,10 +57,7 @@ std::uint16_t DatagramChannel::peerPort() const { return portOf(peer_); }
 
 void DatagramChannel::setPeer(std::uint32_t address, std::uint16_t port) { peer_ = packAddress(address, port); }
 
-bool DatagramChannel::isPeer(const PeerAddress& from) const
-{
-    return peer_ == packAddress(from.address, from.port);
-}
+bool DatagramChannel::isPeer(const PeerAddress& from) const { return peer_ == packAddress(from.address, from.port); }
 
 bool DatagramChannel::acceptsSender(const PeerAddress& from) const
 {
@@ -149,7 +143,7 @@ void DatagramChannel::sendTypeTo(std::uint8_t type, std::uint32_t address, std::
 }
 
 void DatagramChannel::queuePacket(ChannelLock&, const char* head, unsigned headLength, const void* data,
-                             unsigned dataLength)
+                                  unsigned dataLength)
 {
     if (!connected_)
         return;
@@ -211,8 +205,7 @@ void DatagramChannel::receiveFrom(int socket)
     });
 }
 
-void DatagramChannel::handleDatagram(const char* data, std::uint16_t size, const PeerAddress& from,
-                                ChannelLock& lock)
+void DatagramChannel::handleDatagram(const char* data, std::uint16_t size, const PeerAddress& from, ChannelLock& lock)
 {
     Packet packet;
     if (!parsePacket(data, size, packet) || !acceptsSender(from)) {

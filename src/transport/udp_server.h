@@ -31,8 +31,7 @@ namespace telmir {
 class DatagramChannel : public UdpEndpoint {
 public:
     using DisconnectedCallback = std::function<void(DatagramChannel& sender)>;
-    using DataCallback =
-        std::function<void(const char* payload, std::uint16_t length, const PeerAddress& peer)>;
+    using DataCallback = std::function<void(const char* payload, std::uint16_t length, const PeerAddress& peer)>;
 
     static constexpr std::uint16_t KeepAliveInterval = 5000; // ms of silence before a ping
     static constexpr std::uint16_t ReplyInterval = 1500;     // ms to wait for each pong
@@ -76,7 +75,7 @@ protected:
     // the sending operations. Packets queued while holding it leave when it is released.
     class ChannelLock {
     public:
-        explicit ChannelLock(DatagramChannel& channel) : channel_(channel), lock_(channel.channelMutex_) {}
+        explicit ChannelLock(DatagramChannel& channel) : channel_(channel), lock_(channel.channelMutex_) { }
         ~ChannelLock() { channel_.flushOutbox(); }
         ChannelLock(const ChannelLock&) = delete;
         ChannelLock& operator=(const ChannelLock&) = delete;
@@ -93,7 +92,7 @@ protected:
             struct Relock {
                 std::unique_lock<std::mutex>& lock;
                 ~Relock() { lock.lock(); }
-            } relock{lock_};
+            } relock {lock_};
             call();
         }
 
@@ -103,12 +102,12 @@ protected:
     };
 
     // Stream packets (types 6 to 11) and unknown types, under the channel lock.
-    virtual void handleStreamPacket(const packet::Packet& packet, ChannelLock& lock) {}
+    virtual void handleStreamPacket(const packet::Packet& packet, ChannelLock& lock) { }
 
     // Queues a packet to the peer while the channel is connected: the head (at most
     // DatagramOutbox::HeadBytes) is copied, `data` must stay valid while the lock is held.
-    void queuePacket(ChannelLock& lock, const char* head, unsigned headLength,
-                     const void* data = nullptr, unsigned dataLength = 0);
+    void queuePacket(ChannelLock& lock, const char* head, unsigned headLength, const void* data = nullptr,
+                     unsigned dataLength = 0);
     void queueType(ChannelLock& lock, std::uint8_t type);
     // Queues an empty packet to an explicit address, connected or not.
     void queueTypeTo(ChannelLock& lock, std::uint8_t type, std::uint32_t address, std::uint16_t port);
@@ -143,12 +142,12 @@ private:
     void replyFired(TimerItem& item);
 
     QString identifier_;
-    std::atomic<std::uint64_t> peer_{0};     // address << 16 | port
-    std::atomic<std::uint64_t> expected_{0}; // flags, address and port of the only sender accepted
-    std::atomic<bool> connected_{false};
-    std::atomic<bool> silent_{false};        // destroying: no more callbacks
-    std::atomic<std::uint64_t> dropped_{0};
-    std::atomic<int> grantedReceiveBuffer_{0};
+    std::atomic<std::uint64_t> peer_ {0};     // address << 16 | port
+    std::atomic<std::uint64_t> expected_ {0}; // flags, address and port of the only sender accepted
+    std::atomic<bool> connected_ {false};
+    std::atomic<bool> silent_ {false}; // destroying: no more callbacks
+    std::atomic<std::uint64_t> dropped_ {0};
+    std::atomic<int> grantedReceiveBuffer_ {0};
     std::mutex channelMutex_;
     DatagramOutbox outbox_;
     DatagramInbox inbox_;

@@ -141,8 +141,7 @@ struct Progress {
 };
 
 // Scales so that position and count fit a progress bar of at most 65535 steps.
-Progress scaleProgress(std::uint32_t chunks, std::uint32_t done, std::uint32_t sinceReport,
-                        std::uint16_t chunkSize)
+Progress scaleProgress(std::uint32_t chunks, std::uint32_t done, std::uint32_t sinceReport, std::uint16_t chunkSize)
 {
     Progress progress;
     progress.speed = std::uint64_t(chunkSize) * sinceReport * 2;
@@ -160,8 +159,8 @@ void StreamChannel::progressFired()
 {
     ChannelLock lock(*this);
     const Progress sent = scaleProgress(sendLayout_.count, acknowledged_, ackedSinceReport_, sendLayout_.chunkSize);
-    const Progress received =
-        scaleProgress(receiveLayout_.count, received_, receivedSinceReport_, receiveLayout_.chunkSize);
+    const Progress received = scaleProgress(receiveLayout_.count, received_, receivedSinceReport_,
+                                            receiveLayout_.chunkSize);
     ackedSinceReport_ = 0;
     receivedSinceReport_ = 0;
     lock.callOut([&] {

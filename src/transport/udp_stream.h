@@ -49,7 +49,7 @@ public:
     using ProgressCallback = std::function<void(std::uint32_t position, std::uint32_t count, std::uint64_t speed)>;
 
     static constexpr std::uint16_t DefaultChunkSize = 984;
-    static constexpr std::uint16_t RequestInterval = 300;  // ms without a request
+    static constexpr std::uint16_t RequestInterval = 300; // ms without a request
     static constexpr std::uint16_t ProgressInterval = 500;
     // An object header is sent this many times, HeaderInterval ms apart, before a send that
     // no request answers fails.
@@ -122,10 +122,7 @@ private:
     void endSend();
     void resendFired();
     void headerFired();
-    bool chunkAcked(std::uint32_t index) const
-    {
-        return index >= sendStates_.size() || sendStates_[index] == 3;
-    }
+    bool chunkAcked(std::uint32_t index) const { return index >= sendStates_.size() || sendStates_[index] == 3; }
 
     // receiving side (udp_stream_receive.cpp)
     void handleHeader(const packet::Packet& packet, ChannelLock& lock);
@@ -144,7 +141,7 @@ private:
     void progressFired();
     void updateProgressTimer();
 
-    std::atomic<std::uint16_t> chunkSize_{DefaultChunkSize};
+    std::atomic<std::uint16_t> chunkSize_ {DefaultChunkSize};
 
     TimerItem* requestTimer_;
     TimerItem* progressTimer_;
@@ -162,9 +159,9 @@ private:
     std::uint32_t acknowledged_ = 0;
     std::uint32_t ackedSinceReport_ = 0;
     bool requestSeen_ = false;
-    int headerTries_ = 0;          // headers sent for the object so far
+    int headerTries_ = 0; // headers sent for the object so far
     std::uint32_t serveNext_ = 0;
-    std::uint32_t serveLeft_ = 0;  // chunks the last request still asks for
+    std::uint32_t serveLeft_ = 0; // chunks the last request still asks for
     SendPacer pacer_;
     std::uint32_t lastProgressTick_ = 0;
     std::uint32_t resendAfterMs_ = 0;

@@ -28,12 +28,11 @@ void StreamChannel::handleHeader(const Packet& packet, ChannelLock& lock)
     const char* name = packet.Payload + ObjectHeaderFixedBytes;
     const auto nameLength = static_cast<std::uint16_t>(packet.length - ObjectHeaderFixedBytes);
     ChunkLayout layout;
-    if (chunkSize == 0 || chunkSize > MaxChunkSize || size > ObjectLimit - chunkSize ||
-        !ChunkLayout::make(size, chunkSize, layout) || layout.count > MaxReceiveChunks) {
+    if (chunkSize == 0 || chunkSize > MaxChunkSize || size > ObjectLimit - chunkSize
+        || !ChunkLayout::make(size, chunkSize, layout) || layout.count > MaxReceiveChunks) {
         countDropped();
-        reportErrorUnlocked(lock, 2, QStringLiteral("object header refused: size %1, chunk size %2")
-                                         .arg(size)
-                                         .arg(chunkSize));
+        reportErrorUnlocked(lock, 2,
+                            QStringLiteral("object header refused: size %1, chunk size %2").arg(size).arg(chunkSize));
         return;
     }
     if (isRepeatedHeader(layout, name, nameLength)) {
@@ -82,9 +81,9 @@ void StreamChannel::handleHeader(const Packet& packet, ChannelLock& lock)
 // The same header again before any chunk arrived: a repeat, not a new object.
 bool StreamChannel::isRepeatedHeader(const ChunkLayout& layout, const char* name, std::uint16_t nameLength) const
 {
-    return receiveState_ == ReceiveState::Receiving && received_ == 0 && layout.count > 0 &&
-           layout.Size == receiveLayout_.Size && layout.chunkSize == receiveLayout_.chunkSize &&
-           name_ == QByteArrayView(name, nameLength);
+    return receiveState_ == ReceiveState::Receiving && received_ == 0 && layout.count > 0
+        && layout.Size == receiveLayout_.Size && layout.chunkSize == receiveLayout_.chunkSize
+        && name_ == QByteArrayView(name, nameLength);
 }
 
 void StreamChannel::requestChunks(ChannelLock& lock, std::uint32_t start)
@@ -121,8 +120,8 @@ void StreamChannel::handleChunk(const Packet& packet, ChannelLock& lock)
     }
     const std::uint32_t index = readU32(packet.Payload);
     const std::uint32_t length = packet.length - ChunkPrefixBytes;
-    if (receiveState_ == ReceiveState::Idle || index >= receiveLayout_.count ||
-        length != receiveLayout_.lengthOf(index)) {
+    if (receiveState_ == ReceiveState::Idle || index >= receiveLayout_.count
+        || length != receiveLayout_.lengthOf(index)) {
         countDropped(); // beyond the object, of the wrong size, or for no object
         return;
     }

@@ -213,7 +213,8 @@ void StreamChannel::handleAck(const Packet& packet, ChannelLock& lock)
     resendAfterMs_ = FirstResendMs;
     stalls_ = 0;
     std::uint32_t lost = 0;
-    if (pacer_.acknowledged(index, [this](std::uint32_t i) { return chunkAcked(i); }, lost)) {
+    if (pacer_.acknowledged(
+            index, [this](std::uint32_t i) { return chunkAcked(i); }, lost)) {
         ++statistics_.overtakenResends;
         if (queueChunk(lock, lost))
             pacer_.resent(lost);

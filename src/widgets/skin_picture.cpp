@@ -34,7 +34,7 @@ bool setLabelSkin(QLabel* label, const QString& name)
     return true;
 }
 
-SkinImage::SkinImage(QWidget* parent, Fill fill) : QWidget(parent), fill_(fill) {}
+SkinImage::SkinImage(QWidget* parent, Fill fill) : QWidget(parent), fill_(fill) { }
 
 bool SkinImage::loadSkin(const QString& name)
 {

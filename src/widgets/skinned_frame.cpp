@@ -38,8 +38,10 @@ void SkinnedFrame::buildFrame()
     Lab_Max->setToolTip(QStringLiteral("最大化"));
     Lab_Close = new ClickLabel(Panel_Title);
     Lab_Close->setToolTip(QStringLiteral("关闭"));
-    connect(Lab_Min, &ClickLabel::entered, this, [this] { setTitleButtonsPicture(QStringLiteral("SysCtlMinHot.bmp")); });
-    connect(Lab_Max, &ClickLabel::entered, this, [this] { setTitleButtonsPicture(QStringLiteral("SysCtlMaxHot.bmp")); });
+    connect(Lab_Min, &ClickLabel::entered, this,
+            [this] { setTitleButtonsPicture(QStringLiteral("SysCtlMinHot.bmp")); });
+    connect(Lab_Max, &ClickLabel::entered, this,
+            [this] { setTitleButtonsPicture(QStringLiteral("SysCtlMaxHot.bmp")); });
     connect(Lab_Close, &ClickLabel::entered, this,
             [this] { setTitleButtonsPicture(QStringLiteral("SysCtlCloseHot.bmp")); });
     for (ClickLabel* button : {Lab_Min, Lab_Max, Lab_Close})

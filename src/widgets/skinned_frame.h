@@ -32,8 +32,8 @@ public:
     static constexpr int TitleHeight = 27;
     static constexpr int SideWidth = 5;
     static constexpr int BottomHeight = 14;
-    static constexpr QSize SmallestSize{265, 200};
-    static constexpr QSize LargestSize{1280, 1024};
+    static constexpr QSize SmallestSize {265, 200};
+    static constexpr QSize LargestSize {1280, 1024};
 
     explicit SkinnedFrame(const FrameStyle& style = {}, QWidget* parent = nullptr);
 

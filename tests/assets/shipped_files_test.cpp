@@ -53,7 +53,8 @@ double largestBlockDifference(const QImage& a, const QImage& b)
             for (int row = top; row < top + 8; ++row)
                 for (int column = left; column < left + 8; ++column) {
                     const QRgb p = x.pixel(column, row), q = y.pixel(column, row);
-                    sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+                    sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                        + std::abs(qBlue(p) - qBlue(q));
                 }
             largest = std::max(largest, sum / 192.0);
         }
@@ -74,26 +75,75 @@ QByteArray readFile(const QString& path)
 TEST(SkinPictures, EveryNameTheWindowsLoadIsShippedInItsFormatAndSize)
 {
     const ShippedPicture pictures[] = {
-        {"Dis000.jpg", 0, 27}, {"Dis001.jpg", 0, 27}, {"Dis002.jpg", 0, 27}, {"Dis003.jpg", 0, 14},
-        {"Dis004.jpg", 5, 0}, {"Dis005.jpg", 5, 0}, {"Dis006.jpg", 0, 14}, {"Dis007.jpg", 0, 14},
-        {"SysCtlDef.bmp", 0, 27}, {"SysCtlMinHot.bmp", 0, 27}, {"SysCtlMaxHot.bmp", 0, 27},
-        {"SysCtlCloseHot.bmp", 0, 27}, {"Indent.bmp"}, {"Expand.bmp"},
-        {"Dis012.jpg", 0, 61}, {"Dis013.jpg"}, {"Dis015.jpg", 0, 30}, {"Dis016.jpg", 0, 30},
-        {"Search.BMP", 0, 30}, {"SearchHot.BMP", 0, 30}, {"Dis017.jpg", 0, 49}, {"MenuMain.bmp"},
-        {"MenuMainHot.bmp"}, {"Dis033.jpg"}, {"Page0.bmp", 0, 33}, {"Page1.bmp", 0, 33}, {"Page2.bmp", 0, 33},
-        {"Page01Hot.bmp", 0, 33}, {"Page02Hot.bmp", 0, 33}, {"Page10Hot.bmp", 0, 33}, {"Page12Hot.bmp", 0, 33},
-        {"Dis029.jpg", 0, 27}, {"Dis031.jpg"}, {"But_Yes.jpg"}, {"But_Close.jpg"}, {"Dis038.jpg"},
-        {"Dis039.jpg"}, {"BaseInfoTitle.bmp"}, {"MoreInfoTitle.bmp"},
-        {"Dis041.jpg"}, {"Dis042.jpg"}, {"Dis043.jpg"}, {"Dis044.jpg"}, {"TabSheet.bmp", 0, 21},
-        {"TabSheetNA.bmp", 0, 21}, {"DefUser.jpg"},
-        {"RmtCtlSysCtl.bmp", 0, 27}, {"RmtCtlSysCtlColorDef.bmp", 0, 27}, {"Dis030.jpg"},
-        {"RmtCtlSysCtlCloseHot.bmp", 0, 27}, {"RmtCtlSysCtlMaxHot.bmp", 0, 27}, {"RmtCtlSysCtlMinHot.bmp", 0, 27},
-        {"RmtCtlSysCtlFSHot.bmp", 0, 27}, {"FSRCtlBarExit.bmp", 0, 25}, {"FSRCtlBarExitHot.bmp", 0, 25},
-        {"RmtCtlSysCtlColor16C.bmp", 0, 27}, {"RmtCtlSysCtlColor8.bmp", 0, 27}, {"RmtCtlSysCtlColor16.bmp", 0, 27},
-        {"RmtCtlSysCtlColor32.bmp", 0, 27}, {"FSCtlBarColor16C.bmp", 0, 25}, {"FSCtlBarColor8.bmp", 0, 25},
-        {"FSCtlBarColor16.bmp", 0, 25}, {"FSCtlBarColor32.bmp", 0, 25},
-        {"Dis040.jpg", 320, 240}, {"Dis045.jpg", 82, 62}, {"VideoBar01.jpg", 320, 18}, {"VideoBar02.jpg", 320, 18},
-        {"VideoBar03.jpg", 320, 18}, {"VideoBar04.jpg", 320, 18},
+        {"Dis000.jpg", 0, 27},
+        {"Dis001.jpg", 0, 27},
+        {"Dis002.jpg", 0, 27},
+        {"Dis003.jpg", 0, 14},
+        {"Dis004.jpg", 5, 0},
+        {"Dis005.jpg", 5, 0},
+        {"Dis006.jpg", 0, 14},
+        {"Dis007.jpg", 0, 14},
+        {"SysCtlDef.bmp", 0, 27},
+        {"SysCtlMinHot.bmp", 0, 27},
+        {"SysCtlMaxHot.bmp", 0, 27},
+        {"SysCtlCloseHot.bmp", 0, 27},
+        {"Indent.bmp"},
+        {"Expand.bmp"},
+        {"Dis012.jpg", 0, 61},
+        {"Dis013.jpg"},
+        {"Dis015.jpg", 0, 30},
+        {"Dis016.jpg", 0, 30},
+        {"Search.BMP", 0, 30},
+        {"SearchHot.BMP", 0, 30},
+        {"Dis017.jpg", 0, 49},
+        {"MenuMain.bmp"},
+        {"MenuMainHot.bmp"},
+        {"Dis033.jpg"},
+        {"Page0.bmp", 0, 33},
+        {"Page1.bmp", 0, 33},
+        {"Page2.bmp", 0, 33},
+        {"Page01Hot.bmp", 0, 33},
+        {"Page02Hot.bmp", 0, 33},
+        {"Page10Hot.bmp", 0, 33},
+        {"Page12Hot.bmp", 0, 33},
+        {"Dis029.jpg", 0, 27},
+        {"Dis031.jpg"},
+        {"But_Yes.jpg"},
+        {"But_Close.jpg"},
+        {"Dis038.jpg"},
+        {"Dis039.jpg"},
+        {"BaseInfoTitle.bmp"},
+        {"MoreInfoTitle.bmp"},
+        {"Dis041.jpg"},
+        {"Dis042.jpg"},
+        {"Dis043.jpg"},
+        {"Dis044.jpg"},
+        {"TabSheet.bmp", 0, 21},
+        {"TabSheetNA.bmp", 0, 21},
+        {"DefUser.jpg"},
+        {"RmtCtlSysCtl.bmp", 0, 27},
+        {"RmtCtlSysCtlColorDef.bmp", 0, 27},
+        {"Dis030.jpg"},
+        {"RmtCtlSysCtlCloseHot.bmp", 0, 27},
+        {"RmtCtlSysCtlMaxHot.bmp", 0, 27},
+        {"RmtCtlSysCtlMinHot.bmp", 0, 27},
+        {"RmtCtlSysCtlFSHot.bmp", 0, 27},
+        {"FSRCtlBarExit.bmp", 0, 25},
+        {"FSRCtlBarExitHot.bmp", 0, 25},
+        {"RmtCtlSysCtlColor16C.bmp", 0, 27},
+        {"RmtCtlSysCtlColor8.bmp", 0, 27},
+        {"RmtCtlSysCtlColor16.bmp", 0, 27},
+        {"RmtCtlSysCtlColor32.bmp", 0, 27},
+        {"FSCtlBarColor16C.bmp", 0, 25},
+        {"FSCtlBarColor8.bmp", 0, 25},
+        {"FSCtlBarColor16.bmp", 0, 25},
+        {"FSCtlBarColor32.bmp", 0, 25},
+        {"Dis040.jpg", 320, 240},
+        {"Dis045.jpg", 82, 62},
+        {"VideoBar01.jpg", 320, 18},
+        {"VideoBar02.jpg", 320, 18},
+        {"VideoBar03.jpg", 320, 18},
+        {"VideoBar04.jpg", 320, 18},
     };
     for (const ShippedPicture& picture : pictures) {
         SCOPED_TRACE(picture.name);
@@ -161,8 +211,8 @@ TEST(SkinPictures, StatePicturesMatchTheirDefault)
 // controls (4); all 16 x 16 with transparency.
 TEST(SkinPictures, IconListsAreSixteenPixelIcons)
 {
-    const std::pair<const char*, int> lists[] = {{"Status%1.png", 4}, {"Tree%1.png", 8}, {"Info%1.png", 5},
-                                                 {"Media%1.png", 4}};
+    const std::pair<const char*, int> lists[] = {
+        {"Status%1.png", 4}, {"Tree%1.png", 8}, {"Info%1.png", 5}, {"Media%1.png", 4}};
     QStringList names = {QStringLiteral("TrayFlash1.png"), QStringLiteral("TrayFlash2.png")};
     for (const auto& [pattern, count] : lists)
         for (int index = 0; index < count; ++index)
@@ -183,7 +233,7 @@ TEST(ShippedImages, SpecialPicturesAreNamedAfterTheirPictureName)
                              "{D2795E8AAFCE7669FAE6A3292B740FA7}"}) {
         QStringList found;
         QDir images(BinFolder + "/Images");
-        for (const QString& folder : images.entryList(QDir::Dirs | QDir::NoDotAndDotDot) + QStringList{"."})
+        for (const QString& folder : images.entryList(QDir::Dirs | QDir::NoDotAndDotDot) + QStringList {"."})
             for (const QFileInfo& file : QDir(images.filePath(folder)).entryInfoList(QDir::Files))
                 if (file.completeBaseName() == QLatin1String(name))
                     found << file.filePath();

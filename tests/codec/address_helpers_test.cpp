@@ -10,8 +10,8 @@ TEST(AddressHelpers, isIPv4)
 {
     for (const char* text : {"192.168.1.20", "0.0.0.0", "127.0.0.1", "255.255.255.254", "10.0.0.255"})
         EXPECT_TRUE(isIPv4(QString::fromLatin1(text))) << text;
-    for (const char* text : {"255.255.255.255", "", "10.0", "1.2.3", "1.2.3.4.5", "256.1.1.1", "a.b.c.d",
-                             " 1.2.3.4", "1.2.3.4 ", "1..2.3", "-1.2.3.4", "1.2.3.4/24", "0x7f.0.0.1"})
+    for (const char* text : {"255.255.255.255", "", "10.0", "1.2.3", "1.2.3.4.5", "256.1.1.1", "a.b.c.d", " 1.2.3.4",
+                             "1.2.3.4 ", "1..2.3", "-1.2.3.4", "1.2.3.4/24", "0x7f.0.0.1"})
         EXPECT_FALSE(isIPv4(QString::fromLatin1(text))) << text;
     EXPECT_FALSE(isIPv4(QStringLiteral("１.2.3.4")));
 }
@@ -41,7 +41,7 @@ TEST_F(SubnetListTest, AddOwnSubnetOnce)
     addOwnSubnet(QStringLiteral("10.0.0.1"));
     addOwnSubnet(QStringLiteral("10.0"));
     addOwnSubnet(QStringLiteral("255.255.255.255"));
-    EXPECT_EQ(subnetList, (QStringList{QStringLiteral("192.168.1"), QStringLiteral("10.0.0")}));
+    EXPECT_EQ(subnetList, (QStringList {QStringLiteral("192.168.1"), QStringLiteral("10.0.0")}));
 }
 
 } // namespace

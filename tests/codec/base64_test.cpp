@@ -19,8 +19,14 @@ QByteArray sequence(int count)
 TEST(Base64, KnownValues)
 {
     const std::pair<QByteArray, const char*> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {QByteArray("\xff\xfe\x00", 3), "//4A"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {QByteArray("\xff\xfe\x00", 3), "//4A"},
     };
     for (const auto& [bytes, encoded] : cases) {
         EXPECT_EQ(encodeBase64(bytes), QString::fromLatin1(encoded)) << encoded;

@@ -36,10 +36,10 @@ TEST(dateTimeText, ParsesLenientForms)
     for (const auto& [text, moment] : accepted)
         EXPECT_EQ(parseDateTimeText(QString::fromLatin1(text)), moment) << text;
 
-    for (const char* text : {"", "junk", "2024-13-01", "2023-02-29", "2024-03-05 24:00:00", "2024-03-05 07:60",
-                             "2024-03-05 07:08:60", "05-03-2024", "2024-03-05T07:08:09", "2024-03-05 07",
-                             "24-03-05", "2024-03-05 07:08:09 extra", "２０２４-03-05", "12024-03-05",
-                             "2024-003-05", "2024-03-05 123:08", "2024-03-05 07:08:", "2024-03-0507:08"})
+    for (const char* text :
+         {"", "junk", "2024-13-01", "2023-02-29", "2024-03-05 24:00:00", "2024-03-05 07:60", "2024-03-05 07:08:60",
+          "05-03-2024", "2024-03-05T07:08:09", "2024-03-05 07", "24-03-05", "2024-03-05 07:08:09 extra",
+          "２０２４-03-05", "12024-03-05", "2024-003-05", "2024-03-05 123:08", "2024-03-05 07:08:", "2024-03-0507:08"})
         EXPECT_FALSE(parseDateTimeText(QString::fromUtf8(text)).isValid()) << text;
 }
 
@@ -52,9 +52,8 @@ TEST(dateTimeText, WrittenTextReadsBack)
 TEST(DayCount, KnownValues)
 {
     const std::pair<QDateTime, double> cases[] = {
-        {momentAt(1899, 12, 30), 0.0},        {momentAt(1900, 1, 1), 2.0},
-        {momentAt(2024, 1, 1, 12), 45292.5},  {momentAt(1899, 12, 29, 6), -1.25},
-        {momentAt(2000, 1, 1, 18), 36526.75}, {momentAt(1899, 12, 30, 6), 0.25},
+        {momentAt(1899, 12, 30), 0.0},      {momentAt(1900, 1, 1), 2.0},          {momentAt(2024, 1, 1, 12), 45292.5},
+        {momentAt(1899, 12, 29, 6), -1.25}, {momentAt(2000, 1, 1, 18), 36526.75}, {momentAt(1899, 12, 30, 6), 0.25},
     };
     for (const auto& [moment, days] : cases) {
         EXPECT_DOUBLE_EQ(dateTimeToDays(moment), days) << dateTimeText(moment).toStdString();

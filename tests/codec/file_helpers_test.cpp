@@ -41,19 +41,21 @@ protected:
 
 TEST_F(FindFilesTest, FilesOfTheFolderPart)
 {
-    QStringList list{QStringLiteral("kept")};
+    QStringList list {QStringLiteral("kept")};
     findFiles(root_ + QStringLiteral("*.*"), list, false);
-    EXPECT_EQ(list, (QStringList{QStringLiteral("kept"), root_ + QStringLiteral(".hidden"),
-                                 root_ + QStringLiteral("1.gif"), root_ + QStringLiteral("2.png")}));
+    EXPECT_EQ(list,
+              (QStringList {QStringLiteral("kept"), root_ + QStringLiteral(".hidden"), root_ + QStringLiteral("1.gif"),
+                            root_ + QStringLiteral("2.png")}));
 }
 
 TEST_F(FindFilesTest, RecursiveIsDepthFirstAfterTheFolderFiles)
 {
     QStringList list;
     findFiles(root_, list, true);
-    EXPECT_EQ(list, (QStringList{root_ + QStringLiteral(".hidden"), root_ + QStringLiteral("1.gif"),
-                                 root_ + QStringLiteral("2.png"), root_ + QStringLiteral("a/a1.jpg"),
-                                 root_ + QStringLiteral("b/b1.jpg"), root_ + QStringLiteral("b/inner/deep.jpg")}));
+    EXPECT_EQ(list,
+              (QStringList {root_ + QStringLiteral(".hidden"), root_ + QStringLiteral("1.gif"),
+                            root_ + QStringLiteral("2.png"), root_ + QStringLiteral("a/a1.jpg"),
+                            root_ + QStringLiteral("b/b1.jpg"), root_ + QStringLiteral("b/inner/deep.jpg")}));
 }
 
 TEST_F(FindFilesTest, MissingFolderAddsNothing)

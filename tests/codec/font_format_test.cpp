@@ -38,10 +38,10 @@ TEST(FontFormat, StyleTexts)
 TEST(FontFormat, ColorTexts)
 {
     const std::pair<std::uint32_t, const char*> cases[] = {
-        {0x000000, "clBlack"}, {0x0000FF, "clRed"}, {0xFF0000, "clBlue"}, {0xFFFFFF, "clWhite"},
-        {0xC0DCC0, "clMoneyGreen"}, {0xF0CAA6, "clSkyBlue"}, {0xF0FBFF, "clCream"}, {0xA4A0A0, "clMedGray"},
-        {0x00FF8000, "$00FF8000"}, {0x000001, "$00000001"}, {0xFF000008, "clWindowText"},
-        {0xFF000000, "clScrollBar"}, {0x1FFFFFFF, "clNone"},
+        {0x000000, "clBlack"},      {0x0000FF, "clRed"},     {0xFF0000, "clBlue"},         {0xFFFFFF, "clWhite"},
+        {0xC0DCC0, "clMoneyGreen"}, {0xF0CAA6, "clSkyBlue"}, {0xF0FBFF, "clCream"},        {0xA4A0A0, "clMedGray"},
+        {0x00FF8000, "$00FF8000"},  {0x000001, "$00000001"}, {0xFF000008, "clWindowText"}, {0xFF000000, "clScrollBar"},
+        {0x1FFFFFFF, "clNone"},
     };
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(colorText(value), QString::fromLatin1(text)) << text;
@@ -54,8 +54,8 @@ TEST(FontFormat, ColorTexts)
 TEST(FontFormat, ColorReading)
 {
     const std::pair<const char*, std::uint32_t> accepted[] = {
-        {"CLRED", 0x0000FF}, {"clred", 0x0000FF}, {"$ff8000", 0xFF8000}, {"255", 255},
-        {"-16777208", 0xFF000008}, {"4294967295", 0xFFFFFFFF},
+        {"CLRED", 0x0000FF}, {"clred", 0x0000FF},       {"$ff8000", 0xFF8000},
+        {"255", 255},        {"-16777208", 0xFF000008}, {"4294967295", 0xFFFFFFFF},
     };
     for (const auto& [text, value] : accepted) {
         std::uint32_t read = 0;

@@ -64,20 +64,26 @@ TEST(Identity, MacOfOwnAdapterMatchesTheSystem)
 
 TEST(Identity, ArpTableGivesCompleteEntriesOnly)
 {
-    const QByteArray table =
-        "IP address       HW type     Flags       HW address            Mask     Device\n"
-        "192.168.1.1      0x1         0x2         00:1a:2b:3c:4d:5e     *        eth0\n"
-        "192.168.1.2      0x1         0x0         00:00:00:00:00:00     *        eth0\n"
-        "192.168.1.3      0x1         0x2         00:00:00:00:00:00     *        eth0\n"
-        "192.168.1.4      0x1         0x6         aa:bb:cc:dd:ee:ff     *        eth0\n"
-        "192.168.1.5      0x1         0x2         aa:bb:cc              *        eth0\n"
-        "192.168.1.6      0x1         junk        aa:bb:cc:dd:ee:ff     *        eth0\n"
-        "192.168.1.7      0x1         0x2         aa:bb:cc:dd:ee:fff    *        eth0\n"
-        "192.168.1.8\n";
+    const QByteArray table = "IP address       HW type     Flags       HW address            Mask     Device\n"
+                             "192.168.1.1      0x1         0x2         00:1a:2b:3c:4d:5e     *        eth0\n"
+                             "192.168.1.2      0x1         0x0         00:00:00:00:00:00     *        eth0\n"
+                             "192.168.1.3      0x1         0x2         00:00:00:00:00:00     *        eth0\n"
+                             "192.168.1.4      0x1         0x6         aa:bb:cc:dd:ee:ff     *        eth0\n"
+                             "192.168.1.5      0x1         0x2         aa:bb:cc              *        eth0\n"
+                             "192.168.1.6      0x1         junk        aa:bb:cc:dd:ee:ff     *        eth0\n"
+                             "192.168.1.7      0x1         0x2         aa:bb:cc:dd:ee:fff    *        eth0\n"
+                             "192.168.1.8\n";
     const std::pair<const char*, const char*> cases[] = {
-        {"192.168.1.1", "00-1A-2B-3C-4D-5E"}, {"192.168.1.2", ""}, {"192.168.1.3", ""},
-        {"192.168.1.4", "AA-BB-CC-DD-EE-FF"}, {"192.168.1.5", ""}, {"192.168.1.6", ""},
-        {"192.168.1.7", ""}, {"192.168.1.8", ""}, {"192.168.1.9", ""}, {"192.168.1", ""},
+        {"192.168.1.1", "00-1A-2B-3C-4D-5E"},
+        {"192.168.1.2", ""},
+        {"192.168.1.3", ""},
+        {"192.168.1.4", "AA-BB-CC-DD-EE-FF"},
+        {"192.168.1.5", ""},
+        {"192.168.1.6", ""},
+        {"192.168.1.7", ""},
+        {"192.168.1.8", ""},
+        {"192.168.1.9", ""},
+        {"192.168.1", ""},
     };
     for (const auto& [address, mac] : cases)
         EXPECT_EQ(macFromArpTable(table, QString::fromLatin1(address)), QString::fromLatin1(mac)) << address;
@@ -117,7 +123,22 @@ private:
 TEST_F(UserSignTest, DigestsTheFirstBytesOfAddressAtMac)
 {
     // 29 characters: the first 29 bytes of the UTF-16LE text, ending with the low byte of "-".
-    const QByteArray digested("1\0" "9\0" "2\0" ".\0" "1\0" "6\0" "8\0" ".\0" "1\0" ".\0" "5\0" "@\0" "0\0" "0\0" "-", 29);
+    const QByteArray digested("1\0"
+                              "9\0"
+                              "2\0"
+                              ".\0"
+                              "1\0"
+                              "6\0"
+                              "8\0"
+                              ".\0"
+                              "1\0"
+                              ".\0"
+                              "5\0"
+                              "@\0"
+                              "0\0"
+                              "0\0"
+                              "-",
+                              29);
     const QString expected = QString::fromLatin1(QCryptographicHash::hash(digested, QCryptographicHash::Md5).toHex());
     const QString sign = signOf("192.168.1.5", "00-1A-2B-3C-4D-5E");
     EXPECT_EQ(sign, expected);

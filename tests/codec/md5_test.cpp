@@ -13,10 +13,7 @@ namespace {
 
 constexpr const char* EmptyDigest = "d41d8cd98f00b204e9800998ecf8427e";
 
-QString hex(const QByteArray& bytes)
-{
-    return digestHex(md5Of(bytes.constData(), std::size_t(bytes.size())));
-}
+QString hex(const QByteArray& bytes) { return digestHex(md5Of(bytes.constData(), std::size_t(bytes.size()))); }
 
 QString referenceHex(const QByteArray& bytes)
 {

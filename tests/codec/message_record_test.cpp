@@ -47,14 +47,14 @@ TEST(MessageRecord, ReadsTypedFieldsOfOneParse)
         {u"MsgText", true, false, "a<b>&c\r\n", -1},
         {u"msgTEXT", true, false, "a<b>&c\r\n", -1},
         {u"fontsize", true, false, "big", -1},
-        {u"FontColor", true, false, "", -1},       // an empty-element tag
-        {u"font", true, true, "", -1},             // holds elements: reported, never thrown
+        {u"FontColor", true, false, "", -1}, // an empty-element tag
+        {u"font", true, true, "", -1},       // holds elements: reported, never thrown
         {u"cdata", true, false, "x<y", -1},
         {u"Operation", true, false, " 20021 ", 20021},
         {u"missing", false, false, "", -1},
-        {u"b", false, false, "", -1},              // deeper elements are no fields
+        {u"b", false, false, "", -1}, // deeper elements are no fields
         {u"Capital", false, false, "", -1},
-        {u"a b", false, false, "", -1},            // no element name
+        {u"a b", false, false, "", -1}, // no element name
         {u"", false, false, "", -1},
     };
     for (const Case& c : cases) {
@@ -94,13 +94,15 @@ TEST(MessageRecord, LanipIsReplacedInPlaceOrAddedAtTheEnd)
     ASSERT_TRUE(spoofed.setText(u"Lanip", QStringLiteral("127.0.0.7")));
     EXPECT_EQ(spoofed.text(u"LANIP"), "127.0.0.7");
     // The first element of the name keeps its place; the root keeps its name.
-    EXPECT_EQ(spoofed.toText(), QStringLiteral("<?xml version=\"1.0\"?><Other><lanip>127.0.0.7</lanip>"
-                                               "<function>1002</function><lanip>2</lanip></Other>"));
+    EXPECT_EQ(spoofed.toText(),
+              QStringLiteral("<?xml version=\"1.0\"?><Other><lanip>127.0.0.7</lanip>"
+                             "<function>1002</function><lanip>2</lanip></Other>"));
 
     MessageRecord plain = MessageRecord::fromWire(QByteArray("<Request><function>1002</function></Request>"));
     ASSERT_TRUE(plain.setText(u"Lanip", QStringLiteral("127.0.0.9")));
-    EXPECT_EQ(plain.toText(), QStringLiteral("<?xml version=\"1.0\"?><Request><function>1002</function>"
-                                             "<lanip>127.0.0.9</lanip></Request>"));
+    EXPECT_EQ(plain.toText(),
+              QStringLiteral("<?xml version=\"1.0\"?><Request><function>1002</function>"
+                             "<lanip>127.0.0.9</lanip></Request>"));
 
     MessageRecord nested = MessageRecord::fromText(QStringLiteral("<r><lanip><x/></lanip></r>"));
     EXPECT_FALSE(nested.setText(u"Lanip", QStringLiteral("127.0.0.9")));
@@ -134,9 +136,14 @@ TEST(MessageBuilder, WritesTheSameBytesAsTheRecordFunctions)
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char(255 - i);
     const QString awkward[] = {
-        QStringLiteral("a<b>&c\"d'e]]>"), QStringLiteral("line\r\nnext\n"), QStringLiteral(" "),
-        QStringLiteral("\t\x01\x1f control"), QString(), QStringLiteral("你好 \U0001F600 ü"),
-        QString(QChar(0xFFFF)) + QChar(0xD800) + QStringLiteral("lone"), QString::fromUtf16(u"cut\0off", 7),
+        QStringLiteral("a<b>&c\"d'e]]>"),
+        QStringLiteral("line\r\nnext\n"),
+        QStringLiteral(" "),
+        QStringLiteral("\t\x01\x1f control"),
+        QString(),
+        QStringLiteral("你好 \U0001F600 ü"),
+        QString(QChar(0xFFFF)) + QChar(0xD800) + QStringLiteral("lone"),
+        QString::fromUtf16(u"cut\0off", 7),
     };
     using Step = std::function<void(QString&, MessageBuilder&)>;
     struct Case {
@@ -145,14 +152,12 @@ TEST(MessageBuilder, WritesTheSameBytesAsTheRecordFunctions)
     };
     std::vector<Case> cases = {
         {"empty", {}},
-        {"search probe",
-         {[](QString& t, MessageBuilder& b) {
+        {"search probe", {[](QString& t, MessageBuilder& b) {
              setXmlValue(t, u"function", 1002);
              setXmlValue(t, u"operation", 20032);
              b = MessageBuilder(Function::FriendInfo, Operation::Probe);
          }}},
-        {"typed values",
-         {[&](QString& t, MessageBuilder& b) {
+        {"typed values", {[&](QString& t, MessageBuilder& b) {
              setXmlValue(t, u"Int", -5);
              b.set(u"Int", -5);
              setXmlValue(t, u"t", true);
@@ -172,8 +177,7 @@ TEST(MessageBuilder, WritesTheSameBytesAsTheRecordFunctions)
              setXmlStream(t, u"FirendInfor", bytes);
              b.setStream(u"FirendInfor", bytes);
          }}},
-        {"set again keeps the place",
-         {[](QString& t, MessageBuilder& b) {
+        {"set again keeps the place", {[](QString& t, MessageBuilder& b) {
              for (const char16_t* key : {u"a", u"B", u" A ", u"c", u"b"}) {
                  setXmlValue(t, key, QString::fromUtf16(key));
                  b.set(key, QString::fromUtf16(key));
@@ -182,7 +186,7 @@ TEST(MessageBuilder, WritesTheSameBytesAsTheRecordFunctions)
              b.set(u"a b", QStringLiteral("no name"));
          }}},
     };
-    Case values{"awkward values", {}};
+    Case values {"awkward values", {}};
     for (int i = 0; i < int(std::size(awkward)); ++i)
         values.steps.push_back([&awkward, i](QString& t, MessageBuilder& b) {
             const QString key = QStringLiteral("v%1").arg(i);
@@ -232,7 +236,7 @@ TEST(MessageRecord, WireBytesReadAsTheirDecodedText)
         "<r><m>\xED\xA0\xBD\xED\xB8\x80</m></r>", // a surrogate pair, one 3-byte sequence each
         "<r><m>\xC0\x80\xC1\xBF</m></r>",         // overlong forms the wire decoding accepts
         "<r><m>\xE0\x80\xAF</m></r>",
-        "<r><m>\xF0\x9F\x98\x80</m></r>",         // a 4-byte sequence fails the wire decoding
+        "<r><m>\xF0\x9F\x98\x80</m></r>", // a 4-byte sequence fails the wire decoding
         "<r><m>\xC3</m></r>",
         QByteArray("<r><m>nul\0inside</m></r>", 23),
     };

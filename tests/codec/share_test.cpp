@@ -32,9 +32,9 @@ TEST_F(ShareTest, InitShareSetsDefaultsAndEmptiesLists)
     settings.core_port = 1;
     settings.revertmsg.clear();
     settings.font.Size = 30;
-    autoReplyList = QStringList{QStringLiteral("x")};
-    subnetList = QStringList{QStringLiteral("1.2.3")};
-    EmoticonList = QStringList{QStringLiteral("x")};
+    autoReplyList = QStringList {QStringLiteral("x")};
+    subnetList = QStringList {QStringLiteral("1.2.3")};
+    EmoticonList = QStringList {QStringLiteral("x")};
     writeLog(QStringLiteral("old"));
     ownSign = QStringLiteral("stale");
 
@@ -78,7 +78,8 @@ TEST(ProgramLog, LinesCarryTheTime)
     writeLog(QStringLiteral("something failed"));
     const QStringList lines = logSnapshot();
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d something failed$")).match(lines[0]).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d something failed$")).match(lines[0]).hasMatch())
         << lines[0].toStdString();
 }
 

@@ -19,10 +19,19 @@ TEST(TextHelpers, sizeText)
 {
     constexpr qint64 Giga = qint64(1) << 30;
     const std::tuple<qint64, bool, const char*> cases[] = {
-        {0, false, "0Byte"}, {1023, false, "1023Byte"}, {1024, false, "1KB"}, {1536, false, "1KB"},
-        {1048575, false, "1023KB"}, {1048576, false, "1.0MB"}, {1572864, false, "1.5MB"},
-        {Giga - 1, false, "1024.0MB"}, {Giga, false, "1.00GB"}, {Giga + Giga / 2, false, "1.50GB"},
-        {5000 * Giga, false, "5000.00GB"}, {1024, true, "(1KB)"}, {10, true, "(10Byte)"},
+        {0, false, "0Byte"},
+        {1023, false, "1023Byte"},
+        {1024, false, "1KB"},
+        {1536, false, "1KB"},
+        {1048575, false, "1023KB"},
+        {1048576, false, "1.0MB"},
+        {1572864, false, "1.5MB"},
+        {Giga - 1, false, "1024.0MB"},
+        {Giga, false, "1.00GB"},
+        {Giga + Giga / 2, false, "1.50GB"},
+        {5000 * Giga, false, "5000.00GB"},
+        {1024, true, "(1KB)"},
+        {10, true, "(10Byte)"},
     };
     for (const auto& [bytes, parenthesised, text] : cases)
         EXPECT_EQ(sizeText(bytes, parenthesised), QString::fromLatin1(text)) << bytes;

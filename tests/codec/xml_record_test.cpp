@@ -18,7 +18,8 @@ TEST(XmlRecord, SearchProbeHasExactTextForm)
     QString text;
     setXmlValue(text, u"Function", 1002);
     setXmlValue(text, u"Operation", 20032);
-    EXPECT_EQ(text, Declaration + QStringLiteral("<Request><function>1002</function><operation>20032</operation></Request>"));
+    EXPECT_EQ(text,
+              Declaration + QStringLiteral("<Request><function>1002</function><operation>20032</operation></Request>"));
     EXPECT_EQ(newXmlRecord(), Declaration + QStringLiteral("<Request/>"));
 }
 
@@ -64,9 +65,17 @@ TEST(XmlRecord, TypedValuesAsText)
     setXmlValue(text, u"when", QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
     setXmlValue(text, u"literal", "中文");
     const std::pair<const char16_t*, const char*> expected[] = {
-        {u"i", "1002"}, {u"n", "-5"}, {u"t", "True"}, {u"f", "False"}, {u"byte", "-128"},
-        {u"word", "65535"}, {u"big", "-9223372036854775808"}, {u"huge", "18446744073709551615"},
-        {u"huge2", "9223372036854775808"}, {u"when", "2024-03-05 07:08:09"}, {u"literal", "中文"},
+        {u"i", "1002"},
+        {u"n", "-5"},
+        {u"t", "True"},
+        {u"f", "False"},
+        {u"byte", "-128"},
+        {u"word", "65535"},
+        {u"big", "-9223372036854775808"},
+        {u"huge", "18446744073709551615"},
+        {u"huge2", "9223372036854775808"},
+        {u"when", "2024-03-05 07:08:09"},
+        {u"literal", "中文"},
     };
     for (const auto& [key, value] : expected)
         EXPECT_EQ(getXmlValue(text, key), QString::fromUtf8(value)) << value;
@@ -137,8 +146,9 @@ TEST(XmlRecord, ElementWithChildElementsRaises)
 TEST(XmlRecord, TextThatIsNotXmlReadsEmptyAndIsNotChanged)
 {
     const QString broken[] = {
-        QStringLiteral("hello"), QStringLiteral("<Request><a>1</a>"), QStringLiteral("<a></b>"),
-        QStringLiteral("<Request><a>1</a></Request"), QStringLiteral("<>"),
+        QStringLiteral("hello"),   QStringLiteral("<Request><a>1</a>"),
+        QStringLiteral("<a></b>"), QStringLiteral("<Request><a>1</a></Request"),
+        QStringLiteral("<>"),
     };
     for (const QString& original : broken) {
         QString text = original;
@@ -273,10 +283,18 @@ TEST(XmlRecord, DamagedRecordsStayConsistent)
         for (int change = 1 + int(random.bounded(4)); change > 0; --change) {
             const qsizetype at = random.bounded(int(damaged.size()));
             switch (random.bounded(4)) {
-            case 0: damaged[at] = static_cast<char>(random.bounded(256)); break;
-            case 1: damaged.insert(at, inserts[random.bounded(int(sizeof inserts - 1))]); break;
-            case 2: damaged.remove(at, random.bounded(8)); break;
-            default: damaged.insert(at, damaged.mid(random.bounded(int(damaged.size())), 12)); break;
+            case 0:
+                damaged[at] = static_cast<char>(random.bounded(256));
+                break;
+            case 1:
+                damaged.insert(at, inserts[random.bounded(int(sizeof inserts - 1))]);
+                break;
+            case 2:
+                damaged.remove(at, random.bounded(8));
+                break;
+            default:
+                damaged.insert(at, damaged.mid(random.bounded(int(damaged.size())), 12));
+                break;
             }
         }
         const QString text = decodeWireText(damaged);
@@ -353,7 +371,8 @@ TEST(XmlFile, LoadReadsOtherEncodings)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("utf16.xml"));
-    const QString document = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<Config>\r\n <name>宋体</name>\r\n</Config>");
+    const QString document = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<Config>\r\n <name>宋体</name>\r\n</Config>");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("\xFF\xFE");

@@ -104,7 +104,8 @@ TEST_F(AnalyzerFixture, ErrorTextsGoToTheLogSink)
         {"<Request><function>1002</function></Request>", {}},
         {"<Request><function>1002</function><operation>20099</operation></Request>", {"未知的操作动词"}},
         {"<Request><function>1002</function><operation>x</operation></Request>", {"未知的操作动词"}},
-        {"<Request><function>1002</function><operation>666</operation></Request>", {"operation 666 from 127.0.0.9: broken handler"}},
+        {"<Request><function>1002</function><operation>666</operation></Request>",
+         {"operation 666 from 127.0.0.9: broken handler"}},
         // Fields that hold elements are reported, never thrown through the handlers.
         {"<Request><function><x/></function><operation>1</operation></Request>",
          {"the element <function> holds elements, not text"}},

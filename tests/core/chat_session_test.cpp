@@ -42,7 +42,7 @@ protected:
         return record;
     }
 
-    ChatSessions sessions{context};
+    ChatSessions sessions {context};
 };
 
 TEST_F(ChatSessionTest, EachOpenChatMarksItsContactWithAMarkOfItsOwn)
@@ -125,8 +125,11 @@ TEST_F(ChatSessionTest, TheContactTypesUntilItSaysOtherwiseSendsAMessageOrGoesQu
     EXPECT_FALSE(chat->peerTyping());
 
     events.postToChat(evTyping, peerSign, typingRecord(true));
-    events.postToChat(evChatMessage, peerSign, Message(telmir::Function::Message, telmir::Operation::InstantMessage, peerSign));
-    events.postToChat(evChatMessage, SecondSign, Message(telmir::Function::Message, telmir::Operation::InstantMessage, SecondSign)); // another chat's
+    events.postToChat(evChatMessage, peerSign,
+                      Message(telmir::Function::Message, telmir::Operation::InstantMessage, peerSign));
+    events.postToChat(
+        evChatMessage, SecondSign,
+        Message(telmir::Function::Message, telmir::Operation::InstantMessage, SecondSign)); // another chat's
     events.deliverAll();
     EXPECT_FALSE(chat->peerTyping()) << "a message ends the typing";
     EXPECT_EQ(codes, QList<int>({evTyping, evTyping, evTyping, evChatMessage}));
@@ -168,8 +171,8 @@ TEST_F(ChatSessionTest, WaitingContactsQueueOnceAndLeaveWhenTheirChatOpensOrThey
 TEST_F(ChatSessionTest, OpeningTakesTheUnreadMessagesOnce)
 {
     auto store = [this](const QString& sign) {
-        ASSERT_TRUE(chats.addMessage(telmir::HistoryMessage{sign, QStringLiteral("hi"),
-                                                            QDateTime(QDate(2024, 3, 5), QTime(9, 0, 1)), false, false}));
+        ASSERT_TRUE(chats.addMessage(telmir::HistoryMessage {
+            sign, QStringLiteral("hi"), QDateTime(QDate(2024, 3, 5), QTime(9, 0, 1)), false, false}));
     };
     store(peerSign);
     store(SecondSign);

@@ -82,7 +82,7 @@ TEST(EventBus, UnsubscribeStopsEventsAlreadyPending)
     bus.unsubscribe(newer);
     bus.setStatus(true);
     drain(bus);
-    EXPECT_EQ(log.receivers(), std::vector<QString>{"older"}) << "the class falls back to the older window";
+    EXPECT_EQ(log.receivers(), std::vector<QString> {"older"}) << "the class falls back to the older window";
 }
 
 TEST(EventBus, DataEventsAreNeverDroppedAndRefreshesCoalesce)
@@ -93,7 +93,7 @@ TEST(EventBus, DataEventsAreNeverDroppedAndRefreshesCoalesce)
     bus.subscribe(tcAll, {}, log.handler("all"));
     const QString sign = "0123456789abcdef0123456789abcdef";
     for (int i = 0; i < 3000; ++i) {
-        bus.post(tcMain, evMessageWaiting, sign, QString::number(i)); // carries data
+        bus.post(tcMain, evMessageWaiting, sign, QString::number(i));     // carries data
         bus.post(tcAll, evContactChanged, i % 2 ? sign : sign.toUpper()); // one refresh, any case
     }
     bus.post(tcAll, evContactChanged, "ffffffffffffffffffffffffffffffff"); // another contact
@@ -114,7 +114,7 @@ TEST(EventBus, DataEventsAreNeverDroppedAndRefreshesCoalesce)
 TEST(EventBus, PosterOnAnotherThreadWaitsForRoomUntilClosed)
 {
     EventBus bus;
-    std::atomic<int> posted{0};
+    std::atomic<int> posted {0};
     std::thread poster([&] {
         for (std::size_t i = 0; i < EventBus::DataEventLimit + 10; ++i) {
             bus.post(tcCore, evChatMessage, {}, {});
@@ -139,7 +139,7 @@ TEST(EventBus, HandlerErrorsAreLoggedAndDeliveryGoesOn)
     bus.setStatus(true);
     bus.post(tcAll, 7);
     drain(bus);
-    EXPECT_EQ(log.receivers(), std::vector<QString>{"second"});
+    EXPECT_EQ(log.receivers(), std::vector<QString> {"second"});
     const QStringList lines = logSnapshot();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines.front().contains("broken handler")) << lines.front().toStdString();
@@ -154,7 +154,7 @@ TEST(EventBus, LongKeysAreCutTheSameWayOnBothSides)
     bus.setStatus(true);
     bus.post(tcRemote, 10082, key40.left(32) + "bbbbbbbb", {});
     drain(bus);
-    EXPECT_EQ(log.receivers(), std::vector<QString>{"pane"});
+    EXPECT_EQ(log.receivers(), std::vector<QString> {"pane"});
 }
 
 TEST(EventBus, HandlerMaySubscribeAndUnsubscribeDuringDelivery)
@@ -171,7 +171,7 @@ TEST(EventBus, HandlerMaySubscribeAndUnsubscribeDuringDelivery)
     bus.post(tcAll, 1, {}, {});
     bus.post(tcMain, 2, {}, {});
     drain(bus);
-    EXPECT_EQ(log.calls, (std::vector<std::pair<QString, int>>{{"self", 1}, {"late", 2}}));
+    EXPECT_EQ(log.calls, (std::vector<std::pair<QString, int>> {{"self", 1}, {"late", 2}}));
 }
 
 TEST(EventBus, PostsFromAnyThreadAreDeliveredOnTheUserInterfaceThreadOnlyWhileOn)
@@ -191,7 +191,7 @@ TEST(EventBus, PostsFromAnyThreadAreDeliveredOnTheUserInterfaceThreadOnlyWhileOn
     EXPECT_TRUE(codes.empty()) << "nothing is delivered while switched off";
     bus->setStatus(true);
     ASSERT_TRUE(waitFor([&] { return codes.size() == 2; }));
-    EXPECT_EQ(codes, (std::vector<int>{1, 2}));
+    EXPECT_EQ(codes, (std::vector<int> {1, 2}));
     EXPECT_TRUE(onUiThread);
 
     for (int code = 3; code < 50; ++code)

@@ -24,7 +24,7 @@ ContactRecord peerOwnRecord(const QString& sign, const QString& address)
 
 class FriendTest : public ProtocolFixture {
 protected:
-    FriendInfoHandler model{context};
+    FriendInfoHandler model {context};
     std::vector<QString> errors;
 
     FriendTest()
@@ -32,7 +32,8 @@ protected:
         model.onError = [this](int, const QString& text) { errors.push_back(text); };
     }
 
-    QString infoRecord(Operation operation, const QString& sign, const QByteArray& info, const QString& lanip = "127.0.0.8")
+    QString infoRecord(Operation operation, const QString& sign, const QByteArray& info,
+                       const QString& lanip = "127.0.0.8")
     {
         QString record = Message(Function::FriendInfo, operation, sign, lanip);
         setXmlStream(record, u"FirendInfor", info);
@@ -56,7 +57,8 @@ TEST_F(FriendTest, ProbeIsAnsweredWithOwnInformationToTheProber)
 TEST_F(FriendTest, ProbeAnswerAddsThePeerAndIntroducesUs)
 {
     admission.subnetSwept("127.0.0");
-    model.analyze(parsed(infoRecord(Operation::ProbeAnswer, NewSign, peerOwnRecord(NewSign, "127.0.0.8").friendInfoBytes())));
+    model.analyze(
+        parsed(infoRecord(Operation::ProbeAnswer, NewSign, peerOwnRecord(NewSign, "127.0.0.8").friendInfoBytes())));
     const ContactRecord added = Record(NewSign);
     EXPECT_EQ(added.nickName(), "NEWPC");
     EXPECT_EQ(added.groupName(), defaultGroupName);
@@ -65,13 +67,14 @@ TEST_F(FriendTest, ProbeAnswerAddsThePeerAndIntroducesUs)
     ASSERT_EQ(sender.sent.size(), 1u);
     EXPECT_EQ(sender.Operation(0), Operation::Introduction);
     EXPECT_EQ(sender.sent[0].address, "127.0.0.8");
-    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>>{{1, 10003}, {0, 10001}}));
+    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{1, 10003}, {0, 10001}}));
 }
 
 TEST_F(FriendTest, OwnAnswerAddsNothingAndIntroducesNobody)
 {
     const int before = users.count();
-    model.analyze(parsed(infoRecord(Operation::ProbeAnswer, ownTestSign, Record(ownTestSign).friendInfoBytes(), "127.0.0.1")));
+    model.analyze(
+        parsed(infoRecord(Operation::ProbeAnswer, ownTestSign, Record(ownTestSign).friendInfoBytes(), "127.0.0.1")));
     EXPECT_EQ(users.count(), before);
     EXPECT_TRUE(sender.sent.empty());
 }
@@ -88,13 +91,16 @@ TEST_F(FriendTest, BadFriendInformationIsRefused)
     const std::vector<Case> cases = {
         {"oversized: cut to 1052 bytes and applied", infoRecord(Operation::Introduction, NewSign, oversized), true},
         {"undersized: the sign is incomplete", infoRecord(Operation::Introduction, NewSign, undersized), false},
-        {"another user's information", infoRecord(Operation::Introduction, NewSign, peerOwnRecord(peerSign, "127.0.0.8").friendInfoBytes()), false},
+        {"another user's information",
+         infoRecord(Operation::Introduction, NewSign, peerOwnRecord(peerSign, "127.0.0.8").friendInfoBytes()), false},
         {"no friend information", Message(Function::FriendInfo, Operation::Introduction, NewSign), false},
-        {"not base64 at all", [] {
+        {"not base64 at all",
+         [] {
              QString record = Message(Function::FriendInfo, Operation::Introduction, NewSign);
              setXmlValue(record, u"FirendInfor", "!!!!");
              return record;
-         }(), false},
+         }(),
+         false},
     };
     admission.answerProbe("127.0.0.8");
     for (const Case& c : cases) {
@@ -117,9 +123,10 @@ TEST_F(FriendTest, InformationAnswerRefreshesKnownContactsAndKeepsTheirGroup)
     model.analyze(parsed(infoRecord(Operation::InfoAnswer, peerSign, peerOwn.friendInfoBytes())));
     EXPECT_EQ(Record(peerSign).nickName(), "RENAMED");
     EXPECT_EQ(Record(peerSign).groupName(), blacklistGroupName) << "a blocked contact stays blocked";
-    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>>{{0, 10001}}));
+    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{0, 10001}}));
 
-    model.analyze(parsed(infoRecord(Operation::InfoAnswer, NewSign, peerOwnRecord(NewSign, "127.0.0.8").friendInfoBytes())));
+    model.analyze(
+        parsed(infoRecord(Operation::InfoAnswer, NewSign, peerOwnRecord(NewSign, "127.0.0.8").friendInfoBytes())));
     EXPECT_FALSE(users.Exists(NewSign)) << "answers never create contacts";
 }
 

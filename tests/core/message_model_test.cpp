@@ -7,7 +7,7 @@ namespace {
 
 class MessageTest : public ProtocolFixture {
 protected:
-    MessageHandler model{context};
+    MessageHandler model {context};
 
     QString chat(Operation operation, const QString& sign, const QString& text = "hello")
     {
@@ -16,8 +16,14 @@ protected:
         setXmlValue(record, u"dt", "2024-03-04 05:06:07");
         return record;
     }
-    void block() { users.modify(peerSign, [](ContactRecord& peer) { peer.setGroupName("黑名单"); }); }
-    void goAway() { users.modify(ownTestSign, [](ContactRecord& own) { own.setStatus(StatusAway); }); }
+    void block()
+    {
+        users.modify(peerSign, [](ContactRecord& peer) { peer.setGroupName("黑名单"); });
+    }
+    void goAway()
+    {
+        users.modify(ownTestSign, [](ContactRecord& own) { own.setStatus(StatusAway); });
+    }
 };
 
 } // namespace
@@ -29,7 +35,7 @@ TEST_F(MessageTest, MessageIsStoredAtOnceThenPassedToTheEngineAndTheRecentList)
         std::uint32_t chatWindow;
         bool read;
     };
-    for (const Case& c : {Case{"no chat open: stored unread", 0, false}, Case{"chat open: stored read", 7, true}}) {
+    for (const Case& c : {Case {"no chat open: stored unread", 0, false}, Case {"chat open: stored read", 7, true}}) {
         chats.clear();
         posted.clear();
         users.modify(peerSign, [&](ContactRecord& peer) { peer.setChatWindow(c.chatWindow); });
@@ -39,7 +45,7 @@ TEST_F(MessageTest, MessageIsStoredAtOnceThenPassedToTheEngineAndTheRecentList)
         EXPECT_EQ(stored[0].text(), "hello") << c.name;
         EXPECT_EQ(stored[0].read(), c.read) << c.name;
         EXPECT_FALSE(stored[0].outgoing()) << c.name;
-        EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>>{{2, 10031}, {1, 10002}})) << c.name;
+        EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{2, 10031}, {1, 10002}})) << c.name;
         EXPECT_EQ(getXmlValue(posted[0].text, u"MsgText"), "hello");
         EXPECT_EQ(posted[0].key, peerSign);
         EXPECT_EQ(posted[0].messageHandle, stored[0].Handle()) << c.name;
@@ -114,7 +120,7 @@ TEST_F(MessageTest, TypingAndPictureRequestsGoToTheChatWindow)
     model.analyze(parsed(typing));
     model.analyze(parsed(Message(Function::Message, Operation::Typing, ownTestSign)));
     model.analyze(parsed(Message(Function::Message, Operation::PictureRequest, peerSign)));
-    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>>{{3, 10032}, {3, 10033}}));
+    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{3, 10032}, {3, 10033}}));
 }
 
 TEST_F(MessageTest, SendingTextIsTrimmedCutAndLosesOneLineFeed)

@@ -7,7 +7,7 @@ namespace {
 
 class PresenceTest : public ProtocolFixture {
 protected:
-    PresenceHandler model{context};
+    PresenceHandler model {context};
     std::vector<QString> errors;
 
     PresenceTest()
@@ -15,7 +15,8 @@ protected:
         model.onError = [this](int, const QString& text) { errors.push_back(text); };
     }
 
-    QString Presence(Operation operation, const QString& sign, const QString& status, const QString& lanip = "127.0.0.6")
+    QString Presence(Operation operation, const QString& sign, const QString& status,
+                     const QString& lanip = "127.0.0.6")
     {
         QString record = Message(Function::Presence, operation, sign, lanip);
         setXmlValue(record, u"Status", status);
@@ -41,7 +42,7 @@ TEST_F(PresenceTest, OnlineAnnouncementAnswersRequestsInformationAndNotifies)
     EXPECT_EQ(getXmlValue(sender.sent[0].record, u"Lastdt"), "2020-01-02 03:04:05");
     EXPECT_EQ(sender.Operation(1), Operation::InfoRequest);
     EXPECT_EQ(getXmlValue(sender.sent[1].record, u"function"), "1002");
-    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>>{{0, 10001}, {2, 10022}}));
+    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{0, 10001}, {2, 10022}}));
     EXPECT_EQ(posted[1].text, "用户 PC01(192.168.1.5) 上线了!");
     EXPECT_TRUE(errors.empty());
 }
@@ -57,7 +58,7 @@ TEST_F(PresenceTest, AnswerAndStatusChangeUpdateWithoutReplying)
     EXPECT_EQ(Record(peerSign).status(), StatusAway);
     EXPECT_EQ(Record(peerSign).lanIp(), "127.0.0.7");
     EXPECT_EQ(sender.sent.size(), 1u);
-    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>>{{0, 10001}}))
+    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{0, 10001}}))
         << "no hints while they are off; the two refreshes of one contact coalesce";
 }
 
@@ -69,7 +70,7 @@ TEST_F(PresenceTest, OfflineKeepsTheAddress)
     model.analyze(parsed(Presence(Operation::Offline, peerSign, "", "127.0.0.9")));
     EXPECT_EQ(Record(peerSign).status(), StatusOffline);
     EXPECT_EQ(Record(peerSign).lanIp(), "127.0.0.5");
-    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>>{{0, 10001}, {2, 10022}}));
+    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{0, 10001}, {2, 10022}}));
     EXPECT_EQ(posted[1].text, "用户 PC01(192.168.1.5) 下线了!");
 }
 
@@ -78,10 +79,10 @@ TEST_F(PresenceTest, RefusedAnnouncementsChangeNothing)
     const ContactRecord before = Record(peerSign);
     const std::vector<QString> refused = {
         Presence(Operation::StatusChange, "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", "0"), // unknown sign
-        Presence(Operation::Online, ownTestSign, "0"),                               // the own datagram coming back
+        Presence(Operation::Online, ownTestSign, "0"),                              // the own datagram coming back
         Presence(Operation::StatusChange, peerSign, "abc"),                         // status not a number
         Presence(Operation::StatusChange, peerSign, ""),                            // status missing
-        Message(Function::Presence, Operation::Online, QString()),                                // no sign at all
+        Message(Function::Presence, Operation::Online, QString()),                  // no sign at all
     };
     for (const QString& record : refused)
         model.analyze(parsed(record));
@@ -98,14 +99,14 @@ TEST_F(PresenceTest, UnreadableAnnouncementTimeSkipsOnlyTheInformationRequest)
     model.analyze(parsed(record));
     ASSERT_EQ(sender.sent.size(), 1u);
     EXPECT_EQ(sender.Operation(0), Operation::OnlineAnswer);
-    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>>{{0, 10001}}));
+    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{0, 10001}}));
     EXPECT_EQ(errors.size(), 1u);
 }
 
 TEST_F(PresenceTest, UnknownOperationIsReported)
 {
     model.analyze(parsed(Presence(Operation(20099), peerSign, "0")));
-    EXPECT_EQ(errors, std::vector<QString>{"未知的操作动词"});
+    EXPECT_EQ(errors, std::vector<QString> {"未知的操作动词"});
 }
 
 } // namespace telmir

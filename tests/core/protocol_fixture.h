@@ -30,7 +30,10 @@ public:
     std::vector<Sent> sent;
     ContactStore* users = nullptr;
 
-    void sendToAddress(const QString& record, const QString& address) override { sent.push_back({record, address, {}}); }
+    void sendToAddress(const QString& record, const QString& address) override
+    {
+        sent.push_back({record, address, {}});
+    }
     void sendToContact(const QString& record, const QString& sign) override
     {
         ContactRecord contact;
@@ -54,7 +57,7 @@ protected:
     RecordingSender sender;
     SharedHandlerValues values;
     ContactAdmission admission;
-    HandlerContext context{users, chats, events, sender, values, admission};
+    HandlerContext context {users, chats, events, sender, values, admission};
     std::vector<Event> posted;
     Settings savedSettings = settings;
     QString savedOwnSign = ownSign;
@@ -82,10 +85,10 @@ protected:
         // events of class 0 reach every subscription: record them once.
         for (const std::uint8_t targetClass : {tcAll, tcMain, tcCore, tcChat})
             events.subscribe(targetClass, targetClass == tcChat ? peerSign : QString(),
-                                      [this, targetClass](const Event& data) {
-                                          if (data.targetClass != tcAll || targetClass == tcAll)
-                                              posted.push_back(data);
-                                      });
+                             [this, targetClass](const Event& data) {
+                                 if (data.targetClass != tcAll || targetClass == tcAll)
+                                     posted.push_back(data);
+                             });
         events.setStatus(true);
         values.publish();
     }
@@ -112,7 +115,8 @@ protected:
         return record;
     }
 
-    static QString Message(Function function, Operation operation, const QString& sign, const QString& lanip = "127.0.0.5")
+    static QString Message(Function function, Operation operation, const QString& sign,
+                           const QString& lanip = "127.0.0.5")
     {
         QString record;
         setXmlValue(record, u"function", telmir::number(function));

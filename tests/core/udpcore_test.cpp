@@ -129,13 +129,15 @@ TEST_F(CoreFixture, SweepProbesSubnetsLastEntryFirstAndNeverHostsZeroOr255)
     std::vector<std::unique_ptr<Listener>> listeners;
     for (const char* address : {"127.0.2.0", "127.0.2.1", "127.0.2.254", "127.0.2.255", "127.0.1.1", "127.0.1.2"})
         listeners.push_back(std::make_unique<Listener>(address, port));
-    subnetList = QStringList{"127.0.1", "127.0.2"};
+    subnetList = QStringList {"127.0.1", "127.0.2"};
     core.sweepSubnets();
     ASSERT_TRUE(waitFor([] { return Listener::arrivalsSoFar().size() >= 4; }, std::chrono::seconds(30)));
     ASSERT_TRUE(core.flushOutgoing(std::chrono::seconds(30)));
-    const QString probe = "<?xml version=\"1.0\"?><Request><function>1002</function><operation>20032</operation></Request>";
-    EXPECT_EQ(Listener::arrivalsSoFar(), (std::vector<QString>{"127.0.2.1 " + probe, "127.0.2.254 " + probe,
-                                                          "127.0.1.1 " + probe, "127.0.1.2 " + probe}));
+    const QString probe =
+        "<?xml version=\"1.0\"?><Request><function>1002</function><operation>20032</operation></Request>";
+    EXPECT_EQ(Listener::arrivalsSoFar(),
+              (std::vector<QString> {"127.0.2.1 " + probe, "127.0.2.254 " + probe, "127.0.1.1 " + probe,
+                                     "127.0.1.2 " + probe}));
 }
 
 TEST_F(CoreFixture, RecordsBeyondOneDatagramAreNotSent)
@@ -185,8 +187,8 @@ TEST_F(CoreFixture, ReceivedMessageIsStoredThenShownByTheChatRule)
     core.sendToAddress(chatMessage("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"), "127.0.0.1"); // a stranger's
     waitFor([] { return false; }, std::chrono::milliseconds(300));
 
-    EXPECT_EQ(seen, (std::vector<std::pair<int, QString>>{{1, "closed"}, {3, "open"}}));
-    EXPECT_EQ(frontEnd.opened, QStringList{sign});
+    EXPECT_EQ(seen, (std::vector<std::pair<int, QString>> {{1, "closed"}, {3, "open"}}));
+    EXPECT_EQ(frontEnd.opened, QStringList {sign});
     const QList<HistoryRecord> stored = chats().allRecords();
     ASSERT_EQ(stored.size(), 3) << "the stranger's message is not stored";
     EXPECT_FALSE(stored[0].read());
@@ -219,10 +221,11 @@ TEST_F(CoreFixture, ChatOpenedOrClosedMeanwhileNeitherLosesNorRepeatsAMessage)
     };
     for (const Case& c : cases) {
         int inChat = 0, waiting = 0;
-        auto main = events().subscribe(tcMain, {}, [&](const Event& data) { waiting += data.code == evMessageWaiting; });
+        auto main = events().subscribe(tcMain, {},
+                                       [&](const Event& data) { waiting += data.code == evMessageWaiting; });
         auto chat = events().subscribe(tcChat, sign, [&](const Event& data) { inChat += data.code == evChatMessage; });
         const std::uint32_t handle = chats().append(
-            telmir::HistoryMessage{sign, "hello", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), false, c.storedRead});
+            telmir::HistoryMessage {sign, "hello", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), false, c.storedRead});
         ASSERT_NE(handle, 0u);
         if (c.shownMeanwhile)
             chats().setRead(handle, true);

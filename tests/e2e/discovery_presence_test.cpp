@@ -32,22 +32,27 @@ TEST_F(EndToEnd, SweepFindsTheOthersAndPresenceFollows)
 
     // status changes (20005) reach the contacts.
     c.send("/status away");
-    EXPECT_TRUE(waitForContacts(a, [&](const auto& records) { return hasContactWithStatus(records, c.signOf(), StatusAway); }));
+    EXPECT_TRUE(
+        waitForContacts(a, [&](const auto& records) { return hasContactWithStatus(records, c.signOf(), StatusAway); }));
     b.send("/status invisible");
-    EXPECT_TRUE(waitForContacts(a, [&](const auto& records) { return hasContactWithStatus(records, b.signOf(), StatusInvisible); }));
+    EXPECT_TRUE(waitForContacts(
+        a, [&](const auto& records) { return hasContactWithStatus(records, b.signOf(), StatusInvisible); }));
 
     // An orderly exit (20004) marks the peer offline and keeps its address.
     ASSERT_TRUE(b.quit());
-    EXPECT_TRUE(waitForContacts(a, [&](const auto& records) { return hasContactWithStatus(records, b.signOf(), StatusOffline); }));
+    EXPECT_TRUE(waitForContacts(
+        a, [&](const auto& records) { return hasContactWithStatus(records, b.signOf(), StatusOffline); }));
     EXPECT_EQ(findContactRecord(readContacts(a.userFolder()), b.signOf()).lanIp(), b.address());
 
     // Coming back (20002): A answers (20003) and both sides show each other online.
     const QString bSign = b.signOf();
     ASSERT_TRUE(b.start());
     ASSERT_GE(b.waitForOutput("Type /help"), 0);
-    EXPECT_TRUE(waitForContacts(a, [&](const auto& records) { return hasContactWithStatus(records, bSign, StatusOnline); }));
-    EXPECT_TRUE(waitForContacts(b, [&](const auto& records) { return hasContactWithStatus(records, a.signOf(), StatusOnline); }))
-        << "the answer 20003 brings the announcer's view up to date";
+    EXPECT_TRUE(
+        waitForContacts(a, [&](const auto& records) { return hasContactWithStatus(records, bSign, StatusOnline); }));
+    EXPECT_TRUE(waitForContacts(b, [&](const auto& records) {
+        return hasContactWithStatus(records, a.signOf(), StatusOnline);
+    })) << "the answer 20003 brings the announcer's view up to date";
     EXPECT_EQ(b.signOf(), bSign) << "same address, same sign";
 
     for (Peer* peer : {&a, &b, &c})

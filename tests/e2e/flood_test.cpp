@@ -87,8 +87,7 @@ class Flood : public EndToEnd {
 protected:
     // Runs `work` on a thread of its own while this thread keeps reading the peers' output,
     // so a peer never blocks on a full output pipe while the test waits.
-    template <class Work>
-    auto whileReading(Work work) -> decltype(work())
+    template <class Work> auto whileReading(Work work) -> decltype(work())
     {
         auto result = std::async(std::launch::async, work);
         while (result.wait_for(5ms) != std::future_status::ready)
@@ -101,7 +100,8 @@ protected:
     {
         for (int index : indexes) {
             ASSERT_TRUE(whileReading([&] { return swarm.introduce(index, peer.address()); }))
-                << "no answer to the probe from " << swarm.address(index).toStdString() << "\n" << tail(peer);
+                << "no answer to the probe from " << swarm.address(index).toStdString() << "\n"
+                << tail(peer);
             ASSERT_GE(peer.waitForOutput(foundLine(swarm.address(index)), 0, 60000), 0) << tail(peer);
         }
     }
@@ -145,7 +145,7 @@ TEST_F(Flood, BurstFromFivePeersIsStoredAndShownOnce)
     RawSwarm swarm(RawSwarm::range("127.0.41", 10, 5), port);
     ASSERT_EQ(swarm.error(), "");
     ASSERT_NO_FATAL_FAILURE(launch(receiver));
-    const std::vector<int> senders{0, 1, 2, 3, 4};
+    const std::vector<int> senders {0, 1, 2, 3, 4};
     ASSERT_NO_FATAL_FAILURE(becomeContacts(receiver, swarm, senders));
 
     const long long dropsBefore = kernelReceiveDrops();
@@ -154,11 +154,12 @@ TEST_F(Flood, BurstFromFivePeersIsStoredAndShownOnce)
     const long long kernelDrops = kernelReceiveDrops() - dropsBefore;
     const auto expected = allTokens(senders, 1000);
 
-    waitForProgress([&] { return storedRecordCount(receiver) + int(receiver.output().count(QStringLiteral("flood tk"))); },
-                    2 * 5000, 30s, 120s);
+    waitForProgress(
+        [&] { return storedRecordCount(receiver) + int(receiver.output().count(QStringLiteral("flood tk"))); },
+        2 * 5000, 30s, 120s);
     const std::string note = dropsBefore < 0 ? std::string()
-                                              : " (the kernel dropped " + std::to_string(kernelDrops) +
-                                                    " datagrams for full receive buffers while the burst was sent)";
+                                             : " (the kernel dropped " + std::to_string(kernelDrops)
+            + " datagrams for full receive buffers while the burst was sent)";
     EXPECT_EQ(exactlyOnce(tokensIn(readMessages(receiver.userFolder())), expected), "") << "stored:" << note;
     EXPECT_EQ(exactlyOnce(RawSwarm::countTokens(receiver.output()), expected), "") << "shown:" << note;
     EXPECT_TRUE(receiver.quit()) << tail(receiver);
@@ -251,15 +252,17 @@ TEST_F(Flood, UnsolicitedIntroductionsAddNoContacts)
     // the flood is in the store, every stranger has had its turn.
     ASSERT_TRUE(whileReading([&] { return known.introduce(0, peer.address(), 180s); })) << tail(peer);
     ASSERT_TRUE(testsupport::waitFor(
-        [&] { return !findContactRecord(readContacts(peer.userFolder()), known.signOf(0)).userSign().isEmpty(); }, 180s))
+        [&] { return !findContactRecord(readContacts(peer.userFolder()), known.signOf(0)).userSign().isEmpty(); },
+        180s))
         << tail(peer);
     const QList<ContactRecord> contacts = readContacts(peer.userFolder());
-    EXPECT_EQ(contacts.size(), 2) << "only the own record and the solicited one belong there; "
-                                  << contacts.size() - 2 << " strangers were added";
+    EXPECT_EQ(contacts.size(), 2) << "only the own record and the solicited one belong there; " << contacts.size() - 2
+                                  << " strangers were added";
 
     peer.send("/quit");
-    EXPECT_TRUE(peer.waitForExit(120000)) << "exit status " << peer.process().exitStatus() << " code "
-                                          << peer.process().exitCode() << "\n" << tail(peer);
+    EXPECT_TRUE(peer.waitForExit(120000))
+        << "exit status " << peer.process().exitStatus() << " code " << peer.process().exitCode() << "\n"
+        << tail(peer);
 }
 
 // A sweep of the own subnet reaches 250 fake peers on 127.0.42.3..252: every one answers,

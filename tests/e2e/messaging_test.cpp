@@ -72,7 +72,8 @@ TEST_F(EndToEnd, AutomaticReplyGoesOutOnceAndIsNeverAnswered)
     b.send("/reply 工作中，请勿打扰");
     b.send("/status away");
     a.send("/status away");
-    ASSERT_TRUE(waitForContacts(a, [&](const auto& records) { return hasContactWithStatus(records, b.signOf(), StatusAway); }));
+    ASSERT_TRUE(
+        waitForContacts(a, [&](const auto& records) { return hasContactWithStatus(records, b.signOf(), StatusAway); }));
     a.send("/msg " + b.address() + " are you there");
     ASSERT_GE(a.waitForOutput("工作中，请勿打扰"), 0) << a.output().toStdString();
 
@@ -103,9 +104,11 @@ TEST_F(EndToEnd, BlacklistedContactStaysBlockedAfterItRestarts)
 
     // A restarts: its announcement makes B fetch its information again.
     ASSERT_TRUE(a.quit());
-    ASSERT_TRUE(waitForContacts(b, [&](const auto& records) { return hasContactWithStatus(records, a.signOf(), StatusOffline); }));
+    ASSERT_TRUE(waitForContacts(
+        b, [&](const auto& records) { return hasContactWithStatus(records, a.signOf(), StatusOffline); }));
     launch(a);
-    ASSERT_TRUE(waitForContacts(b, [&](const auto& records) { return hasContactWithStatus(records, a.signOf(), StatusOnline); }));
+    ASSERT_TRUE(waitForContacts(
+        b, [&](const auto& records) { return hasContactWithStatus(records, a.signOf(), StatusOnline); }));
     const qsizetype from = a.output().size();
     a.send("/msg " + b.address() + " two");
     ASSERT_GE(a.waitForOutput("two", from), 0);

@@ -61,7 +61,7 @@ public:
 
 } // namespace
 
-class ChatStoreTest : public StoreFixture {};
+class ChatStoreTest : public StoreFixture { };
 
 TEST_F(ChatStoreTest, MessagesAreOnDiskAsSoonAsTheyAreAdded)
 {
@@ -125,7 +125,7 @@ TEST_F(ChatStoreTest, RecentSignsAreTheTwentyMostRecentOnceEach)
     ASSERT_TRUE(chats.addMessage(entry(signOf(24).toUpper(), QStringLiteral("m"), true, true)));
     ASSERT_TRUE(chats.addMessage(entry(signOf(3), QStringLiteral("m"), false, true)));
 
-    QStringList expected{signOf(3), signOf(24).toUpper()};
+    QStringList expected {signOf(3), signOf(24).toUpper()};
     for (int n = 23; expected.size() < 20; --n)
         if (n != 3)
             expected.append(signOf(n));
@@ -196,7 +196,8 @@ TEST_F(ChatStoreTest, AContactStoreIsNotLoadedAsAHistoryAndIsKeptAside)
 
 TEST_F(ChatStoreTest, PartialTrailingRecordIsSkippedAndTheNextAppendStaysAligned)
 {
-    const QList<HistoryRecord> stored{Message(signOf(1), QStringLiteral("a")), Message(signOf(2), QStringLiteral("b"))};
+    const QList<HistoryRecord> stored {Message(signOf(1), QStringLiteral("a")),
+                                       Message(signOf(2), QStringLiteral("b"))};
     ASSERT_TRUE(writeAll(HistoryStore::fileName(), historyBytes(stored) + QByteArray(1000, '\x55')));
     HistoryStore chats;
     ASSERT_TRUE(chats.load());

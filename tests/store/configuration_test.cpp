@@ -16,13 +16,32 @@ namespace {
 QStringList userValues(const Settings& s)
 {
     auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
-    return {flag(s.newmsgpopup), flag(s.pressentersend), flag(s.allowPlaywave), flag(s.filevention),
-            flag(s.closetomin), flag(s.newpictext), QString::number(s.auto_status),
-            QString::number(s.status_outtime), flag(s.allow_auto_status), flag(s.showonline),
-            flag(s.showupdownhint), QString::number(s.systemkey), QString::number(s.bosskey),
-            QString::number(s.video_index), QString::number(s.audio_index), QString::number(s.mic_index),
-            s.revertmsg, s.clientMsgWave, s.systemMsgWave, s.newFirendWave, s.groupMsgWave,
-            s.defaultSaveDir, s.defaultOpenDir, s.font.name, QString::number(s.font.Size), s.font.color,
+    return {flag(s.newmsgpopup),
+            flag(s.pressentersend),
+            flag(s.allowPlaywave),
+            flag(s.filevention),
+            flag(s.closetomin),
+            flag(s.newpictext),
+            QString::number(s.auto_status),
+            QString::number(s.status_outtime),
+            flag(s.allow_auto_status),
+            flag(s.showonline),
+            flag(s.showupdownhint),
+            QString::number(s.systemkey),
+            QString::number(s.bosskey),
+            QString::number(s.video_index),
+            QString::number(s.audio_index),
+            QString::number(s.mic_index),
+            s.revertmsg,
+            s.clientMsgWave,
+            s.systemMsgWave,
+            s.newFirendWave,
+            s.groupMsgWave,
+            s.defaultSaveDir,
+            s.defaultOpenDir,
+            s.font.name,
+            QString::number(s.font.Size),
+            s.font.color,
             s.font.style};
 }
 
@@ -92,9 +111,10 @@ TEST_F(ConfigurationTest, FirstRunWithoutFilesUsesTheDefaults)
     loadProgramSettings(executable_);
     loadUserSettings();
     EXPECT_EQ(settings.revertmsg, QStringLiteral("你好，我现在有事不在，一会儿再和你联系"));
-    EXPECT_EQ(autoReplyList, QStringList({"工作中，请勿打扰", "我去吃饭了，一会儿再联系",
-                                          "我在吃饭，你别吵，我多给你回一条信息就少抢一块肉。",
-                                          "你好，我现在有事不在，一会儿再和你联系"}));
+    EXPECT_EQ(
+        autoReplyList,
+        QStringList({"工作中，请勿打扰", "我去吃饭了，一会儿再联系",
+                     "我在吃饭，你别吵，我多给你回一条信息就少抢一块肉。", "你好，我现在有事不在，一会儿再和你联系"}));
     EXPECT_EQ(quickReplyList, QStringList({"哦", "好了,好了,我知道了", "是吗?", "不会是真的吧?"}));
     EXPECT_TRUE(subnetList.isEmpty());
     EXPECT_EQ(settings.core_port, 1234); // no settings file: the value in force stays
@@ -117,9 +137,10 @@ TEST_F(ConfigurationTest, UserSettingsRoundTrip)
     QStringList elements;
     for (const auto& match : QRegularExpression(QStringLiteral("<(\\w+)")).globalMatch(xml))
         elements.append(match.captured(1));
-    EXPECT_EQ(elements, QStringList({"Request", "custominfor", "hotkeyinfor", "audiovideoinfor", "clientmsgwave",
-                                     "systemmsgwave", "newfirendwave", "groupmsgwave", "revertmsg",
-                                     "defaultopendir", "defaultsavedir", "fontinfor"}));
+    EXPECT_EQ(
+        elements,
+        QStringList({"Request", "custominfor", "hotkeyinfor", "audiovideoinfor", "clientmsgwave", "systemmsgwave",
+                     "newfirendwave", "groupmsgwave", "revertmsg", "defaultopendir", "defaultsavedir", "fontinfor"}));
 }
 
 TEST_F(ConfigurationTest, ReadingStopsAtTheFirstBadNumberOrBoolean)
@@ -135,7 +156,7 @@ TEST_F(ConfigurationTest, ReadingStopsAtTheFirstBadNumberOrBoolean)
     loadUserSettings();
     const QStringList read = userValues(settings), changed = userValues(changedUserSettings()),
                       defaults = userValues(Settings());
-    const int autoStatus = 6; // position of "auto_status" in the reading order
+    const int autoStatus = 6;                                       // position of "auto_status" in the reading order
     EXPECT_EQ(read.mid(0, autoStatus), changed.mid(0, autoStatus)); // newmsgpopup .. newpictext
     EXPECT_EQ(read.mid(autoStatus), defaults.mid(autoStatus));      // auto_status and after
 }
@@ -218,7 +239,7 @@ TEST_F(ConfigurationTest, ListsAreWrittenAsUtf16WithBomAndCrLf)
 
 TEST_F(ConfigurationTest, ListEncodingsAreRecognised)
 {
-    const QStringList expected{QStringLiteral("工作中，请勿打扰"), QStringLiteral("/wx 微笑"), QStringLiteral("ok")};
+    const QStringList expected {QStringLiteral("工作中，请勿打扰"), QStringLiteral("/wx 微笑"), QStringLiteral("ok")};
     const QString text = expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     const struct {
         const char* name;
@@ -235,7 +256,7 @@ TEST_F(ConfigurationTest, ListEncodingsAreRecognised)
         SCOPED_TRACE(c.name);
         const QString path = textListFile(QStringLiteral("quickmsg.txt"));
         ASSERT_TRUE(writeAll(path, c.bytes));
-        QStringList list{QStringLiteral("default")};
+        QStringList list {QStringLiteral("default")};
         EXPECT_EQ(loadTextList(path, list), TextListRead::Loaded);
         EXPECT_EQ(list, expected);
     }
@@ -267,7 +288,8 @@ TEST_F(ConfigurationTest, EmoticonListFallsBackToTheShippedCopy)
     EmoticonList.clear();
     loadProgramSettings(executable_);
     EXPECT_EQ(EmoticonList.size(), 2);
-    EXPECT_EQ(readAll(shipped).size(), utf16LeWithBom(QStringLiteral("{00000000000000000000000000000001}微笑/wx\r\n")).size());
+    EXPECT_EQ(readAll(shipped).size(),
+              utf16LeWithBom(QStringLiteral("{00000000000000000000000000000001}微笑/wx\r\n")).size());
 }
 
 TEST_F(ConfigurationTest, StartWithTheSystemEntry)

@@ -37,7 +37,7 @@ const QString SignB = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
 
 } // namespace
 
-class ContactStoreTest : public StoreFixture {};
+class ContactStoreTest : public StoreFixture { };
 
 TEST_F(ContactStoreTest, FirstRunCreatesTheOwnRecordOnce)
 {
@@ -71,7 +71,8 @@ TEST_F(ContactStoreTest, CreateReportsAFolderThatCannotBeMade)
 
 TEST_F(ContactStoreTest, LoadRefreshesTheOwnRecordAndMarksEveryoneElseOffline)
 {
-    ContactRecord staleOwn = Contact(QStringLiteral("0000000000000000000000000000000f"), QStringLiteral("me"), StatusInvisible);
+    ContactRecord staleOwn = Contact(QStringLiteral("0000000000000000000000000000000f"), QStringLiteral("me"),
+                                     StatusInvisible);
     staleOwn.setLanIp(QStringLiteral("10.1.1.1"));
     staleOwn.setChatWindow(9);
     ContactRecord other = Contact(SignA, QStringLiteral("a"), StatusOnline);
@@ -151,7 +152,8 @@ TEST_F(ContactStoreTest, HeaderVariants)
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(userFolder()).removeRecursively();
-        QByteArray file = contactFile({Contact(SignB, QStringLiteral("own")), Contact(SignA, QStringLiteral("friend"))});
+        QByteArray file = contactFile(
+            {Contact(SignB, QStringLiteral("own")), Contact(SignA, QStringLiteral("friend"))});
         c.change(file);
         ASSERT_TRUE(writeAll(ContactStore::fileName(), file));
 
@@ -176,7 +178,8 @@ TEST_F(ContactStoreTest, HeaderVariants)
 
 TEST_F(ContactStoreTest, PartialTrailingRecordIsSkippedAndTheFileRepaired)
 {
-    ASSERT_TRUE(writeAll(ContactStore::fileName(), contactFile({Contact(SignB), Contact(SignA)}) + QByteArray(700, 'x')));
+    ASSERT_TRUE(
+        writeAll(ContactStore::fileName(), contactFile({Contact(SignB), Contact(SignA)}) + QByteArray(700, 'x')));
     ContactStore users;
     EXPECT_TRUE(users.load());
     EXPECT_EQ(users.count(), 2);
@@ -202,8 +205,9 @@ TEST_F(ContactStoreTest, MissingFileGivesAnEmptyStoreWithoutIdentity)
 
 TEST_F(ContactStoreTest, RecordOperations)
 {
-    ASSERT_TRUE(writeAll(ContactStore::fileName(), contactFile({Contact(SignB), Contact(SignA, QStringLiteral("first")),
-                                                         Contact(SignA, QStringLiteral("second"))})));
+    ASSERT_TRUE(writeAll(ContactStore::fileName(),
+                         contactFile({Contact(SignB), Contact(SignA, QStringLiteral("first")),
+                                      Contact(SignA, QStringLiteral("second"))})));
     ContactStore users;
     ASSERT_TRUE(users.load());
     ContactRecord found;
@@ -251,8 +255,9 @@ TEST_F(ContactStoreTest, RenameGroupMovesOnlyThatGroup)
     colleague.setGroupName(QStringLiteral("Colleagues"));
     ContactRecord blocked = Contact(QStringLiteral("cccccccccccccccccccccccccccccccc"));
     blocked.setGroupName(blacklistGroupName);
-    ASSERT_TRUE(writeAll(ContactStore::fileName(), contactFile({Contact(SignB), colleague, blocked,
-                                                         Contact(QStringLiteral("dddddddddddddddddddddddddddddddd"))})));
+    ASSERT_TRUE(writeAll(ContactStore::fileName(),
+                         contactFile({Contact(SignB), colleague, blocked,
+                                      Contact(QStringLiteral("dddddddddddddddddddddddddddddddd"))})));
     ContactStore users;
     ASSERT_TRUE(users.load());
     users.renameGroup(defaultGroupName, QStringLiteral("同学"));
@@ -261,7 +266,8 @@ TEST_F(ContactStoreTest, RenameGroupMovesOnlyThatGroup)
     QStringList groups;
     for (const ContactRecord& record : users.allRecords())
         groups.append(record.groupName());
-    EXPECT_EQ(groups, QStringList({QStringLiteral("同学"), defaultGroupName, blacklistGroupName, QStringLiteral("同学")}));
+    EXPECT_EQ(groups,
+              QStringList({QStringLiteral("同学"), defaultGroupName, blacklistGroupName, QStringLiteral("同学")}));
 }
 
 TEST_F(ContactStoreTest, ChangesReachTheDiskWithoutAnOrderlyExit)
@@ -276,7 +282,8 @@ TEST_F(ContactStoreTest, ChangesReachTheDiskWithoutAnOrderlyExit)
     ASSERT_TRUE(users.get(SignA, friendRecord));
     friendRecord.setNickName(QStringLiteral("老王"));
     ASSERT_TRUE(users.update(friendRecord));
-    EXPECT_TRUE(testsupport::waitFor([&] { return readAll(ContactStore::fileName()).mid(23 + 1160) == friendRecord.bytes(); }));
+    EXPECT_TRUE(
+        testsupport::waitFor([&] { return readAll(ContactStore::fileName()).mid(23 + 1160) == friendRecord.bytes(); }));
 }
 
 TEST_F(ContactStoreTest, ModifyChangesOneRecordAndKeepsItsSign)
@@ -324,7 +331,7 @@ TEST_F(ContactStoreTest, SaveNeverWritesOverAFileItDidNotLoad)
 // whole-file rewrites: runs of the saver are at least its interval apart.
 TEST(DelayedSaver, RunsAtMostOncePerIntervalHoweverManyChangesArrive)
 {
-    std::atomic<int> runs{0};
+    std::atomic<int> runs {0};
     {
         DelayedSaver saver([&] { ++runs; }, std::chrono::milliseconds(5), std::chrono::milliseconds(400));
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);

@@ -59,7 +59,8 @@ TEST_F(ImageCacheTest, ADamagedCopyInTheImagesFolderIsReplaced)
 {
     const QString outside = makeFile(QStringLiteral("desktop/smile.gif"), "the real picture");
     const QString name = pictureIdOfBytes("the real picture");
-    const QString copy = makeFile(QStringLiteral("UserData/127.0.0.1/images/") + name + QStringLiteral(".gif"), "the re");
+    const QString copy = makeFile(QStringLiteral("UserData/127.0.0.1/images/") + name + QStringLiteral(".gif"),
+                                  "the re");
     EXPECT_EQ(cache_.registerPicture(outside, true), name);
     EXPECT_EQ(readAll(copy), QByteArray("the real picture"));
 }
@@ -67,8 +68,10 @@ TEST_F(ImageCacheTest, ADamagedCopyInTheImagesFolderIsReplaced)
 TEST_F(ImageCacheTest, LoadCacheFindsShippedAndUserPicturesAndTheSpecialNames)
 {
     const QString emoticon = makeFile(QStringLiteral("program/Images/Face/smile.PNG"), "smile");
-    const QString placeholder = makeFile(QStringLiteral("program/Images/") + downloadPlaceholderPicture + QStringLiteral(".gif"), "wait");
-    const QString failed = makeFile(QStringLiteral("program/Images/System/") + downloadFailedPicture.toLower() + QStringLiteral(".png"), "x");
+    const QString placeholder = makeFile(
+        QStringLiteral("program/Images/") + downloadPlaceholderPicture + QStringLiteral(".gif"), "wait");
+    const QString failed = makeFile(
+        QStringLiteral("program/Images/System/") + downloadFailedPicture.toLower() + QStringLiteral(".png"), "x");
     makeFile(QStringLiteral("program/Images/readme.txt"), "not a picture");
     const QString received = makeFile(QStringLiteral("UserData/127.0.0.1/images/r.jpeg"), "received");
     makeFile(QStringLiteral("UserData/127.0.0.1/images/old/deeper.jpg"), "not scanned");

@@ -13,7 +13,7 @@ namespace telmir {
 // A message as the history takes it, at 2024-03-05 14:07:09.
 inline telmir::HistoryMessage entry(const QString& sign, const QString& text, bool outgoing, bool read)
 {
-    return telmir::HistoryMessage{sign, text, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), outgoing, read};
+    return telmir::HistoryMessage {sign, text, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), outgoing, read};
 }
 
 // A private home folder and a fixed identity for each test; the process-wide values it

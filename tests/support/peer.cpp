@@ -7,7 +7,7 @@
 
 namespace telmir {
 
-Peer::Peer(const QString& address, quint16 port, const QString& home) : address_(address), port_(port), home_(home) {}
+Peer::Peer(const QString& address, quint16 port, const QString& home) : address_(address), port_(port), home_(home) { }
 
 Peer::~Peer()
 {
@@ -29,8 +29,9 @@ bool Peer::start(const QStringList& extraArguments)
     output_.clear();
     // TELMIR_PROGRAM runs another build of the program (the ThreadSanitizer one) under these tests.
     const QString program = qEnvironmentVariable("TELMIR_PROGRAM", QStringLiteral(TELMIR_BINARY));
-    process_->start(program, QStringList{"--console", "--address", address_, "--port", QString::number(port_),
-                                               "--home", home_} + extraArguments);
+    process_->start(program,
+                    QStringList {"--console", "--address", address_, "--port", QString::number(port_), "--home", home_}
+                        + extraArguments);
     return process_->waitForStarted(10000);
 }
 

@@ -52,14 +52,17 @@ RawSwarm::RawSwarm(const QStringList& addresses, quint16 port) : port_(port), ad
         signs_.append(makeSign(QStringLiteral("swarm@") + address));
         infos_.push_back(FriendInfo(signs_.back(), QStringLiteral("swarm-") + address, address));
         const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local{};
+        sockaddr_in local {};
         if (!toSocketAddress(address, port, local) || !isLoopback(local)) {
             error_ = QStringLiteral("%1 is not a loopback address").arg(address);
             ::close(fd);
             break;
         }
         if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-            error_ = QStringLiteral("cannot bind %1:%2: %3").arg(address).arg(port).arg(QString::fromLocal8Bit(std::strerror(errno)));
+            error_ = QStringLiteral("cannot bind %1:%2: %3")
+                         .arg(address)
+                         .arg(port)
+                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
             ::close(fd);
             break;
         }
@@ -184,11 +187,14 @@ RawSwarm::TokenCounts RawSwarm::countTokens(const QString& text)
 
 // ---- sending ----
 
-void RawSwarm::send(int index, const QString& record, const QString& to) { sendBytes(index, encodeWireText(record), to); }
+void RawSwarm::send(int index, const QString& record, const QString& to)
+{
+    sendBytes(index, encodeWireText(record), to);
+}
 
 void RawSwarm::sendBytes(int index, const QByteArray& datagram, const QString& to)
 {
-    sockaddr_in destination{};
+    sockaddr_in destination {};
     if (!toSocketAddress(to, port_, destination) || !isLoopback(destination))
         return; // only ever loopback
     ::sendto(sockets_.at(index), datagram.constData(), size_t(datagram.size()), 0,
@@ -230,7 +236,7 @@ void RawSwarm::receiveLoop()
                 continue;
             // empty the socket: a burst of answers must not wait for the next poll.
             for (;;) {
-                sockaddr_in from{};
+                sockaddr_in from {};
                 socklen_t length = sizeof from;
                 const ssize_t count = ::recvfrom(sockets_[i], buffer.data(), size_t(buffer.size()), MSG_DONTWAIT,
                                                  reinterpret_cast<sockaddr*>(&from), &length);
@@ -388,7 +394,7 @@ void RawSwarm::startPresenceFlood(const QString& target, int index, std::chrono:
 QString RawSwarm::strangerSign(int number) { return makeSign(QStringLiteral("stranger-%1").arg(number)); }
 
 void RawSwarm::startStrangerIntroductions(const QString& target, int count, const std::vector<int>& from,
-                                           double perSecond)
+                                          double perSecond)
 {
     stopSending();
     stopSending_ = false;

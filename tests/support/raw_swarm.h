@@ -25,9 +25,9 @@ public:
     using Clock = std::chrono::steady_clock;
 
     struct SentMessage {
-        int sender = 0;        // index of the sending fake peer
-        int number = 0;        // its messages, counted from 0
-        Clock::time_point at;  // when the datagram had left (sendto returned)
+        int sender = 0;       // index of the sending fake peer
+        int number = 0;       // its messages, counted from 0
+        Clock::time_point at; // when the datagram had left (sendto returned)
     };
     // How often each (sender, number) token occurs in a text.
     using TokenCounts = std::map<std::pair<int, int>, int>;
@@ -81,7 +81,7 @@ public:
 
     // ---- what the receive thread saw ----
     void setAnswering(bool on) { answering_ = on; } // answer probes and information requests
-    int probesAnswered() const;                      // fake peers that answered a probe
+    int probesAnswered() const;                     // fake peers that answered a probe
     // When the fake peer first answered a probe (its 20033 had left).
     std::optional<Clock::time_point> firstProbeAnswer(int index) const;
     int Received(int operation) const; // datagrams of this operation, all fake peers together
@@ -118,17 +118,17 @@ private:
     std::vector<int> sockets_;
     QString error_;
 
-    std::atomic<bool> stopReceiving_{false};
-    std::atomic<bool> answering_{true};
+    std::atomic<bool> stopReceiving_ {false};
+    std::atomic<bool> answering_ {true};
     std::thread receiver_;
     mutable std::mutex seenLock_;
     std::condition_variable answerArrived_;
     std::vector<std::optional<Clock::time_point>> firstAnswer_; // our answers to probes
-    std::vector<QStringList> probeAnswersFrom_;                  // answers to our probes
+    std::vector<QStringList> probeAnswersFrom_;                 // answers to our probes
     std::map<int, int> received_;
 
-    std::atomic<bool> stopSending_{false};
-    std::atomic<int> runningSenders_{0};
+    std::atomic<bool> stopSending_ {false};
+    std::atomic<int> runningSenders_ {0};
     std::vector<std::thread> senders_;
     mutable std::mutex sentLock_;
     std::vector<SentMessage> sent_;

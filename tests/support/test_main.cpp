@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-
 // Every test program has a Qt application (offscreen), so code that needs an event loop
 // or a user-interface thread runs as it does in the program.
 int main(int argc, char** argv)

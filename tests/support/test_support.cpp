@@ -28,7 +28,7 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds d
 quint16 freeUdpPort()
 {
     int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);

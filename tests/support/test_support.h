@@ -10,8 +10,7 @@ namespace testsupport {
 
 // Runs the Qt event loop until the condition holds or the deadline passes; returns the condition.
 // Deadlines are generous: tests wait for conditions, they never assert durations.
-bool waitFor(const std::function<bool()>& condition,
-             std::chrono::milliseconds deadline = std::chrono::seconds(20));
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
 // A UDP port on 127.0.0.1 that was free a moment ago.
 quint16 freeUdpPort();

@@ -35,7 +35,7 @@ int openLoopbackSocket(std::uint16_t& port)
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     int on = 1;
     ::setsockopt(fd, SOL_UDP, UDP_GRO, &on, sizeof on); // runs of datagrams arrive together
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
@@ -129,7 +129,7 @@ void LossyRelay::relay(int from, int to, Direction& direction)
     const std::uint16_t port = from == front_ ? targetPort_ : initiatorPort_.load();
     if (port == 0)
         return;
-    sockaddr_in destination{};
+    sockaddr_in destination {};
     destination.sin_family = AF_INET;
     destination.sin_port = htons(port);
     destination.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -40,11 +40,11 @@ private:
     int stop_ = -1;  // eventfd that ends the thread
     std::uint16_t frontPort_ = 0;
     std::uint16_t targetPort_;
-    std::atomic<std::uint16_t> initiatorPort_{0};
-    std::atomic<bool> impaired_{false};
-    std::atomic<std::uint64_t> dropped_{0};
-    std::atomic<std::uint64_t> reordered_{0};
-    std::atomic<std::uint64_t> forwarded_{0};
+    std::atomic<std::uint16_t> initiatorPort_ {0};
+    std::atomic<bool> impaired_ {false};
+    std::atomic<std::uint64_t> dropped_ {0};
+    std::atomic<std::uint64_t> reordered_ {0};
+    std::atomic<std::uint64_t> forwarded_ {0};
     std::mt19937 random_;
     std::thread thread_;
 };

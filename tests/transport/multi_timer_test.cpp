@@ -53,7 +53,7 @@ TEST(MultiTimer, FiresOnlyStrictlyAfterTheIntervalAndThenEveryIntervalAfterTheCa
     EXPECT_TRUE(firings.get().empty()) << "exactly Interval after the start is not yet due";
     advanceBy(clock, 1);
     advanceBy(clock, 301);
-    EXPECT_EQ(firings.get(), (std::vector<std::uint32_t>{start + 301, start + 602}));
+    EXPECT_EQ(firings.get(), (std::vector<std::uint32_t> {start + 301, start + 602}));
 }
 
 TEST(MultiTimer, ReenablingPostponesAndDisabledTimersNeverFire)
@@ -72,7 +72,7 @@ TEST(MultiTimer, ReenablingPostponesAndDisabledTimersNeverFire)
     advanceBy(clock, 300);
     EXPECT_TRUE(restarted.get().empty());
     advanceBy(clock, 1);
-    EXPECT_EQ(restarted.get(), std::vector<std::uint32_t>{start + 501});
+    EXPECT_EQ(restarted.get(), std::vector<std::uint32_t> {start + 501});
     EXPECT_TRUE(disabled.get().empty());
 
     timers.setTimer(disabledItem, true);
@@ -102,8 +102,8 @@ TEST(MultiTimer, ASlowCallbackDelaysTheOtherTimersOfItsList)
 {
     ManualClock clock;
     TimerList timers(clock);
-    std::atomic<bool> release{false};
-    std::atomic<bool> slowRunning{false};
+    std::atomic<bool> release {false};
+    std::atomic<bool> slowRunning {false};
     Firings fast;
     TimerItem* slow = timers.addTimer(10, [&](TimerItem& item) {
         slowRunning = true;
@@ -126,7 +126,7 @@ TEST(MultiTimer, ASlowCallbackDelaysTheOtherTimersOfItsList)
 TEST(MultiTimer, RealClockWorkerWakesForAnEnabledTimerAndSleepsOtherwise)
 {
     TimerList timers;
-    std::atomic<int> calls{0};
+    std::atomic<int> calls {0};
     TimerItem* item = timers.addTimer(20, [&](TimerItem& fired) {
         ++calls;
         timers.setTimer(&fired, false);

@@ -15,7 +15,7 @@ RawPeer::RawPeer()
     socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     int size = 8 << 20;
     ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
@@ -28,7 +28,7 @@ RawPeer::~RawPeer() { ::close(socket_); }
 
 void RawPeer::sendTo(std::uint16_t port, const QByteArray& datagram) const
 {
-    sockaddr_in to{};
+    sockaddr_in to {};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -37,7 +37,7 @@ void RawPeer::sendTo(std::uint16_t port, const QByteArray& datagram) const
 
 std::optional<QByteArray> RawPeer::receive(std::chrono::milliseconds deadline)
 {
-    pollfd wait{socket_, POLLIN, 0};
+    pollfd wait {socket_, POLLIN, 0};
     if (::poll(&wait, 1, static_cast<int>(deadline.count())) <= 0)
         return std::nullopt;
     QByteArray datagram(65536, 0);
@@ -61,8 +61,7 @@ std::optional<QByteArray> RawPeer::receiveType(std::uint8_t type, std::chrono::m
 
 void RawPeer::drain()
 {
-    while (poll()) {
-    }
+    while (poll()) { }
 }
 
 namespace wire {
@@ -106,7 +105,10 @@ QByteArray ack(std::uint32_t index)
 }
 
 std::uint8_t typeOf(const QByteArray& datagram) { return datagram.isEmpty() ? 0 : std::uint8_t(datagram[0]); }
-std::uint16_t lengthOf(const QByteArray& datagram) { return datagram.size() < 3 ? 0 : packet::readU16(datagram.constData() + 1); }
+std::uint16_t lengthOf(const QByteArray& datagram)
+{
+    return datagram.size() < 3 ? 0 : packet::readU16(datagram.constData() + 1);
+}
 QByteArray payloadOf(const QByteArray& datagram) { return datagram.mid(3); }
 std::uint32_t u32At(const QByteArray& datagram, int offset) { return packet::readU32(datagram.constData() + offset); }
 std::uint16_t u16At(const QByteArray& datagram, int offset) { return packet::readU16(datagram.constData() + offset); }

@@ -60,8 +60,8 @@ struct ChannelUnderTest {
         return sendFailures;
     }
 
-    std::atomic<int> sendDone{0};
-    std::atomic<int> dataPackets{0};
+    std::atomic<int> sendDone {0};
+    std::atomic<int> dataPackets {0};
     std::mutex mutex;
     std::vector<QByteArray> objects;
     std::vector<bool> fileObjects;
@@ -126,7 +126,7 @@ inline std::optional<Request> receiveRequest(RawPeer& raw,
     auto datagram = raw.receiveType(packet::ChunkRequest, deadline);
     if (!datagram)
         return std::nullopt;
-    return Request{wire::u16At(*datagram, 3), wire::u32At(*datagram, 5)};
+    return Request {wire::u16At(*datagram, 3), wire::u32At(*datagram, 5)};
 }
 
 inline std::ostream& operator<<(std::ostream& out, const Request& request)

@@ -22,37 +22,43 @@ QByteArray withLength(std::uint8_t type, std::uint16_t claimed, const QByteArray
 // Every packet here is wrong for a channel that sends and receives a five-chunk object.
 std::vector<QByteArray> hostilePackets()
 {
-    std::vector<QByteArray> packets{QByteArray(1, '\x08'), QByteArray(2, '\x06')};
+    std::vector<QByteArray> packets {QByteArray(1, '\x08'), QByteArray(2, '\x06')};
     for (int type : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 255}) {
-        packets.push_back(withLength(type, 65535, QByteArray()));       // huge length
+        packets.push_back(withLength(type, 65535, QByteArray()));      // huge length
         packets.push_back(withLength(type, 7, QByteArray(6, '\x01'))); // one byte short
     }
-    packets.push_back(wire::packet(packet::ObjectHeader, QByteArray(9, '\0')));  // short header
-    packets.push_back(wire::packet(packet::ChunkRequest, QByteArray(5, '\0')));  // short request
-    packets.push_back(wire::packet(packet::Chunk, QByteArray(3, '\0')));         // short chunk
-    packets.push_back(wire::packet(packet::ChunkAck, QByteArray(3, '\0')));      // short ack
+    packets.push_back(wire::packet(packet::ObjectHeader, QByteArray(9, '\0'))); // short header
+    packets.push_back(wire::packet(packet::ChunkRequest, QByteArray(5, '\0'))); // short request
+    packets.push_back(wire::packet(packet::Chunk, QByteArray(3, '\0')));        // short chunk
+    packets.push_back(wire::packet(packet::ChunkAck, QByteArray(3, '\0')));     // short ack
     packets.push_back(wire::header(1000, 0, "zero chunk size"));
     packets.push_back(wire::header(~0ull, 984, "huge"));
     packets.push_back(wire::header(4294967296ull, 984, "beyond the object limit"));
     packets.push_back(wire::header(1000, 65535, "chunk larger than a datagram"));
     packets.push_back(wire::header(4294967295ull, 1, "four billion chunk states"));
-    packets.push_back(wire::Chunk(5, QByteArray(100, 'x')));          // beyond the object
+    packets.push_back(wire::Chunk(5, QByteArray(100, 'x'))); // beyond the object
     packets.push_back(wire::Chunk(0xFFFFFFFF, QByteArray(984, 'x')));
-    packets.push_back(wire::Chunk(1, QByteArray(985, 'x')));          // too long
-    packets.push_back(wire::Chunk(1, QByteArray(983, 'x')));          // too short
-    packets.push_back(wire::Chunk(4, QByteArray(984, 'x')));          // the last chunk is 100 bytes
-    packets.push_back(wire::ack(3));                                  // never sent
-    packets.push_back(wire::packet(packet::CompletionAck));           // nothing is complete
-    packets.push_back(wire::packet(packet::ObjectComplete));          // chunks are still unsent
+    packets.push_back(wire::Chunk(1, QByteArray(985, 'x'))); // too long
+    packets.push_back(wire::Chunk(1, QByteArray(983, 'x'))); // too short
+    packets.push_back(wire::Chunk(4, QByteArray(984, 'x'))); // the last chunk is 100 bytes
+    packets.push_back(wire::ack(3));                         // never sent
+    packets.push_back(wire::packet(packet::CompletionAck));  // nothing is complete
+    packets.push_back(wire::packet(packet::ObjectComplete)); // chunks are still unsent
     return packets;
 }
 
 // Valid-looking packets that only the peer may send.
 std::vector<QByteArray> foreignPackets()
 {
-    return {wire::packet(packet::Connect), wire::packet(packet::ConnectConfirm), wire::packet(packet::Ping),
-            wire::header(10, 984, "intruder"), wire::Request(100, 0), wire::Chunk(1, QByteArray(984, 'x')),
-            wire::ack(1), wire::packet(packet::ObjectComplete), wire::packet(packet::CompletionAck),
+    return {wire::packet(packet::Connect),
+            wire::packet(packet::ConnectConfirm),
+            wire::packet(packet::Ping),
+            wire::header(10, 984, "intruder"),
+            wire::Request(100, 0),
+            wire::Chunk(1, QByteArray(984, 'x')),
+            wire::ack(1),
+            wire::packet(packet::ObjectComplete),
+            wire::packet(packet::CompletionAck),
             wire::packet(packet::Data, "intruder")};
 }
 
@@ -70,7 +76,7 @@ struct Snapshot {
 Snapshot take(StreamChannel& stream)
 {
     return {stream.Connected(), stream.peerPort(), stream.Received(), stream.acknowledged(),
-            stream.Sending(), stream.phase(), stream.window()};
+            stream.Sending(),   stream.phase(),    stream.window()};
 }
 
 } // namespace
@@ -94,9 +100,9 @@ TEST(StreamHostile, ChannelSendingAndReceivingIgnoresBadPacketsAndFinishesBothOb
     // Receiving: header in, chunk 0 delivered.
     const QByteArray incoming = randomBytes(ObjectSize, 52);
     peer.sendTo(port, wire::header(ObjectSize, 984, "in"));
-    ASSERT_EQ(receiveRequest(peer), (Request{1, 0}));
+    ASSERT_EQ(receiveRequest(peer), (Request {1, 0}));
     peer.sendTo(port, wire::Chunk(0, incoming.left(984)));
-    ASSERT_EQ(receiveRequest(peer), (Request{2, 1}));
+    ASSERT_EQ(receiveRequest(peer), (Request {2, 1}));
     sync(channel, peer);
     const Snapshot before = take(channel.stream);
     ASSERT_EQ(before.Received, 1u);

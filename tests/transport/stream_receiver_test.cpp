@@ -25,10 +25,7 @@ public:
         count_ = static_cast<std::uint32_t>((content_.size() + chunkSize_ - 1) / chunkSize_);
     }
 
-    void announce(const QByteArray& name)
-    {
-        raw_.sendTo(port_, wire::header(content_.size(), chunkSize_, name));
-    }
+    void announce(const QByteArray& name) { raw_.sendTo(port_, wire::header(content_.size(), chunkSize_, name)); }
     void loseOnce(std::uint32_t index) { lose_.insert(index); }
     std::uint32_t count() const { return count_; }
     void sendChunk(std::uint32_t index)
@@ -59,7 +56,7 @@ public:
     // Serves requests until the receiver reports completion; returns every request seen.
     std::vector<Request> serveAll(Request first)
     {
-        std::vector<Request> requests{first};
+        std::vector<Request> requests {first};
         std::optional<Request> next = first;
         while (next && !complete_) {
             next = serve(*next);
@@ -124,7 +121,7 @@ private:
 
 struct ReceiverTest : ::testing::Test {
     ManualClock clock; // time moves only when the test says so
-    ChannelUnderTest receiver{clock};
+    ChannelUnderTest receiver {clock};
     RawPeer raw;
     void SetUp() override { rawConnects(raw, receiver); }
 };
@@ -139,7 +136,7 @@ TEST_F(ReceiverTest, WindowsDoubleWhileNothingIsLostAndTheObjectArrivesWhole)
     auto first = receiveRequest(raw);
     ASSERT_TRUE(first);
     const std::vector<Request> requests = sender.serveAll(*first);
-    EXPECT_EQ(requests, (std::vector<Request>{{1, 0}, {2, 1}, {4, 3}, {8, 7}, {16, 15}, {32, 31}}));
+    EXPECT_EQ(requests, (std::vector<Request> {{1, 0}, {2, 1}, {4, 3}, {8, 7}, {16, 15}, {32, 31}}));
     ASSERT_TRUE(sender.Complete());
     EXPECT_EQ(receiver.objectCount(), 0u) << "delivered only after the completion acknowledgement";
 
@@ -160,7 +157,7 @@ TEST_F(ReceiverTest, LostChunkIsAskedForAgainAfterASilenceThenAfterTheRequestInt
     auto request = receiveRequest(raw);
     request = sender.serve(*request);
     request = sender.serve(*request);
-    ASSERT_EQ(request, (Request{4, 3}));
+    ASSERT_EQ(request, (Request {4, 3}));
     sender.loseOnce(4);
     EXPECT_FALSE(sender.serve(*request, Quiet)) << "three of four chunks do not complete the window";
     EXPECT_EQ(receiver.stream.Received(), 6u);
@@ -173,7 +170,7 @@ TEST_F(ReceiverTest, LostChunkIsAskedForAgainAfterASilenceThenAfterTheRequestInt
     advanceTo(15);
     EXPECT_FALSE(sender.takeRequest(Quiet)) << "a short pause is no silence yet";
     advanceTo(30);
-    EXPECT_EQ(sender.takeRequest(10s), (Request{1, 4}))
+    EXPECT_EQ(sender.takeRequest(10s), (Request {1, 4}))
         << "after a silence: asked again for the one chunk the window lacks, from the lost chunk";
     EXPECT_EQ(receiver.stream.window(), 4) << "the window keeps its size";
     EXPECT_EQ(receiver.stream.phase(), 0);
@@ -181,14 +178,14 @@ TEST_F(ReceiverTest, LostChunkIsAskedForAgainAfterASilenceThenAfterTheRequestInt
     advanceTo(StreamChannel::RequestInterval);
     int repeats = 0;
     while (auto again = sender.takeRequest(Quiet)) {
-        EXPECT_EQ(*again, (Request{1, 4})) << "exactly the interval is not yet a time-out";
+        EXPECT_EQ(*again, (Request {1, 4})) << "exactly the interval is not yet a time-out";
         ++repeats;
     }
     EXPECT_GE(repeats, 1);
     EXPECT_LE(repeats, 3) << "repeated more and more rarely";
     advanceTo(StreamChannel::RequestInterval + 1);
     request = sender.takeRequest(10s);
-    EXPECT_EQ(request, (Request{2, 4})) << "halved, and starting at the lost chunk";
+    EXPECT_EQ(request, (Request {2, 4})) << "halved, and starting at the lost chunk";
     EXPECT_EQ(receiver.stream.phase(), 1);
     EXPECT_EQ(receiver.stream.window(), 2);
 
@@ -204,7 +201,7 @@ TEST_F(ReceiverTest, DuplicateChunkIsAcknowledgedButNotCounted)
     const QByteArray content = randomBytes(3 * 984, 3);
     ScriptedSender sender(raw, receiver.stream.localPort(), content, 984);
     sender.announce("dup");
-    ASSERT_EQ(receiveRequest(raw), (Request{1, 0}));
+    ASSERT_EQ(receiveRequest(raw), (Request {1, 0}));
     sender.sendChunk(0);
     sender.sendChunk(0);
     std::vector<QByteArray> seen;
@@ -229,9 +226,9 @@ TEST_F(ReceiverTest, WindowStopsGrowingAtTheLargest16BitValue)
         ASSERT_EQ(request->window, 1u << i);
         request = sender.serve(*request);
     }
-    ASSERT_EQ(request, (Request{65535, 65535})) << "doubling 32768 would wrap to 0";
+    ASSERT_EQ(request, (Request {65535, 65535})) << "doubling 32768 would wrap to 0";
     request = sender.serve(*request);
-    EXPECT_EQ(request, (Request{65535, 131070})) << "and it stays there";
+    EXPECT_EQ(request, (Request {65535, 131070})) << "and it stays there";
     EXPECT_EQ(receiver.stream.phase(), 0);
     sender.serveAll(*request);
     EXPECT_TRUE(sender.Complete());
@@ -287,9 +284,9 @@ TEST_F(ReceiverTest, RepeatedHeaderIsNotANewObject)
     receiver.receiveFilesInto(folder.path());
     ScriptedSender sender(raw, receiver.stream.localPort(), randomBytes(5000, 7), 984);
     sender.announce("again.bin");
-    ASSERT_EQ(receiveRequest(raw), (Request{1, 0}));
+    ASSERT_EQ(receiveRequest(raw), (Request {1, 0}));
     sender.announce("again.bin"); // as a sender does when no request reached it
-    ASSERT_EQ(receiveRequest(raw), (Request{1, 0}));
+    ASSERT_EQ(receiveRequest(raw), (Request {1, 0}));
     EXPECT_EQ(receiver.fileBegins.size(), 1u);
 }
 
@@ -322,8 +319,8 @@ TEST_F(ReceiverTest, FileThatCannotBeCreatedIsReportedAndNotRequested)
 
 TEST_F(ReceiverTest, ProgressCountsReceivedChunks)
 {
-    std::atomic<std::uint32_t> position{0}, count{0};
-    std::atomic<std::uint64_t> speed{0};
+    std::atomic<std::uint32_t> position {0}, count {0};
+    std::atomic<std::uint64_t> speed {0};
     receiver.stream.onReceiveProgress = [&](std::uint32_t p, std::uint32_t c, std::uint64_t s) {
         position = p;
         count = c;
@@ -368,7 +365,7 @@ TEST_F(ReceiverTest, InMemoryObjectLargerThanTheLimitIsRefused)
     EXPECT_EQ(receiver.errorsSoFar()[0].first, 2);
 
     raw.sendTo(receiver.stream.localPort(), wire::header(1000, 984, "fits"));
-    EXPECT_EQ(receiveRequest(raw), (Request{1, 0}));
+    EXPECT_EQ(receiveRequest(raw), (Request {1, 0}));
 }
 
 } // namespace telmir

@@ -45,7 +45,7 @@ std::vector<std::uint32_t> indexesOf(const std::vector<Chunk>& chunks)
 
 struct SenderTest : ::testing::Test {
     ManualClock clock;
-    ChannelUnderTest sender{clock};
+    ChannelUnderTest sender {clock};
     RawPeer raw;
     void SetUp() override { connectsToRaw(sender, raw); }
 
@@ -54,10 +54,7 @@ struct SenderTest : ::testing::Test {
     {
         raw.sendTo(sender.stream.localPort(), wire::Request(window, start));
     }
-    void finish()
-    {
-        raw.sendTo(sender.stream.localPort(), wire::packet(packet::ObjectComplete));
-    }
+    void finish() { raw.sendTo(sender.stream.localPort(), wire::packet(packet::ObjectComplete)); }
 };
 
 } // namespace
@@ -83,11 +80,11 @@ TEST_F(SenderTest, ARequestYieldsOnlyChunksThatAreNotAcknowledged)
 {
     ASSERT_TRUE(sender.stream.sendStream(randomBytes(6 * 984, 12), "six"));
     ask(4, 0);
-    EXPECT_EQ(indexesOf(receiveChunks(raw, 4)), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(indexesOf(receiveChunks(raw, 4)), (std::vector<std::uint32_t> {0, 1, 2, 3}));
     ack(0);
     ack(2);
     ask(4, 0);
-    EXPECT_EQ(indexesOf(receiveChunks(raw, 4)), (std::vector<std::uint32_t>{1, 3, 4, 5}));
+    EXPECT_EQ(indexesOf(receiveChunks(raw, 4)), (std::vector<std::uint32_t> {1, 3, 4, 5}));
     EXPECT_EQ(sender.stream.acknowledged(), 2u);
 }
 
@@ -101,14 +98,14 @@ TEST_F(SenderTest, WindowOfZeroAsksForNothing)
         clock.advance(1); // past the sender's checks for silence
     EXPECT_TRUE(receiveChunks(raw, 1, Quiet).empty());
     ask(2, 0);
-    EXPECT_EQ(indexesOf(receiveChunks(raw, 3, Quiet)), (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ(indexesOf(receiveChunks(raw, 3, Quiet)), (std::vector<std::uint32_t> {0, 1}));
 }
 
 // A receiver that takes its time before each request gets what it asked for and nothing
 // more: its window is its flow control, however long it pauses.
 TEST_F(SenderTest, SlowReceiverGetsOnlyWhatItAskedFor)
 {
-    const std::vector<std::uint16_t> windows{1, 2, 4, 8, 8};
+    const std::vector<std::uint16_t> windows {1, 2, 4, 8, 8};
     const std::uint32_t count = 23;
     ASSERT_TRUE(sender.stream.sendStream(randomBytes(count * 984, 23), "slow"));
     ASSERT_TRUE(raw.receiveType(packet::ObjectHeader));
@@ -233,7 +230,7 @@ TEST_F(SenderTest, ChunkOvertakenThreeTimesIsSentAgainAtOnce)
     ack(2);
     EXPECT_TRUE(receiveChunks(raw, 1, Quiet).empty());
     ack(3);
-    EXPECT_EQ(indexesOf(receiveChunks(raw, 1)), std::vector<std::uint32_t>{0});
+    EXPECT_EQ(indexesOf(receiveChunks(raw, 1)), std::vector<std::uint32_t> {0});
 }
 
 TEST_F(SenderTest, StalledChunksAreSentAgainAndTheHeaderIsRepeated)
@@ -250,12 +247,12 @@ TEST_F(SenderTest, StalledChunksAreSentAgainAndTheHeaderIsRepeated)
     sync(sender, raw);
     for (int i = 0; i < 20; ++i)
         clock.advance(1);
-    EXPECT_EQ(indexesOf(receiveChunks(raw, 1)), std::vector<std::uint32_t>{0})
+    EXPECT_EQ(indexesOf(receiveChunks(raw, 1)), std::vector<std::uint32_t> {0})
         << "after a short silence the oldest chunk in flight goes again";
     EXPECT_TRUE(receiveChunks(raw, 1, Quiet).empty());
     for (int i = 0; i < 30; ++i)
         clock.advance(1);
-    EXPECT_EQ(indexesOf(receiveChunks(raw, 3)), (std::vector<std::uint32_t>{2, 3, 0}))
+    EXPECT_EQ(indexesOf(receiveChunks(raw, 3)), (std::vector<std::uint32_t> {2, 3, 0}))
         << "if the silence goes on, everything in flight goes again";
     for (int i = 0; i < 2000; ++i)
         clock.advance(1);
@@ -282,8 +279,8 @@ TEST_F(SenderTest, ProgressIsReportedEveryHalfSecondAndScaledForBigObjects)
     clock.advance(1);
     clock.advance(501);
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[0], (std::array<std::uint64_t, 3>{4, 9, 984 * 4 * 2}));
-    EXPECT_EQ(reports[1], (std::array<std::uint64_t, 3>{4, 9, 0})) << "the speed counts since the last report";
+    EXPECT_EQ(reports[0], (std::array<std::uint64_t, 3> {4, 9, 984 * 4 * 2}));
+    EXPECT_EQ(reports[1], (std::array<std::uint64_t, 3> {4, 9, 0})) << "the speed counts since the last report";
 
     // 70000 chunks: the scale is 2, so the count stays below 65536.
     ask(6, 4);
@@ -297,7 +294,7 @@ TEST_F(SenderTest, ProgressIsReportedEveryHalfSecondAndScaledForBigObjects)
     ASSERT_TRUE(sender.stream.sendFile(file.fileName(), ""));
     clock.advance(501);
     ASSERT_EQ(reports.size(), 3u);
-    EXPECT_EQ(reports[2], (std::array<std::uint64_t, 3>{0, 34999, 0}));
+    EXPECT_EQ(reports[2], (std::array<std::uint64_t, 3> {0, 34999, 0}));
 }
 
 TEST_F(SenderTest, UnansweredHeaderIsTriedAFewTimesThenTheSendFails)
@@ -325,7 +322,7 @@ TEST_F(SenderTest, UnansweredHeaderIsTriedAFewTimesThenTheSendFails)
     advanceTo((StreamChannel::HeaderTries + 2) * StreamChannel::HeaderInterval);
     EXPECT_EQ(countHeaders(), 0) << "no more tries";
     ASSERT_TRUE(waitFor([&] { return !sender.sendFailuresSoFar().empty(); }));
-    EXPECT_EQ(sender.sendFailuresSoFar(), std::vector<QString>{"no answer to the object header"});
+    EXPECT_EQ(sender.sendFailuresSoFar(), std::vector<QString> {"no answer to the object header"});
     const auto errors = sender.errorsSoFar();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], std::make_pair(1, QString("no answer to the object header")));

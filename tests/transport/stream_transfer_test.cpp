@@ -87,7 +87,7 @@ TEST(StreamTransfer, FilesArriveWholeThroughALossyPath)
     connectPair(a, relay.port(), b);
     relay.setImpaired(true);
 
-    std::atomic<std::size_t> next{1};
+    std::atomic<std::size_t> next {1};
     a.stream.onSendDone = [&](StreamChannel& channel) {
         ++a.sendDone;
         if (next < paths.size())
@@ -105,7 +105,7 @@ TEST(StreamTransfer, FilesArriveWholeThroughALossyPath)
 
 TEST(StreamTransfer, DestroyingAChannelMidTransferCallsNothing)
 {
-    std::atomic<int> callbacks{0};
+    std::atomic<int> callbacks {0};
     ChannelUnderTest b;
     {
         StreamChannel a;

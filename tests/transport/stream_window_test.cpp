@@ -10,8 +10,7 @@ namespace {
 void completeWindows(StreamWindow& window, int count, std::uint32_t elapsedMs = 1)
 {
     for (int i = 0; i < count; ++i) {
-        while (!window.countNew()) {
-        }
+        while (!window.countNew()) { }
         window.completed(elapsedMs);
     }
 }
@@ -21,12 +20,12 @@ void completeWindows(StreamWindow& window, int count, std::uint32_t elapsedMs = 
 TEST(StreamWindow, DoublesUntilTheFirstTimeOutThenGrowsByOne)
 {
     StreamWindow window;
-    std::vector<int> sizes{window.window};
+    std::vector<int> sizes {window.window};
     for (int i = 0; i < 5; ++i) {
         completeWindows(window, 1);
         sizes.push_back(window.window);
     }
-    EXPECT_EQ(sizes, (std::vector<int>{1, 2, 4, 8, 16, 32}));
+    EXPECT_EQ(sizes, (std::vector<int> {1, 2, 4, 8, 16, 32}));
 
     window.timedOut();
     EXPECT_EQ(window.phase, 1);

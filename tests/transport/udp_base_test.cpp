@@ -40,7 +40,7 @@ void listen(UdpEndpoint& endpoint, Received& received)
 void rawSend(quint16 port, const QByteArray& bytes)
 {
     int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
+    sockaddr_in to {};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -126,7 +126,7 @@ TEST(UdpBase, CloseEndsAWaitingReceiveAndReopenWorks)
 TEST(UdpBase, ErrorInsideReceiveIsReportedAndReceivingGoesOn)
 {
     UdpEndpoint receiver, sender;
-    std::atomic<int> calls{0};
+    std::atomic<int> calls {0};
     std::mutex mutex;
     std::vector<std::pair<int, QString>> errors;
     receiver.onReceive = [&calls](const char*, std::uint16_t, const PeerAddress&) {
@@ -151,7 +151,7 @@ TEST(UdpBase, ErrorInsideReceiveIsReportedAndReceivingGoesOn)
 TEST(UdpBase, CloseFromInsideTheReceiveCallback)
 {
     UdpEndpoint receiver, sender;
-    std::atomic<int> calls{0};
+    std::atomic<int> calls {0};
     receiver.onReceive = [&](const char*, std::uint16_t, const PeerAddress&) {
         ++calls;
         receiver.Close();
@@ -167,9 +167,14 @@ TEST(UdpBase, CloseFromInsideTheReceiveCallback)
 
 TEST(CustomThread, IdleWorkerWaitsForReadinessAndStepsWhenWoken)
 {
-    std::atomic<bool> ready{false};
-    std::atomic<int> steps{0};
-    WorkerThread worker([&] { ++steps; ready = false; }, [&] { return ready.load(); });
+    std::atomic<bool> ready {false};
+    std::atomic<int> steps {0};
+    WorkerThread worker(
+        [&] {
+            ++steps;
+            ready = false;
+        },
+        [&] { return ready.load(); });
     QThread::msleep(100);
     EXPECT_EQ(steps, 0);
     ready = true;
@@ -179,7 +184,7 @@ TEST(CustomThread, IdleWorkerWaitsForReadinessAndStepsWhenWoken)
 
 TEST(CustomThread, WorkerWithoutStepDoesNothingUntilOneIsSet)
 {
-    std::atomic<int> steps{0};
+    std::atomic<int> steps {0};
     WorkerThread worker;
     QThread::msleep(50);
     worker.setOnExecute([&] {

@@ -35,7 +35,7 @@ struct Channel {
     }
 
     DatagramChannel server;
-    std::atomic<int> disconnects{0};
+    std::atomic<int> disconnects {0};
     std::mutex mutex;
     std::vector<QByteArray> data;
     std::vector<std::uint16_t> senders;
@@ -157,7 +157,7 @@ TEST(UdpServer, SilentPeerIsPingedThreeTimesThenGivenUp)
         if (!disconnectedAt && channel.disconnects)
             disconnectedAt = clock.now() - start;
     }
-    EXPECT_EQ(pings, (std::vector<std::uint32_t>{5001, 6502, 8003}));
+    EXPECT_EQ(pings, (std::vector<std::uint32_t> {5001, 6502, 8003}));
     EXPECT_EQ(disconnectedAt, 9504u);
     EXPECT_EQ(channel.disconnects, 1);
     EXPECT_FALSE(channel.server.Connected());
@@ -181,7 +181,7 @@ TEST(UdpServer, EachPongPostponesTheNextPing)
             sync(channel, raw);
         }
     }
-    EXPECT_EQ(pings, (std::vector<std::uint32_t>{5001, 10002, 15003}));
+    EXPECT_EQ(pings, (std::vector<std::uint32_t> {5001, 10002, 15003}));
     EXPECT_EQ(channel.disconnects, 0);
 }
 
@@ -245,12 +245,18 @@ TEST(UdpServer, MalformedDatagramsAreDropped)
     connectToRaw(channel, raw);
     const std::uint64_t droppedBefore = channel.server.droppedDatagrams();
     const QByteArray cases[] = {
-        QByteArray("\x0c", 1),                    // shorter than a header
-        QByteArray("\x0c\x05", 2),                // shorter than a header
-        QByteArray("\x0c\xff\xff" "abc", 6),      // length far beyond the datagram
-        QByteArray("\x0c\x04\x00" "abc", 6),      // length one beyond
-        QByteArray("\x0c\x01\x00" "abc", 6),      // bytes beyond length
-        QByteArray("\x01\x01\x00", 3),            // connect claiming a payload it lacks
+        QByteArray("\x0c", 1),     // shorter than a header
+        QByteArray("\x0c\x05", 2), // shorter than a header
+        QByteArray("\x0c\xff\xff"
+                   "abc",
+                   6), // length far beyond the datagram
+        QByteArray("\x0c\x04\x00"
+                   "abc",
+                   6), // length one beyond
+        QByteArray("\x0c\x01\x00"
+                   "abc",
+                   6),                 // bytes beyond length
+        QByteArray("\x01\x01\x00", 3), // connect claiming a payload it lacks
     };
     for (const QByteArray& datagram : cases)
         raw.sendTo(channel.server.localPort(), datagram);

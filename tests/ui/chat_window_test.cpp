@@ -165,8 +165,8 @@ protected:
     RecordingSender sender;
     SharedHandlerValues values;
     ContactAdmission admission;
-    HandlerContext context{users, chats, events, sender, values, admission};
-    telmir::ChatSessions sessions{context};
+    HandlerContext context {users, chats, events, sender, values, admission};
+    telmir::ChatSessions sessions {context};
 
 private:
     ServiceRegistry savedServices;
@@ -280,8 +280,9 @@ TEST_F(ChatWindowTest, ReceivedMessagesShowWithTheSendersFontAndEndTheTypingMark
     deliverAll();
     EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong) 正在输入..."));
 
-    events.postToChat(evChatMessage, Peer, Received(QStringLiteral("红色粗体"), QStringLiteral("$000000FF"),
-                                                    QStringLiteral("14"), QStringLiteral("1100")));
+    events.postToChat(evChatMessage, Peer,
+                      Received(QStringLiteral("红色粗体"), QStringLiteral("$000000FF"), QStringLiteral("14"),
+                               QStringLiteral("1100")));
     deliverAll();
     EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong)"));
     const QString shown = form->main_memo->toPlainText();
@@ -302,8 +303,10 @@ TEST_F(ChatWindowTest, DamagedMessagesAreDroppedAndWildFontSizesTamed)
     deliverAll();
     EXPECT_TRUE(form->main_memo->document()->isEmpty());
 
-    events.postToChat(evChatMessage, Peer, Received(QStringLiteral("huge"), QStringLiteral("clBlack"), QStringLiteral("100000")));
-    events.postToChat(evChatMessage, Peer, Received(QStringLiteral("nan"), QStringLiteral("clBlack"), QStringLiteral("big")));
+    events.postToChat(evChatMessage, Peer,
+                      Received(QStringLiteral("huge"), QStringLiteral("clBlack"), QStringLiteral("100000")));
+    events.postToChat(evChatMessage, Peer,
+                      Received(QStringLiteral("nan"), QStringLiteral("clBlack"), QStringLiteral("big")));
     deliverAll();
     EXPECT_EQ(formatOf(form, QStringLiteral("huge")).font().pointSize(), 72);
     EXPECT_EQ(formatOf(form, QStringLiteral("nan")).font().pointSize(), 9);
@@ -322,7 +325,8 @@ TEST_F(ChatWindowTest, TypingMarkFollowsTheNoticesAndExpiresWhenTheStopIsLost)
     form->session()->setPeerTypingTimeout(10);
     events.postToChat(evTyping, Peer, typingRecord(true));
     deliverAll();
-    EXPECT_TRUE(testsupport::waitFor([&] { return form->Lab_FormCaption->text() == QStringLiteral("小红(xiaohong)"); }));
+    EXPECT_TRUE(
+        testsupport::waitFor([&] { return form->Lab_FormCaption->text() == QStringLiteral("小红(xiaohong)"); }));
 
     // A contact that goes offline types no more.
     form->session()->setPeerTypingTimeout(10000);
@@ -338,13 +342,13 @@ TEST_F(ChatWindowTest, ALongBacklogIsShownInOrderAndMessagesArrivingMeanwhileCom
 {
     constexpr int Backlog = 3000;
     for (int i = 0; i < Backlog; ++i)
-        ASSERT_TRUE(chats.addMessage(telmir::HistoryMessage{Peer, QStringLiteral("old %1").arg(i),
-                                                            QDateTime(QDate(2024, 3, 5), QTime(9, 0, 1)), false, false}));
+        ASSERT_TRUE(chats.addMessage(telmir::HistoryMessage {
+            Peer, QStringLiteral("old %1").arg(i), QDateTime(QDate(2024, 3, 5), QTime(9, 0, 1)), false, false}));
     ChatWindow* form = Open();
     events.postToChat(evChatMessage, Peer, Received(QStringLiteral("newest")));
     deliverAll();
     ASSERT_TRUE(testsupport::waitFor([&] { return form->main_memo->toPlainText().contains(QStringLiteral("newest")); },
-                        std::chrono::seconds(60)));
+                                     std::chrono::seconds(60)));
     const QStringList lines = form->main_memo->toPlainText().split(QLatin1Char('\n'));
     QStringList texts;
     for (int i = 1; i < lines.size(); i += 2)
@@ -359,7 +363,7 @@ TEST_F(ChatWindowTest, OpeningShowsTheUnreadMessagesOnceInStoredOrder)
 {
     const auto store = [&](const QString& sign, const QString& text, bool outgoing, bool read) {
         ASSERT_TRUE(chats.addMessage(
-            telmir::HistoryMessage{sign, text, QDateTime(QDate(2024, 3, 5), QTime(9, 0, 1)), outgoing, read}));
+            telmir::HistoryMessage {sign, text, QDateTime(QDate(2024, 3, 5), QTime(9, 0, 1)), outgoing, read}));
     };
     store(Peer, QStringLiteral("first"), false, false);
     store(Peer, QStringLiteral("already read"), false, true);
@@ -594,7 +598,8 @@ TEST_F(ChatWindowTest, TheHistoryStaysAtItsEndWhenTheSideAreaIsToggled)
     form->resize(640, 540);
     for (int line = 0; line < 60; ++line)
         form->appendMessage(false, QStringLiteral("小红"), defaultFontFormat(),
-                            QStringLiteral("line %1: ").arg(line) + QStringLiteral("words enough to wrap at one width and not at another ").repeated(3),
+                            QStringLiteral("line %1: ").arg(line)
+                                + QStringLiteral("words enough to wrap at one width and not at another ").repeated(3),
                             QDateTime::currentDateTime());
     QScrollBar* bar = form->main_memo->verticalScrollBar();
     auto atEnd = [bar] { return bar->maximum() > 0 && bar->value() == bar->maximum(); };
@@ -627,7 +632,7 @@ TEST_F(ChatWindowTest, TheChosenFontBecomesTheSettingAndTheInputBoxFont)
 {
     ChatWindow* form = Open();
     form->Send_Memo->setPlainText(QStringLiteral("abc"));
-    const FontFormat chosen{QStringLiteral("Arial"), QStringLiteral("clBlue"), QStringLiteral("0100"), 14};
+    const FontFormat chosen {QStringLiteral("Arial"), QStringLiteral("clBlue"), QStringLiteral("0100"), 14};
     form->applyChosenFont(chosen);
     EXPECT_EQ(settings.font, chosen);
     QTextCursor first(form->Send_Memo->document());
@@ -666,8 +671,9 @@ TEST(RichEditOleTest, PictureTagsBecomePicturesOrPlaceholdersAndOtherBracesStayT
     };
     view.tagsToPictures(0);
     const QString text = view.toPlainText();
-    EXPECT_EQ(text, QStringLiteral("a") + QChar::ObjectReplacementCharacter + QStringLiteral("b") +
-                        QChar::ObjectReplacementCharacter + QStringLiteral("c") + notATag);
+    EXPECT_EQ(text,
+              QStringLiteral("a") + QChar::ObjectReplacementCharacter + QStringLiteral("b")
+                  + QChar::ObjectReplacementCharacter + QStringLiteral("c") + notATag);
 
     QTextCursor at(view.document());
     at.setPosition(2);

@@ -74,7 +74,7 @@ protected:
     }
 
     ContactListModel contacts;
-    ContactTree tree{contacts};
+    ContactTree tree {contacts};
     QStringList errors;
 };
 
@@ -212,8 +212,8 @@ TEST_F(ContactTreeTest, AClickOnAGroupCaptionFoldsOrUnfoldsIt)
     auto click = [&] {
         QMouseEvent press(QEvent::MouseButtonPress, caption, tree.viewport()->mapToGlobal(caption), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, caption, tree.viewport()->mapToGlobal(caption),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, caption, tree.viewport()->mapToGlobal(caption), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(tree.viewport(), &press);
         QApplication::sendEvent(tree.viewport(), &release);
     };

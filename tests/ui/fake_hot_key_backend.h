@@ -17,11 +17,11 @@ struct DesktopLog {
 // records what the hot-key list asks of the desktop instead of grabbing keys.
 class FakeBackend : public HotKeyBackend {
 public:
-    explicit FakeBackend(DesktopLog& log) : log_(log) {}
+    explicit FakeBackend(DesktopLog& log) : log_(log) { }
     bool registerKey(int id, std::uint8_t modifiers, int virtualKey) override
     {
-        log_.calls.push_back("+" + std::to_string(id) + ":" + std::to_string(modifiers) + ":" +
-                             std::to_string(virtualKey));
+        log_.calls.push_back("+" + std::to_string(id) + ":" + std::to_string(modifiers) + ":"
+                             + std::to_string(virtualKey));
         if (log_.refused.count(virtualKey))
             return false;
         log_.registered.insert(id);

@@ -46,15 +46,15 @@ TEST(HotKeyValues, StoredValuesDecodeByThresholds)
         std::optional<HotKeyValue> expected;
     };
     const Case cases[] = {
-        {16384 + 65, HotKeyValue{hkCtrl, 65}},
-        {32768 + 65, HotKeyValue{hkAlt, 65}},
-        {16384 + 32768 + 65, HotKeyValue{std::uint8_t(hkCtrl | hkAlt), 65}},
-        {65, HotKeyValue{0, 65}},
-        {16384 + 48, HotKeyValue{hkCtrl, 48}},
-        {32768 + 57, HotKeyValue{hkAlt, 57}},
-        {16384 + 90, HotKeyValue{hkCtrl, 90}},
+        {16384 + 65, HotKeyValue {hkCtrl, 65}},
+        {32768 + 65, HotKeyValue {hkAlt, 65}},
+        {16384 + 32768 + 65, HotKeyValue {std::uint8_t(hkCtrl | hkAlt), 65}},
+        {65, HotKeyValue {0, 65}},
+        {16384 + 48, HotKeyValue {hkCtrl, 48}},
+        {32768 + 57, HotKeyValue {hkAlt, 57}},
+        {16384 + 90, HotKeyValue {hkCtrl, 90}},
         {16384, std::nullopt}, // Ctrl with no key
-        {0, HotKeyValue{0, 0}},
+        {0, HotKeyValue {0, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(decodeHotKeyValue(c.value), c.expected) << c.value;
@@ -78,10 +78,10 @@ TEST_F(HotKeyItemsTest, ItemsRegisterOnlyWhileActive)
     EXPECT_TRUE(log.calls.empty());
     keys->addItem(hkAlt, keyIndex(66), "second");
     keys->setActive(true);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"+0:2:65", "+1:4:66"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string> {"+0:2:65", "+1:4:66"}));
     const HotKeyItem third = keys->addItem(hkShift, keyIndex(67), "third");
     EXPECT_EQ(third.registered, 1);
-    EXPECT_EQ(log.registered, (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(log.registered, (std::set<int> {0, 1, 2}));
 
     keys->clearItems();
     EXPECT_TRUE(log.registered.empty());
@@ -95,7 +95,7 @@ TEST_F(HotKeyItemsTest, ARefusedCombinationStaysListedAndNoKeyNeverReachesTheDes
     EXPECT_EQ(keys->addItem(hkCtrl, keyIndex(66), "taken").registered, 0);
     EXPECT_EQ(keys->addItem(hkCtrl, 0, "nothing").registered, 0);
     EXPECT_EQ(keys->addItem(hkCtrl, keyIndex(67), "free").registered, 1);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"+0:2:66", "+2:2:67"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string> {"+0:2:66", "+2:2:67"}));
     HotKeyItem item;
     ASSERT_TRUE(keys->getItem(1, item));
     EXPECT_EQ(item.name, QStringLiteral("nothing"));
@@ -104,9 +104,9 @@ TEST_F(HotKeyItemsTest, ARefusedCombinationStaysListedAndNoKeyNeverReachesTheDes
     // Only registered items are unregistered; going inactive leaves nothing behind.
     log.calls.clear();
     keys->setActive(false);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"-2"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string> {"-2"}));
     keys->setActive(true);
-    EXPECT_EQ(log.registered, (std::set<int>{2}));
+    EXPECT_EQ(log.registered, (std::set<int> {2}));
     keys.reset(); // destruction leaves nothing registered
     EXPECT_TRUE(log.registered.empty());
 }
@@ -120,7 +120,7 @@ TEST_F(HotKeyItemsTest, APressReportsTheItemIndex)
     keys->onHotKey = [&](int index) { pressed.push_back(index); };
     backend->pressed(1);
     backend->pressed(7); // no such item
-    EXPECT_EQ(pressed, std::vector<int>{1});
+    EXPECT_EQ(pressed, std::vector<int> {1});
 }
 
 TEST(DesktopHotKeys, TheConfiguredKeysRaiseTheirMainWindowEvents)
@@ -141,7 +141,7 @@ TEST(DesktopHotKeys, TheConfiguredKeysRaiseTheirMainWindowEvents)
     keys.addItem(hkCtrl, keyIndex(65), "old");
     registerHotKeys(keys);
     ASSERT_EQ(keys.count(), 2);
-    EXPECT_EQ(log.registered, (std::set<int>{0, 1}));
+    EXPECT_EQ(log.registered, (std::set<int> {0, 1}));
     HotKeyItem item;
     keys.getItem(0, item);
     EXPECT_EQ(item.name, QStringLiteral("systemhot_key"));
@@ -152,7 +152,7 @@ TEST(DesktopHotKeys, TheConfiguredKeysRaiseTheirMainWindowEvents)
     backend->pressed(1);
     backend->pressed(0);
     ASSERT_TRUE(testsupport::waitFor([&] { return received.size() == 2; }));
-    EXPECT_EQ(received, (std::vector<int>{evBossKey, evShowMain}));
+    EXPECT_EQ(received, (std::vector<int> {evBossKey, evShowMain}));
 
     settings.systemkey = 16384; // Ctrl alone registers nothing
     registerHotKeys(keys);
@@ -174,15 +174,17 @@ TEST(X11HotKeys, GrabsFireOnPressAndATakenCombinationIsRefused)
     other.type(CtrlAlt, 75);
     other.type(hkCtrl, 75); // other modifiers: not ours
     std::vector<int> seen;
-    testsupport::waitFor([&] {
-        for (int id : grabber.takePresses())
-            seen.push_back(id);
-        return !seen.empty();
-    }, std::chrono::seconds(10));
+    testsupport::waitFor(
+        [&] {
+            for (int id : grabber.takePresses())
+                seen.push_back(id);
+            return !seen.empty();
+        },
+        std::chrono::seconds(10));
     testsupport::waitFor([] { return false; }, std::chrono::milliseconds(300)); // a stray second press would show
     for (int id : grabber.takePresses())
         seen.push_back(id);
-    EXPECT_EQ(seen, std::vector<int>{0});
+    EXPECT_EQ(seen, std::vector<int> {0});
 
     ASSERT_TRUE(other.holdGrab(CtrlAlt, 76)); // Ctrl+Alt+L belongs to another client
     EXPECT_FALSE(grabber.grab(1, CtrlAlt, 76));

@@ -50,12 +50,12 @@ protected:
     QString savedProgram = programFolder;
     CoreEngine core;
     DesktopLog hotKeyLog;
-    GlobalHotKeys hotKeys{std::make_unique<FakeBackend>(hotKeyLog)};
+    GlobalHotKeys hotKeys {std::make_unique<FakeBackend>(hotKeyLog)};
     std::unique_ptr<telmir::ChatSessions> sessions;
     std::unique_ptr<MainWindow> window;
-    QStringList opened;   // chats the window opened
-    QStringList asked;    // confirmation texts
-    QStringList errors;   // error boxes
+    QStringList opened; // chats the window opened
+    QStringList asked;  // confirmation texts
+    QStringList errors; // error boxes
     bool answer = true;
 
     void SetUp() override
@@ -108,7 +108,7 @@ protected:
     // A message with the sign as the history holds it.
     static telmir::HistoryMessage stored(const QString& sign, bool outgoing, bool read)
     {
-        return telmir::HistoryMessage{sign, "hi", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), outgoing, read};
+        return telmir::HistoryMessage {sign, "hi", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), outgoing, read};
     }
     static QString Message(const QString& sign)
     {
@@ -535,9 +535,8 @@ TEST_F(MainWindowTest, ClipboardChangesAreNewsForEveryPane)
 {
     seedAndOpen();
     int clipboardEvents = 0;
-    auto pane = events().subscribe(tcRemote, SignA, [&](const Event& data) {
-        clipboardEvents += data.code == evClipboardChanged;
-    });
+    auto pane = events().subscribe(tcRemote, SignA,
+                                   [&](const Event& data) { clipboardEvents += data.code == evClipboardChanged; });
     QApplication::clipboard()->setText(QStringLiteral("copied"));
     EXPECT_TRUE(waitFor([&] { return clipboardEvents == 1; }));
     events().unsubscribe(pane);
@@ -560,7 +559,8 @@ TEST_F(MainWindowTest, AnIncomingMessageWaitsInTheTrayOrOpensItsChat)
     ASSERT_TRUE(users().save());
     DesktopFrontEnd frontEnd(*sessions);
     services.frontEnd = &frontEnd;
-    window = std::make_unique<MainWindow>(core, hotKeys, *sessions, [&](const QString& sign) { frontEnd.showChatWindow(sign); });
+    window = std::make_unique<MainWindow>(core, hotKeys, *sessions,
+                                          [&](const QString& sign) { frontEnd.showChatWindow(sign); });
     frontEnd.setMainWindow(window.get());
     auto unread = [](const QString& sign) {
         int count = 0;

@@ -14,7 +14,7 @@ struct X11TestClient::State {
     Display* display = nullptr;
 };
 
-X11TestClient::X11TestClient() : state_(std::make_unique<State>()) {}
+X11TestClient::X11TestClient() : state_(std::make_unique<State>()) { }
 
 X11TestClient::~X11TestClient()
 {
