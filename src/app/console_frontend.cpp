@@ -10,12 +10,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
-#include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
+#include <unistd.h>
 #include <cstdio>
-#include <iostream>
-#include <string>
-#include <thread>
 
 namespace telmir {
 
@@ -145,26 +144,38 @@ void ConsoleFrontEnd::start(const QString& scriptPath)
     QMetaObject::invokeMethod(
         this, [this] { runNext(); }, Qt::QueuedConnection);
 
-    // Standard input is read on a thread of its own; each line is run on this thread.
-    QPointer<ConsoleFrontEnd> self(this);
-    std::thread([self] {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            const QString text = QString::fromStdString(line);
-            QMetaObject::invokeMethod(qApp, [self, text] {
-                if (self) {
-                    self->pending_.append(text);
-                    self->runNext();
-                }
-            });
-        }
-        QMetaObject::invokeMethod(qApp, [self] {
-            if (self) {
-                self->inputEnded_ = true;
-                self->runNext();
-            }
-        });
-    }).detach();
+    // Standard input is watched by the event loop, so every line runs on this thread as it
+    // arrives and the window of a /wait keeps everything else going.
+    input_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(input_, &QSocketNotifier::activated, this, &ConsoleFrontEnd::readInput);
+}
+
+void ConsoleFrontEnd::readInput()
+{
+    char buffer[4096];
+    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    if (count <= 0) {
+        // The input ended (or cannot be read): what is left of the last line still counts.
+        input_->setEnabled(false);
+        if (!partialLine_.isEmpty())
+            pending_.append(QString::fromUtf8(partialLine_));
+        partialLine_.clear();
+        inputEnded_ = true;
+        runNext();
+        return;
+    }
+    partialLine_.append(buffer, count);
+    qsizetype end;
+    while ((end = partialLine_.indexOf('\n')) >= 0) {
+        QByteArray line = partialLine_.left(end);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        pending_.append(QString::fromUtf8(line));
+        partialLine_.remove(0, end + 1);
+    }
+    runNext();
 }
 
 } // namespace telmir

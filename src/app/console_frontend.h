@@ -4,11 +4,14 @@
 #include "core/front_end.h"
 #include "core/sweep_progress.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <map>
+
+class QSocketNotifier;
 
 namespace telmir {
 
@@ -74,7 +77,11 @@ private:
     telmir::SweepProgress sweep_;
     telmir::ChatSessions sessions_; // the chat opened with /open, and the contacts waiting
     std::map<QString, Command> commands_;
-    QStringList pending_; // commands waiting (a /wait holds the rest back)
+    void readInput();
+
+    QSocketNotifier* input_ = nullptr; // standard input, watched by the event loop
+    QByteArray partialLine_;           // input after the last line feed
+    QStringList pending_;              // commands waiting (a /wait holds the rest back)
     bool waiting_ = false;
     bool inputEnded_ = false;
     bool quitting_ = false;
