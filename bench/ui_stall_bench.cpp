@@ -7,6 +7,7 @@
 // Run: ui_stall_bench [--with-chats] [--burst]   (offscreen unless QT_QPA_PLATFORM says otherwise)
 //   --with-chats: incoming messages open chat windows (newmsgpopup) instead of waiting.
 //   --burst: the burst is 5 x 1000 messages, five of the peers sending as fast as they can.
+#include "support/test_support.h"
 #include "codec/share.h"
 #include "codec/wire_text.h"
 #include "codec/xml_record.h"
@@ -171,24 +172,6 @@ private:
     std::vector<std::pair<int, QByteArray>> burst_datagrams_;
 };
 
-// Datagrams the kernel dropped for full receive buffers (this network namespace); -1 unknown.
-long long kernelReceiveDrops()
-{
-    QFile snmp(QStringLiteral("/proc/net/snmp"));
-    if (!snmp.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = snmp.readAll().split('\n');
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        if (!lines[i].startsWith("Udp:") || !lines[i + 1].startsWith("Udp:"))
-            continue;
-        const QList<QByteArray> names = lines[i].simplified().split(' ');
-        const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
-        const qsizetype at = names.indexOf("RcvbufErrors");
-        return at >= 0 && at < values.size() ? values[at].toLongLong() : -1;
-    }
-    return -1;
-}
-
 quint16 freePort()
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -318,7 +301,7 @@ int main(int argc, char** argv)
     peers.prepareBurst(burstSenders, MessageCount);
     heartbeat.last = 0; // building the burst is not part of it
     heartbeat.gaps.clear();
-    const long long dropsBefore = kernelReceiveDrops();
+    const long long dropsBefore = testsupport::kernelReceiveDrops();
     peers.sendBurst();
     // Done when everything arrived, or when nothing more arrives and the bus is idle.
     int lastStored = -1;
@@ -343,7 +326,7 @@ int main(int argc, char** argv)
                 chats().count(), MessageCount, static_cast<long long>(sessions.waiting().size()),
                 withChats ? "opened" : "closed", delivered ? "yes" : "no");
     if (chats().count() < MessageCount) {
-        const long long kernel = dropsBefore < 0 ? -1 : kernelReceiveDrops() - dropsBefore;
+        const long long kernel = dropsBefore < 0 ? -1 : testsupport::kernelReceiveDrops() - dropsBefore;
         std::printf("  (%d messages lost; the kernel dropped %lld datagrams for full receive buffers meanwhile,\n"
                     "   the rest were lost inside the program)\n",
                     MessageCount - chats().count(), kernel);

@@ -10,12 +10,6 @@
 
 namespace telmir {
 
-using telmir::Function;
-using telmir::HistoryMessage;
-using telmir::MessageBuilder;
-using telmir::MessageRecord;
-using telmir::Operation;
-
 std::optional<ChatMessage> readChatMessage(const QString& text, const QDateTime& arrival)
 {
     const MessageRecord record = MessageRecord::fromText(text);

@@ -8,9 +8,6 @@
 
 namespace telmir {
 
-using telmir::MessageRecord;
-using telmir::Operation;
-
 namespace {
 
 // The sign as the contact store keeps it: the key of the contact's events.

@@ -10,12 +10,6 @@
 
 namespace telmir {
 
-using telmir::Function;
-using telmir::HistoryMessage;
-using telmir::MessageBuilder;
-using telmir::MessageRecord;
-using telmir::Operation;
-
 QString messageTextForSending(const QString& text)
 {
     QString body = cutText(text.trimmed(), MessageTextLimit);

@@ -4,8 +4,6 @@
 
 namespace telmir {
 
-using telmir::MessageRecord;
-
 QString ProtocolHandler::origin(const MessageRecord& record, int operation)
 {
     return QStringLiteral("operation %1 from %2").arg(operation).arg(record.text(u"Lanip"));

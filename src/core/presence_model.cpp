@@ -9,11 +9,6 @@
 
 namespace telmir {
 
-using telmir::Function;
-using telmir::MessageBuilder;
-using telmir::MessageRecord;
-using telmir::Operation;
-
 QString presenceRecord(Operation operation, const ContactRecord& own)
 {
     return MessageBuilder(Function::Presence, operation)

@@ -11,8 +11,6 @@
 
 namespace telmir {
 
-using telmir::ContactListModel;
-
 namespace {
 
 QStringList localFiles(const QMimeData* mime)

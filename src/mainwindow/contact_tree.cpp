@@ -6,8 +6,6 @@
 
 namespace telmir {
 
-using telmir::ContactListModel;
-
 namespace {
 
 // Suspends redrawing for a change of several rows, so the tree paints once.

@@ -11,11 +11,6 @@
 
 namespace telmir {
 
-using telmir::Function;
-using telmir::MessageBuilder;
-using telmir::MessageRecord;
-using telmir::Operation;
-
 namespace {
 
 // A chat message as a peer might send it: laid out, a field that holds elements, a field

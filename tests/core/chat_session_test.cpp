@@ -10,9 +10,6 @@
 
 namespace telmir {
 
-using telmir::ChatSession;
-using telmir::ChatSessions;
-
 namespace {
 
 const QString SecondSign = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");

@@ -11,11 +11,6 @@
 
 namespace telmir {
 
-using telmir::ContactFilterModel;
-using telmir::ContactListModel;
-using telmir::ContactValues;
-using telmir::RecentContactsModel;
-
 namespace {
 
 const QString Home = defaultGroupName;

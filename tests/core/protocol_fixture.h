@@ -15,9 +15,6 @@
 
 namespace telmir {
 
-using telmir::Function;
-using telmir::Operation;
-
 // Stores, a bus and a recording send path for one protocol handler, with the own record and
 // one known contact ("peer") in the contact store.
 class RecordingSender : public CoreSender {

@@ -9,8 +9,6 @@
 
 namespace telmir {
 
-using telmir::SweepProgress;
-
 namespace {
 
 TEST(SweepProgressTest, RunsWhileProbesGoOutAndAWhileAfterThenShowsTheCount)

@@ -21,25 +21,6 @@ namespace {
 
 constexpr int opOnlineAnswer = 20003;
 
-// Datagrams the kernel dropped because a receive buffer was full (all sockets of this network
-// namespace): tells lost-before-the-engine from lost-inside-it in a failure message.
-long long kernelReceiveDrops()
-{
-    QFile snmp("/proc/net/snmp");
-    if (!snmp.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = snmp.readAll().split('\n');
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        if (!lines[i].startsWith("Udp:") || !lines[i + 1].startsWith("Udp:"))
-            continue;
-        const QList<QByteArray> names = lines[i].simplified().split(' ');
-        const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
-        const qsizetype at = names.indexOf("RcvbufErrors");
-        return at >= 0 && at < values.size() ? values[at].toLongLong() : -1;
-    }
-    return -1;
-}
-
 RawSwarm::TokenCounts tokensIn(const QList<HistoryRecord>& messages)
 {
     RawSwarm::TokenCounts counts;
@@ -148,10 +129,10 @@ TEST_F(Flood, BurstFromFivePeersIsStoredAndShownOnce)
     const std::vector<int> senders {0, 1, 2, 3, 4};
     ASSERT_NO_FATAL_FAILURE(becomeContacts(receiver, swarm, senders));
 
-    const long long dropsBefore = kernelReceiveDrops();
+    const long long dropsBefore = testsupport::kernelReceiveDrops();
     swarm.startMessages(receiver.address(), senders, 1000);
     ASSERT_TRUE(whileReading([&] { return swarm.waitSent(60s); }));
-    const long long kernelDrops = kernelReceiveDrops() - dropsBefore;
+    const long long kernelDrops = testsupport::kernelReceiveDrops() - dropsBefore;
     const auto expected = allTokens(senders, 1000);
 
     waitForProgress(

@@ -15,6 +15,10 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds d
 // A UDP port on 127.0.0.1 that was free a moment ago.
 quint16 freeUdpPort();
 
+// Datagrams the kernel dropped because a receive buffer was full, over all sockets of this
+// network namespace (so tests running alongside count too); -1 when unknown.
+long long kernelReceiveDrops();
+
 } // namespace testsupport
 
 } // namespace telmir

@@ -23,9 +23,6 @@
 
 namespace telmir {
 
-using telmir::ContactListModel;
-using telmir::ContactValues;
-
 namespace {
 
 const QString Home = defaultGroupName;
