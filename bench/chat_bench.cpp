@@ -89,7 +89,7 @@ void BM_ReceiveIntoConversation(benchmark::State& state)
         chat.receive(number++);
         QApplication::processEvents(); // the repaint the user waits for
     }
-    state.counters["blocks"] = chat.form->main_memo->document()->blockCount();
+    state.counters["blocks"] = chat.form->historyView()->document()->blockCount();
 }
 BENCHMARK(BM_ReceiveIntoConversation)->Arg(0)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -101,7 +101,7 @@ void BM_SendIntoConversation(benchmark::State& state)
     for (int i = 0; i < state.range(0); ++i)
         chat.receive(i);
     for (auto _ : state) {
-        chat.form->Send_Memo->setPlainText(QStringLiteral("a reply of ordinary length, with 中文 too"));
+        chat.form->inputBox()->setPlainText(QStringLiteral("a reply of ordinary length, with 中文 too"));
         chat.form->sendChatMessage();
         QApplication::processEvents();
     }

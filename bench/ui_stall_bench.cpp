@@ -283,7 +283,7 @@ int main(int argc, char** argv)
         return done();
     };
     auto drained = [&] { return core.events().pendingCount() == 0; };
-    ContactTree* tree = window->controlCenter().Ts_UserList;
+    ContactTree* tree = window->controlCenter().contactTree();
     auto shownOnline = [&] {
         return tree->groupRow(defaultGroupName).data(telmir::ContactListModel::OnlineCountRole).toInt();
     };

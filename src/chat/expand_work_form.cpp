@@ -34,49 +34,49 @@ void showCardText(QLabel* label, const QString& text)
 
 WorkArea::WorkArea(QWidget* parent) : QWidget(parent)
 {
-    Panel_WorkArea = new QWidget(this);
-    Panel_WorkArea->setObjectName(QStringLiteral("Panel_WorkArea"));
-    Panel_WorkArea->setAutoFillBackground(true);
-    QPalette white = Panel_WorkArea->palette();
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("content"));
+    content_->setAutoFillBackground(true);
+    QPalette white = content_->palette();
     white.setColor(QPalette::Window, Qt::white);
-    Panel_WorkArea->setPalette(white);
+    content_->setPalette(white);
 
-    Img_BorderTop = new SkinImage(Panel_WorkArea, SkinImage::Fill::Stretch);
-    Img_BorderDown = new SkinImage(Panel_WorkArea, SkinImage::Fill::Stretch);
-    Img_BorderLeft = new QWidget(Panel_WorkArea);
-    Img_BorderRight = new QWidget(Panel_WorkArea);
-    for (QWidget* line : {Img_BorderLeft, Img_BorderRight}) {
+    borderTop_ = new SkinImage(content_, SkinImage::Fill::Stretch);
+    borderBottom_ = new SkinImage(content_, SkinImage::Fill::Stretch);
+    borderLeft_ = new QWidget(content_);
+    borderRight_ = new QWidget(content_);
+    for (QWidget* line : {borderLeft_, borderRight_}) {
         line->setAutoFillBackground(true);
         QPalette colour = line->palette();
         colour.setColor(QPalette::Window, QColor(0x8d, 0xb9, 0xe0));
         line->setPalette(colour);
     }
-    Lab_Button_ViewUserInfo = new ClickLabel(QStringLiteral("详细信息"), Panel_WorkArea);
-    Lab_Button_ViewUserInfo->setStyleSheet(QStringLiteral("color: #1766a6; text-decoration: underline;"));
-    Lab_Button_ViewUserInfo->setCursor(Qt::PointingHandCursor);
-    Lab_Button_ViewUserInfo->adjustSize();
-    connect(Lab_Button_ViewUserInfo, &ClickLabel::clicked, this, &WorkArea::viewUserInfoClicked);
+    viewUserInfoButton_ = new ClickLabel(QStringLiteral("详细信息"), content_);
+    viewUserInfoButton_->setStyleSheet(QStringLiteral("color: #1766a6; text-decoration: underline;"));
+    viewUserInfoButton_->setCursor(Qt::PointingHandCursor);
+    viewUserInfoButton_->adjustSize();
+    connect(viewUserInfoButton_, &ClickLabel::clicked, this, &WorkArea::viewUserInfoClicked);
 
     buildTabs();
     for (int page = 0; page < 4; ++page) {
-        Panel_Page[page] = new QWidget(Panel_WorkArea);
-        Panel_Page[page]->hide();
+        pagePanels_[page] = new QWidget(content_);
+        pagePanels_[page]->hide();
     }
     buildCard();
-    sbTransfersBox = new QScrollArea(Panel_Page[pgTransfers]);
-    sbTransfersBox->setFrameShape(QFrame::NoFrame);
-    sbTransfersBox->setWidgetResizable(true);
+    transfersBox_ = new QScrollArea(pagePanels_[pgTransfers]);
+    transfersBox_->setFrameShape(QFrame::NoFrame);
+    transfersBox_->setWidgetResizable(true);
     auto* transfers = new QWidget;
     transfersLayout_ = new QVBoxLayout(transfers);
     transfersLayout_->setContentsMargins(0, 0, 0, 0);
     transfersLayout_->setSpacing(1); // each pane one pixel below the one before
     transfersLayout_->addStretch(1);
-    sbTransfersBox->setWidget(transfers);
+    transfersBox_->setWidget(transfers);
     for (int page = pgTransfers; page <= pgRemote; ++page) {
-        auto* fill = new QVBoxLayout(Panel_Page[page]);
+        auto* fill = new QVBoxLayout(pagePanels_[page]);
         fill->setContentsMargins(0, 0, 0, 0);
         if (page == pgTransfers)
-            fill->addWidget(sbTransfersBox);
+            fill->addWidget(transfersBox_);
     }
 
     loadBorders(false);
@@ -97,19 +97,19 @@ WorkArea::~WorkArea()
 
 void WorkArea::buildTabs()
 {
-    Panel_TitleBox = new QWidget(Panel_WorkArea);
-    Panel_TitleBox->hide();
+    tabStrip_ = new QWidget(content_);
+    tabStrip_->hide();
     static const char* const Captions[4] = {"联系人", "文件传输", "语音视频", "远程协助"};
     for (int tab = 0; tab < 4; ++tab) {
-        Image_PageTitle[tab] = new ClickLabel(Panel_TitleBox);
-        Image_PageTitle[tab]->setFixedSize(64, TitleBoxHeight);
-        Image_PageTitle[tab]->setScaledContents(true);
-        Image_PageTitle[tab]->hide();
-        Lab_PageTitle[tab] = new QLabel(QString::fromUtf8(Captions[tab]), Image_PageTitle[tab]);
-        Lab_PageTitle[tab]->setAlignment(Qt::AlignCenter);
-        Lab_PageTitle[tab]->setAttribute(Qt::WA_TransparentForMouseEvents);
-        Lab_PageTitle[tab]->setStyleSheet(QStringLiteral("color: white;"));
-        connect(Image_PageTitle[tab], &ClickLabel::clicked, this, [this, tab] {
+        tabPictures_[tab] = new ClickLabel(tabStrip_);
+        tabPictures_[tab]->setFixedSize(64, TitleBoxHeight);
+        tabPictures_[tab]->setScaledContents(true);
+        tabPictures_[tab]->hide();
+        tabLabels_[tab] = new QLabel(QString::fromUtf8(Captions[tab]), tabPictures_[tab]);
+        tabLabels_[tab]->setAlignment(Qt::AlignCenter);
+        tabLabels_[tab]->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tabLabels_[tab]->setStyleSheet(QStringLiteral("color: white;"));
+        connect(tabPictures_[tab], &ClickLabel::clicked, this, [this, tab] {
             switch (tab) {
             case pgContact:
                 showContactPage();
@@ -130,16 +130,16 @@ void WorkArea::buildTabs()
 
 void WorkArea::buildCard()
 {
-    QWidget* card = Panel_Page[pgContact];
-    Img_UserImage = new QLabel(card);
-    Img_UserImage->setScaledContents(true);
-    Lab_UserName = new QLabel(card);
-    QFont bold = Lab_UserName->font();
+    QWidget* card = pagePanels_[pgContact];
+    cardAvatar_ = new QLabel(card);
+    cardAvatar_->setScaledContents(true);
+    cardName_ = new QLabel(card);
+    QFont bold = cardName_->font();
     bold.setBold(true);
-    Lab_UserName->setFont(bold);
-    Lab_MobileTelephone = new QLabel(card);
-    Lab_Telephone = new QLabel(card);
-    Lab_NetInfo = new QLabel(card);
+    cardName_->setFont(bold);
+    cardMobile_ = new QLabel(card);
+    cardTelephone_ = new QLabel(card);
+    cardNetInfo_ = new QLabel(card);
     showContactCard(QString(), QString(), QString(), QString(), QString());
 }
 
@@ -148,19 +148,19 @@ void WorkArea::bindChatWindow(QWidget* chatWindow) { chatWindow_ = chatWindow; }
 void WorkArea::showContactCard(const QString& name, const QString& mobile, const QString& avatarFile,
                                const QString& net, const QString& telephone)
 {
-    Lab_UserName->setText(name);
-    Lab_UserName->setToolTip(name);
-    showCardText(Lab_MobileTelephone, mobile);
-    showCardText(Lab_Telephone, telephone);
-    showCardText(Lab_NetInfo, net);
+    cardName_->setText(name);
+    cardName_->setToolTip(name);
+    showCardText(cardMobile_, mobile);
+    showCardText(cardTelephone_, telephone);
+    showCardText(cardNetInfo_, net);
 
     const QString file = !avatarFile.isEmpty() && QFileInfo::exists(avatarFile)
         ? avatarFile
         : skinFile(QStringLiteral("DefUser.jpg"));
     const QPixmap avatar(file);
-    Img_UserImage->setPixmap(avatar);
+    cardAvatar_->setPixmap(avatar);
     // Natural size, but a side above 106 is cut to 106 (the picture is stretched into that box).
-    Img_UserImage->resize(qMin(avatar.width(), AvatarBox), qMin(avatar.height(), AvatarBox));
+    cardAvatar_->resize(qMin(avatar.width(), AvatarBox), qMin(avatar.height(), AvatarBox));
     arrangePanel();
 }
 
@@ -185,7 +185,7 @@ void WorkArea::setMediaPane(QWidget* pane)
         return;
     delete mediaPane_; // at most one
     mediaPane_ = pane;
-    Panel_Page[pgMedia]->layout()->addWidget(pane);
+    pagePanels_[pgMedia]->layout()->addWidget(pane);
     connect(pane, &QObject::destroyed, this, [this, pane] {
         if (mediaPane_ == pane)
             mediaPane_ = nullptr;
@@ -199,7 +199,7 @@ void WorkArea::setRemotePane(QWidget* pane)
         return;
     delete remotePane_;
     remotePane_ = pane;
-    Panel_Page[pgRemote]->layout()->addWidget(pane);
+    pagePanels_[pgRemote]->layout()->addWidget(pane);
     connect(pane, &QObject::destroyed, this, [this, pane] {
         if (remotePane_ == pane)
             remotePane_ = nullptr;
@@ -207,19 +207,19 @@ void WorkArea::setRemotePane(QWidget* pane)
     emit panesChanged();
 }
 
-bool WorkArea::tabVisible(Page page) const { return !Image_PageTitle[page]->isHidden(); }
+bool WorkArea::tabVisible(Page page) const { return !tabPictures_[page]->isHidden(); }
 
 void WorkArea::showOnlyPage(Page page)
 {
     for (int index = 0; index < 4; ++index)
-        Panel_Page[index]->setVisible(index == page);
+        pagePanels_[index]->setVisible(index == page);
     currentPage_ = page;
 }
 
 void WorkArea::showContactPage()
 {
     showOnlyPage(pgContact);
-    Image_PageTitle[pgContact]->show();
+    tabPictures_[pgContact]->show();
     arrangeTabs();
     markActiveTab(pgContact);
     arrangePanel();
@@ -239,9 +239,9 @@ void WorkArea::showSessionPage(Page page, int width)
         return;
     setUpdatesEnabled(false);
     const bool firstOpening = !tabVisible(page);
-    Panel_TitleBox->show();
+    tabStrip_->show();
     showOnlyPage(page);
-    Image_PageTitle[page]->show();
+    tabPictures_[page]->show();
     if (firstOpening) {
         if (page != pgTransfers) {
             loadBorders(true);
@@ -276,8 +276,8 @@ void WorkArea::removeTransferPane(quint64 handle)
 
 void WorkArea::closeTransfersPage()
 {
-    Panel_Page[pgTransfers]->hide();
-    Image_PageTitle[pgTransfers]->hide();
+    pagePanels_[pgTransfers]->hide();
+    tabPictures_[pgTransfers]->hide();
     if (!hasMediaPane() && !hasRemotePane() && width() != BaseWidth)
         backToCard();
     restoreSavedHeight();
@@ -289,8 +289,8 @@ void WorkArea::removeMediaPane()
     delete mediaPane_;
     mediaPane_ = nullptr;
     loadBorders(false);
-    Panel_Page[pgMedia]->hide();
-    Image_PageTitle[pgMedia]->hide();
+    pagePanels_[pgMedia]->hide();
+    tabPictures_[pgMedia]->hide();
     if (hasRemotePane()) {
         if (width() > RemoteWidth)
             changeWidth(RemoteWidth);
@@ -310,8 +310,8 @@ void WorkArea::removeRemotePane()
     delete remotePane_;
     remotePane_ = nullptr;
     loadBorders(false);
-    Panel_Page[pgRemote]->hide();
-    Image_PageTitle[pgRemote]->hide();
+    pagePanels_[pgRemote]->hide();
+    tabPictures_[pgRemote]->hide();
     if (hasMediaPane()) {
         // the audio/video page keeps the width
     } else if (hasTransferPanes()) {
@@ -328,7 +328,7 @@ void WorkArea::backToCard()
 {
     if (width() != BaseWidth)
         changeWidth(BaseWidth);
-    Panel_TitleBox->hide();
+    tabStrip_->hide();
 }
 
 void WorkArea::restoreSavedHeight()
@@ -356,9 +356,9 @@ void WorkArea::arrangeTabs()
     for (int tab = 0; tab < 4; ++tab) {
         if (!tabVisible(Page(tab)))
             continue;
-        Image_PageTitle[tab]->move(x, 0);
-        Lab_PageTitle[tab]->setGeometry(Image_PageTitle[tab]->rect()); // centred on its picture
-        x += Image_PageTitle[tab]->width() + TabGap;
+        tabPictures_[tab]->move(x, 0);
+        tabLabels_[tab]->setGeometry(tabPictures_[tab]->rect()); // centred on its picture
+        x += tabPictures_[tab]->width() + TabGap;
     }
 }
 
@@ -368,14 +368,14 @@ void WorkArea::markActiveTab(Page page)
         const QPixmap picture = loadSkinPixmap(tab == page ? QStringLiteral("TabSheet.bmp")
                                                            : QStringLiteral("TabSheetNA.bmp"));
         if (!picture.isNull())
-            Image_PageTitle[tab]->setPixmap(picture);
+            tabPictures_[tab]->setPixmap(picture);
     }
 }
 
 void WorkArea::loadBorders(bool session)
 {
-    Img_BorderTop->loadSkin(session ? QStringLiteral("Dis044.jpg") : QStringLiteral("Dis043.jpg"));
-    Img_BorderDown->loadSkin(session ? QStringLiteral("Dis041.jpg") : QStringLiteral("Dis042.jpg"));
+    borderTop_->loadSkin(session ? QStringLiteral("Dis044.jpg") : QStringLiteral("Dis043.jpg"));
+    borderBottom_->loadSkin(session ? QStringLiteral("Dis041.jpg") : QStringLiteral("Dis042.jpg"));
     arrangePanel();
 }
 
@@ -390,34 +390,34 @@ void WorkArea::arrangePanel()
     const bool fullHeight = hasTransferPanes() || tabVisible(pgMedia) || tabVisible(pgRemote);
     const int panelWidth = qMax(0, width() - PanelMargin);
     const int panelHeight = fullHeight ? height() : CardHeight;
-    Panel_WorkArea->setGeometry(PanelLeft, 0, panelWidth, panelHeight);
+    content_->setGeometry(PanelLeft, 0, panelWidth, panelHeight);
 
-    const int topHeight = Img_BorderTop->pixmap().isNull() ? 8 : Img_BorderTop->pixmap().height();
-    const int downHeight = Img_BorderDown->pixmap().isNull() ? 26 : Img_BorderDown->pixmap().height();
-    Img_BorderTop->setGeometry(0, 0, panelWidth, topHeight);
-    Img_BorderDown->setGeometry(0, panelHeight - downHeight, panelWidth, downHeight);
-    Img_BorderLeft->setGeometry(0, topHeight, 1, panelHeight - topHeight - downHeight);
-    Img_BorderRight->setGeometry(panelWidth - 1, topHeight, 1, panelHeight - topHeight - downHeight);
-    Lab_Button_ViewUserInfo->move(panelWidth - Lab_Button_ViewUserInfo->width() - 3,
-                                  panelHeight - downHeight + (downHeight - Lab_Button_ViewUserInfo->height()) / 2);
-    Lab_Button_ViewUserInfo->raise();
+    const int topHeight = borderTop_->pixmap().isNull() ? 8 : borderTop_->pixmap().height();
+    const int downHeight = borderBottom_->pixmap().isNull() ? 26 : borderBottom_->pixmap().height();
+    borderTop_->setGeometry(0, 0, panelWidth, topHeight);
+    borderBottom_->setGeometry(0, panelHeight - downHeight, panelWidth, downHeight);
+    borderLeft_->setGeometry(0, topHeight, 1, panelHeight - topHeight - downHeight);
+    borderRight_->setGeometry(panelWidth - 1, topHeight, 1, panelHeight - topHeight - downHeight);
+    viewUserInfoButton_->move(panelWidth - viewUserInfoButton_->width() - 3,
+                              panelHeight - downHeight + (downHeight - viewUserInfoButton_->height()) / 2);
+    viewUserInfoButton_->raise();
 
     int pageTop = topHeight;
-    if (!Panel_TitleBox->isHidden()) {
-        Panel_TitleBox->setGeometry(1, topHeight, panelWidth - 2, TitleBoxHeight);
+    if (!tabStrip_->isHidden()) {
+        tabStrip_->setGeometry(1, topHeight, panelWidth - 2, TitleBoxHeight);
         pageTop += TitleBoxHeight;
     }
-    for (QWidget* page : Panel_Page)
+    for (QWidget* page : pagePanels_)
         page->setGeometry(1, pageTop, panelWidth - 2, qMax(0, panelHeight - pageTop - downHeight));
     arrangeCard();
 }
 
 void WorkArea::arrangeCard()
 {
-    const int cardWidth = Panel_WorkArea->width();
-    Img_UserImage->move((Panel_Page[pgContact]->width() - Img_UserImage->width()) / 2, 8);
-    int y = Img_UserImage->y() + Img_UserImage->height() + 6;
-    for (QLabel* line : {Lab_UserName, Lab_MobileTelephone, Lab_Telephone, Lab_NetInfo}) {
+    const int cardWidth = content_->width();
+    cardAvatar_->move((pagePanels_[pgContact]->width() - cardAvatar_->width()) / 2, 8);
+    int y = cardAvatar_->y() + cardAvatar_->height() + 6;
+    for (QLabel* line : {cardName_, cardMobile_, cardTelephone_, cardNetInfo_}) {
         line->setGeometry(CardLabelInset, y, qMax(0, cardWidth - 30), CardLineHeight);
         y += CardLineHeight;
     }

@@ -65,22 +65,14 @@ public:
     Page currentPage() const { return currentPage_; }
     bool tabVisible(Page page) const;
 
-    QWidget* Panel_WorkArea = nullptr;
-    SkinImage* Img_BorderTop = nullptr;
-    SkinImage* Img_BorderDown = nullptr;
-    QWidget* Img_BorderLeft = nullptr;
-    QWidget* Img_BorderRight = nullptr;
-    ClickLabel* Lab_Button_ViewUserInfo = nullptr;
-    QWidget* Panel_TitleBox = nullptr;
-    std::array<ClickLabel*, 4> Image_PageTitle {};
-    std::array<QLabel*, 4> Lab_PageTitle {};
-    std::array<QWidget*, 4> Panel_Page {};
-    QLabel* Img_UserImage = nullptr;
-    QLabel* Lab_UserName = nullptr;
-    QLabel* Lab_MobileTelephone = nullptr;
-    QLabel* Lab_Telephone = nullptr;
-    QLabel* Lab_NetInfo = nullptr;
-    QScrollArea* sbTransfersBox = nullptr;
+    QLabel* cardAvatar() const { return cardAvatar_; }
+    QLabel* cardName() const { return cardName_; }
+    QLabel* cardMobile() const { return cardMobile_; }
+    QLabel* cardNetInfo() const { return cardNetInfo_; }
+    QLabel* cardTelephone() const { return cardTelephone_; }
+    QWidget* content() const { return content_; }
+    ClickLabel* tabPictures(int page) const { return tabPictures_[std::size_t(page)]; }
+    QWidget* tabStrip() const { return tabStrip_; }
 
 signals:
     void viewUserInfoClicked();
@@ -91,6 +83,22 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QWidget* content_ = nullptr;
+    SkinImage* borderTop_ = nullptr;
+    SkinImage* borderBottom_ = nullptr;
+    QWidget* borderLeft_ = nullptr;
+    QWidget* borderRight_ = nullptr;
+    ClickLabel* viewUserInfoButton_ = nullptr;
+    QWidget* tabStrip_ = nullptr;
+    std::array<ClickLabel*, 4> tabPictures_ {};
+    std::array<QLabel*, 4> tabLabels_ {};
+    std::array<QWidget*, 4> pagePanels_ {};
+    QLabel* cardAvatar_ = nullptr;
+    QLabel* cardName_ = nullptr;
+    QLabel* cardMobile_ = nullptr;
+    QLabel* cardTelephone_ = nullptr;
+    QLabel* cardNetInfo_ = nullptr;
+    QScrollArea* transfersBox_ = nullptr;
     void buildCard();
     void buildTabs();
     void showSessionPage(Page page, int width);

@@ -8,22 +8,21 @@ namespace telmir {
 
 InfoArea::InfoArea(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("Image_InfoArea"));
+    setObjectName(QStringLiteral("infoArea"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#Image_InfoArea { background: #fff8d6; border: 1px solid #e6cf7a; border-radius: 3px; }"));
-    Image_InfoIco = new QLabel(this);
-    Image_InfoIco->setFixedSize(16, 16);
-    Lab_SmallInfo = new QLabel(this);
+    setStyleSheet(QStringLiteral("#infoArea { background: #fff8d6; border: 1px solid #e6cf7a; border-radius: 3px; }"));
+    infoIcon_ = new QLabel(this);
+    infoIcon_->setFixedSize(16, 16);
+    infoText_ = new QLabel(this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 3, 6, 3);
     layout->setSpacing(6);
-    layout->addWidget(Image_InfoIco);
-    layout->addWidget(Lab_SmallInfo, 1);
+    layout->addWidget(infoIcon_);
+    layout->addWidget(infoText_, 1);
 
-    hideInfoTimer = new QTimer(this);
-    hideInfoTimer->setInterval(1000);
-    connect(hideInfoTimer, &QTimer::timeout, this, &InfoArea::hideInfoTimerTimer);
+    hideTimer_ = new QTimer(this);
+    hideTimer_->setInterval(1000);
+    connect(hideTimer_, &QTimer::timeout, this, &InfoArea::countDownHide);
     hide();
 }
 
@@ -32,24 +31,24 @@ void InfoArea::showInfo(const QString& text, int icon, bool autoHide)
     icon_ = icon;
     const QPixmap picture = loadSkinPixmap(QStringLiteral("Info%1.png").arg(icon));
     if (!picture.isNull())
-        Image_InfoIco->setPixmap(picture);
-    Lab_SmallInfo->setText(text);
-    Lab_SmallInfo->setToolTip(text);
+        infoIcon_->setPixmap(picture);
+    infoText_->setText(text);
+    infoText_->setToolTip(text);
     ticksLeft_ = HideTicks;
     if (autoHide)
-        hideInfoTimer->start();
+        hideTimer_->start();
     else
-        hideInfoTimer->stop();
+        hideTimer_->stop();
     show();
 }
 
 void InfoArea::hideInfo()
 {
-    hideInfoTimer->stop();
+    hideTimer_->stop();
     hide();
 }
 
-void InfoArea::hideInfoTimerTimer()
+void InfoArea::countDownHide()
 {
     if (--ticksLeft_ <= 0)
         hideInfo();

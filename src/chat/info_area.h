@@ -17,18 +17,17 @@ public:
 
     void showInfo(const QString& text, int icon, bool autoHide);
     void hideInfo();
-    QString text() const { return Lab_SmallInfo->text(); }
+    QString text() const { return infoText_->text(); }
     int icon() const { return icon_; }
-    bool autoHiding() const { return hideInfoTimer->isActive(); }
+    bool autoHiding() const { return hideTimer_->isActive(); }
 
-    QLabel* Image_InfoIco = nullptr;
-    QLabel* Lab_SmallInfo = nullptr;
-    QTimer* hideInfoTimer = nullptr;
-
-    // One tick of hideInfoTimer (driven directly by tests).
-    void hideInfoTimerTimer();
+    // One tick of the hiding countdown (driven directly by tests).
+    void countDownHide();
 
 private:
+    QTimer* hideTimer_ = nullptr;
+    QLabel* infoIcon_ = nullptr;
+    QLabel* infoText_ = nullptr;
     int icon_ = -1;
     int ticksLeft_ = 0;
 };

@@ -64,10 +64,10 @@ ChatWindow::ChatWindow(telmir::ChatSession& session, QWidget* parent)
     : ChatWindowFrame(parent), context_(session.context()), session_(&session), sign_(session.sign()), bound_(true)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    Image_InfoArea->showInfo(QStringLiteral("欢迎使用KestrinIM系统！"), InfoArea::iiInformation, true);
-    main_memo->prepare();
-    Send_Memo->prepare();
-    main_memo->pictureFile = [](const QString& name) {
+    infoArea_->showInfo(QStringLiteral("欢迎使用KestrinIM系统！"), InfoArea::iiInformation, true);
+    historyView_->prepare();
+    inputBox_->prepare();
+    historyView_->pictureFile = [](const QString& name) {
         return services.images ? images().pictureFile(name) : QString();
     };
 
@@ -87,45 +87,45 @@ ChatWindow::~ChatWindow() { unbind(); }
 
 void ChatWindow::bindCommands()
 {
-    connect(Lab_SendMsg, &ClickLabel::clicked, this, &ChatWindow::sendChatMessage);
+    connect(sendButton_, &ClickLabel::clicked, this, &ChatWindow::sendChatMessage);
     auto* sendShortcut = new QShortcut(QKeySequence(QStringLiteral("Alt+S")), this);
     connect(sendShortcut, &QShortcut::activated, this, &ChatWindow::sendChatMessage);
 
-    sendKeyPopup = new QMenu(this);
-    auto* sendKeys = new QActionGroup(sendKeyPopup);
-    QAction* enterSends = sendKeyPopup->addAction(QStringLiteral("按 Enter 键发送"));
-    QAction* ctrlEnterSends = sendKeyPopup->addAction(QStringLiteral("按 Ctrl+Enter 键发送"));
+    sendKeyMenu_ = new QMenu(this);
+    auto* sendKeys = new QActionGroup(sendKeyMenu_);
+    QAction* enterSends = sendKeyMenu_->addAction(QStringLiteral("按 Enter 键发送"));
+    QAction* ctrlEnterSends = sendKeyMenu_->addAction(QStringLiteral("按 Ctrl+Enter 键发送"));
     for (QAction* action : {enterSends, ctrlEnterSends}) {
         action->setCheckable(true);
         sendKeys->addAction(action);
     }
-    connect(sendKeyPopup, &QMenu::aboutToShow, this, [enterSends, ctrlEnterSends] {
+    connect(sendKeyMenu_, &QMenu::aboutToShow, this, [enterSends, ctrlEnterSends] {
         (settings.pressentersend ? enterSends : ctrlEnterSends)->setChecked(true);
     });
     connect(enterSends, &QAction::triggered, this, [this] { setPressEnterSend(true); });
     connect(ctrlEnterSends, &QAction::triggered, this, [this] { setPressEnterSend(false); });
-    connect(Lab_SendMsgMenu, &ClickLabel::clicked, this, [this] { sendKeyPopup->popup(QCursor::pos()); });
+    connect(sendMenuButton_, &ClickLabel::clicked, this, [this] { sendKeyMenu_->popup(QCursor::pos()); });
 
-    shortCutPopup = new QMenu(this);
-    shortCutPopup->setToolTipsVisible(true);
-    connect(Tsb_QuickSend, &QToolButton::clicked, this, [this] {
+    quickReplyMenu_ = new QMenu(this);
+    quickReplyMenu_->setToolTipsVisible(true);
+    connect(quickReplyButton_, &QToolButton::clicked, this, [this] {
         buildQuickReplyMenu();
-        shortCutPopup->popup(QCursor::pos());
+        quickReplyMenu_->popup(QCursor::pos());
     });
-    connect(Tsb_Font, &QToolButton::clicked, this, &ChatWindow::openFontDialog);
+    connect(fontButton_, &QToolButton::clicked, this, &ChatWindow::openFontDialog);
 
     // session buttons, pictures, emoticons and screen capture are not offered yet.
-    for (QWidget* later : std::initializer_list<QWidget*> {Lab_SendFile, Lab_VSChat, Lab_RmtControl, Tsb_Icon,
-                                                           Tsb_SendImage, Tsb_CopyScreen})
+    for (QWidget* later : std::initializer_list<QWidget*> {sendFileButton_, videoChatButton_, remoteAssistButton_,
+                                                           emoticonButton_, sendPictureButton_, screenCaptureButton_})
         later->setEnabled(false);
 
-    connect(workArea, &WorkArea::viewUserInfoClicked, this, [this] {
+    connect(workArea_, &WorkArea::viewUserInfoClicked, this, [this] {
         if (chatWindowHooks().showFriendInfo)
             chatWindowHooks().showFriendInfo(sign_);
     });
-    Lab_FormCaption->installEventFilter(this);
+    chatCaption_->installEventFilter(this);
 
-    for (RichTextView* control : {main_memo, Send_Memo}) {
+    for (RichTextView* control : {historyView_, inputBox_}) {
         control->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(control, &QWidget::customContextMenuRequested, this, [this, control] {
             QMenu* menu = buildDialogPopup(control);
@@ -134,10 +134,10 @@ void ChatWindow::bindCommands()
         });
         connect(control, &RichTextView::urlClick, this, &ChatWindow::openLink);
     }
-    connect(Send_Memo, &QTextEdit::textChanged, this, &ChatWindow::sendMemoChanged);
-    Send_Memo->installEventFilter(this);
-    main_memo->installEventFilter(this);
-    main_memo->viewport()->installEventFilter(this);
+    connect(inputBox_, &QTextEdit::textChanged, this, &ChatWindow::sendMemoChanged);
+    inputBox_->installEventFilter(this);
+    historyView_->installEventFilter(this);
+    historyView_->viewport()->installEventFilter(this);
 }
 
 void ChatWindow::unbind()
@@ -151,10 +151,10 @@ void ChatWindow::unbind()
 
 void ChatWindow::formShow()
 {
-    Send_Memo->applyFont(settings.font);
+    inputBox_->applyFont(settings.font);
     refreshHeader(true);
     showUnreadMessages();
-    Send_Memo->setFocus();
+    inputBox_->setFocus();
 }
 
 QString ChatWindow::ownNickName() const
@@ -184,15 +184,15 @@ void ChatWindow::showBacklog()
     QElapsedTimer slice;
     slice.start();
     writingBacklog_ = true;
-    main_memo->lockRedraw(true);
+    historyView_->lockRedraw(true);
     while (!backlog_.empty() && slice.elapsed() < BacklogSliceMilliseconds) {
         const ShownMessage message = std::move(backlog_.front());
         backlog_.pop_front();
         appendMessage(message.outgoing, message.name, message.font, message.text, message.time);
     }
     writingBacklog_ = false;
-    main_memo->lockRedraw(false);
-    main_memo->scrollToEnd();
+    historyView_->lockRedraw(false);
+    historyView_->scrollToEnd();
     if (!backlog_.empty())
         QTimer::singleShot(0, this, &ChatWindow::showBacklog);
 }
@@ -220,13 +220,13 @@ void ChatWindow::refreshHeader(bool firstShow)
 
     switch (contact.status()) {
     case StatusOnline:
-        Image_InfoArea->hideInfo();
+        infoArea_->hideInfo();
         break;
     case StatusAway:
-        Image_InfoArea->showInfo(QStringLiteral("对方离开,可能无法立即回复"), InfoArea::iiWarning, false);
+        infoArea_->showInfo(QStringLiteral("对方离开,可能无法立即回复"), InfoArea::iiWarning, false);
         break;
     default:
-        Image_InfoArea->showInfo(QStringLiteral("对方不在线,可能无法立即回复"), InfoArea::iiWarning, false);
+        infoArea_->showInfo(QStringLiteral("对方不在线,可能无法立即回复"), InfoArea::iiWarning, false);
         if (session_)
             session_->setPeerTyping(false); // nobody types there any more
         break;
@@ -235,17 +235,17 @@ void ChatWindow::refreshHeader(bool firstShow)
     const QPixmap statusPicture = loadSkinPixmap(QStringLiteral("Tree%1.png").arg(statusPictureName(contact)));
     if (!statusPicture.isNull()) {
         setWindowIcon(QIcon(statusPicture));
-        Image_TitleIcon->setPixmap(statusPicture);
+        titleIcon_->setPixmap(statusPicture);
     }
-    workArea->showContactCard(contact.nickName(), contact.communication(), avatarFileOf(contact), contact.email(),
-                              contact.phone());
+    workArea_->showContactCard(contact.nickName(), contact.communication(), avatarFileOf(contact), contact.email(),
+                               contact.phone());
 }
 
 void ChatWindow::showCaption()
 {
     const bool typing = session_ && session_->peerTyping();
-    Lab_FormCaption->setText(typing ? contactCaption_ + TypingMark : contactCaption_);
-    Lab_FormCaption->setToolTip(Lab_FormCaption->text());
+    chatCaption_->setText(typing ? contactCaption_ + TypingMark : contactCaption_);
+    chatCaption_->setToolTip(chatCaption_->text());
 }
 
 // ---- events ----
@@ -267,16 +267,16 @@ void ChatWindow::doChatEvent(const Event& data)
         flashWindow();
         break;
     case evMediaStopped:
-        workArea->removeMediaPane();
-        main_memo->scrollToEnd();
+        workArea_->removeMediaPane();
+        historyView_->scrollToEnd();
         break;
     case evFileOver:
-        workArea->removeTransferPane(data.text.trimmed().toULongLong());
-        main_memo->scrollToEnd();
+        workArea_->removeTransferPane(data.text.trimmed().toULongLong());
+        historyView_->scrollToEnd();
         break;
     case evRemoteStopped:
-        workArea->removeRemotePane();
-        main_memo->scrollToEnd();
+        workArea_->removeRemotePane();
+        historyView_->scrollToEnd();
         break;
     default:
         break; // picture requests and emoticons arrive once pictures travel
@@ -306,32 +306,32 @@ void ChatWindow::appendMessage(bool outgoing, const QString& name, const FontFor
                                const QDateTime& time)
 {
     if (!writingBacklog_)
-        main_memo->lockRedraw(true);
-    main_memo->beginBlock();
-    main_memo->setHeaderStyle(outgoing);
-    main_memo->insertText(name + QLatin1Char(' ') + time.toString(QStringLiteral("hh:mm:ss")));
-    main_memo->beginBlock();
-    const int bodyStart = main_memo->endPosition();
-    main_memo->applyBodyFont(font);
-    main_memo->insertText(text);
-    main_memo->tagsToPictures(bodyStart);
+        historyView_->lockRedraw(true);
+    historyView_->beginBlock();
+    historyView_->setHeaderStyle(outgoing);
+    historyView_->insertText(name + QLatin1Char(' ') + time.toString(QStringLiteral("hh:mm:ss")));
+    historyView_->beginBlock();
+    const int bodyStart = historyView_->endPosition();
+    historyView_->applyBodyFont(font);
+    historyView_->insertText(text);
+    historyView_->tagsToPictures(bodyStart);
     if (writingBacklog_) {
-        main_memo->endBlock(false);
+        historyView_->endBlock(false);
         return;
     }
-    main_memo->lockRedraw(false);
-    main_memo->endBlock();
+    historyView_->lockRedraw(false);
+    historyView_->endBlock();
 }
 
 void ChatWindow::appendNotice(const QString& text)
 {
-    main_memo->beginBlock();
-    main_memo->setNoticeStyle();
-    const int start = main_memo->endPosition();
-    main_memo->insertText(noticeIconPicture + text + QLatin1Char('\n'));
-    main_memo->tagsToPictures(start);
-    main_memo->markLinks(start);
-    main_memo->endBlock();
+    historyView_->beginBlock();
+    historyView_->setNoticeStyle();
+    const int start = historyView_->endPosition();
+    historyView_->insertText(noticeIconPicture + text + QLatin1Char('\n'));
+    historyView_->tagsToPictures(start);
+    historyView_->markLinks(start);
+    historyView_->endBlock();
 }
 
 // ---- sending ----
@@ -342,7 +342,7 @@ void ChatWindow::sendChatMessage()
     if (!session_ || !context_.users.get(sign_, contact) || !context_.users.get(ownSign, own))
         return; // the text stays in the input box
     QString sent;
-    if (!session_->send(Send_Memo->getMessageText(), &sent))
+    if (!session_->send(inputBox_->getMessageText(), &sent))
         return;
     const std::optional<ChatMessage> message = readChatMessage(sent, QDateTime::currentDateTime());
     if (message)
@@ -351,11 +351,11 @@ void ChatWindow::sendChatMessage()
 
 void ChatWindow::quickReply(const QString& text)
 {
-    Send_Memo->setFocus();
+    inputBox_->setFocus();
     suppressTyping_ = true; // a quick reply goes at once: no typing notice
-    QTextCursor end = Send_Memo->textCursor();
+    QTextCursor end = inputBox_->textCursor();
     end.movePosition(QTextCursor::End);
-    if (!Send_Memo->document()->isEmpty())
+    if (!inputBox_->document()->isEmpty())
         end.insertBlock();
     end.insertText(text);
     suppressTyping_ = false;
@@ -366,10 +366,10 @@ void ChatWindow::sendMemoChanged()
 {
     if (suppressTyping_)
         return;
-    if (!Send_Memo->textCursor().hasSelection()) // with a selection the merge would change the text again
-        Send_Memo->mergeCurrentCharFormat(charFormatOf(settings.font));
+    if (!inputBox_->textCursor().hasSelection()) // with a selection the merge would change the text again
+        inputBox_->mergeCurrentCharFormat(charFormatOf(settings.font));
     if (session_)
-        session_->inputChanged(Send_Memo->document()->characterCount() - 1);
+        session_->inputChanged(inputBox_->document()->characterCount() - 1);
 }
 
 bool ChatWindow::sendKeyPressed(const QKeyEvent& key) const
@@ -391,15 +391,15 @@ QString ChatWindow::quickReplyCaption(const QString& text)
 
 void ChatWindow::buildQuickReplyMenu()
 {
-    shortCutPopup->clear();
+    quickReplyMenu_->clear();
     for (const QString& text : quickReplyList) {
-        QAction* item = shortCutPopup->addAction(quickReplyCaption(text));
+        QAction* item = quickReplyMenu_->addAction(quickReplyCaption(text));
         item->setToolTip(text);
         item->setStatusTip(text);
         connect(item, &QAction::triggered, this, [this, text] { quickReply(text); });
     }
-    shortCutPopup->addSeparator();
-    QAction* custom = shortCutPopup->addAction(QStringLiteral("自定义快捷回复信息..."));
+    quickReplyMenu_->addSeparator();
+    QAction* custom = quickReplyMenu_->addAction(QStringLiteral("自定义快捷回复信息..."));
     custom->setEnabled(bool(chatWindowHooks().showSettings));
     connect(custom, &QAction::triggered, this, [] {
         if (chatWindowHooks().showSettings)
@@ -433,7 +433,7 @@ void ChatWindow::applyChosenFont(const FontFormat& font)
 {
     settings.font = font;
     context_.values.publish();
-    Send_Memo->applyFont(font);
+    inputBox_->applyFont(font);
 }
 
 void ChatWindow::savePicture(RichTextView* control)
@@ -473,29 +473,29 @@ void ChatWindow::openLink(const QString& link)
 
 bool ChatWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Send_Memo && event->type() == QEvent::KeyPress) {
+    if (watched == inputBox_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (sendKeyPressed(*key)) {
             sendChatMessage();
             return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            Send_Memo->textCursor().insertBlock(); // every other Enter is a plain new line
+            inputBox_->textCursor().insertBlock(); // every other Enter is a plain new line
             return true;
         }
-    } else if (watched == main_memo && event->type() == QEvent::KeyPress) {
+    } else if (watched == historyView_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier));
         if (plain && !key->text().isEmpty() && key->text().at(0).isPrint()) {
-            Send_Memo->setFocus();
+            inputBox_->setFocus();
             QKeyEvent replay(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
-            QApplication::sendEvent(Send_Memo, &replay);
+            QApplication::sendEvent(inputBox_, &replay);
             return true;
         }
-    } else if (watched == main_memo->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        main_memo->scrollToEnd();
+    } else if (watched == historyView_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        historyView_->scrollToEnd();
         return true;
-    } else if (watched == Lab_FormCaption && event->type() == QEvent::MouseButtonRelease) {
+    } else if (watched == chatCaption_ && event->type() == QEvent::MouseButtonRelease) {
         if (chatWindowHooks().showFriendInfo)
             chatWindowHooks().showFriendInfo(sign_);
     }
@@ -504,8 +504,8 @@ bool ChatWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool ChatWindow::canCloseAtOnce() const
 {
-    return Send_Memo->document()->isEmpty() && !workArea->hasTransferPanes() && !workArea->hasMediaPane()
-        && !workArea->hasRemotePane();
+    return inputBox_->document()->isEmpty() && !workArea_->hasTransferPanes() && !workArea_->hasMediaPane()
+        && !workArea_->hasRemotePane();
 }
 
 void ChatWindow::closeWithoutAsking()

@@ -53,10 +53,10 @@ public:
     QMessageBox* closeQuestion() const { return closeQuestion_; }
 
     // The menus as they are built on opening.
-    QMenu* sendKeyPopup = nullptr;
-    QMenu* shortCutPopup = nullptr;
     void buildQuickReplyMenu();
     QMenu* buildDialogPopup(RichTextView* control);
+    QMenu* sendKeyMenu() const { return sendKeyMenu_; }
+    QMenu* quickReplyMenu() const { return quickReplyMenu_; }
     static QString quickReplyCaption(const QString& text);
 
 signals:
@@ -68,6 +68,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QMenu* sendKeyMenu_ = nullptr;
+    QMenu* quickReplyMenu_ = nullptr;
     void bindCommands();
     void doChatEvent(const Event& data);
     void receiveMessage(const QString& record);

@@ -54,7 +54,7 @@ void addHover(ClickLabel* button, const QString& normal, const QString& hot)
 ChatWindowFrame::ChatWindowFrame(QWidget* parent)
     : SkinnedFrame(FrameStyle {.toolWindow = false, .grip = GripEdge::Bottom}, parent)
 {
-    Lab_FormCaption = Lab_Caption;
+    chatCaption_ = caption_;
     buildContent();
     setMinimumSize(SmallestChatSize);
     setMaximumSize(LargestSize);
@@ -67,64 +67,65 @@ void ChatWindowFrame::buildContent()
     chatColumn->setContentsMargins(6, 2, 0, 6);
     chatColumn->setSpacing(4);
     chatColumn->addWidget(buildSessionButtons());
-    Image_InfoArea = new InfoArea(Panel_Frame);
-    chatColumn->addWidget(Image_InfoArea);
-    main_memo = new RichTextView(RichTextView::Role::HistoryView, Panel_Frame);
-    main_memo->setObjectName(QStringLiteral("main_memo"));
-    chatColumn->addWidget(main_memo, 1);
+    infoArea_ = new InfoArea(content_);
+    chatColumn->addWidget(infoArea_);
+    historyView_ = new RichTextView(RichTextView::Role::HistoryView, content_);
+    historyView_->setObjectName(QStringLiteral("historyView"));
+    chatColumn->addWidget(historyView_, 1);
     chatColumn->addWidget(buildToolBar());
-    Send_Memo = new RichTextView(RichTextView::Role::InputBox, Panel_Frame);
-    Send_Memo->setObjectName(QStringLiteral("Send_Memo"));
-    Send_Memo->setFixedHeight(110);
-    chatColumn->addWidget(Send_Memo);
+    inputBox_ = new RichTextView(RichTextView::Role::InputBox, content_);
+    inputBox_->setObjectName(QStringLiteral("inputBox"));
+    inputBox_->setFixedHeight(110);
+    chatColumn->addWidget(inputBox_);
     chatColumn->addWidget(buildSendButtons());
 
-    Image_HidePanel = pictureButton(QStringLiteral("Indent.bmp"), QStringLiteral("隐藏显示侧边条"), Panel_Frame);
-    connect(Image_HidePanel, &ClickLabel::clicked, this, [this] { setWorkAreaVisible(!workAreaVisible()); });
+    workAreaToggle_ = pictureButton(QStringLiteral("Indent.bmp"), QStringLiteral("隐藏显示侧边条"), content_);
+    connect(workAreaToggle_, &ClickLabel::clicked, this, [this] { setWorkAreaVisible(!workAreaVisible()); });
 
-    workArea = new WorkArea(Panel_Frame);
-    workArea->bindChatWindow(this);
-    connect(workArea, &WorkArea::panesChanged, this, [this] {
+    workArea_ = new WorkArea(content_);
+    workArea_->bindChatWindow(this);
+    connect(workArea_, &WorkArea::panesChanged, this, [this] {
         updateSizeLimits();
         showHidePanelPicture();
     });
 
-    auto* content = new QHBoxLayout(Panel_Frame);
+    auto* content = new QHBoxLayout(content_);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);
     content->addLayout(chatColumn, 1);
-    content->addWidget(Image_HidePanel, 0, Qt::AlignVCenter);
-    content->addWidget(workArea);
+    content->addWidget(workAreaToggle_, 0, Qt::AlignVCenter);
+    content->addWidget(workArea_);
 }
 
 QWidget* ChatWindowFrame::buildSessionButtons()
 {
-    auto* bar = new QWidget(Panel_Frame);
+    auto* bar = new QWidget(content_);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(2, 2, 2, 0);
     row->setSpacing(8);
-    Lab_SendFile = pictureButton(QStringLiteral("ActSendFile.png"), QStringLiteral("发送文件"), bar);
-    Lab_VSChat = pictureButton(QStringLiteral("ActVideo.png"), QStringLiteral("语音视频聊天"), bar);
-    Lab_RmtControl = pictureButton(QStringLiteral("ActRemote.png"), QStringLiteral("远程协助对方"), bar);
-    row->addWidget(Lab_SendFile);
-    row->addWidget(Lab_VSChat);
-    row->addWidget(Lab_RmtControl);
+    sendFileButton_ = pictureButton(QStringLiteral("ActSendFile.png"), QStringLiteral("发送文件"), bar);
+    videoChatButton_ = pictureButton(QStringLiteral("ActVideo.png"), QStringLiteral("语音视频聊天"), bar);
+    remoteAssistButton_ = pictureButton(QStringLiteral("ActRemote.png"), QStringLiteral("远程协助对方"), bar);
+    row->addWidget(sendFileButton_);
+    row->addWidget(videoChatButton_);
+    row->addWidget(remoteAssistButton_);
     row->addStretch(1);
     return bar;
 }
 
 QWidget* ChatWindowFrame::buildToolBar()
 {
-    auto* bar = new QWidget(Panel_Frame);
+    auto* bar = new QWidget(content_);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    Tsb_Font = toolButton(QStringLiteral("ToolFont.png"), QStringLiteral("字体"), bar);
-    Tsb_Icon = toolButton(QStringLiteral("ToolEmoticon.png"), QStringLiteral("表情"), bar);
-    Tsb_SendImage = toolButton(QStringLiteral("ToolImage.png"), QStringLiteral("发送图片"), bar);
-    Tsb_CopyScreen = toolButton(QStringLiteral("ToolCapture.png"), QStringLiteral("快速截屏"), bar);
-    Tsb_QuickSend = toolButton(QStringLiteral("ToolQuickReply.png"), QStringLiteral("快捷回复"), bar);
-    for (QToolButton* button : {Tsb_Font, Tsb_Icon, Tsb_SendImage, Tsb_CopyScreen, Tsb_QuickSend})
+    fontButton_ = toolButton(QStringLiteral("ToolFont.png"), QStringLiteral("字体"), bar);
+    emoticonButton_ = toolButton(QStringLiteral("ToolEmoticon.png"), QStringLiteral("表情"), bar);
+    sendPictureButton_ = toolButton(QStringLiteral("ToolImage.png"), QStringLiteral("发送图片"), bar);
+    screenCaptureButton_ = toolButton(QStringLiteral("ToolCapture.png"), QStringLiteral("快速截屏"), bar);
+    quickReplyButton_ = toolButton(QStringLiteral("ToolQuickReply.png"), QStringLiteral("快捷回复"), bar);
+    for (QToolButton* button :
+         {fontButton_, emoticonButton_, sendPictureButton_, screenCaptureButton_, quickReplyButton_})
         row->addWidget(button);
     row->addStretch(1);
     return bar;
@@ -132,39 +133,39 @@ QWidget* ChatWindowFrame::buildToolBar()
 
 QWidget* ChatWindowFrame::buildSendButtons()
 {
-    auto* bar = new QWidget(Panel_Frame);
+    auto* bar = new QWidget(content_);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    Lab_SendMsg = pictureButton(QStringLiteral("SendMsg.bmp"), QStringLiteral("发送信息"), bar);
-    addHover(Lab_SendMsg, QStringLiteral("SendMsg.bmp"), QStringLiteral("SendMsgHot.bmp"));
-    Lab_SendMsgMenu = pictureButton(QStringLiteral("SendMsgMenu.bmp"), QStringLiteral("发送信息设定"), bar);
-    addHover(Lab_SendMsgMenu, QStringLiteral("SendMsgMenu.bmp"), QStringLiteral("SendMsgMenuHot.bmp"));
+    sendButton_ = pictureButton(QStringLiteral("SendMsg.bmp"), QStringLiteral("发送信息"), bar);
+    addHover(sendButton_, QStringLiteral("SendMsg.bmp"), QStringLiteral("SendMsgHot.bmp"));
+    sendMenuButton_ = pictureButton(QStringLiteral("SendMsgMenu.bmp"), QStringLiteral("发送信息设定"), bar);
+    addHover(sendMenuButton_, QStringLiteral("SendMsgMenu.bmp"), QStringLiteral("SendMsgMenuHot.bmp"));
     row->addStretch(1);
-    row->addWidget(Lab_SendMsg);
-    row->addWidget(Lab_SendMsgMenu);
+    row->addWidget(sendButton_);
+    row->addWidget(sendMenuButton_);
     return bar;
 }
 
 void ChatWindowFrame::setWorkAreaVisible(bool visible)
 {
-    workArea->setVisible(visible);
+    workArea_->setVisible(visible);
     showHidePanelPicture();
 }
 
-bool ChatWindowFrame::workAreaVisible() const { return !workArea->isHidden(); }
+bool ChatWindowFrame::workAreaVisible() const { return !workArea_->isHidden(); }
 
 void ChatWindowFrame::showHidePanelPicture()
 {
     const QPixmap picture = loadSkinPixmap(workAreaVisible() ? QStringLiteral("Indent.bmp")
                                                              : QStringLiteral("Expand.bmp"));
     if (!picture.isNull())
-        Image_HidePanel->setPixmap(picture);
+        workAreaToggle_->setPixmap(picture);
 }
 
 void ChatWindowFrame::updateSizeLimits()
 {
-    const int smallestHeight = workArea->hasMediaPane() ? SmallestHeightWithMedia : SmallestChatSize.height();
+    const int smallestHeight = workArea_->hasMediaPane() ? SmallestHeightWithMedia : SmallestChatSize.height();
     setMinimumSize(SmallestChatSize.width(), smallestHeight);
 }
 

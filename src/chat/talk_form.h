@@ -22,26 +22,16 @@ public:
 
     explicit ChatWindowFrame(QWidget* parent = nullptr);
 
-    // The work area's visibility, as Image_HidePanel toggles it.
+    // The work area's visibility, as workAreaToggle_ toggles it.
     void setWorkAreaVisible(bool visible);
     bool workAreaVisible() const;
 
-    QLabel* Lab_FormCaption = nullptr; // the caption in the title bar
-    ClickLabel* Lab_SendFile = nullptr;
-    ClickLabel* Lab_VSChat = nullptr;
-    ClickLabel* Lab_RmtControl = nullptr;
-    InfoArea* Image_InfoArea = nullptr;
-    RichTextView* main_memo = nullptr;
-    QToolButton* Tsb_Font = nullptr;
-    QToolButton* Tsb_Icon = nullptr;
-    QToolButton* Tsb_SendImage = nullptr;
-    QToolButton* Tsb_CopyScreen = nullptr;
-    QToolButton* Tsb_QuickSend = nullptr;
-    RichTextView* Send_Memo = nullptr;
-    ClickLabel* Lab_SendMsg = nullptr;
-    ClickLabel* Lab_SendMsgMenu = nullptr;
-    ClickLabel* Image_HidePanel = nullptr;
-    WorkArea* workArea = nullptr;
+    QLabel* chatCaption() const { return chatCaption_; }
+    RichTextView* historyView() const { return historyView_; }
+    RichTextView* inputBox() const { return inputBox_; }
+    InfoArea* infoArea() const { return infoArea_; }
+    ClickLabel* workAreaToggle() const { return workAreaToggle_; }
+    WorkArea* workArea() const { return workArea_; }
 
 private:
     void buildContent();
@@ -50,6 +40,24 @@ private:
     QWidget* buildSendButtons();
     void updateSizeLimits();
     void showHidePanelPicture();
+
+protected:
+    QLabel* chatCaption_ = nullptr; // the caption in the title bar
+    ClickLabel* sendFileButton_ = nullptr;
+    ClickLabel* videoChatButton_ = nullptr;
+    ClickLabel* remoteAssistButton_ = nullptr;
+    InfoArea* infoArea_ = nullptr;
+    RichTextView* historyView_ = nullptr;
+    QToolButton* fontButton_ = nullptr;
+    QToolButton* emoticonButton_ = nullptr;
+    QToolButton* sendPictureButton_ = nullptr;
+    QToolButton* screenCaptureButton_ = nullptr;
+    QToolButton* quickReplyButton_ = nullptr;
+    RichTextView* inputBox_ = nullptr;
+    ClickLabel* sendButton_ = nullptr;
+    ClickLabel* sendMenuButton_ = nullptr;
+    ClickLabel* workAreaToggle_ = nullptr;
+    WorkArea* workArea_ = nullptr;
 };
 
 } // namespace telmir

@@ -57,7 +57,7 @@ ContactListView::ContactListView(QWidget* parent) : QTreeView(parent)
     });
 }
 
-void ContactListView::setItemHeigth(int pixels)
+void ContactListView::setItemHeight(int pixels)
 {
     itemHeight_ = pixels;
     doItemsLayout();
@@ -96,10 +96,10 @@ int ContactListView::levelOf(const QModelIndex& index)
 int ContactListView::imageIndexOf(const QModelIndex& index) const
 {
     if (isContactRow(index))
-        return images.forContact(index.data(ContactListModel::StatusRole).toInt(),
-                                 index.data(ContactListModel::SexRole).toInt());
+        return pictureRoles_.forContact(index.data(ContactListModel::StatusRole).toInt(),
+                                        index.data(ContactListModel::SexRole).toInt());
     if (isGroupRow(index))
-        return isExpanded(index) ? images.groupExpanded : images.groupCollapsed;
+        return isExpanded(index) ? pictureRoles_.groupExpanded : pictureRoles_.groupCollapsed;
     return -1;
 }
 
@@ -196,6 +196,13 @@ void ContactListView::dropEvent(QDropEvent* event)
         setCurrentIndex(target);
     if (onDropFile)
         onDropFile(localFiles(event->mimeData()).join(QChar(13)));
+}
+
+void ContactListView::setPictures(const QList<QPixmap>& pictures, const TreeImages& roles)
+{
+    pictures_ = pictures;
+    pictureRoles_ = roles;
+    viewport()->update();
 }
 
 } // namespace telmir

@@ -32,14 +32,17 @@ class ContactListView : public QTreeView {
 public:
     explicit ContactListView(QWidget* parent = nullptr);
 
-    int itemHeigth() const { return itemHeight_; }
-    void setItemHeigth(int pixels);
-    int levelIndent = 20;
-    bool selectFullLine = true;
-    QColor selectedColor = QColor(233, 247, 254);
-    QColor selectedBorderColor = QColor(182, 220, 254);
-    QList<QPixmap> imageList;
-    TreeImages images; // which picture of imageList stands for what
+    int itemHeight() const { return itemHeight_; }
+    void setItemHeight(int pixels);
+    int levelIndent() const { return 20; }
+    bool selectsFullLine() const { return true; }
+    QColor selectedColor() const { return {233, 247, 254}; }
+    QColor selectedBorderColor() const { return {182, 220, 254}; }
+    // The row pictures, and which of them stands for what.
+    void setPictures(const QList<QPixmap>& pictures, const TreeImages& roles);
+    int pictureCount() const { return int(pictures_.size()); }
+    QPixmap picture(int index) const { return pictures_.at(index); }
+    const TreeImages& pictureRoles() const { return pictureRoles_; }
 
     // dropped files: their full names joined by carriage returns, in the order dropped.
     std::function<void(const QString& fileNames)> onDropFile;
@@ -81,6 +84,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QList<QPixmap> pictures_;
+    TreeImages pictureRoles_;
     friend class ContactRowDelegate;
     bool acceptsDrop(const QDropEvent* event) const;
     int itemHeight_ = 24;

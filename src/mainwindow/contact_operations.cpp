@@ -23,9 +23,9 @@ ContactOperations::ContactOperations(CoreEngine& core, QObject* parent)
 void ContactOperations::attach(ControlCenter& center)
 {
     center_ = &center;
-    ContactTree* tree = center.Ts_UserList;
+    ContactTree* tree = center.contactTree();
     for (ContactListView* list :
-         {static_cast<ContactListView*>(tree), static_cast<ContactListView*>(center.Ts_NewlyUserList)}) {
+         {static_cast<ContactListView*>(tree), static_cast<ContactListView*>(center.recentList())}) {
         connect(list, &ContactListView::contactActivated, this, &ContactOperations::openSelectedChat);
         list->onDropFile = [this](const QString& files) { dropFiles(files); };
     }
@@ -38,9 +38,9 @@ void ContactOperations::attach(ControlCenter& center)
     tree->onDropContact = [this](const QString& sign, const QString& group) { moveContact(sign, group); };
     tree->setOnlyOnline(settings.showonline);
     connect(tree, &ContactListView::listPressed, this, &ContactOperations::listPressed);
-    connect(center.Ed_SearchKey, &SearchEdit::searchRequested, this, &ContactOperations::search);
-    connect(center.Lab_Search, &ClickLabel::clicked, this, &ContactOperations::search);
-    connect(center.Image_Search, &ClickLabel::clicked, this, &ContactOperations::startSweep);
+    connect(center.searchEdit(), &SearchEdit::searchRequested, this, &ContactOperations::search);
+    connect(center.searchButton(), &ClickLabel::clicked, this, &ContactOperations::search);
+    connect(center.findContactsButton(), &ClickLabel::clicked, this, &ContactOperations::startSweep);
     connect(&sweep_, &SweepProgress::changed, this,
             [this] { center_->showSweepStatus(sweep_.statusText(), sweep_.running()); });
 }
@@ -114,9 +114,9 @@ void ContactOperations::contactFound(const QString& sign)
 QString ContactOperations::selectedSign() const
 {
     if (page() == 0)
-        return center_->Ts_UserList->selectedSign();
+        return center_->contactTree()->selectedSign();
     if (page() == 1)
-        return center_->Ts_NewlyUserList->selectedSign();
+        return center_->recentList()->selectedSign();
     return {};
 }
 
@@ -127,7 +127,7 @@ ContactMenuInput ContactOperations::menuInput() const
     const QString sign = selectedSign();
     input.contactSelected = !sign.isEmpty();
     if (page() == 0 && !input.contactSelected)
-        input.selectedGroup = center_->Ts_UserList->selectedGroup();
+        input.selectedGroup = center_->contactTree()->selectedGroup();
     ContactRecord record;
     if (input.contactSelected && users().get(sign, record)) {
         input.contactGroup = record.groupName();
@@ -150,7 +150,7 @@ void ContactOperations::openSelectedChat()
 
 void ContactOperations::deleteSelectedContact()
 {
-    const QString sign = page() == 0 ? center_->Ts_UserList->selectedSign() : QString();
+    const QString sign = page() == 0 ? center_->contactTree()->selectedSign() : QString();
     if (sign.isEmpty() || !contacts_.contact(sign))
         return;
     if (!askOkCancel(center_, QStringLiteral("您确认要将联系人 %1(%2) 删除吗？").arg(displayName(sign), sign),
@@ -165,7 +165,7 @@ void ContactOperations::deleteSelectedContact()
 
 void ContactOperations::removeSelectedRecent()
 {
-    const QString sign = page() == 1 ? center_->Ts_NewlyUserList->selectedSign() : QString();
+    const QString sign = page() == 1 ? center_->recentList()->selectedSign() : QString();
     if (sign.isEmpty())
         return;
     if (!askOkCancel(center_, QStringLiteral("您确认要将最近联系人 %1(%2) 删除吗？").arg(displayName(sign), sign),
@@ -209,7 +209,7 @@ void ContactOperations::toggleSelectedVisibility()
 void ContactOperations::renameSelectedContact()
 {
     if (page() == 0 && !selectedSign().isEmpty())
-        center_->Ts_UserList->editUserName();
+        center_->contactTree()->editUserName();
 }
 
 void ContactOperations::renameContactNotify(const QString& sign, const QString& newName)
@@ -238,13 +238,13 @@ void ContactOperations::dropFiles(const QString& files)
 void ContactOperations::addGroup()
 {
     if (page() == 0)
-        center_->Ts_UserList->newGroup(blacklistGroupName);
+        center_->contactTree()->newGroup(blacklistGroupName);
 }
 
 void ContactOperations::renameSelectedGroup()
 {
-    if (page() == 0 && isEditableGroup(center_->Ts_UserList->selectedGroup()))
-        center_->Ts_UserList->editGroupName();
+    if (page() == 0 && isEditableGroup(center_->contactTree()->selectedGroup()))
+        center_->contactTree()->editGroupName();
 }
 
 void ContactOperations::renameGroupNotify(const QString& oldName, const QString& newName, bool& canRename)
@@ -259,7 +259,7 @@ void ContactOperations::deleteSelectedGroup()
 {
     if (page() != 0)
         return;
-    const QString group = center_->Ts_UserList->selectedGroup();
+    const QString group = center_->contactTree()->selectedGroup();
     if (!isEditableGroup(group))
         return;
     if (!askOkCancel(center_, QStringLiteral("您确认要将组 %1 删除吗？").arg(group), QStringLiteral("删除组")))
@@ -279,16 +279,16 @@ void ContactOperations::toggleUpDownHint()
 void ContactOperations::toggleOnlyOnline()
 {
     settings.showonline = !settings.showonline;
-    center_->Ts_UserList->setOnlyOnline(settings.showonline);
+    center_->contactTree()->setOnlyOnline(settings.showonline);
 }
 
 // ---- search ----
 
 void ContactOperations::search()
 {
-    ContactTree* tree = center_->Ts_UserList;
+    ContactTree* tree = center_->contactTree();
     contacts_.removeGroup(searchResultsGroupName);
-    const QString key = center_->Ed_SearchKey->searchKey();
+    const QString key = center_->searchEdit()->searchKey();
     tree->filter().setSearchKey(key);
     if (key.isEmpty())
         return;
@@ -300,9 +300,9 @@ void ContactOperations::listPressed()
 {
     // A press anywhere in the tree ends search results that were folded away.
     if (contacts_.groupExists(searchResultsGroupName)
-        && !center_->Ts_UserList->isGroupExpanded(searchResultsGroupName)) {
+        && !center_->contactTree()->isGroupExpanded(searchResultsGroupName)) {
         contacts_.removeGroup(searchResultsGroupName);
-        center_->Ed_SearchKey->resetToPlaceholder();
+        center_->searchEdit()->resetToPlaceholder();
     }
 }
 

@@ -56,7 +56,7 @@ int ContactRowDelegate::rowHeight(const QFont& font, int itemHeight)
 
 QSize ContactRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return {option.rect.width(), rowHeight(option.font, view_->itemHeigth())};
+    return {option.rect.width(), rowHeight(option.font, view_->itemHeight())};
 }
 
 void ContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -67,24 +67,24 @@ void ContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const bool contact = ContactListView::isContactRow(index);
     const QRect r = option.rect;
     const int level = ContactListView::levelOf(index);
-    const int indent = r.left() + level * view_->levelIndent;
+    const int indent = r.left() + level * view_->levelIndent();
     const int height = r.height();
     const bool selected = option.state & QStyle::State_Selected;
 
     painter->save();
     QRect row = r;
-    if (!view_->selectFullLine)
+    if (!view_->selectsFullLine())
         row.setLeft(indent + 20);
     painter->fillRect(r, view_->palette().base());
     if (selected)
-        painter->fillRect(row, view_->selectedColor);
+        painter->fillRect(row, view_->selectedColor());
 
     const int flashOffset = contact ? index.data(ContactListModel::FlashOffsetRole).toInt() : 0;
     auto drawIcon = [&] {
         const int picture = view_->imageIndexOf(index);
-        if (picture >= 0 && picture < view_->imageList.size())
+        if (picture >= 0 && picture < view_->pictureCount())
             painter->drawPixmap(indent + 2 - qAbs(flashOffset), r.top() + (height - 16 + 1) / 2 - flashOffset, 16, 16,
-                                view_->imageList.at(picture));
+                                view_->picture(picture));
     };
     auto drawTexts = [&] {
         const QFontMetrics metrics(option.font);
@@ -116,7 +116,7 @@ void ContactRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     if (selected) {
         drawTexts();
-        painter->setPen(view_->selectedBorderColor);
+        painter->setPen(view_->selectedBorderColor());
         painter->drawRect(row.adjusted(0, 0, -1, -1));
         drawIcon();
     } else {
@@ -150,7 +150,7 @@ void ContactRowDelegate::setModelData(QWidget* editor, QAbstractItemModel*, cons
 void ContactRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                               const QModelIndex& index) const
 {
-    const int left = option.rect.left() + ContactListView::levelOf(index) * view_->levelIndent + 22;
+    const int left = option.rect.left() + ContactListView::levelOf(index) * view_->levelIndent() + 22;
     editor->setGeometry(left, option.rect.top() + 1, qMax(40, option.rect.right() - left - 4),
                         option.rect.height() - 2);
 }

@@ -58,34 +58,21 @@ public:
     // Opens the signature editor with the text (empty or the current signature).
     void openSignatureEditor(const QString& text);
     void closeSignatureEditor();
-    bool signatureEditorOpen() const { return Ed_Key->isVisible(); }
+    bool signatureEditorOpen() const { return signatureEdit_->isVisible(); }
 
-    SkinImage* Image_InfoCenter;
-    SkinImage* Image_UserImgBorder;
-    ClickLabel* Image_UserImg;
-    ClickLabel* Lab_UserNickNameAndState;
-    telmir::ElidingLabel* Lab_Idiograph; // a long signature ends in an ellipsis
-    SkinImage* Image_EditBorder;
-    SignatureEdit* Ed_Key;
-    QWidget* Panel_Search;
-    SkinImage* Image_Search0;
-    SkinImage* Image_Search1;
-    SkinImage* Image_Search2;
-    SearchEdit* Ed_SearchKey;
-    ClickLabel* Lab_Search;
-    QWidget* Panel_PageHearder;
-    SkinImage* Image_Page;
-    ClickLabel* Lab_Page1Button;
-    ClickLabel* Lab_Page2Button;
-    QStackedWidget* Page_Control;
-    ContactTree* Ts_UserList;
-    RecentList* Ts_NewlyUserList;
-    QWidget* Ts_MySafeSpace;
-    SkinImage* Image_ControlBkg;
-    SkinImage* Image_MainMenu;
-    ClickLabel* Lab_MainMenu;
-    ClickLabel* Image_Search;
-    ClickLabel* Image_MySpace;
+    ClickLabel* avatar() const { return avatar_; }
+    ClickLabel* nameAndStatus() const { return nameAndStatus_; }
+    telmir::ElidingLabel* signature() const { return signature_; }
+    ContactTree* contactTree() const { return contactTree_; }
+    RecentList* recentList() const { return recentList_; }
+    SearchEdit* searchEdit() const { return searchEdit_; }
+    ClickLabel* searchButton() const { return searchButton_; }
+    ClickLabel* findContactsButton() const { return findContactsButton_; }
+    ClickLabel* mainMenuButton() const { return mainMenuButton_; }
+    ClickLabel* contactsPageButton() const { return contactsPageButton_; }
+    ClickLabel* recentPageButton() const { return recentPageButton_; }
+    SkinImage* pageHeaderPicture() const { return pageHeaderPicture_; }
+    QStackedWidget* pages() const { return pages_; }
 
 signals:
     void signatureAccepted(const QString& text);
@@ -94,6 +81,32 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    SkinImage* infoBackground_;
+    SkinImage* avatarFrame_;
+    ClickLabel* avatar_;
+    ClickLabel* nameAndStatus_;
+    telmir::ElidingLabel* signature_; // a long signature ends in an ellipsis
+    SkinImage* signatureEditFrame_;
+    SignatureEdit* signatureEdit_;
+    QWidget* searchBar_;
+    SkinImage* searchBarLeft_;
+    SkinImage* searchBarMiddle_;
+    SkinImage* searchBarRight_;
+    SearchEdit* searchEdit_;
+    ClickLabel* searchButton_;
+    QWidget* pageHeader_;
+    SkinImage* pageHeaderPicture_;
+    ClickLabel* contactsPageButton_;
+    ClickLabel* recentPageButton_;
+    QStackedWidget* pages_;
+    ContactTree* contactTree_;
+    RecentList* recentList_;
+    QWidget* emptyPage_;
+    SkinImage* bottomBar_;
+    SkinImage* mainMenuPicture_;
+    ClickLabel* mainMenuButton_;
+    ClickLabel* findContactsButton_;
+    ClickLabel* ownSpaceButton_;
     void arrange();
     int currentPage_ = 0;
     QLabel* sweepStatus_ = nullptr;

@@ -46,7 +46,7 @@ MainWindow::MainWindow(CoreEngine& core, GlobalHotKeys& hotKeys, telmir::ChatSes
       operations_(core), ownStatus_(core), tray_(sessions, operations_.contacts(), std::move(openChat))
 {
     setWindowTitle(QStringLiteral("Telmir 2012"));
-    Lab_Caption->setText(QStringLiteral("Telmir 2012"));
+    caption_->setText(QStringLiteral("Telmir 2012"));
     setMinimumSize(SmallestMainSize);
     resize(DefaultSize);
     ownStatus_.setIdleSource(desktopIdleMilliseconds);
@@ -87,7 +87,7 @@ MainWindow::MainWindow(CoreEngine& core, GlobalHotKeys& hotKeys, telmir::ChatSes
     operations_.loadRecent();
     if (!settings.runmini)
         core_.events().postToMain(evShowMain);
-    controlCenter_->Ts_UserList->setGroupExpanded(operations_.contacts().groupNames().value(0), true);
+    controlCenter_->contactTree()->setGroupExpanded(operations_.contacts().groupNames().value(0), true);
     setUpdatesEnabled(true);
 
     connect(&sessions_, &telmir::ChatSessions::waitingChanged, this, &MainWindow::updateFlashStatusTimer);
@@ -132,24 +132,23 @@ void MainWindow::loadIcons()
     tray_.setIcons(statusIcons_, QIcon(skinFile(QStringLiteral("TrayFlash1.png"))),
                    QIcon(skinFile(QStringLiteral("TrayFlash2.png"))));
     setWindowIcon(QIcon(skinFile(QStringLiteral("Telmir.png"))));
-    Image_TitleIcon->setPixmap(QPixmap(skinFile(QStringLiteral("Status0.png"))));
+    titleIcon_->setPixmap(QPixmap(skinFile(QStringLiteral("Status0.png"))));
 }
 
 void MainWindow::buildControlCenter()
 {
-    controlCenter_ = new ControlCenter(operations_.contacts(), operations_.recent(), Panel_Frame);
-    auto* layout = new QVBoxLayout(Panel_Frame);
+    controlCenter_ = new ControlCenter(operations_.contacts(), operations_.recent(), content_);
+    auto* layout = new QVBoxLayout(content_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(controlCenter_);
 
     QList<QPixmap> images;
     for (int index = 0; index < 8; ++index)
         images.append(QPixmap(skinFile(QStringLiteral("Tree%1.png").arg(index))));
-    for (ContactListView* list : {static_cast<ContactListView*>(controlCenter_->Ts_UserList),
-                                  static_cast<ContactListView*>(controlCenter_->Ts_NewlyUserList)}) {
-        list->imageList = images;
-        list->setItemHeigth(22);
-        list->images = TreeImages {}; // collapsed 0, expanded 1, man 2 3 4, woman 5 6 7
+    for (ContactListView* list : {static_cast<ContactListView*>(controlCenter_->contactTree()),
+                                  static_cast<ContactListView*>(controlCenter_->recentList())}) {
+        list->setPictures(images, TreeImages {}); // collapsed 0, expanded 1, man 2 3 4, woman 5 6 7
+        list->setItemHeight(22);
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QWidget::customContextMenuRequested, this,
                 [this, list](const QPoint& at) { menus_->popupContactMenu(list->viewport()->mapToGlobal(at)); });
@@ -157,19 +156,18 @@ void MainWindow::buildControlCenter()
     operations_.attach(*controlCenter_);
 
     ControlCenter* center = controlCenter_;
-    connect(center->Lab_UserNickNameAndState, &ClickLabel::clicked, this,
-            [this] { menus_->popupStatusMenu(QCursor::pos()); });
-    connect(center->Lab_MainMenu, &ClickLabel::clicked, this, [this] { menus_->popupMainMenu(QCursor::pos()); });
-    connect(center->Image_UserImg, &ClickLabel::clicked, this, [] {
+    connect(center->nameAndStatus(), &ClickLabel::clicked, this, [this] { menus_->popupStatusMenu(QCursor::pos()); });
+    connect(center->mainMenuButton(), &ClickLabel::clicked, this, [this] { menus_->popupMainMenu(QCursor::pos()); });
+    connect(center->avatar(), &ClickLabel::clicked, this, [] {
         if (chatWindowHooks().showSettings)
             chatWindowHooks().showSettings(0);
     });
-    connect(center->Lab_Idiograph, &ClickLabel::clicked, this, [center] {
+    connect(center->signature(), &ClickLabel::clicked, this, [center] {
         ContactRecord own;
         if (users().get(ownSign, own) && own.signing().isEmpty())
             center->openSignatureEditor(QString());
     });
-    connect(center->Lab_Idiograph, &ClickLabel::doubleClicked, this, [center] {
+    connect(center->signature(), &ClickLabel::doubleClicked, this, [center] {
         ContactRecord own;
         users().get(ownSign, own);
         center->openSignatureEditor(own.signing());
@@ -192,7 +190,7 @@ void MainWindow::showOwnInfo()
     menus_->showStatus(own.status());
     tray_.showOwnStatus(own.status(),
                         QStringLiteral("Telmir 2012 - %1(%2)").arg(userFolderName, statusName(own.status())));
-    Image_TitleIcon->setPixmap(statusIcons_.value(own.status()).pixmap(16, 16));
+    titleIcon_->setPixmap(statusIcons_.value(own.status()).pixmap(16, 16));
 }
 
 // ---- events ----

@@ -23,73 +23,73 @@ SkinnedFrame::SkinnedFrame(const FrameStyle& style, QWidget* parent) : QWidget(p
 
 void SkinnedFrame::buildFrame()
 {
-    Panel_Title = new SkinImage(this, SkinImage::Fill::Tile);
-    Image_TitleLeft = new SkinImage(Panel_Title);
-    Image_TitleRight = new SkinImage(Panel_Title);
-    Image_TitleIcon = new QLabel(Panel_Title);
-    Image_TitleIcon->setGeometry(7, 5, 16, 16);
-    Lab_Caption = new QLabel(Panel_Title);
-    Lab_Caption->setGeometry(28, 0, 10, TitleHeight);
-    Lab_Caption->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    titleBar_ = new SkinImage(this, SkinImage::Fill::Tile);
+    titleLeft_ = new SkinImage(titleBar_);
+    titleRight_ = new SkinImage(titleBar_);
+    titleIcon_ = new QLabel(titleBar_);
+    titleIcon_->setGeometry(7, 5, 16, 16);
+    caption_ = new QLabel(titleBar_);
+    caption_->setGeometry(28, 0, 10, TitleHeight);
+    caption_->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
 
-    Lab_Min = new ClickLabel(Panel_Title);
-    Lab_Min->setToolTip(QStringLiteral("最小化"));
-    Lab_Max = new ClickLabel(Panel_Title);
-    Lab_Max->setToolTip(QStringLiteral("最大化"));
-    Lab_Close = new ClickLabel(Panel_Title);
-    Lab_Close->setToolTip(QStringLiteral("关闭"));
-    connect(Lab_Min, &ClickLabel::entered, this,
+    minimizeButton_ = new ClickLabel(titleBar_);
+    minimizeButton_->setToolTip(QStringLiteral("最小化"));
+    maximizeButton_ = new ClickLabel(titleBar_);
+    maximizeButton_->setToolTip(QStringLiteral("最大化"));
+    closeButton_ = new ClickLabel(titleBar_);
+    closeButton_->setToolTip(QStringLiteral("关闭"));
+    connect(minimizeButton_, &ClickLabel::entered, this,
             [this] { setTitleButtonsPicture(QStringLiteral("SysCtlMinHot.bmp")); });
-    connect(Lab_Max, &ClickLabel::entered, this,
+    connect(maximizeButton_, &ClickLabel::entered, this,
             [this] { setTitleButtonsPicture(QStringLiteral("SysCtlMaxHot.bmp")); });
-    connect(Lab_Close, &ClickLabel::entered, this,
+    connect(closeButton_, &ClickLabel::entered, this,
             [this] { setTitleButtonsPicture(QStringLiteral("SysCtlCloseHot.bmp")); });
-    for (ClickLabel* button : {Lab_Min, Lab_Max, Lab_Close})
+    for (ClickLabel* button : {minimizeButton_, maximizeButton_, closeButton_})
         connect(button, &ClickLabel::left, this, [this] { setTitleButtonsPicture(QStringLiteral("SysCtlDef.bmp")); });
-    connect(Lab_Min, &ClickLabel::clicked, this, [this] { minimizeClicked(); });
-    connect(Lab_Close, &ClickLabel::clicked, this, [this] { close(); });
-    // Lab_Max has no action: the frames are never maximised.
+    connect(minimizeButton_, &ClickLabel::clicked, this, [this] { minimizeClicked(); });
+    connect(closeButton_, &ClickLabel::clicked, this, [this] { close(); });
+    // maximizeButton_ has no action: the frames are never maximised.
 
-    Panel_Left = new SkinImage(this, SkinImage::Fill::Tile);
-    Panel_Right = new SkinImage(this, SkinImage::Fill::Tile);
-    Panel_Bottom = new SkinImage(this, SkinImage::Fill::Tile);
-    Image_BottomLeft = new SkinImage(Panel_Bottom);
-    Image_BottomRight = new SkinImage(Panel_Bottom);
+    leftEdge_ = new SkinImage(this, SkinImage::Fill::Tile);
+    rightEdge_ = new SkinImage(this, SkinImage::Fill::Tile);
+    bottomEdge_ = new SkinImage(this, SkinImage::Fill::Tile);
+    bottomLeftCorner_ = new SkinImage(bottomEdge_);
+    bottomRightCorner_ = new SkinImage(bottomEdge_);
     switch (style_.grip) {
     case GripEdge::Bottom:
-        Image_BottomRight->setCursor(Qt::SizeVerCursor);
+        bottomRightCorner_->setCursor(Qt::SizeVerCursor);
         break;
     case GripEdge::BottomLeft:
-        Image_BottomRight->setCursor(Qt::SizeBDiagCursor);
+        bottomRightCorner_->setCursor(Qt::SizeBDiagCursor);
         break;
     case GripEdge::BottomRight:
-        Image_BottomRight->setCursor(Qt::SizeFDiagCursor);
+        bottomRightCorner_->setCursor(Qt::SizeFDiagCursor);
         break;
     }
-    Image_BottomRight->installEventFilter(this);
+    bottomRightCorner_->installEventFilter(this);
 
-    Panel_Frame = new QWidget(this);
-    makeMoveHandle(Panel_Title);
+    content_ = new QWidget(this);
+    makeMoveHandle(titleBar_);
 }
 
 void SkinnedFrame::loadSkin()
 {
-    Image_TitleLeft->loadSkin(style_.titleLeftPicture);
-    Panel_Title->loadSkin(QStringLiteral("Dis001.jpg"));
-    Image_TitleRight->loadSkin(QStringLiteral("Dis002.jpg"));
-    Panel_Bottom->loadSkin(QStringLiteral("Dis003.jpg"));
-    Panel_Left->loadSkin(QStringLiteral("Dis004.jpg"));
-    Panel_Right->loadSkin(QStringLiteral("Dis005.jpg"));
-    Image_BottomLeft->loadSkin(QStringLiteral("Dis006.jpg"));
-    Image_BottomRight->loadSkin(QStringLiteral("Dis007.jpg"));
-    if (Image_BottomRight->pixmap().isNull())
-        Image_BottomRight->resize(16, BottomHeight); // the grip works without its picture
+    titleLeft_->loadSkin(style_.titleLeftPicture);
+    titleBar_->loadSkin(QStringLiteral("Dis001.jpg"));
+    titleRight_->loadSkin(QStringLiteral("Dis002.jpg"));
+    bottomEdge_->loadSkin(QStringLiteral("Dis003.jpg"));
+    leftEdge_->loadSkin(QStringLiteral("Dis004.jpg"));
+    rightEdge_->loadSkin(QStringLiteral("Dis005.jpg"));
+    bottomLeftCorner_->loadSkin(QStringLiteral("Dis006.jpg"));
+    bottomRightCorner_->loadSkin(QStringLiteral("Dis007.jpg"));
+    if (bottomRightCorner_->pixmap().isNull())
+        bottomRightCorner_->resize(16, BottomHeight); // the grip works without its picture
     placeFramePieces();
 }
 
 void SkinnedFrame::setTitleButtonsPicture(const QString& name)
 {
-    Image_TitleRight->loadSkin(name);
+    titleRight_->loadSkin(name);
     placeFramePieces();
 }
 
@@ -101,24 +101,24 @@ void SkinnedFrame::placeFramePieces()
 {
     const int w = width();
     const int h = height();
-    Panel_Title->setGeometry(0, 0, w, TitleHeight);
-    Image_TitleLeft->move(0, 0);
-    Image_TitleRight->move(w - Image_TitleRight->width(), 0);
-    Lab_Close->setGeometry(w - 52, 1, 45, 19);
-    Lab_Max->setGeometry(Lab_Close->x() - 29, 1, 28, 19);
-    Lab_Min->setGeometry(Lab_Max->x() - 29, 1, 28, 19);
-    Lab_Caption->resize(qMax(0, Lab_Min->x() - Lab_Caption->x() - 4), TitleHeight);
-    Lab_Min->raise();
-    Lab_Max->raise();
-    Lab_Close->raise();
+    titleBar_->setGeometry(0, 0, w, TitleHeight);
+    titleLeft_->move(0, 0);
+    titleRight_->move(w - titleRight_->width(), 0);
+    closeButton_->setGeometry(w - 52, 1, 45, 19);
+    maximizeButton_->setGeometry(closeButton_->x() - 29, 1, 28, 19);
+    minimizeButton_->setGeometry(maximizeButton_->x() - 29, 1, 28, 19);
+    caption_->resize(qMax(0, minimizeButton_->x() - caption_->x() - 4), TitleHeight);
+    minimizeButton_->raise();
+    maximizeButton_->raise();
+    closeButton_->raise();
 
     const int sideHeight = qMax(0, h - TitleHeight - BottomHeight);
-    Panel_Left->setGeometry(0, TitleHeight, SideWidth, sideHeight);
-    Panel_Right->setGeometry(w - SideWidth, TitleHeight, SideWidth, sideHeight);
-    Panel_Bottom->setGeometry(0, h - BottomHeight, w, BottomHeight);
-    Image_BottomLeft->move(0, 0);
-    Image_BottomRight->move(w - Image_BottomRight->width(), 0);
-    Panel_Frame->setGeometry(SideWidth, TitleHeight, qMax(0, w - 2 * SideWidth), sideHeight);
+    leftEdge_->setGeometry(0, TitleHeight, SideWidth, sideHeight);
+    rightEdge_->setGeometry(w - SideWidth, TitleHeight, SideWidth, sideHeight);
+    bottomEdge_->setGeometry(0, h - BottomHeight, w, BottomHeight);
+    bottomLeftCorner_->move(0, 0);
+    bottomRightCorner_->move(w - bottomRightCorner_->width(), 0);
+    content_->setGeometry(SideWidth, TitleHeight, qMax(0, w - 2 * SideWidth), sideHeight);
 }
 
 void SkinnedFrame::resizeEvent(QResizeEvent* event)
@@ -156,7 +156,7 @@ QRect SkinnedFrame::resizedByGrip(const QRect& start, QPoint delta, GripEdge edg
 
 bool SkinnedFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool grip = watched == Image_BottomRight;
+    const bool grip = watched == bottomRightCorner_;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -25,7 +25,7 @@ struct FrameStyle {
 
 // A borderless window that draws its own frame from skin pictures: a 27-pixel title bar
 // with the minimise, maximise and close buttons, 5-pixel sides, a 14-pixel bottom bar with
-// a grip, and rounded corners. Derived windows fill Panel_Frame.
+// a grip, and rounded corners. Derived windows fill content_.
 class SkinnedFrame : public QWidget {
     Q_OBJECT
 public:
@@ -53,23 +53,27 @@ public:
     // Called when a press on the title bar starts a drag.
     std::function<void()> onDragStarted;
 
-    SkinImage* Panel_Title = nullptr;
-    SkinImage* Image_TitleLeft = nullptr;
-    SkinImage* Image_TitleRight = nullptr;
-    QLabel* Image_TitleIcon = nullptr;
-    QLabel* Lab_Caption = nullptr;
-    ClickLabel* Lab_Min = nullptr;
-    ClickLabel* Lab_Max = nullptr;
-    ClickLabel* Lab_Close = nullptr;
-    SkinImage* Panel_Left = nullptr;
-    SkinImage* Panel_Right = nullptr;
-    SkinImage* Panel_Bottom = nullptr;
-    SkinImage* Image_BottomLeft = nullptr;
-    SkinImage* Image_BottomRight = nullptr;
-    QWidget* Panel_Frame = nullptr;
+    SkinImage* titleBar() const { return titleBar_; }
+    ClickLabel* minimizeButton() const { return minimizeButton_; }
+    ClickLabel* maximizeButton() const { return maximizeButton_; }
+    ClickLabel* closeButton() const { return closeButton_; }
 
 protected:
-    // Lab_Min: the system minimise; the main window hides to the tray instead.
+    SkinImage* titleBar_ = nullptr;
+    SkinImage* titleLeft_ = nullptr;
+    SkinImage* titleRight_ = nullptr;
+    QLabel* titleIcon_ = nullptr;
+    QLabel* caption_ = nullptr;
+    ClickLabel* minimizeButton_ = nullptr;
+    ClickLabel* maximizeButton_ = nullptr;
+    ClickLabel* closeButton_ = nullptr;
+    SkinImage* leftEdge_ = nullptr;
+    SkinImage* rightEdge_ = nullptr;
+    SkinImage* bottomEdge_ = nullptr;
+    SkinImage* bottomLeftCorner_ = nullptr;
+    SkinImage* bottomRightCorner_ = nullptr;
+    QWidget* content_ = nullptr;
+    // minimizeButton_: the system minimise; the main window hides to the tray instead.
     virtual void minimizeClicked();
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -136,7 +136,7 @@ protected:
     static void type(ChatWindow* form, const QString& text)
     {
         for (const QChar character : text)
-            form->Send_Memo->insertPlainText(QString(character));
+            form->inputBox()->insertPlainText(QString(character));
     }
 
     static void pressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers)
@@ -154,7 +154,7 @@ protected:
     // The character format of the first occurrence of the text in the history view.
     static QTextCharFormat formatOf(ChatWindow* form, const QString& text)
     {
-        QTextCursor found = form->main_memo->document()->find(text);
+        QTextCursor found = form->historyView()->document()->find(text);
         return found.isNull() ? QTextCharFormat() : found.charFormat();
     }
 
@@ -227,10 +227,10 @@ TEST_F(ChatWindowTest, SendRulesShapeWhatIsSentStoredAndShown)
         SCOPED_TRACE(test.typed.left(20).toStdString());
         sender.sent.clear();
         const int storedBefore = chats.count();
-        form->Send_Memo->setPlainText(test.typed);
+        form->inputBox()->setPlainText(test.typed);
         form->sendChatMessage();
 
-        EXPECT_TRUE(form->Send_Memo->document()->isEmpty()) << "the input box is emptied in every case";
+        EXPECT_TRUE(form->inputBox()->document()->isEmpty()) << "the input box is emptied in every case";
         if (test.sent.isEmpty()) {
             EXPECT_TRUE(sender.records(20021).isEmpty());
             EXPECT_EQ(chats.count(), storedBefore);
@@ -254,7 +254,7 @@ TEST_F(ChatWindowTest, SendRulesShapeWhatIsSentStoredAndShown)
         EXPECT_TRUE(stored.read());
         EXPECT_EQ(stored.text(), test.sent);
 
-        const QString shown = form->main_memo->toPlainText();
+        const QString shown = form->historyView()->toPlainText();
         EXPECT_TRUE(shown.endsWith(test.sent)) << "the message is shown as sent";
     }
     const QTextCharFormat shown = formatOf(form, QStringLiteral("hello"));
@@ -266,11 +266,11 @@ TEST_F(ChatWindowTest, WithoutTheOwnRecordNothingIsSentAndTheTextStays)
 {
     ChatWindow* form = Open();
     users.remove(Own);
-    form->Send_Memo->setPlainText(QStringLiteral("keep me"));
+    form->inputBox()->setPlainText(QStringLiteral("keep me"));
     form->sendChatMessage();
     EXPECT_TRUE(sender.records(20021).isEmpty());
     EXPECT_EQ(chats.count(), 0);
-    EXPECT_EQ(form->Send_Memo->toPlainText(), QStringLiteral("keep me"));
+    EXPECT_EQ(form->inputBox()->toPlainText(), QStringLiteral("keep me"));
 }
 
 TEST_F(ChatWindowTest, ReceivedMessagesShowWithTheSendersFontAndEndTheTypingMark)
@@ -278,14 +278,14 @@ TEST_F(ChatWindowTest, ReceivedMessagesShowWithTheSendersFontAndEndTheTypingMark
     ChatWindow* form = Open();
     events.postToChat(evTyping, Peer, typingRecord(true));
     deliverAll();
-    EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong) 正在输入..."));
+    EXPECT_EQ(form->chatCaption()->text(), QStringLiteral("小红(xiaohong) 正在输入..."));
 
     events.postToChat(evChatMessage, Peer,
                       Received(QStringLiteral("红色粗体"), QStringLiteral("$000000FF"), QStringLiteral("14"),
                                QStringLiteral("1100")));
     deliverAll();
-    EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong)"));
-    const QString shown = form->main_memo->toPlainText();
+    EXPECT_EQ(form->chatCaption()->text(), QStringLiteral("小红(xiaohong)"));
+    const QString shown = form->historyView()->toPlainText();
     EXPECT_TRUE(shown.contains(QStringLiteral("小红 14:07:09\n红色粗体"))) << shown.toStdString();
     const QTextCharFormat body = formatOf(form, QStringLiteral("红色粗体"));
     EXPECT_EQ(body.foreground().color(), QColor(255, 0, 0));
@@ -301,7 +301,7 @@ TEST_F(ChatWindowTest, DamagedMessagesAreDroppedAndWildFontSizesTamed)
     events.postToChat(evChatMessage, Peer, QStringLiteral("<Request><msgtext>broken"));
     events.postToChat(evChatMessage, Peer, QStringLiteral("<Request><msgtext><b>x</b></msgtext></Request>"));
     deliverAll();
-    EXPECT_TRUE(form->main_memo->document()->isEmpty());
+    EXPECT_TRUE(form->historyView()->document()->isEmpty());
 
     events.postToChat(evChatMessage, Peer,
                       Received(QStringLiteral("huge"), QStringLiteral("clBlack"), QStringLiteral("100000")));
@@ -317,16 +317,15 @@ TEST_F(ChatWindowTest, TypingMarkFollowsTheNoticesAndExpiresWhenTheStopIsLost)
     ChatWindow* form = Open();
     events.postToChat(evTyping, Peer, typingRecord(true));
     deliverAll();
-    EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong) 正在输入..."));
+    EXPECT_EQ(form->chatCaption()->text(), QStringLiteral("小红(xiaohong) 正在输入..."));
     events.postToChat(evTyping, Peer, typingRecord(false));
     deliverAll();
-    EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong)"));
+    EXPECT_EQ(form->chatCaption()->text(), QStringLiteral("小红(xiaohong)"));
 
     form->session()->setPeerTypingTimeout(10);
     events.postToChat(evTyping, Peer, typingRecord(true));
     deliverAll();
-    EXPECT_TRUE(
-        testsupport::waitFor([&] { return form->Lab_FormCaption->text() == QStringLiteral("小红(xiaohong)"); }));
+    EXPECT_TRUE(testsupport::waitFor([&] { return form->chatCaption()->text() == QStringLiteral("小红(xiaohong)"); }));
 
     // A contact that goes offline types no more.
     form->session()->setPeerTypingTimeout(10000);
@@ -335,7 +334,7 @@ TEST_F(ChatWindowTest, TypingMarkFollowsTheNoticesAndExpiresWhenTheStopIsLost)
     setPeer(StatusOffline);
     events.postToAll(evContactChanged, Peer);
     deliverAll();
-    EXPECT_EQ(form->Lab_FormCaption->text(), QStringLiteral("小红(xiaohong)"));
+    EXPECT_EQ(form->chatCaption()->text(), QStringLiteral("小红(xiaohong)"));
 }
 
 TEST_F(ChatWindowTest, ALongBacklogIsShownInOrderAndMessagesArrivingMeanwhileComeAfterIt)
@@ -347,9 +346,10 @@ TEST_F(ChatWindowTest, ALongBacklogIsShownInOrderAndMessagesArrivingMeanwhileCom
     ChatWindow* form = Open();
     events.postToChat(evChatMessage, Peer, Received(QStringLiteral("newest")));
     deliverAll();
-    ASSERT_TRUE(testsupport::waitFor([&] { return form->main_memo->toPlainText().contains(QStringLiteral("newest")); },
-                                     std::chrono::seconds(60)));
-    const QStringList lines = form->main_memo->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return form->historyView()->toPlainText().contains(QStringLiteral("newest")); },
+                             std::chrono::seconds(60)));
+    const QStringList lines = form->historyView()->toPlainText().split(QLatin1Char('\n'));
     QStringList texts;
     for (int i = 1; i < lines.size(); i += 2)
         texts << lines[i];
@@ -371,7 +371,7 @@ TEST_F(ChatWindowTest, OpeningShowsTheUnreadMessagesOnceInStoredOrder)
     store(Peer, QStringLiteral("second"), false, false);
 
     ChatWindow* form = Open();
-    const QString shown = form->main_memo->toPlainText();
+    const QString shown = form->historyView()->toPlainText();
     EXPECT_EQ(shown, QStringLiteral("小红 09:00:01\nfirst\n小红 09:00:01\nsecond"));
     EXPECT_EQ(formatOf(form, QStringLiteral("first")).font().pointSize(), 9);
     for (const HistoryRecord& message : chats.messagesWith(Peer))
@@ -381,7 +381,7 @@ TEST_F(ChatWindowTest, OpeningShowsTheUnreadMessagesOnceInStoredOrder)
     form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ChatWindow* again = Open();
-    EXPECT_TRUE(again->main_memo->document()->isEmpty());
+    EXPECT_TRUE(again->historyView()->document()->isEmpty());
 }
 
 TEST_F(ChatWindowTest, OneWindowPerContactMarkedInTheContactRecordWhileOpen)
@@ -407,7 +407,7 @@ TEST_F(ChatWindowTest, OneWindowPerContactMarkedInTheContactRecordWhileOpen)
 TEST_F(ChatWindowTest, HeaderFollowsTheContactsStatus)
 {
     ChatWindow* form = Open();
-    EXPECT_TRUE(form->Image_InfoArea->isHidden()) << "online: no information bar";
+    EXPECT_TRUE(form->infoArea()->isHidden()) << "online: no information bar";
 
     struct Case {
         int status;
@@ -425,19 +425,19 @@ TEST_F(ChatWindowTest, HeaderFollowsTheContactsStatus)
         events.postToAll(evContactChanged, Peer);
         deliverAll();
         if (test.info.isEmpty()) {
-            EXPECT_TRUE(form->Image_InfoArea->isHidden());
+            EXPECT_TRUE(form->infoArea()->isHidden());
             continue;
         }
-        EXPECT_FALSE(form->Image_InfoArea->isHidden());
-        EXPECT_EQ(form->Image_InfoArea->text(), test.info);
-        EXPECT_EQ(form->Image_InfoArea->icon(), InfoArea::iiWarning);
-        EXPECT_FALSE(form->Image_InfoArea->autoHiding());
+        EXPECT_FALSE(form->infoArea()->isHidden());
+        EXPECT_EQ(form->infoArea()->text(), test.info);
+        EXPECT_EQ(form->infoArea()->icon(), InfoArea::iiWarning);
+        EXPECT_FALSE(form->infoArea()->autoHiding());
     }
 
     events.postToAll(evContactChanged, Other); // another contact's change leaves the header
     setPeer(StatusOnline);
     deliverAll();
-    EXPECT_FALSE(form->Image_InfoArea->isHidden());
+    EXPECT_FALSE(form->infoArea()->isHidden());
 }
 
 TEST_F(ChatWindowTest, WelcomeInformationHidesAfterFiveTicks)
@@ -445,9 +445,9 @@ TEST_F(ChatWindowTest, WelcomeInformationHidesAfterFiveTicks)
     InfoArea info;
     info.showInfo(QStringLiteral("欢迎使用KestrinIM系统！"), InfoArea::iiInformation, true);
     for (int tick = 1; tick < InfoArea::HideTicks; ++tick)
-        info.hideInfoTimerTimer();
+        info.countDownHide();
     EXPECT_FALSE(info.isHidden());
-    info.hideInfoTimerTimer();
+    info.countDownHide();
     EXPECT_TRUE(info.isHidden());
 }
 
@@ -457,7 +457,7 @@ TEST_F(ChatWindowTest, NoticesShowAsLinesWithLinks)
     events.postToChat(evChatMessage, Peer, Received(QStringLiteral("hi")));
     events.postToChat(evChatNotice, Peer, QStringLiteral("文件已收到 <a>/tmp/file one.txt</a>"));
     deliverAll();
-    const QString shown = form->main_memo->toPlainText();
+    const QString shown = form->historyView()->toPlainText();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("\n文件已收到  /tmp/file one.txt "))) << shown.toStdString();
     const QTextCharFormat link = formatOf(form, QStringLiteral("file one"));
     EXPECT_TRUE(link.isAnchor());
@@ -483,11 +483,11 @@ TEST_F(ChatWindowTest, SendKeyFollowsTheSetting)
         SCOPED_TRACE(testing::Message() << test.enterSends << " " << int(test.modifiers));
         sender.sent.clear();
         form->setPressEnterSend(test.enterSends);
-        form->Send_Memo->setPlainText(QStringLiteral("text"));
-        form->Send_Memo->moveCursor(QTextCursor::End);
-        pressKey(form->Send_Memo, Qt::Key_Return, test.modifiers);
+        form->inputBox()->setPlainText(QStringLiteral("text"));
+        form->inputBox()->moveCursor(QTextCursor::End);
+        pressKey(form->inputBox(), Qt::Key_Return, test.modifiers);
         EXPECT_EQ(sender.records(20021).size(), test.sends ? 1 : 0);
-        EXPECT_EQ(form->Send_Memo->toPlainText(), test.sends ? QString() : QStringLiteral("text\n"));
+        EXPECT_EQ(form->inputBox()->toPlainText(), test.sends ? QString() : QStringLiteral("text\n"));
     }
 }
 
@@ -495,27 +495,27 @@ TEST_F(ChatWindowTest, TextTypedInTheHistoryViewGoesToTheInputBox)
 {
     ChatWindow* form = Open();
     QKeyEvent letter(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-    QApplication::sendEvent(form->main_memo, &letter);
-    EXPECT_EQ(form->Send_Memo->toPlainText(), QStringLiteral("x"));
+    QApplication::sendEvent(form->historyView(), &letter);
+    EXPECT_EQ(form->inputBox()->toPlainText(), QStringLiteral("x"));
     QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
-    QApplication::sendEvent(form->main_memo, &copy);
-    EXPECT_EQ(form->Send_Memo->toPlainText(), QStringLiteral("x")) << "shortcuts stay with the history view";
+    QApplication::sendEvent(form->historyView(), &copy);
+    EXPECT_EQ(form->inputBox()->toPlainText(), QStringLiteral("x")) << "shortcuts stay with the history view";
 }
 
 TEST_F(ChatWindowTest, SendKeyMenuShowsAndStoresTheChoice)
 {
     ChatWindow* form = Open();
-    const QList<QAction*> items = form->sendKeyPopup->actions();
+    const QList<QAction*> items = form->sendKeyMenu()->actions();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0]->text(), QStringLiteral("按 Enter 键发送"));
     EXPECT_EQ(items[1]->text(), QStringLiteral("按 Ctrl+Enter 键发送"));
 
     settings.pressentersend = true;
-    emit form->sendKeyPopup->aboutToShow();
+    emit form->sendKeyMenu()->aboutToShow();
     EXPECT_TRUE(items[0]->isChecked());
     items[1]->trigger();
     EXPECT_FALSE(settings.pressentersend);
-    emit form->sendKeyPopup->aboutToShow();
+    emit form->sendKeyMenu()->aboutToShow();
     EXPECT_TRUE(items[1]->isChecked());
     EXPECT_FALSE(items[0]->isChecked());
 }
@@ -526,7 +526,7 @@ TEST_F(ChatWindowTest, QuickRepliesAreCaptionedAndSentAtOnceWithoutTypingNotice)
     quickReplyList = {QStringLiteral("马上回来"), QString(16, u'a'), longText};
     ChatWindow* form = Open();
     form->buildQuickReplyMenu();
-    const QList<QAction*> items = form->shortCutPopup->actions();
+    const QList<QAction*> items = form->quickReplyMenu()->actions();
     ASSERT_EQ(items.size(), 5);
     EXPECT_EQ(items[0]->text(), QStringLiteral("马上回来"));
     EXPECT_EQ(items[1]->text(), QString(16, u'a'));
@@ -536,17 +536,17 @@ TEST_F(ChatWindowTest, QuickRepliesAreCaptionedAndSentAtOnceWithoutTypingNotice)
     EXPECT_EQ(items[4]->text(), QStringLiteral("自定义快捷回复信息..."));
     EXPECT_FALSE(items[4]->isEnabled()) << "no settings dialog to open";
 
-    form->Send_Memo->setPlainText(QStringLiteral("ok"));
+    form->inputBox()->setPlainText(QStringLiteral("ok"));
     items[0]->trigger();
     ASSERT_EQ(sender.records(20021).size(), 1);
     EXPECT_EQ(getXmlValue(sender.records(20021).first(), u"MsgText"), QStringLiteral("ok\n马上回来"));
     EXPECT_TRUE(sender.records(20022).isEmpty());
-    EXPECT_TRUE(form->Send_Memo->document()->isEmpty());
+    EXPECT_TRUE(form->inputBox()->document()->isEmpty());
 
     int page = -1;
     chatWindowHooks().showSettings = [&page](int shown) { page = shown; };
     form->buildQuickReplyMenu();
-    form->shortCutPopup->actions().last()->trigger();
+    form->quickReplyMenu()->actions().last()->trigger();
     chatWindowHooks() = {};
     EXPECT_EQ(page, 2);
 }
@@ -554,7 +554,7 @@ TEST_F(ChatWindowTest, QuickRepliesAreCaptionedAndSentAtOnceWithoutTypingNotice)
 TEST_F(ChatWindowTest, ClosingAsksOnlyWhileSomethingWouldBeLost)
 {
     ChatWindow* form = Open();
-    form->Send_Memo->setPlainText(QStringLiteral("unsent"));
+    form->inputBox()->setPlainText(QStringLiteral("unsent"));
     EXPECT_FALSE(form->close());
     ASSERT_NE(form->closeQuestion(), nullptr);
     EXPECT_EQ(form->closeQuestion()->windowTitle(), QStringLiteral("提示"));
@@ -563,8 +563,8 @@ TEST_F(ChatWindowTest, ClosingAsksOnlyWhileSomethingWouldBeLost)
     EXPECT_EQ(findTalkForm(Peer), form);
     EXPECT_NE(chatWindowMark(Peer), 0u);
 
-    form->Send_Memo->clear();
-    form->workArea->addTransferPane(new QWidget);
+    form->inputBox()->clear();
+    form->workArea()->addTransferPane(new QWidget);
     form->close();
     ASSERT_NE(form->closeQuestion(), nullptr) << "a transfer pane is open";
     form->closeQuestion()->button(QMessageBox::Ok)->click();
@@ -580,8 +580,8 @@ TEST_F(ChatWindowTest, EndedSessionPanesLeaveTheWorkArea)
 {
     ChatWindow* form = Open();
     auto* pane = new QWidget;
-    form->workArea->addTransferPane(pane);
-    form->workArea->showTransfersPage();
+    form->workArea()->addTransferPane(pane);
+    form->workArea()->showTransfersPage();
     QPointer<QWidget> watched(pane);
     events.postToChat(evFileOver, Peer, QString::number(WorkArea::paneHandle(pane) + 1));
     deliverAll();
@@ -589,7 +589,7 @@ TEST_F(ChatWindowTest, EndedSessionPanesLeaveTheWorkArea)
     events.postToChat(evFileOver, Peer, QString::number(WorkArea::paneHandle(pane)));
     deliverAll();
     EXPECT_FALSE(watched);
-    EXPECT_FALSE(form->workArea->hasTransferPanes());
+    EXPECT_FALSE(form->workArea()->hasTransferPanes());
 }
 
 TEST_F(ChatWindowTest, TheHistoryStaysAtItsEndWhenTheSideAreaIsToggled)
@@ -601,22 +601,22 @@ TEST_F(ChatWindowTest, TheHistoryStaysAtItsEndWhenTheSideAreaIsToggled)
                             QStringLiteral("line %1: ").arg(line)
                                 + QStringLiteral("words enough to wrap at one width and not at another ").repeated(3),
                             QDateTime::currentDateTime());
-    QScrollBar* bar = form->main_memo->verticalScrollBar();
+    QScrollBar* bar = form->historyView()->verticalScrollBar();
     auto atEnd = [bar] { return bar->maximum() > 0 && bar->value() == bar->maximum(); };
     ASSERT_TRUE(testsupport::waitFor(atEnd));
     auto toggle = [form] {
         const QPointF inside(2, 2);
         QMouseEvent press(QEvent::MouseButtonPress, inside, inside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QMouseEvent release(QEvent::MouseButtonRelease, inside, inside, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(form->Image_HidePanel, &press);
-        QApplication::sendEvent(form->Image_HidePanel, &release);
+        QApplication::sendEvent(form->workAreaToggle(), &press);
+        QApplication::sendEvent(form->workAreaToggle(), &release);
     };
     for (const bool visible : {false, true, false, true}) {
         SCOPED_TRACE(visible);
-        const int widthBefore = form->main_memo->width();
+        const int widthBefore = form->historyView()->width();
         toggle();
         ASSERT_EQ(form->workAreaVisible(), visible);
-        ASSERT_TRUE(testsupport::waitFor([&] { return form->main_memo->width() != widthBefore; }));
+        ASSERT_TRUE(testsupport::waitFor([&] { return form->historyView()->width() != widthBefore; }));
         QCoreApplication::processEvents();
         EXPECT_TRUE(atEnd()) << bar->value() << " of " << bar->maximum();
     }
@@ -631,11 +631,11 @@ TEST_F(ChatWindowTest, TheHistoryStaysAtItsEndWhenTheSideAreaIsToggled)
 TEST_F(ChatWindowTest, TheChosenFontBecomesTheSettingAndTheInputBoxFont)
 {
     ChatWindow* form = Open();
-    form->Send_Memo->setPlainText(QStringLiteral("abc"));
+    form->inputBox()->setPlainText(QStringLiteral("abc"));
     const FontFormat chosen {QStringLiteral("Arial"), QStringLiteral("clBlue"), QStringLiteral("0100"), 14};
     form->applyChosenFont(chosen);
     EXPECT_EQ(settings.font, chosen);
-    QTextCursor first(form->Send_Memo->document());
+    QTextCursor first(form->inputBox()->document());
     first.setPosition(1);
     EXPECT_EQ(first.charFormat().foreground().color(), QColor(0, 0, 255));
     EXPECT_TRUE(first.charFormat().font().italic());

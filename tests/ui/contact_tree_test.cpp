@@ -216,17 +216,17 @@ TEST_F(ContactTreeTest, AClickOnAGroupCaptionFoldsOrUnfoldsIt)
     };
     click();
     EXPECT_TRUE(tree.isGroupExpanded(Home));
-    EXPECT_EQ(tree.imageIndexOf(tree.groupRow(Home)), tree.images.groupExpanded);
+    EXPECT_EQ(tree.imageIndexOf(tree.groupRow(Home)), tree.pictureRoles().groupExpanded);
     click();
     EXPECT_FALSE(tree.isGroupExpanded(Home));
-    EXPECT_EQ(tree.imageIndexOf(tree.groupRow(Home)), tree.images.groupCollapsed);
+    EXPECT_EQ(tree.imageIndexOf(tree.groupRow(Home)), tree.pictureRoles().groupCollapsed);
     EXPECT_TRUE(tree.isGroupExpanded(QStringLiteral("nowhere")));
 }
 
 TEST_F(ContactTreeTest, AWaitingContactJigglesWhereItsGroupIsOpenAndBlinksItWhereItIsClosed)
 {
     contacts.addOrUpdateContact(Home, Contact("a", StatusOnline, "Ann", 1));
-    EXPECT_EQ(tree.imageIndexOf(tree.contactRow("a")), tree.images.womenOnline);
+    EXPECT_EQ(tree.imageIndexOf(tree.contactRow("a")), tree.pictureRoles().womenOnline);
     EXPECT_FALSE(tree.animating());
     contacts.setFlashing("a", true);
     EXPECT_TRUE(tree.animating());
@@ -303,9 +303,9 @@ TEST_F(ContactTreeTest, TheRecentListShowsTheTreesContactsAndOpensThemOnADoubleC
     list.resize(250, 300);
     list.show();
     const QModelIndex row = recent.index(0);
-    EXPECT_EQ(list.imageIndexOf(row), list.images.womenOffline);
+    EXPECT_EQ(list.imageIndexOf(row), list.pictureRoles().womenOffline);
     contacts.addOrUpdateContact(Home, Contact("a", StatusAway, "Annie", 1));
-    EXPECT_EQ(list.imageIndexOf(row), list.images.womenLeave);
+    EXPECT_EQ(list.imageIndexOf(row), list.pictureRoles().womenLeave);
     EXPECT_EQ(row.data().toString(), QStringLiteral("Annie"));
 
     QStringList opened;
@@ -338,7 +338,7 @@ TEST_F(ContactTreeTest, RowTextKeepsItsDescendersAndCjkGlyphsWhole)
     const QString signing = QStringLiteral("签名 jgy");
     ContactValues values = Contact("a", StatusOnline, caption);
     values.signing = signing;
-    tree.setItemHeigth(22);
+    tree.setItemHeight(22);
     tree.resize(400, 200);
     tree.show();
     contacts.addOrUpdateContact(Home, values);
@@ -347,7 +347,8 @@ TEST_F(ContactTreeTest, RowTextKeepsItsDescendersAndCjkGlyphsWhole)
     ASSERT_GE(row.height(), 22);
     const QImage shown = tree.viewport()->grab().toImage();
     // Only the texts: to the right of the icon.
-    const QRect texts(row.left() + tree.levelIndent + 24, row.top(), row.width() - tree.levelIndent - 24, row.height());
+    const QRect texts(row.left() + tree.levelIndent() + 24, row.top(), row.width() - tree.levelIndent() - 24,
+                      row.height());
     const QRect drawn = inkBounds(shown, texts);
 
     // The same texts drawn freely, with nothing around them to cut them.

@@ -20,7 +20,7 @@ TEST(ControlCenterTest, ALongSignatureEndsInAnEllipsisAndGrowsBackWithTheWindow)
     center.show();
     const QString signing = QStringLiteral("今天的天气很好 and a long signature that never fits in one line 签名");
     center.showOwnInfo(QStringLiteral("Me [在线]"), signing, QString());
-    telmir::ElidingLabel* label = center.Lab_Idiograph;
+    telmir::ElidingLabel* label = center.signature();
     const QString shown = label->text();
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(signing.startsWith(shown.chopped(1))) << "cut between whole characters";

@@ -114,7 +114,7 @@ TEST_F(DockingTest, DockedAtTheTopItHidesToAStripAndComesBack)
 
 TEST_F(DockingTest, DraggingTheTitleBarSnapsToTheEdge)
 {
-    QWidget* title = frame.Panel_Title;
+    QWidget* title = frame.titleBar();
     const QPoint grab = title->mapToGlobal(QPoint(60, 10));
     auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
         QMouseEvent event(type, title->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
@@ -186,16 +186,16 @@ TEST(SkinnedFrame, TheMaximiseButtonChangesNothingAndCloseCloses)
     frame.move(50, 60);
     frame.show();
     const QRect before = frame.geometry();
-    emit frame.Lab_Max->clicked();
+    emit frame.maximizeButton()->clicked();
     QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(50, 10), QPointF(frame.mapToGlobal(QPoint(50, 10))),
                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(frame.Panel_Title, &doubleClick);
+    QApplication::sendEvent(frame.titleBar(), &doubleClick);
     EXPECT_EQ(frame.geometry(), before);
     EXPECT_FALSE(frame.isMaximized());
-    EXPECT_EQ(frame.Lab_Close->x(), 300 - 52);
-    EXPECT_EQ(frame.Lab_Max->x(), 300 - 52 - 29);
-    EXPECT_EQ(frame.Lab_Min->x(), 300 - 52 - 58);
-    emit frame.Lab_Close->clicked();
+    EXPECT_EQ(frame.closeButton()->x(), 300 - 52);
+    EXPECT_EQ(frame.maximizeButton()->x(), 300 - 52 - 29);
+    EXPECT_EQ(frame.minimizeButton()->x(), 300 - 52 - 58);
+    emit frame.closeButton()->clicked();
     EXPECT_FALSE(frame.isVisible());
 }
 
@@ -224,22 +224,22 @@ TEST_F(SkinFolderTest, PageButtonsSwapTheHeaderPictureAndSetTheCurrentPage)
     telmir::RecentContactsModel recent(contacts);
     ControlCenter center(contacts, recent);
     EXPECT_EQ(center.currentPage(), 0);
-    EXPECT_EQ(center.Image_Page->skinName(), QStringLiteral("Page0.bmp"));
-    emit center.Lab_Page2Button->entered();
-    EXPECT_EQ(center.Image_Page->skinName(), QStringLiteral("Page01Hot.bmp"));
-    emit center.Lab_Page2Button->left();
-    EXPECT_EQ(center.Image_Page->skinName(), QStringLiteral("Page0.bmp"));
+    EXPECT_EQ(center.pageHeaderPicture()->skinName(), QStringLiteral("Page0.bmp"));
+    emit center.recentPageButton()->entered();
+    EXPECT_EQ(center.pageHeaderPicture()->skinName(), QStringLiteral("Page01Hot.bmp"));
+    emit center.recentPageButton()->left();
+    EXPECT_EQ(center.pageHeaderPicture()->skinName(), QStringLiteral("Page0.bmp"));
 
-    emit center.Lab_Page2Button->clicked();
+    emit center.recentPageButton()->clicked();
     EXPECT_EQ(center.currentPage(), 1);
-    EXPECT_EQ(center.Page_Control->currentWidget(), center.Ts_NewlyUserList);
-    emit center.Lab_Page2Button->entered(); // the page in front has no hover picture
-    EXPECT_EQ(center.Image_Page->skinName(), QStringLiteral("Page1.bmp"));
+    EXPECT_EQ(center.pages()->currentWidget(), center.recentList());
+    emit center.recentPageButton()->entered(); // the page in front has no hover picture
+    EXPECT_EQ(center.pageHeaderPicture()->skinName(), QStringLiteral("Page1.bmp"));
 
     center.showPage(2);
-    emit center.Lab_Page1Button->entered(); // "Page20Hot.bmp" does not exist: the picture stays
-    EXPECT_EQ(center.Image_Page->skinName(), QStringLiteral("Page2.bmp"));
-    emit center.Lab_Page1Button->clicked();
+    emit center.contactsPageButton()->entered(); // "Page20Hot.bmp" does not exist: the picture stays
+    EXPECT_EQ(center.pageHeaderPicture()->skinName(), QStringLiteral("Page2.bmp"));
+    emit center.contactsPageButton()->clicked();
     EXPECT_EQ(center.currentPage(), 0);
 }
 

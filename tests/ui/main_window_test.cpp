@@ -138,9 +138,9 @@ protected:
         });
     }
 
-    ContactTree* tree() const { return window->controlCenter().Ts_UserList; }
+    ContactTree* tree() const { return window->controlCenter().contactTree(); }
     telmir::ContactListModel& Contacts() const { return tree()->Contacts(); }
-    telmir::RecentContactsModel& recent() const { return window->controlCenter().Ts_NewlyUserList->recent(); }
+    telmir::RecentContactsModel& recent() const { return window->controlCenter().recentList()->recent(); }
     QString caption(const QString& group) const { return tree()->groupRow(group).data().toString(); }
     QStringList members(const QString& group) const
     {
@@ -179,7 +179,7 @@ TEST_F(MainWindowTest, StartUpShowsTheStoreInTheTreeAndTheHistoryInTheRecentList
     EXPECT_EQ(Contacts().groupNames(), QStringList({Home, "Work", blacklistGroupName}));
     EXPECT_EQ(members("Work"), QStringList({"Alice", "Bob"}));
     EXPECT_TRUE(tree()->contactRow(ownSign).isValid()); // the user is listed too
-    EXPECT_EQ(tree()->imageIndexOf(tree()->contactRow(SignB)), tree()->images.womenOffline);
+    EXPECT_EQ(tree()->imageIndexOf(tree()->contactRow(SignB)), tree()->pictureRoles().womenOffline);
     EXPECT_TRUE(tree()->isGroupExpanded(Home));
     EXPECT_EQ(recent().signs(), QStringList({SignA, SignC})); // most recent first, never the user
     EXPECT_EQ(hotKeyLog.calls.size(), 0u) << "no hot keys configured: nothing is grabbed";
@@ -206,9 +206,8 @@ TEST_F(MainWindowTest, ContactEventsRefreshTheTreeAndTheRecentList)
 
     users().modify(ownSign, [](ContactRecord& own) { own.setNickName("Me Myself"); });
     events().postToAll(evContactChanged, ownSign);
-    ASSERT_TRUE(waitFor([&] {
-        return window->controlCenter().Lab_UserNickNameAndState->text() == QStringLiteral("Me Myself [在线]");
-    }));
+    ASSERT_TRUE(
+        waitFor([&] { return window->controlCenter().nameAndStatus()->text() == QStringLiteral("Me Myself [在线]"); }));
 }
 
 TEST_F(MainWindowTest, DeletingAGroupAsksAndMovesItsMembersHomeInStoreAndTree)
@@ -305,7 +304,7 @@ TEST_F(MainWindowTest, AContactDraggedOntoAGroupMovesThereInStoreAndTree)
 TEST_F(MainWindowTest, SearchFindsCaseSensitiveSubstringsButNeverTheUser)
 {
     seedAndOpen();
-    SearchEdit* box = window->controlCenter().Ed_SearchKey;
+    SearchEdit* box = window->controlCenter().searchEdit();
     auto search = [&](const QString& key) {
         box->setText(key);
         emit box->textEdited(key);
@@ -342,7 +341,7 @@ TEST_F(MainWindowTest, SearchFindsCaseSensitiveSubstringsButNeverTheUser)
 TEST_F(MainWindowTest, DeletingAContactAsksThenRemovesItFromStoreTreeAndResults)
 {
     seedAndOpen();
-    SearchEdit* box = window->controlCenter().Ed_SearchKey;
+    SearchEdit* box = window->controlCenter().searchEdit();
     box->setText(QStringLiteral("a"));
     emit box->textEdited(box->text());
     window->operations().search();
@@ -374,8 +373,8 @@ TEST_F(MainWindowTest, ASweepShowsThatItRunsAndThenHowManyContactsAnswered)
     const QPointF inside(3, 3);
     QMouseEvent press(QEvent::MouseButtonPress, inside, inside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, inside, inside, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(center->Image_Search, &press);
-    QApplication::sendEvent(center->Image_Search, &release);
+    QApplication::sendEvent(center->findContactsButton(), &press);
+    QApplication::sendEvent(center->findContactsButton(), &release);
     EXPECT_TRUE(center->sweepBusy());
     EXPECT_EQ(center->sweepStatusText(), QStringLiteral("正在搜索联系人..."));
 
@@ -449,7 +448,7 @@ TEST_F(MainWindowTest, AutomaticAwayFollowsIdlenessOnlyFromOnline)
     idle = 61 * 1000;
     window->flashStatusTimeTimer();
     EXPECT_EQ(OwnStatus(), StatusAway);
-    EXPECT_EQ(window->controlCenter().Lab_UserNickNameAndState->text().right(4), QStringLiteral("[离开]"));
+    EXPECT_EQ(window->controlCenter().nameAndStatus()->text().right(4), QStringLiteral("[离开]"));
     idle = 100;
     window->flashStatusTimeTimer();
     EXPECT_EQ(OwnStatus(), StatusOnline);
@@ -494,7 +493,7 @@ TEST_F(MainWindowTest, TheStatusMenuOpensRightAlignedAtThePointer)
     const QPoint pointer(screen.left() + screen.width() * 3 / 4, screen.top() + screen.height() / 4);
     QCursor::setPos(pointer);
     ASSERT_EQ(QCursor::pos(), pointer);
-    ClickLabel* label = window->controlCenter().Lab_UserNickNameAndState;
+    ClickLabel* label = window->controlCenter().nameAndStatus();
     const QPointF inside(3, 3);
     QMouseEvent press(QEvent::MouseButtonPress, inside, inside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, inside, inside, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);

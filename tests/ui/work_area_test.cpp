@@ -24,7 +24,7 @@ protected:
     {
         EXPECT_EQ(work->width(), workWidth);
         EXPECT_EQ(chat.width(), chatWidth);
-        EXPECT_EQ(work->Panel_WorkArea->width(), workWidth - 12);
+        EXPECT_EQ(work->content()->width(), workWidth - 12);
     }
 
     QWidget chat;
@@ -34,22 +34,22 @@ protected:
 TEST_F(WorkAreaTest, TransfersAndMediaWidenAndNarrowTheChatWindow)
 {
     expectWidths(166, 600);
-    EXPECT_TRUE(work->Panel_TitleBox->isHidden()) << "the card stands alone";
-    EXPECT_EQ(work->Panel_WorkArea->height(), WorkArea::CardHeight);
+    EXPECT_TRUE(work->tabStrip()->isHidden()) << "the card stands alone";
+    EXPECT_EQ(work->content()->height(), WorkArea::CardHeight);
 
     auto* transfer = new QWidget;
     work->addTransferPane(transfer);
     work->showTransfersPage();
     expectWidths(280, 714);
-    EXPECT_FALSE(work->Panel_TitleBox->isHidden());
+    EXPECT_FALSE(work->tabStrip()->isHidden());
     EXPECT_EQ(work->currentPage(), WorkArea::pgTransfers);
-    EXPECT_EQ(work->Panel_WorkArea->height(), work->height()) << "full height while a transfer runs";
+    EXPECT_EQ(work->content()->height(), work->height()) << "full height while a transfer runs";
 
     work->setMediaPane(new QWidget);
     work->showMediaPage();
     expectWidths(350, 784);
-    EXPECT_EQ(work->Image_PageTitle[1]->x(), 64 + 2) << "tabs in order, two pixels apart";
-    EXPECT_EQ(work->Image_PageTitle[2]->x(), 2 * (64 + 2));
+    EXPECT_EQ(work->tabPictures(1)->x(), 64 + 2) << "tabs in order, two pixels apart";
+    EXPECT_EQ(work->tabPictures(2)->x(), 2 * (64 + 2));
 
     work->removeMediaPane();
     expectWidths(280, 714);
@@ -57,8 +57,8 @@ TEST_F(WorkAreaTest, TransfersAndMediaWidenAndNarrowTheChatWindow)
 
     work->removeTransferPane(WorkArea::paneHandle(transfer));
     expectWidths(160, 594);
-    EXPECT_TRUE(work->Panel_TitleBox->isHidden());
-    EXPECT_EQ(work->Panel_WorkArea->height(), WorkArea::CardHeight);
+    EXPECT_TRUE(work->tabStrip()->isHidden());
+    EXPECT_EQ(work->content()->height(), WorkArea::CardHeight);
 }
 
 TEST_F(WorkAreaTest, MediaKeepsItsWidthUntilTheLastSessionPageCloses)
@@ -126,13 +126,13 @@ TEST_F(WorkAreaTest, FreeingTheWorkAreaFreesEveryPane)
 TEST_F(WorkAreaTest, ContactCardShowsMissingTextsAsNoInformation)
 {
     work->showContactCard(QStringLiteral("小红"), QStringLiteral("13800000000"), QString(), QString(), QString());
-    EXPECT_EQ(work->Lab_UserName->toolTip(), QStringLiteral("小红"));
-    EXPECT_EQ(work->Lab_MobileTelephone->text(), QStringLiteral("13800000000"));
-    EXPECT_EQ(work->Lab_MobileTelephone->palette().color(QPalette::WindowText), QColor(23, 102, 166));
-    EXPECT_EQ(work->Lab_Telephone->text(), QStringLiteral("无信息"));
-    EXPECT_EQ(work->Lab_Telephone->toolTip(), QStringLiteral("无信息"));
-    EXPECT_EQ(work->Lab_Telephone->palette().color(QPalette::WindowText), QColor(128, 128, 128));
-    EXPECT_EQ(work->Lab_NetInfo->text(), QStringLiteral("无信息"));
+    EXPECT_EQ(work->cardName()->toolTip(), QStringLiteral("小红"));
+    EXPECT_EQ(work->cardMobile()->text(), QStringLiteral("13800000000"));
+    EXPECT_EQ(work->cardMobile()->palette().color(QPalette::WindowText), QColor(23, 102, 166));
+    EXPECT_EQ(work->cardTelephone()->text(), QStringLiteral("无信息"));
+    EXPECT_EQ(work->cardTelephone()->toolTip(), QStringLiteral("无信息"));
+    EXPECT_EQ(work->cardTelephone()->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+    EXPECT_EQ(work->cardNetInfo()->text(), QStringLiteral("无信息"));
 }
 
 TEST_F(WorkAreaTest, LargeAvatarsAreCutToTheBoxSideBySide)
@@ -143,33 +143,33 @@ TEST_F(WorkAreaTest, LargeAvatarsAreCutToTheBoxSideBySide)
     QImage(200, 80, QImage::Format_RGB32).save(wide);
     QImage(40, 30, QImage::Format_RGB32).save(small);
     work->showContactCard(QStringLiteral("a"), {}, wide, {}, {});
-    EXPECT_EQ(work->Img_UserImage->size(), QSize(106, 80));
+    EXPECT_EQ(work->cardAvatar()->size(), QSize(106, 80));
     work->showContactCard(QStringLiteral("a"), {}, small, {}, {});
-    EXPECT_EQ(work->Img_UserImage->size(), QSize(40, 30));
+    EXPECT_EQ(work->cardAvatar()->size(), QSize(40, 30));
 }
 
 TEST(TalkFormTest, WorkAreaToggleAndSizeLimits)
 {
     ChatWindowFrame form;
-    EXPECT_EQ(form.workArea->width(), 166);
+    EXPECT_EQ(form.workArea()->width(), 166);
     EXPECT_EQ(form.minimumSize(), QSize(590, 512));
     EXPECT_EQ(form.maximumSize(), QSize(1280, 1024));
-    EXPECT_EQ(form.Image_HidePanel->toolTip(), QStringLiteral("隐藏显示侧边条"));
+    EXPECT_EQ(form.workAreaToggle()->toolTip(), QStringLiteral("隐藏显示侧边条"));
 
     form.show();
     const int before = form.width();
-    form.workArea->addTransferPane(new QWidget);
-    form.workArea->showTransfersPage();
+    form.workArea()->addTransferPane(new QWidget);
+    form.workArea()->showTransfersPage();
     EXPECT_EQ(form.width(), before + 114) << "the chat window grows with its work area";
 
-    form.workArea->setMediaPane(new QWidget);
+    form.workArea()->setMediaPane(new QWidget);
     EXPECT_EQ(form.minimumHeight(), 562) << "taller while audio/video is open";
-    form.workArea->removeMediaPane();
+    form.workArea()->removeMediaPane();
     EXPECT_EQ(form.minimumHeight(), 512);
 
     form.setWorkAreaVisible(false);
     EXPECT_FALSE(form.workAreaVisible());
-    form.workArea->showTransfersPage(); // a session page brings it back
+    form.workArea()->showTransfersPage(); // a session page brings it back
     EXPECT_TRUE(form.workAreaVisible());
 }
 
