@@ -1,7 +1,7 @@
 // The chat window's cost per message as a conversation grows: showing a received message
 // (as the event bus delivers it) and sending one, with the window laid out offscreen.
-#include "chat/message_form.h"
-#include "chat/rich_edit_ole.h"
+#include "chat/chat_window.h"
+#include "chat/rich_text_view.h"
 #include "codec/share.h"
 #include "codec/xml_record.h"
 #include "core/chat_session.h"
@@ -10,7 +10,7 @@
 #include "core/event_bus.h"
 #include "core/handler_values.h"
 #include "core/event_codes.h"
-#include "store/chat_store.h"
+#include "store/history_store.h"
 #include "store/contact_store.h"
 
 #include <QApplication>

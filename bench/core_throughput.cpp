@@ -5,7 +5,7 @@
 #include "codec/wire_text.h"
 #include "codec/message_record.h"
 #include "core/analyzer.h"
-#include "transport/udp_base.h"
+#include "transport/udp_endpoint.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

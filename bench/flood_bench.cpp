@@ -14,7 +14,7 @@
 #include "support/raw_swarm.h"
 #include "support/test_support.h"
 
-#include "store/chat_record.h"
+#include "store/history_record.h"
 #include "store/contact_record.h"
 #include "store/store_file.h"
 #include "store/store_header.h"

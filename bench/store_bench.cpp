@@ -1,7 +1,7 @@
 // store costs that a user can feel: adding a message (appended to MsgDb.dat at once), loading
 // a long history at start, looking contacts up, and filling the image cache at start.
 #include "codec/share.h"
-#include "store/chat_store.h"
+#include "store/history_store.h"
 #include "store/contact_store.h"
 #include "store/image_cache.h"
 

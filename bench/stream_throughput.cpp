@@ -10,7 +10,7 @@
 // file writes on a shared machine vary a lot from one copy to the next. MB means 10^6 bytes.
 // CPU is the whole process (both ends, and the relay when there is one).
 #include "lossy_relay.h"
-#include "transport/udp_stream.h"
+#include "transport/stream_channel.h"
 
 #include <QDir>
 #include <QFile>

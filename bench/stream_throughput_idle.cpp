@@ -2,7 +2,7 @@
 // period (default 10 s; the keep-alive pings every 5 s are included).
 //
 //   stream_throughput_idle [seconds]
-#include "transport/udp_stream.h"
+#include "transport/stream_channel.h"
 
 #include <sys/resource.h>
 

@@ -13,13 +13,13 @@
 #include "codec/xml_record.h"
 #include "core/chat_session.h"
 #include "core/contact_list_model.h"
-#include "core/services.h"
-#include "core/udpcore.h"
+#include "core/service_registry.h"
+#include "core/core_engine.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/sys_hot_key.h"
-#include "chat/chat_window.h"
+#include "mainwindow/global_hot_keys.h"
+#include "chat/chat_window_hooks.h"
 #include "mainwindow/desktop_front_end.h"
-#include "store/chat_store.h"
+#include "store/history_store.h"
 #include "store/contact_store.h"
 
 #include <QApplication>

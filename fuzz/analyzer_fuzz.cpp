@@ -6,11 +6,11 @@
 #include "core/contact_admission.h"
 #include "core/event_bus.h"
 #include "core/handler_values.h"
-#include "core/friend_model.h"
-#include "core/message_model.h"
-#include "core/model_context.h"
-#include "core/presence_model.h"
-#include "store/chat_store.h"
+#include "core/friend_info_handler.h"
+#include "core/message_handler.h"
+#include "core/handler_context.h"
+#include "core/presence_handler.h"
+#include "store/history_store.h"
 #include "store/contact_store.h"
 
 #include <cstdint>

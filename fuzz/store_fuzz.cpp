@@ -1,6 +1,6 @@
 // bytes as stores and list files hold them, and friend information as peers send it: every
 // field of a damaged record must read within the record, and list files decode or refuse.
-#include "store/chat_record.h"
+#include "store/history_record.h"
 #include "store/contact_record.h"
 #include "store/store_header.h"
 #include "store/text_list_file.h"

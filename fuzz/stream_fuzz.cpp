@@ -6,7 +6,7 @@
 // flags bit 0: from a stranger; bit 1: make the packet's length field match the datagram;
 // bits 2-7: first move the clock by that many times 8 ms.
 #include "transport/packet_format.h"
-#include "transport/udp_stream.h"
+#include "transport/stream_channel.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -6,9 +6,9 @@
 #include "core/chat_commands.h"
 #include "core/contact_commands.h"
 #include "core/event_codes.h"
-#include "core/services.h"
-#include "core/udpcore.h"
-#include "store/chat_store.h"
+#include "core/service_registry.h"
+#include "core/core_engine.h"
+#include "store/history_store.h"
 #include "store/contact_store.h"
 #include "store/user_settings.h"
 

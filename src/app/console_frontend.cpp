@@ -2,9 +2,9 @@
 
 #include "codec/share.h"
 #include "core/event_codes.h"
-#include "core/presence_model.h"
-#include "core/services.h"
-#include "core/udpcore.h"
+#include "core/presence_handler.h"
+#include "core/service_registry.h"
+#include "core/core_engine.h"
 #include "store/contact_store.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "engine_lifetime.h"
 
 #include "codec/share.h"
-#include "core/presence_model.h"
+#include "core/presence_handler.h"
 #include "store/text_list_file.h"
 
 namespace telmir {

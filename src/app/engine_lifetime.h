@@ -1,6 +1,6 @@
 #pragma once
 #include "app/command_line.h"
-#include "core/udpcore.h"
+#include "core/core_engine.h"
 
 #include <QString>
 

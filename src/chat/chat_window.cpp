@@ -1,99 +1,552 @@
 #include "chat_window.h"
 
-#include "chat/message_form.h"
-#include "codec/share.h"
-#include "core/chat_session.h"
+#include "chat/chat_font_dialog.h"
+#include "chat/chat_fonts.h"
+#include "chat/chat_window_hooks.h"
+#include "core/handler_values.h"
+#include "chat/work_area.h"
+#include "chat/info_area.h"
+#include "chat/rich_text_view.h"
+#include "core/chat_commands.h"
+#include "core/event_codes.h"
+#include "core/service_registry.h"
+#include "store/history_store.h"
 #include "store/contact_store.h"
+#include "store/image_cache.h"
+#include "store/special_pictures.h"
 
-#include <QGuiApplication>
-#include <QHash>
-#include <QScreen>
-#include <QPointer>
+#include <QActionGroup>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QUrl>
 
 namespace telmir {
 
 namespace {
 
-QHash<QString, QPointer<ChatWindow>>& openForms()
+const QString TypingMark = QStringLiteral(" 正在输入...");
+
+// The contact-tree picture for a status and sex: man online 2, offline 3, away 4; woman 5, 6, 7.
+int statusPictureName(const ContactRecord& contact)
 {
-    static QHash<QString, QPointer<ChatWindow>> forms; // by lower-case sign
-    return forms;
+    const int state = contact.status() == StatusOnline ? 0 : contact.status() == StatusAway ? 2 : 1;
+    const bool woman = contact.sex().contains(QStringLiteral("女"));
+    return (woman ? 5 : 2) + state;
 }
 
-QString formKey(const QString& sign) { return sign.toLower(); }
-
-// A new chat opens in the middle of the screen, each further one a little lower and to the
-// right, so none hides another completely.
-void placeNewForm(ChatWindow* form)
+QString avatarFileOf(const ContactRecord& contact)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    constexpr int CascadeStep = 24;
-    const int shift = CascadeStep * int(openForms().size() % 8);
-    const QRect area = screen->availableGeometry();
-    QRect frame(QPoint(0, 0), form->size());
-    frame.moveCenter(area.center());
-    frame.translate(shift, shift);
-    form->move(frame.topLeft().x() < area.left() ? area.left() : frame.left(),
-               frame.topLeft().y() < area.top() ? area.top() : frame.top());
+    return services.images ? images().avatarFile(contact.pictureId()) : ImageCache::defaultAvatarFile();
 }
 
-void bringUp(ChatWindow* form)
+bool isWebLink(const QUrl& url)
 {
-    if (form->isMinimized())
-        form->showNormal();
-    else
-        form->show();
-    form->raise();
-    form->activateWindow();
+    static const QStringList Schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+                                        QStringLiteral("mailto")};
+    return url.isValid() && Schemes.contains(url.scheme().toLower());
 }
 
 } // namespace
 
-ChatWindow* openTalkForm(const QString& sign, telmir::ChatSessions& sessions)
+ChatWindow::ChatWindow(telmir::ChatSession& session, QWidget* parent)
+    : ChatWindowFrame(parent), context_(session.context()), session_(&session), sign_(session.sign()), bound_(true)
 {
-    telmir::ChatSession* session = sessions.open(sign);
-    if (!session)
-        return nullptr; // the own sign, or not a contact
-    if (auto* open = static_cast<ChatWindow*>(findTalkForm(sign))) {
-        bringUp(open);
-        return open;
-    }
-    auto* form = new ChatWindow(*session);
-    placeNewForm(form);
-    openForms().insert(formKey(sign), form);
-    QObject::connect(form, &ChatWindow::unbound, &sessions, [&sessions](const QString& closed) {
-        openForms().remove(formKey(closed));
-        sessions.close(closed);
+    setAttribute(Qt::WA_DeleteOnClose);
+    infoArea_->showInfo(QStringLiteral("欢迎使用KestrinIM系统！"), InfoArea::iiInformation, true);
+    historyView_->prepare();
+    inputBox_->prepare();
+    historyView_->pictureFile = [](const QString& name) {
+        return services.images ? images().pictureFile(name) : QString();
+    };
+
+    connect(&session, &telmir::ChatSession::eventArrived, this, &ChatWindow::doChatEvent);
+    connect(&session, &telmir::ChatSession::peerTypingChanged, this, &ChatWindow::showCaption);
+    connect(&session, &QObject::destroyed, this, [this] {
+        if (!bound_)
+            return;
+        unbind();
+        closeWithoutAsking();
     });
-    bringUp(form);
-    form->formShow();
-    return form;
+
+    bindCommands();
 }
 
-ChatWindowFrame* findTalkForm(const QString& sign)
-{
-    const auto found = openForms().constFind(formKey(sign));
-    return found == openForms().constEnd() ? nullptr : found->data();
-}
+ChatWindow::~ChatWindow() { unbind(); }
 
-void closeAllTalkForms()
+void ChatWindow::bindCommands()
 {
-    const auto forms = openForms().values();
-    for (const QPointer<ChatWindow>& form : forms) {
-        if (!form)
-            continue;
-        form->closeWithoutAsking();
-        delete form.data(); // the event loop may be over: no deferred deletion
+    connect(sendButton_, &ClickLabel::clicked, this, &ChatWindow::sendChatMessage);
+    auto* sendShortcut = new QShortcut(QKeySequence(QStringLiteral("Alt+S")), this);
+    connect(sendShortcut, &QShortcut::activated, this, &ChatWindow::sendChatMessage);
+
+    sendKeyMenu_ = new QMenu(this);
+    auto* sendKeys = new QActionGroup(sendKeyMenu_);
+    QAction* enterSends = sendKeyMenu_->addAction(QStringLiteral("按 Enter 键发送"));
+    QAction* ctrlEnterSends = sendKeyMenu_->addAction(QStringLiteral("按 Ctrl+Enter 键发送"));
+    for (QAction* action : {enterSends, ctrlEnterSends}) {
+        action->setCheckable(true);
+        sendKeys->addAction(action);
     }
-    openForms().clear();
+    connect(sendKeyMenu_, &QMenu::aboutToShow, this, [enterSends, ctrlEnterSends] {
+        (settings.pressentersend ? enterSends : ctrlEnterSends)->setChecked(true);
+    });
+    connect(enterSends, &QAction::triggered, this, [this] { setPressEnterSend(true); });
+    connect(ctrlEnterSends, &QAction::triggered, this, [this] { setPressEnterSend(false); });
+    connect(sendMenuButton_, &ClickLabel::clicked, this, [this] { sendKeyMenu_->popup(QCursor::pos()); });
+
+    quickReplyMenu_ = new QMenu(this);
+    quickReplyMenu_->setToolTipsVisible(true);
+    connect(quickReplyButton_, &QToolButton::clicked, this, [this] {
+        buildQuickReplyMenu();
+        quickReplyMenu_->popup(QCursor::pos());
+    });
+    connect(fontButton_, &QToolButton::clicked, this, &ChatWindow::openFontDialog);
+
+    // session buttons, pictures, emoticons and screen capture are not offered yet.
+    for (QWidget* later : std::initializer_list<QWidget*> {sendFileButton_, videoChatButton_, remoteAssistButton_,
+                                                           emoticonButton_, sendPictureButton_, screenCaptureButton_})
+        later->setEnabled(false);
+
+    connect(workArea_, &WorkArea::viewUserInfoClicked, this, [this] {
+        if (chatWindowHooks().showFriendInfo)
+            chatWindowHooks().showFriendInfo(sign_);
+    });
+    chatCaption_->installEventFilter(this);
+
+    for (RichTextView* control : {historyView_, inputBox_}) {
+        control->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(control, &QWidget::customContextMenuRequested, this, [this, control] {
+            QMenu* menu = buildDialogPopup(control);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(QCursor::pos());
+        });
+        connect(control, &RichTextView::urlClick, this, &ChatWindow::openLink);
+    }
+    connect(inputBox_, &QTextEdit::textChanged, this, &ChatWindow::sendMemoChanged);
+    inputBox_->installEventFilter(this);
+    historyView_->installEventFilter(this);
+    historyView_->viewport()->installEventFilter(this);
 }
 
-ChatWindowHooks& chatWindowHooks()
+void ChatWindow::unbind()
 {
-    static ChatWindowHooks hooks;
-    return hooks;
+    if (!bound_)
+        return;
+    bound_ = false;
+    session_ = nullptr;
+    emit unbound(sign_);
+}
+
+void ChatWindow::formShow()
+{
+    inputBox_->applyFont(settings.font);
+    refreshHeader(true);
+    showUnreadMessages();
+    inputBox_->setFocus();
+}
+
+QString ChatWindow::ownNickName() const
+{
+    ContactRecord own;
+    return context_.users.get(ownSign, own) ? own.nickName() : QString();
+}
+
+void ChatWindow::showUnreadMessages()
+{
+    ContactRecord contact;
+    if (!context_.users.get(sign_, contact))
+        return;
+    const QString ownName = ownNickName();
+    if (!session_)
+        return;
+    for (const HistoryRecord& message : session_->takeUnread())
+        backlog_.push_back({message.outgoing(), message.outgoing() ? ownName : contact.nickName(), defaultFontFormat(),
+                            message.text(), message.time()});
+    showBacklog();
+}
+
+void ChatWindow::showBacklog()
+{
+    // A long backlog is written a slice at a time with the view locked, laid out once a
+    // slice, so the window (and every other) stays responsive while it fills.
+    QElapsedTimer slice;
+    slice.start();
+    writingBacklog_ = true;
+    historyView_->lockRedraw(true);
+    while (!backlog_.empty() && slice.elapsed() < BacklogSliceMilliseconds) {
+        const ShownMessage message = std::move(backlog_.front());
+        backlog_.pop_front();
+        appendMessage(message.outgoing, message.name, message.font, message.text, message.time);
+    }
+    writingBacklog_ = false;
+    historyView_->lockRedraw(false);
+    historyView_->scrollToEnd();
+    if (!backlog_.empty())
+        QTimer::singleShot(0, this, &ChatWindow::showBacklog);
+}
+
+void ChatWindow::showMessage(ShownMessage message)
+{
+    if (!backlog_.empty()) {
+        backlog_.push_back(std::move(message)); // after the older ones still waiting
+        return;
+    }
+    appendMessage(message.outgoing, message.name, message.font, message.text, message.time);
+}
+
+// ---- header ----
+
+void ChatWindow::refreshHeader(bool firstShow)
+{
+    Q_UNUSED(firstShow); // a missing avatar is fetched once pictures travel
+    ContactRecord contact;
+    if (!context_.users.get(sign_, contact))
+        return;
+    contactCaption_ = contact.nickName() + QLatin1Char('(') + contact.userId() + QLatin1Char(')');
+    showCaption();
+    setWindowTitle(QStringLiteral("与 ") + contact.nickName() + QStringLiteral(" 交谈中"));
+
+    switch (contact.status()) {
+    case StatusOnline:
+        infoArea_->hideInfo();
+        break;
+    case StatusAway:
+        infoArea_->showInfo(QStringLiteral("对方离开,可能无法立即回复"), InfoArea::iiWarning, false);
+        break;
+    default:
+        infoArea_->showInfo(QStringLiteral("对方不在线,可能无法立即回复"), InfoArea::iiWarning, false);
+        if (session_)
+            session_->setPeerTyping(false); // nobody types there any more
+        break;
+    }
+
+    const QPixmap statusPicture = loadSkinPixmap(QStringLiteral("Tree%1.png").arg(statusPictureName(contact)));
+    if (!statusPicture.isNull()) {
+        setWindowIcon(QIcon(statusPicture));
+        titleIcon_->setPixmap(statusPicture);
+    }
+    workArea_->showContactCard(contact.nickName(), contact.communication(), avatarFileOf(contact), contact.email(),
+                               contact.phone());
+}
+
+void ChatWindow::showCaption()
+{
+    const bool typing = session_ && session_->peerTyping();
+    chatCaption_->setText(typing ? contactCaption_ + TypingMark : contactCaption_);
+    chatCaption_->setToolTip(chatCaption_->text());
+}
+
+// ---- events ----
+
+void ChatWindow::doChatEvent(const Event& data)
+{
+    switch (data.code) {
+    case evContactChanged:
+        if (data.key.compare(sign_, Qt::CaseInsensitive) == 0)
+            refreshHeader();
+        break;
+    case evChatMessage:
+        receiveMessage(data.text);
+        break;
+    case evTyping:
+        break; // the session keeps the mark; the caption follows it
+    case evChatNotice:
+        appendNotice(data.text);
+        flashWindow();
+        break;
+    case evMediaStopped:
+        workArea_->removeMediaPane();
+        historyView_->scrollToEnd();
+        break;
+    case evFileOver:
+        workArea_->removeTransferPane(data.text.trimmed().toULongLong());
+        historyView_->scrollToEnd();
+        break;
+    case evRemoteStopped:
+        workArea_->removeRemotePane();
+        historyView_->scrollToEnd();
+        break;
+    default:
+        break; // picture requests and emoticons arrive once pictures travel
+    }
+}
+
+void ChatWindow::receiveMessage(const QString& record)
+{
+    const std::optional<ChatMessage> message = readChatMessage(record, QDateTime::currentDateTime());
+    if (!message)
+        return;
+    ContactRecord contact;
+    context_.users.get(sign_, contact);
+    showMessage({false, contact.nickName(), message->font, message->text, message->time});
+    flashWindow();
+}
+
+void ChatWindow::flashWindow()
+{
+    if (!isActiveWindow())
+        QApplication::alert(this);
+}
+
+// ---- the conversation ----
+
+void ChatWindow::appendMessage(bool outgoing, const QString& name, const FontFormat& font, const QString& text,
+                               const QDateTime& time)
+{
+    if (!writingBacklog_)
+        historyView_->lockRedraw(true);
+    historyView_->beginBlock();
+    historyView_->setHeaderStyle(outgoing);
+    historyView_->insertText(name + QLatin1Char(' ') + time.toString(QStringLiteral("hh:mm:ss")));
+    historyView_->beginBlock();
+    const int bodyStart = historyView_->endPosition();
+    historyView_->applyBodyFont(font);
+    historyView_->insertText(text);
+    historyView_->tagsToPictures(bodyStart);
+    if (writingBacklog_) {
+        historyView_->endBlock(false);
+        return;
+    }
+    historyView_->lockRedraw(false);
+    historyView_->endBlock();
+}
+
+void ChatWindow::appendNotice(const QString& text)
+{
+    historyView_->beginBlock();
+    historyView_->setNoticeStyle();
+    const int start = historyView_->endPosition();
+    historyView_->insertText(noticeIconPicture + text + QLatin1Char('\n'));
+    historyView_->tagsToPictures(start);
+    historyView_->markLinks(start);
+    historyView_->endBlock();
+}
+
+// ---- sending ----
+
+void ChatWindow::sendChatMessage()
+{
+    ContactRecord contact, own;
+    if (!session_ || !context_.users.get(sign_, contact) || !context_.users.get(ownSign, own))
+        return; // the text stays in the input box
+    QString sent;
+    if (!session_->send(inputBox_->getMessageText(), &sent))
+        return;
+    const std::optional<ChatMessage> message = readChatMessage(sent, QDateTime::currentDateTime());
+    if (message)
+        showMessage({true, own.nickName(), message->font, message->text, message->time});
+}
+
+void ChatWindow::quickReply(const QString& text)
+{
+    inputBox_->setFocus();
+    suppressTyping_ = true; // a quick reply goes at once: no typing notice
+    QTextCursor end = inputBox_->textCursor();
+    end.movePosition(QTextCursor::End);
+    if (!inputBox_->document()->isEmpty())
+        end.insertBlock();
+    end.insertText(text);
+    suppressTyping_ = false;
+    sendChatMessage();
+}
+
+void ChatWindow::sendMemoChanged()
+{
+    if (suppressTyping_)
+        return;
+    if (!inputBox_->textCursor().hasSelection()) // with a selection the merge would change the text again
+        inputBox_->mergeCurrentCharFormat(charFormatOf(settings.font));
+    if (session_)
+        session_->inputChanged(inputBox_->document()->characterCount() - 1);
+}
+
+bool ChatWindow::sendKeyPressed(const QKeyEvent& key) const
+{
+    if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
+        return false;
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    return settings.pressentersend ? modifiers == Qt::NoModifier : modifiers == Qt::ControlModifier;
+}
+
+void ChatWindow::setPressEnterSend(bool enterSends) { settings.pressentersend = enterSends; }
+
+// ---- menus and dialogs ----
+
+QString ChatWindow::quickReplyCaption(const QString& text)
+{
+    return text.size() <= QuickReplyCaptionLength ? text : text.left(QuickReplyCaptionLength) + QStringLiteral("..");
+}
+
+void ChatWindow::buildQuickReplyMenu()
+{
+    quickReplyMenu_->clear();
+    for (const QString& text : quickReplyList) {
+        QAction* item = quickReplyMenu_->addAction(quickReplyCaption(text));
+        item->setToolTip(text);
+        item->setStatusTip(text);
+        connect(item, &QAction::triggered, this, [this, text] { quickReply(text); });
+    }
+    quickReplyMenu_->addSeparator();
+    QAction* custom = quickReplyMenu_->addAction(QStringLiteral("自定义快捷回复信息..."));
+    custom->setEnabled(bool(chatWindowHooks().showSettings));
+    connect(custom, &QAction::triggered, this, [] {
+        if (chatWindowHooks().showSettings)
+            chatWindowHooks().showSettings(2);
+    });
+}
+
+QMenu* ChatWindow::buildDialogPopup(RichTextView* control)
+{
+    auto* menu = new QMenu(this);
+    const bool input = control->role() == RichTextView::Role::InputBox;
+    QAction* copy = menu->addAction(QStringLiteral("复制"), control, &QTextEdit::copy);
+    copy->setEnabled(control->textCursor().hasSelection());
+    menu->addAction(QStringLiteral("粘贴"), control, &QTextEdit::paste)->setEnabled(input);
+    menu->addAction(QStringLiteral("清除"), control, &QTextEdit::clear)->setEnabled(input);
+    menu->addAction(QStringLiteral("全选"), control, &QTextEdit::selectAll);
+    QAction* save = menu->addAction(QStringLiteral("图片另存为"), this, [this, control] { savePicture(control); });
+    save->setEnabled(!control->selectedPictureFile().isEmpty());
+    return menu;
+}
+
+void ChatWindow::openFontDialog()
+{
+    auto* dialog = new ChatFontDialog(settings.font, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { applyChosenFont(dialog->chosenFont()); });
+    dialog->open();
+}
+
+void ChatWindow::applyChosenFont(const FontFormat& font)
+{
+    settings.font = font;
+    context_.values.publish();
+    inputBox_->applyFont(font);
+}
+
+void ChatWindow::savePicture(RichTextView* control)
+{
+    const QString source = control->selectedPictureFile();
+    if (source.isEmpty())
+        return;
+    QString target = QFileDialog::getSaveFileName(this, QStringLiteral("另存图片为"), settings.defaultSaveDir,
+                                                  QStringLiteral("图片文件 (*.bmp *.jpg *.jpeg *.gif)"));
+    if (target.isEmpty())
+        return;
+    const QFileInfo chosen(target);
+    target = chosen.path() + QLatin1Char('/') + chosen.completeBaseName() + QLatin1Char('.')
+        + QFileInfo(source).suffix();
+    if (QFileInfo::exists(target)) {
+        QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("文件已经存在，没有覆盖：") + target);
+        return;
+    }
+    if (!QFile::copy(source, target))
+        QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("无法保存图片：") + target);
+}
+
+void ChatWindow::openLink(const QString& link)
+{
+    const QFileInfo file(link.trimmed());
+    if (file.exists()) {
+        // The file manager shows the folder that holds it; the file itself is never run.
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file.isDir() ? file.absoluteFilePath() : file.absolutePath()));
+        return;
+    }
+    const QUrl url(link.trimmed());
+    if (isWebLink(url))
+        QDesktopServices::openUrl(url);
+}
+
+// ---- keys and closing ----
+
+bool ChatWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == inputBox_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (sendKeyPressed(*key)) {
+            sendChatMessage();
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            inputBox_->textCursor().insertBlock(); // every other Enter is a plain new line
+            return true;
+        }
+    } else if (watched == historyView_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier));
+        if (plain && !key->text().isEmpty() && key->text().at(0).isPrint()) {
+            inputBox_->setFocus();
+            QKeyEvent replay(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+            QApplication::sendEvent(inputBox_, &replay);
+            return true;
+        }
+    } else if (watched == historyView_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        historyView_->scrollToEnd();
+        return true;
+    } else if (watched == chatCaption_ && event->type() == QEvent::MouseButtonRelease) {
+        if (chatWindowHooks().showFriendInfo)
+            chatWindowHooks().showFriendInfo(sign_);
+    }
+    return ChatWindowFrame::eventFilter(watched, event);
+}
+
+bool ChatWindow::canCloseAtOnce() const
+{
+    return inputBox_->document()->isEmpty() && !workArea_->hasTransferPanes() && !workArea_->hasMediaPane()
+        && !workArea_->hasRemotePane();
+}
+
+void ChatWindow::closeWithoutAsking()
+{
+    closeConfirmed_ = true;
+    if (closeQuestion_)
+        closeQuestion_->close();
+    close();
+}
+
+void ChatWindow::askToClose()
+{
+    if (closeQuestion_) {
+        closeQuestion_->raise();
+        return;
+    }
+    closeQuestion_ = new QMessageBox(QMessageBox::Question, QStringLiteral("提示"),
+                                     QStringLiteral("正在聊天，传输文件或语音视频当中，真的要关闭吗？"),
+                                     QMessageBox::Ok | QMessageBox::Cancel, this);
+    closeQuestion_->setAttribute(Qt::WA_DeleteOnClose);
+    closeQuestion_->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    closeQuestion_->button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    connect(closeQuestion_, &QMessageBox::finished, this, [this](int answer) {
+        if (answer != QMessageBox::Ok)
+            return;
+        closeConfirmed_ = true;
+        close();
+    });
+    closeQuestion_->open();
+}
+
+void ChatWindow::closeEvent(QCloseEvent* event)
+{
+    if (!closeConfirmed_ && !canCloseAtOnce()) {
+        event->ignore();
+        askToClose();
+        return;
+    }
+    // From here on, messages for the contact are kept unread instead of going to this window.
+    unbind();
+    event->accept();
 }
 
 } // namespace telmir

@@ -1,31 +1,112 @@
 #pragma once
-#include <QString>
-#include <functional>
+#include <deque>
+#include "chat/chat_window_frame.h"
+#include "codec/share.h"
+#include "core/chat_session.h"
+#include "core/event_bus.h"
+#include "core/handler_context.h"
+
+#include <QDateTime>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+class QMenu;
 
 namespace telmir {
 
-class ChatWindowFrame;
-class ChatWindow;
-class ChatSessions;
+class RichTextView;
 
-// The chat windows of the program: at most one per contact, each showing a chat of the
-// given sessions.
+// The window of a chat with one contact: showing messages and notices, the typing mark, the
+// header with the contact's state, the send-key, quick-reply and text menus, and the close
+// rule. What the chat is (its mark, its events, the typing notices, sending) is its
+// session's; the window shows it. Created by openTalkForm (chat_window.h).
+class ChatWindow : public ChatWindowFrame {
+    Q_OBJECT
+public:
+    static constexpr int QuickReplyCaptionLength = 16;
 
-// Opens the chat with the contact, or brings its window up; a new window shows (and marks
-// read) the contact's unread messages. Nothing (null) for the own sign or a sign that is not
-// in the contact store. Closing the window ends the chat.
-ChatWindow* openTalkForm(const QString& sign, telmir::ChatSessions& sessions);
-// The open chat with the contact, or null.
-ChatWindowFrame* findTalkForm(const QString& sign);
-// Closes every chat window without questions: the program is ending (call it before the
-// engine's stores go away).
-void closeAllTalkForms();
+    // The window ends when the session ends.
+    explicit ChatWindow(telmir::ChatSession& session, QWidget* parent = nullptr);
+    ~ChatWindow() override;
 
-// Windows of other parts that a chat window opens; each is offered only once it is set.
-struct ChatWindowHooks {
-    std::function<void(int page)> showSettings;              // the settings dialog on a page
-    std::function<void(const QString& sign)> showFriendInfo; // the contact's information window
+    const QString& userSign() const { return sign_; }
+    // The chat shown; null once the window let go of it (it is closing).
+    telmir::ChatSession* session() const { return session_; }
+    // First showing: the user's font, the header, the unread messages (marked read).
+    void formShow();
+
+    void refreshHeader(bool firstShow = false);
+    void sendChatMessage();
+    void quickReply(const QString& text);
+    void applyChosenFont(const FontFormat& font);
+    void setPressEnterSend(bool enterSends);
+    void appendMessage(bool outgoing, const QString& name, const FontFormat& font, const QString& text,
+                       const QDateTime& time);
+    void appendNotice(const QString& text);
+
+    // The close rule: at once when nothing is typed and no session pane is open.
+    bool canCloseAtOnce() const;
+    // Closes without the question (the program is ending).
+    void closeWithoutAsking();
+    // The question asked by a close that needs it; null while none is open.
+    QMessageBox* closeQuestion() const { return closeQuestion_; }
+
+    // The menus as they are built on opening.
+    void buildQuickReplyMenu();
+    QMenu* buildDialogPopup(RichTextView* control);
+    QMenu* sendKeyMenu() const { return sendKeyMenu_; }
+    QMenu* quickReplyMenu() const { return quickReplyMenu_; }
+    static QString quickReplyCaption(const QString& text);
+
+signals:
+    // The window no longer stands for its contact (it is closing): its chat ends.
+    void unbound(const QString& sign);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QMenu* sendKeyMenu_ = nullptr;
+    QMenu* quickReplyMenu_ = nullptr;
+    void bindCommands();
+    void doChatEvent(const Event& data);
+    void receiveMessage(const QString& record);
+    void sendMemoChanged();
+    void showCaption();
+    void showUnreadMessages();
+    void askToClose();
+    // The window stands for its contact no more.
+    void unbind();
+    void flashWindow();
+    void openFontDialog();
+    void openLink(const QString& link);
+    void savePicture(RichTextView* control);
+    bool sendKeyPressed(const QKeyEvent& key) const;
+    QString ownNickName() const;
+
+    HandlerContext context_;
+    QPointer<telmir::ChatSession> session_;
+    QString sign_;
+    QString contactCaption_;
+    bool bound_ = false;
+    bool suppressTyping_ = false;
+    bool closeConfirmed_ = false;
+    QPointer<QMessageBox> closeQuestion_;
+    // A message as the conversation shows it, waiting while a backlog is written.
+    struct ShownMessage {
+        bool outgoing;
+        QString name;
+        FontFormat font;
+        QString text;
+        QDateTime time;
+    };
+    static constexpr int BacklogSliceMilliseconds = 8;
+    void showBacklog();
+    void showMessage(ShownMessage message);
+    std::deque<ShownMessage> backlog_; // unread messages still to be written, oldest first
+    bool writingBacklog_ = false;
 };
-ChatWindowHooks& chatWindowHooks();
 
 } // namespace telmir

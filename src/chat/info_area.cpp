@@ -1,6 +1,6 @@
 #include "info_area.h"
 
-#include "widgets/skin_picture.h"
+#include "widgets/skin_image.h"
 
 #include <QHBoxLayout>
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "core/model.h"
-#include "transport/custom_thread.h"
-#include "transport/udp_base.h"
+#include "core/protocol_handler.h"
+#include "transport/worker_thread.h"
+#include "transport/udp_endpoint.h"
 
 #include <QString>
 #include <atomic>

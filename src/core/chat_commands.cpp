@@ -3,9 +3,9 @@
 #include "codec/message_record.h"
 #include "core/core_sender.h"
 #include "core/handler_values.h"
-#include "core/message_model.h"
-#include "core/model_context.h"
-#include "store/chat_store.h"
+#include "core/message_handler.h"
+#include "core/handler_context.h"
+#include "store/history_store.h"
 #include "store/contact_store.h"
 
 namespace telmir {

@@ -4,7 +4,7 @@
 #include "core/chat_commands.h"
 #include "core/event_codes.h"
 #include "core/handler_values.h"
-#include "store/chat_store.h"
+#include "store/history_store.h"
 #include "store/contact_store.h"
 
 namespace telmir {

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/event_bus.h"
-#include "core/model_context.h"
+#include "core/handler_context.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "contact_commands.h"
 
 #include "codec/share.h"
-#include "core/services.h"
+#include "core/service_registry.h"
 #include "store/contact_store.h"
 
 namespace telmir {

@@ -1,6 +1,6 @@
 #pragma once
-#include "transport/custom_thread.h"
-#include "transport/udp_base.h"
+#include "transport/worker_thread.h"
+#include "transport/udp_endpoint.h"
 
 #include <QByteArray>
 #include <chrono>

@@ -2,12 +2,12 @@
 
 #include "codec/share.h"
 #include "core/contact_commands.h"
-#include "core/services.h"
-#include "core/udpcore.h"
+#include "core/service_registry.h"
+#include "core/core_engine.h"
 #include "mainwindow/control_center.h"
 #include "mainwindow/main_window_hooks.h"
-#include "mainwindow/message_boxes.h"
-#include "store/chat_store.h"
+#include "mainwindow/message_box_hooks.h"
+#include "store/history_store.h"
 #include "store/contact_store.h"
 
 namespace telmir {

@@ -2,7 +2,7 @@
 
 #include "core/contact_commands.h"
 #include "core/contact_list_model.h"
-#include "mainwindow/message_boxes.h"
+#include "mainwindow/message_box_hooks.h"
 
 namespace telmir {
 

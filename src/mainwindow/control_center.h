@@ -4,7 +4,7 @@
 #include "widgets/eliding_label.h"
 #include "mainwindow/recent_list.h"
 #include "mainwindow/search_edit.h"
-#include "widgets/skin_picture.h"
+#include "widgets/skin_image.h"
 
 #include <QLineEdit>
 #include <QProgressBar>

@@ -1,11 +1,11 @@
 #include "desktop_front_end.h"
 
-#include "chat/chat_window.h"
+#include "chat/chat_window_hooks.h"
 #include "core/chat_session.h"
-#include "core/services.h"
-#include "core/udpcore.h"
+#include "core/service_registry.h"
+#include "core/core_engine.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/sys_hot_key.h"
+#include "mainwindow/global_hot_keys.h"
 
 #include <QApplication>
 #include <QMessageBox>

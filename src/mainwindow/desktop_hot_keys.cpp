@@ -3,8 +3,8 @@
 #include "codec/share.h"
 #include "core/event_bus.h"
 #include "core/hotkey_values.h"
-#include "core/services.h"
-#include "mainwindow/sys_hot_key.h"
+#include "core/service_registry.h"
+#include "mainwindow/global_hot_keys.h"
 
 namespace telmir {
 

@@ -1,6 +1,6 @@
 #include "main_menus.h"
 
-#include "chat/chat_window.h"
+#include "chat/chat_window_hooks.h"
 #include "codec/share.h"
 #include "mainwindow/contact_operations.h"
 #include "mainwindow/main_window_hooks.h"

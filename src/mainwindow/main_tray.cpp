@@ -3,7 +3,7 @@
 #include "codec/share.h"
 #include "core/chat_session.h"
 #include "core/contact_list_model.h"
-#include "core/services.h"
+#include "core/service_registry.h"
 #include "store/contact_store.h"
 
 namespace telmir {

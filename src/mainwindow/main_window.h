@@ -2,7 +2,7 @@
 #include "core/event_bus.h"
 #include "mainwindow/contact_operations.h"
 #include "mainwindow/control_center.h"
-#include "mainwindow/main_frame.h"
+#include "mainwindow/main_window_frame.h"
 #include "mainwindow/main_menus.h"
 #include "mainwindow/main_tray.h"
 #include "mainwindow/own_status.h"

@@ -1,8 +1,8 @@
 #include "own_status.h"
 
 #include "codec/share.h"
-#include "core/services.h"
-#include "core/udpcore.h"
+#include "core/service_registry.h"
+#include "core/core_engine.h"
 #include "store/contact_store.h"
 
 namespace telmir {

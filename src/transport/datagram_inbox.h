@@ -1,5 +1,5 @@
 #pragma once
-#include "transport/udp_base.h"
+#include "transport/udp_endpoint.h"
 
 #include <cstdint>
 #include <memory>

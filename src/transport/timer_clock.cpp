@@ -1,6 +1,6 @@
 #include "timer_clock.h"
 
-#include "multi_timer.h"
+#include "timer_list.h"
 
 #include <algorithm>
 #include <chrono>

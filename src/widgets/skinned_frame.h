@@ -1,6 +1,6 @@
 #pragma once
 #include "widgets/click_label.h"
-#include "widgets/skin_picture.h"
+#include "widgets/skin_image.h"
 
 #include <QLabel>
 #include <QPoint>

@@ -1,6 +1,6 @@
 #include "core/paced_sender.h"
 #include "support/test_support.h"
-#include "transport/udp_base.h"
+#include "transport/udp_endpoint.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>

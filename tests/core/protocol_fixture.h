@@ -6,8 +6,8 @@
 #include "core/contact_admission.h"
 #include "core/event_bus.h"
 #include "core/handler_values.h"
-#include "core/model_context.h"
-#include "store/chat_store.h"
+#include "core/handler_context.h"
+#include "store/history_store.h"
 #include "store/contact_store.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "support/peer.h"
 #include "store_reading.h"
 #include "support/test_support.h"
-#include "transport/udp_base.h"
+#include "transport/udp_endpoint.h"
 
 #include <QFileInfo>
 

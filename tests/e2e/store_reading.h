@@ -1,5 +1,5 @@
 #pragma once
-#include "store/chat_record.h"
+#include "store/history_record.h"
 #include "store/contact_record.h"
 
 #include <QList>

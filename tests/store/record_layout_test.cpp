@@ -1,5 +1,5 @@
 #include "codec/share.h"
-#include "store/chat_record.h"
+#include "store/history_record.h"
 #include "store/contact_record.h"
 #include "store/store_header.h"
 

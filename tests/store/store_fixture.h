@@ -1,6 +1,6 @@
 #pragma once
 #include "codec/share.h"
-#include "store/chat_store.h"
+#include "store/history_store.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "raw_peer.h"
 #include "support/test_support.h"
 #include "transport/packet_format.h"
-#include "transport/udp_stream.h"
+#include "transport/stream_channel.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "support/test_support.h"
-#include "transport/udp_base.h"
+#include "transport/udp_endpoint.h"
 
 #include <QCoreApplication>
 #include <QThread>

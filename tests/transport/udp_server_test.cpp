@@ -1,7 +1,7 @@
 #include "raw_peer.h"
 #include "support/test_support.h"
 #include "transport/packet_format.h"
-#include "transport/udp_server.h"
+#include "transport/datagram_channel.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

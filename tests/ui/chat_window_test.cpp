@@ -1,10 +1,10 @@
 // The chat window: typing notices both ways, the send rules, showing received and unread
 // messages and notices, the header, the send-key and quick-reply menus, the close rule.
-#include "chat/chat_window.h"
-#include "chat/expand_work_form.h"
+#include "chat/chat_window_hooks.h"
+#include "chat/work_area.h"
 #include "chat/info_area.h"
-#include "chat/message_form.h"
-#include "chat/rich_edit_ole.h"
+#include "chat/chat_window.h"
+#include "chat/rich_text_view.h"
 #include "codec/share.h"
 #include "codec/message_record.h"
 #include "codec/xml_record.h"
@@ -14,8 +14,8 @@
 #include "core/contact_admission.h"
 #include "core/event_codes.h"
 #include "core/handler_values.h"
-#include "core/services.h"
-#include "store/chat_store.h"
+#include "core/service_registry.h"
+#include "store/history_store.h"
 #include "store/contact_store.h"
 #include "support/test_support.h"
 

@@ -5,7 +5,7 @@
 #include "core/contact_list_model.h"
 #include "core/recent_contacts_model.h"
 #include "mainwindow/contact_tree.h"
-#include "mainwindow/message_boxes.h"
+#include "mainwindow/message_box_hooks.h"
 #include "mainwindow/recent_list.h"
 #include "support/qstring_printer.h"
 #include "support/test_support.h"

@@ -3,9 +3,9 @@
 #include "codec/share.h"
 #include "core/contact_list_model.h"
 #include "core/recent_contacts_model.h"
-#include "mainwindow/auto_shrink_form.h"
+#include "mainwindow/docking_window.h"
 #include "mainwindow/control_center.h"
-#include "mainwindow/main_frame.h"
+#include "mainwindow/main_window_frame.h"
 #include "support/qstring_printer.h"
 #include "support/test_support.h"
 

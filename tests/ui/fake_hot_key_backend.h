@@ -1,5 +1,5 @@
 #pragma once
-#include "mainwindow/sys_hot_key.h"
+#include "mainwindow/global_hot_keys.h"
 
 #include <set>
 #include <string>

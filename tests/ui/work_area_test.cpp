@@ -1,7 +1,7 @@
 // The chat window's side work area: widths as session pages come and go, the contact card,
 // and the panes it owns.
-#include "chat/expand_work_form.h"
-#include "chat/talk_form.h"
+#include "chat/work_area.h"
+#include "chat/chat_window_frame.h"
 
 #include <QPointer>
 #include <QTemporaryDir>

@@ -1,0 +1,283 @@
+#include "rich_text_view.h"
+
+#include "chat/chat_fonts.h"
+#include "store/special_pictures.h"
+
+#include <QApplication>
+#include <cctype>
+#include <QImage>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace telmir {
+
+namespace {
+
+constexpr int PictureNameProperty = QTextFormat::UserProperty + 1;
+constexpr int PlaceholderProperty = QTextFormat::UserProperty + 2;
+constexpr int PictureTagLength = 34;
+constexpr int HistoryIndent = 6;
+constexpr int BodyIndent = 10;
+constexpr int NoticeIndent = 4;
+const QColor outgoingHeaderColor(98, 126, 1);
+const QColor noticeColor(0, 0, 128);
+
+FontFormat headerFont()
+{
+    return FontFormat {}; // 宋体, 9 points, regular, black
+}
+
+// Line breaks from any peer as the document's, and no character the document would take
+// for an embedded object: only real pictures may be objects.
+QString documentText(const QString& text)
+{
+    QString result = text;
+    result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    result.replace(u'\r', u'\n');
+    result.remove(QChar::ObjectReplacementCharacter);
+    result.remove(QChar::Null);
+    return result;
+}
+
+} // namespace
+
+bool RichTextView::isPictureTag(QStringView text)
+{
+    if (text.size() != PictureTagLength || text.front() != u'{' || text.back() != u'}')
+        return false;
+    for (const QChar digit : text.sliced(1, PictureTagLength - 2))
+        if (digit.unicode() > 0x7F || !isxdigit(digit.unicode()))
+            return false;
+    return true;
+}
+
+RichTextView::RichTextView(Role role, QWidget* parent) : QTextEdit(parent), role_(role), writer_(document())
+{
+    if (role_ == Role::HistoryView) {
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextBrowserInteraction);
+    } else {
+        setAcceptRichText(false); // pasted text takes the user's font
+    }
+    writeFormat_ = charFormatOf(headerFont());
+}
+
+void RichTextView::prepare()
+{
+    clear();
+    writer_ = QTextCursor(document());
+    if (role_ == Role::HistoryView)
+        setParagraphIndent(HistoryIndent);
+}
+
+void RichTextView::applyFont(const FontFormat& font)
+{
+    writeFormat_ = charFormatOf(font);
+    if (role_ != Role::InputBox)
+        return;
+    // What is there and what is typed next; no change notice for a change of looks.
+    const QSignalBlocker blocker(this);
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(writeFormat_);
+    mergeCurrentCharFormat(writeFormat_);
+    document()->setDefaultFont(fontOf(font));
+}
+
+void RichTextView::applyBodyFont(const FontFormat& font)
+{
+    writeFormat_ = charFormatOf(font);
+    setParagraphIndent(BodyIndent);
+}
+
+void RichTextView::setHeaderStyle(bool outgoing)
+{
+    writeFormat_ = charFormatOf(headerFont());
+    writeFormat_.setForeground(outgoing ? outgoingHeaderColor : QApplication::palette().color(QPalette::Highlight));
+    setParagraphIndent(0);
+}
+
+void RichTextView::setNoticeStyle()
+{
+    writeFormat_ = charFormatOf(headerFont());
+    writeFormat_.setForeground(noticeColor);
+    setParagraphIndent(NoticeIndent);
+}
+
+void RichTextView::setParagraphIndent(int firstLine)
+{
+    QTextBlockFormat block = writer_.blockFormat();
+    block.setLeftMargin(firstLine); // wrapped lines line up with the first
+    block.setTextIndent(0);
+    block.setRightMargin(role_ == Role::HistoryView ? HistoryIndent : 0);
+    writer_.setBlockFormat(block);
+}
+
+void RichTextView::beginBlock()
+{
+    writer_.movePosition(QTextCursor::End);
+    if (!document()->isEmpty())
+        writer_.insertBlock();
+}
+
+void RichTextView::endBlock(bool scroll)
+{
+    writer_.movePosition(QTextCursor::End);
+    const QTextBlock last = document()->lastBlock();
+    if (last.length() <= 1 && last.previous().isValid())
+        writer_.deletePreviousChar(); // the empty line left by a text that ended with a line feed
+    if (scroll)
+        scrollToEnd();
+}
+
+void RichTextView::insertText(const QString& text) { writer_.insertText(documentText(text), writeFormat_); }
+
+int RichTextView::endPosition() const
+{
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    return end.position();
+}
+
+void RichTextView::scrollToEnd()
+{
+    if (role_ == Role::InputBox) {
+        moveCursor(QTextCursor::End);
+        ensureCursorVisible();
+    }
+    document()->size(); // lays the document out, so the scroll range is up to date
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void RichTextView::lockRedraw(bool locked) { setUpdatesEnabled(!locked); }
+
+void RichTextView::markLinks(int start)
+{
+    static const QString Open = QStringLiteral("<a>");
+    static const QString Close = QStringLiteral("</a>");
+    int from = start;
+    for (;;) {
+        QTextCursor open = document()->find(Open, from);
+        if (open.isNull())
+            return;
+        open.insertText(QStringLiteral(" "));
+        const int linkStart = open.position();
+        QTextCursor close = document()->find(Close, linkStart);
+        if (!close.isNull()) {
+            close.insertText(QStringLiteral(" "));
+            QTextCursor link(document());
+            link.setPosition(linkStart);
+            link.setPosition(close.position() - 1, QTextCursor::KeepAnchor);
+            QTextCharFormat format;
+            format.setAnchor(true);
+            format.setAnchorHref(link.selectedText());
+            format.setForeground(QApplication::palette().color(QPalette::Link));
+            format.setFontUnderline(true);
+            link.mergeCharFormat(format);
+        }
+        from = linkStart;
+    }
+}
+
+void RichTextView::tagsToPictures(int start)
+{
+    if (!pictureFile)
+        return;
+    QTextCursor range(document());
+    range.setPosition(qBound(0, start, endPosition()));
+    range.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    const QString text = range.selectedText();
+    const QString placeholderFile = pictureFile(downloadPlaceholderPicture);
+
+    int shift = 0; // how far the document has moved against `text`
+    for (qsizetype brace = text.indexOf(u'{'); brace >= 0; brace = text.indexOf(u'{', brace + 1)) {
+        const QStringView tag = QStringView(text).mid(brace, PictureTagLength);
+        if (!isPictureTag(tag))
+            continue;
+        QTextCursor at(document());
+        at.setPosition(start + int(brace) - shift);
+        at.setPosition(at.position() + PictureTagLength, QTextCursor::KeepAnchor);
+        at.removeSelectedText();
+        shift += PictureTagLength;
+
+        const QString name = tag.toString();
+        const QString file = pictureFile(name);
+        const int tagPosition = at.position();
+        writer_.setPosition(tagPosition);
+        if (!file.isEmpty())
+            insertPicture(file, name, false);
+        else if (!placeholderFile.isEmpty())
+            insertPicture(placeholderFile, name, true);
+        if (writer_.position() != tagPosition)
+            shift -= 1; // the picture takes one character
+        brace += PictureTagLength - 1;
+    }
+    writer_.movePosition(QTextCursor::End);
+}
+
+void RichTextView::insertPicture(const QString& file, const QString& name, bool placeholder)
+{
+    const QImage picture(file);
+    if (picture.isNull())
+        return; // a file that does not load is not inserted
+    const QUrl key = QUrl::fromLocalFile(file);
+    document()->addResource(QTextDocument::ImageResource, key, picture);
+    QTextImageFormat format;
+    format.setName(key.toString());
+    format.setProperty(PictureNameProperty, name.left(PictureTagLength));
+    format.setProperty(PlaceholderProperty, placeholder);
+    writer_.insertImage(format);
+}
+
+QString RichTextView::getMessageText()
+{
+    const QString text = toPlainText();
+    clear();
+    writer_ = QTextCursor(document());
+    return text;
+}
+
+QString RichTextView::selectedPictureFile() const
+{
+    const QTextCursor selection = textCursor();
+    if (selection.selectionEnd() - selection.selectionStart() != 1)
+        return {};
+    QTextCursor picture(document());
+    picture.setPosition(selection.selectionEnd());
+    const QTextCharFormat format = picture.charFormat(); // the format of the character before
+    if (!format.isImageFormat())
+        return {};
+    return QUrl(format.toImageFormat().name()).toLocalFile();
+}
+
+void RichTextView::resizeEvent(QResizeEvent* event)
+{
+    const QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = role_ == Role::HistoryView && bar->value() == bar->maximum();
+    QTextEdit::resizeEvent(event);
+    if (atEnd)
+        scrollToEnd();
+}
+
+void RichTextView::mousePressEvent(QMouseEvent* event)
+{
+    pressedAnchor_ = event->button() == Qt::LeftButton ? anchorAt(event->position().toPoint()) : QString();
+    QTextEdit::mousePressEvent(event);
+}
+
+void RichTextView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || pressedAnchor_.isEmpty())
+        return;
+    const QString anchor = anchorAt(event->position().toPoint());
+    if (anchor == pressedAnchor_)
+        emit urlClick(anchor);
+    pressedAnchor_.clear();
+}
+
+} // namespace telmir

@@ -1,0 +1,122 @@
+#pragma once
+#include "core/analyzer.h"
+#include "core/contact_admission.h"
+#include "core/core_sender.h"
+#include "core/event_bus.h"
+#include "core/handler_values.h"
+#include "core/handler_context.h"
+#include "core/paced_sender.h"
+#include "transport/udp_endpoint.h"
+
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+namespace telmir {
+
+class ContactStore;
+class HistoryStore;
+class ImageCache;
+class HistoryRecord;
+
+struct CoreOptions {
+    QString bindAddress = QStringLiteral("0.0.0.0"); // --address binds just that address
+    int portOverride = 0;                            // --port
+};
+
+// The core engine: creates the process-wide services, owns the core port and is the single
+// path by which message records leave and enter the machine on it.
+class CoreEngine : public CoreSender {
+public:
+    static constexpr int MaxDatagram = 65507;
+    // A 64 KB socket buffer holds only a few dozen small datagrams (the kernel counts its own
+    // overhead per datagram), too few for the answers to a sweep or a burst of messages from
+    // several peers at once (5 x 1000 needs about 4 MB).
+    static constexpr int CoreReceiveBufferBytes = 4 << 20;
+
+    CoreEngine();
+    ~CoreEngine() override;
+
+    // start-up: the services, the program settings, the core port, then the user's data, and
+    // only then the analyzer, so no handler ever sees a half-loaded store. False when the core
+    // port or the user's stores cannot be set up: the program must then end with its start-up
+    // failure message; `error` (if given) says what failed.
+    bool start(const CoreOptions& options = {}, QString* error = nullptr);
+    // shutdown: stops receiving, lets queued announcements leave (briefly), stops and joins
+    // every worker and handler, delivers what is still pending, then saves and destroys the
+    // stores and the settings. Idempotent.
+    void shutdown();
+    bool active() const { return active_; }
+
+    void sendToAddress(const QString& record, const QString& address) override;
+    void sendToContact(const QString& record, const QString& sign) override;
+    // Queued and paced off the calling thread, in store order.
+    void sendToAllContacts(const QString& record);
+    // A presence message (online, offline or status change) to every contact.
+    void announceStatus(telmir::Operation operation);
+    // Probes every prefix of the subnet list, last entry first, 100 ms between subnets.
+    void sweepSubnets();
+    void sweepSubnet(const QString& prefix);
+    // Waits until queued broadcasts and sweeps have left (at most `deadline`).
+    bool flushOutgoing(std::chrono::milliseconds deadline);
+
+    // ---- the user's data ----
+    void makeUserFolders();
+    // Loads the user's settings, the contact store, the image cache and the history; false,
+    // with `error` set, when a store cannot be read at all (a store kept aside is not that).
+    bool loadUserData(QString* error = nullptr);
+    void saveUserData();
+    // The user changed a setting or the own sign changed: handlers see the new values.
+    void publishSettings() { values_.publish(); }
+    HandlerContext handlerContext() { return HandlerContext {*users_, *chats_, *events_, *this, values_, admission_}; }
+
+    // ---- commands shared by the front ends (user-interface thread) ----
+    // Writes the own record's status and announces it as a status change.
+    void changeOwnStatus(int status);
+    // Builds the instant message with the user's font, stores it as read and outgoing and
+    // sends it. The text is trimmed, cut to 1968 characters and loses one trailing line feed;
+    // false (nothing sent) when it is empty or the contact or own record is missing. The
+    // record as sent is returned through `sent`.
+    bool sendChatMessage(const QString& sign, const QString& text, QString* sent = nullptr);
+    void sendTypingNotice(const QString& sign, bool active);
+    // A notice line in the contact's open chat (event 10041); nothing when no chat is open.
+    void showNotice(const QString& sign, const QString& text);
+    // Marks the contact's unread messages read and returns them, oldest first (a chat opens).
+    QList<HistoryRecord> takeUnread(const QString& sign);
+
+    // The engine's own event handler (class 2): showing received messages, and sessions.
+    void doCoreEvent(const Event& data);
+
+    EventBus& events() { return *events_; }
+    ContactStore& users() { return *users_; }
+    HistoryStore& chats() { return *chats_; }
+    ImageCache& images() { return *images_; }
+    Analyzer& analyzer() { return *analyzer_; }
+    UdpEndpoint& endpoint() { return *endpoint_; }
+    quint16 corePort() const { return corePort_; }
+
+private:
+    void doUdpReceive(const char* buffer, std::uint16_t length, const PeerAddress& peer);
+    void startAnalyzer();
+    // A stored received message reaches the user: its open chat, a chat that opens, or the
+    // list of waiting messages.
+    void showReceivedMessage(const Event& data);
+    bool openCorePort(const CoreOptions& options);
+    void queueDatagram(const QString& record, const QString& address, std::chrono::milliseconds extraPause, bool sweep);
+
+    std::atomic<bool> active_ {false};
+    quint16 corePort_ = 6810;
+    std::unique_ptr<ContactStore> users_;
+    std::unique_ptr<HistoryStore> chats_;
+    std::unique_ptr<ImageCache> images_;
+    std::unique_ptr<UdpEndpoint> endpoint_;
+    std::unique_ptr<EventBus> events_;
+    SubscriptionHandle coreSubscription_;
+    std::unique_ptr<Analyzer> analyzer_;
+    std::unique_ptr<PacedSender> pacedSender_;
+    SharedHandlerValues values_;
+    ContactAdmission admission_;
+};
+
+} // namespace telmir

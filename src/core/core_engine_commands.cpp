@@ -1,0 +1,117 @@
+// The engine's event handling and the commands the front ends share.
+#include "core_engine.h"
+
+#include "codec/share.h"
+#include "core/chat_commands.h"
+#include "core/event_codes.h"
+#include "core/handler_context.h"
+#include "core/front_end.h"
+#include "core/message_handler.h"
+#include "core/presence_handler.h"
+#include "core/service_registry.h"
+#include "store/history_store.h"
+#include "store/contact_store.h"
+#include "store/image_cache.h"
+#include "store/user_settings.h"
+
+#include <QDir>
+
+namespace telmir {
+
+void CoreEngine::makeUserFolders()
+{
+    ensureFolder(userFolder());
+    ensureFolder(userImagesFolder());
+}
+
+bool CoreEngine::loadUserData(QString* error)
+{
+    makeUserFolders();
+    loadUserSettings();
+    users_->clear();
+    users_->load();
+    images_->loadCache();
+    chats_->clear();
+    chats_->load();
+    publishSettings();
+    // A store kept aside starts afresh; one that cannot be read or moved aside stops the start,
+    // or the user would run with no identity and lose whatever is written next.
+    for (const auto& [attached, file] : {std::pair {users_->attached(), ContactStore::fileName()},
+                                         std::pair {chats_->attached(), HistoryStore::fileName()}}) {
+        if (!attached) {
+            if (error)
+                *error = QStringLiteral("%1 cannot be read.").arg(QDir::toNativeSeparators(file));
+            return false;
+        }
+    }
+    return true;
+}
+
+void CoreEngine::saveUserData()
+{
+    users_->save();
+    chats_->save();
+    saveUserSettings();
+}
+
+void CoreEngine::changeOwnStatus(int status)
+{
+    if (users_->modify(values_.get()->ownSign, [status](ContactRecord& own) { own.setStatus(status); }))
+        announceStatus(telmir::Operation::StatusChange);
+}
+
+bool CoreEngine::sendChatMessage(const QString& sign, const QString& text, QString* sent)
+{
+    return sendInstantMessage(handlerContext(), sign, text, sent);
+}
+
+void CoreEngine::sendTypingNotice(const QString& sign, bool active) { telmir::sendTypingNotice(*this, sign, active); }
+
+void CoreEngine::showNotice(const QString& sign, const QString& text)
+{
+    ContactRecord contact;
+    if (users_->get(sign, contact) && contact.chatWindow() != 0)
+        events_->postToChat(evChatNotice, contact.userSign(), text);
+}
+
+QList<HistoryRecord> CoreEngine::takeUnread(const QString& sign) { return chats_->markReadFrom(sign); }
+
+void CoreEngine::doCoreEvent(const Event& data)
+{
+    switch (data.code) {
+    case evChatMessage:
+        showReceivedMessage(data);
+        break;
+    case evNotice:
+        if (services.frontEnd)
+            services.frontEnd->showHint(data.key, data.text);
+        break;
+    default:
+        break; // sessions arrive with later front-end parts
+    }
+}
+
+void CoreEngine::showReceivedMessage(const Event& data)
+{
+    ContactRecord sender;
+    if (!users_->get(data.key, sender))
+        return; // deleted since: the message stays in the history
+    const QString sign = sender.userSign();
+    const std::uint32_t handle = data.messageHandle;
+    if (sender.chatWindow() != 0) {
+        // stored read: show it. stored unread: show it unless the chat, opening meanwhile,
+        // showed it already with the other unread messages.
+        if (data.messageRead || handle == 0 || chats_->setRead(handle, true))
+            events_->postToChat(evChatMessage, sign, data.text);
+        return;
+    }
+    // Its chat closed before it could be shown: it waits unread like any other.
+    if (data.messageRead && handle != 0)
+        chats_->setRead(handle, false);
+    if (settings.newmsgpopup && services.frontEnd)
+        services.frontEnd->showChatWindow(sign);
+    else
+        events_->postToMain(evMessageWaiting, sign, data.text);
+}
+
+} // namespace telmir
