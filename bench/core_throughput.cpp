@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     receiver.onReceive = [&](const char* buffer, std::uint16_t length, const PeerAddress& peer) {
         analyzer.postDatagram(buffer, length, peer);
     };
-    if (!receiver.Open("127.0.0.1", 0) || !sender.Open("127.0.0.1", 0)) {
+    if (!receiver.open("127.0.0.1", 0) || !sender.open("127.0.0.1", 0)) {
         std::fprintf(stderr, "core_throughput: cannot open loopback sockets\n");
         return 1;
     }

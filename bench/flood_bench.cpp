@@ -66,7 +66,7 @@ public:
         notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         const std::string folder = QFileInfo(path).absolutePath().toStdString();
         ::inotify_add_watch(notify_, folder.c_str(), IN_MODIFY | IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE);
-        thread_ = std::thread([this] { Run(); });
+        thread_ = std::thread([this] { run(); });
     }
     ~StoreWatcher()
     {
@@ -102,7 +102,7 @@ public:
     }
 
 private:
-    void Run()
+    void run()
     {
         char events[4096];
         while (!stop_) {
@@ -175,7 +175,7 @@ void burst(const QString& homes, quint16 port)
     StoreWatcher store(receiver.userFolder() + "/MsgDb.dat", HistoryRecord::Size);
     swarm.startMessages(receiver.address(), senders, total / int(senders.size()));
     whileReading(receiver, [&] { return swarm.waitSent(60s); });
-    const std::vector<RawSwarm::SentMessage> sent = swarm.Sent();
+    const std::vector<RawSwarm::SentMessage> sent = swarm.sent();
     const auto first = std::min_element(sent.begin(), sent.end(), [](auto& a, auto& b) { return a.at < b.at; })->at;
     const auto last = std::max_element(sent.begin(), sent.end(), [](auto& a, auto& b) { return a.at < b.at; })->at;
     store.waitFor(total, receiver, 20s, 180s);
@@ -214,7 +214,7 @@ void latency(const QString& homes, quint16 port)
     // Which message record k holds is read from the file, so loss or reordering cannot
     // shift the pairing.
     std::vector<Clock::time_point> sentAt(count);
-    for (const auto& message : swarm.Sent())
+    for (const auto& message : swarm.sent())
         sentAt[message.number] = message.at;
     std::vector<HistoryRecord> records;
     readStoreRecords(receiver.userFolder() + "/MsgDb.dat", StoreKind::Messages, records);
@@ -244,15 +244,15 @@ void sweep(const QString& homes, quint16 port)
         return;
     }
     QHash<QString, int> indexOf;
-    for (int i = 0; i < swarm.Size(); ++i)
+    for (int i = 0; i < swarm.size(); ++i)
         indexOf.insert(swarm.address(i), i);
-    std::vector<std::optional<Clock::time_point>> shownAt(swarm.Size());
+    std::vector<std::optional<Clock::time_point>> shownAt(swarm.size());
     int shown = 0;
     qsizetype read = sweeper.output().size();
     const auto start = Clock::now();
     sweeper.send("/sweep");
     auto lastShown = start;
-    while (shown < swarm.Size() && Clock::now() - lastShown < 30s && Clock::now() - start < 300s) {
+    while (shown < swarm.size() && Clock::now() - lastShown < 30s && Clock::now() - start < 300s) {
         sweeper.process().waitForReadyRead(5);
         const QString output = sweeper.output();
         const auto now = Clock::now();
@@ -271,7 +271,7 @@ void sweep(const QString& homes, quint16 port)
         }
     }
     std::vector<double> delays;
-    for (int i = 0; i < swarm.Size(); ++i) {
+    for (int i = 0; i < swarm.size(); ++i) {
         const auto answered = swarm.firstProbeAnswer(i);
         if (answered && shownAt[i])
             delays.push_back(milliseconds(*shownAt[i] - *answered));

@@ -185,7 +185,7 @@ bool channelCopy(const QString& source, const QString& targetFolder, double loss
     };
     sender.onError = report;
     receiver.onError = report;
-    if (!sender.Open("127.0.0.1", 0) || !receiver.Open("127.0.0.1", 0))
+    if (!sender.open("127.0.0.1", 0) || !receiver.open("127.0.0.1", 0))
         return false;
 
     std::unique_ptr<LossyRelay> relay;
@@ -194,10 +194,10 @@ bool channelCopy(const QString& source, const QString& targetFolder, double loss
         relay = std::make_unique<LossyRelay>(port, LossyRelay::Options {.lossRate = lossPercent / 100, .seed = 99});
         port = relay->port();
     }
-    sender.Connect("127.0.0.1", port);
-    for (int i = 0; i < 500 && !(sender.Connected() && receiver.Connected()); ++i)
+    sender.connect("127.0.0.1", port);
+    for (int i = 0; i < 500 && !(sender.connected() && receiver.connected()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (!sender.Connected() || !receiver.Connected())
+    if (!sender.connected() || !receiver.connected())
         return false;
     if (relay)
         relay->setImpaired(true);
@@ -265,7 +265,7 @@ int main(int argc, char** argv)
         StreamChannel probe;
         if (options.socketBuffer > 0)
             probe.socketBufferBytes = options.socketBuffer;
-        probe.Open("127.0.0.1", 0);
+        probe.open("127.0.0.1", 0);
         std::printf("channel socket buffer: %d bytes asked, %d granted\n", probe.socketBufferBytes,
                     probe.grantedReceiveBuffer());
     }

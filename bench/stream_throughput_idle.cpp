@@ -28,12 +28,12 @@ int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     StreamChannel a, b;
-    if (!a.Open("127.0.0.1", 0) || !b.Open("127.0.0.1", 0))
+    if (!a.open("127.0.0.1", 0) || !b.open("127.0.0.1", 0))
         return 1;
-    a.Connect("127.0.0.1", b.localPort());
-    for (int i = 0; i < 500 && !(a.Connected() && b.Connected()); ++i)
+    a.connect("127.0.0.1", b.localPort());
+    for (int i = 0; i < 500 && !(a.connected() && b.connected()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (!a.Connected() || !b.Connected())
+    if (!a.connected() || !b.connected())
         return 1;
     // One object each way first, so that every path has run once.
     a.sendStream(QByteArray(100000, 'x'), "warm-up");
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     const double before = processCpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const double used = processCpuSeconds() - before;
-    const bool connected = a.Connected() && b.Connected();
+    const bool connected = a.connected() && b.connected();
     std::printf("stream_throughput_idle seconds=%d cpu_ms=%.2f cpu_percent=%.4f still_connected=%s\n", seconds,
                 used * 1000, used / seconds * 100, connected ? "yes" : "no");
     return connected ? 0 : 1;

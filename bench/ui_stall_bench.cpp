@@ -72,7 +72,7 @@ public:
             }
             fds_.push_back(fd);
         }
-        thread_ = std::thread([this] { Run(); });
+        thread_ = std::thread([this] { run(); });
     }
     ~FakePeers()
     {
@@ -133,7 +133,7 @@ private:
         setXmlValue(record, u"dt", dateTimeText(QDateTime::currentDateTime()));
         return record;
     }
-    void Run()
+    void run()
     {
         std::vector<pollfd> polls;
         for (int fd : fds_)

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
     ContactRecord contact;
-    std::memcpy(contact.Data(), data, std::min<std::size_t>(size, ContactRecord::Size));
+    std::memcpy(contact.data(), data, std::min<std::size_t>(size, ContactRecord::Size));
     contact.setGroupName(QStringLiteral("同事"));
     contact.applyFriendInfo(bytes);
     if (contact.groupName() != QStringLiteral("同事"))
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)contact.lastDt();
 
     HistoryRecord chat;
-    std::memcpy(chat.Data(), data, std::min<std::size_t>(size, HistoryRecord::Size));
+    std::memcpy(chat.data(), data, std::min<std::size_t>(size, HistoryRecord::Size));
     if (chat.text().size() > HistoryRecord::TextUnits || chat.userSign().size() > 32)
         __builtin_trap();
     (void)chat.time();

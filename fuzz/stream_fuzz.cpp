@@ -76,7 +76,7 @@ void prepare(FuzzStream& channel, State state, const PeerAddress& peer, const QS
 {
     if (state == Closed)
         return;
-    channel.Open("127.0.0.1", 0);
+    channel.open("127.0.0.1", 0);
     if (state == Open)
         return;
     inject(channel, peer, packet(packet::Connect));

@@ -7,7 +7,7 @@ namespace telmir {
 std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QString& error)
 {
     CommandLine line;
-    line.Home = qEnvironmentVariable("TELMIR_HOME");
+    line.home = qEnvironmentVariable("TELMIR_HOME");
     line.address = qEnvironmentVariable("TELMIR_ADDRESS");
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
@@ -21,7 +21,7 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QStrin
         };
         QString text;
         if (argument == QLatin1String("--home")) {
-            if (!value(line.Home))
+            if (!value(line.home))
                 return std::nullopt;
         } else if (argument == QLatin1String("--address")) {
             if (!value(line.address))

@@ -6,7 +6,7 @@
 namespace telmir {
 
 struct CommandLine {
-    QString Home;    // --home DIR or TELMIR_HOME
+    QString home;    // --home DIR or TELMIR_HOME
     QString address; // --address A.B.C.D or TELMIR_ADDRESS
     int port = 0;    // --port N
     bool console = false;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int HistoryPageSize = 20;
 
-QString Clock(const QDateTime& time) { return time.toString(QStringLiteral("HH:mm:ss")); }
+QString clock(const QDateTime& time) { return time.toString(QStringLiteral("HH:mm:ss")); }
 
 QString shortSign(const QString& sign) { return sign.left(8); }
 
@@ -277,7 +277,7 @@ void ConsoleFrontEnd::printMessage(const ContactRecord& contact, const QString& 
 {
     const QString name = contact.nickName().isEmpty() ? contact.userId() : contact.nickName();
     const QString who = outgoing ? QStringLiteral("me -> %1").arg(name) : name;
-    print(QStringLiteral("[%1] %2: %3%4").arg(Clock(time), who, text, note));
+    print(QStringLiteral("[%1] %2: %3%4").arg(clock(time), who, text, note));
 }
 
 void ConsoleFrontEnd::printStoredMessage(const HistoryRecord& message)

@@ -104,7 +104,7 @@ void ConsoleFrontEnd::execute(const QString& text)
         print(QStringLiteral("Unknown command \"%1\"; /help lists the commands.").arg(name));
         return;
     }
-    found->second.Run(rest.split(QLatin1Char(' '), Qt::SkipEmptyParts), rest);
+    found->second.run(rest.split(QLatin1Char(' '), Qt::SkipEmptyParts), rest);
 }
 
 void ConsoleFrontEnd::runNext()

@@ -49,7 +49,7 @@ private:
     struct Command {
         QString arguments;
         QString help;
-        std::function<void(const QStringList& arguments, const QString& rest)> Run;
+        std::function<void(const QStringList& arguments, const QString& rest)> run;
     };
     void addCommand(const QString& name, const QString& arguments, const QString& help,
                     std::function<void(const QStringList&, const QString&)> run);

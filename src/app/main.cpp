@@ -78,7 +78,7 @@ int main(int argc, char** argv)
         QCoreApplication::installTranslator(&toolkitTexts);
 
     programFolder = QCoreApplication::applicationDirPath();
-    homeFolder = line->Home.isEmpty() ? programFolder : QDir(line->Home).absolutePath();
+    homeFolder = line->home.isEmpty() ? programFolder : QDir(line->home).absolutePath();
     initShare(line->address);
 
     SingleInstance instance(programFolder, localAddress);

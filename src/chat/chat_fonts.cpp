@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::uint32_t SystemColorFlag = 0xFF000000;
 
-QColor SystemColor(std::uint32_t index)
+QColor systemColor(std::uint32_t index)
 {
     const QPalette palette = QApplication::palette();
     switch (index) {
@@ -37,7 +37,7 @@ QColor colorOfText(const QString& colorText)
     if (!colorFromText(colorText, value))
         return Qt::black;
     if ((value & SystemColorFlag) == SystemColorFlag)
-        return SystemColor(value & 0xFF);
+        return systemColor(value & 0xFF);
     if (value > 0xFFFFFF) // clNone, clDefault and other special values
         return QApplication::palette().color(QPalette::Text);
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
@@ -48,7 +48,7 @@ QFont fontOf(const FontFormat& font)
     QFont result;
     if (!font.name.isEmpty())
         result.setFamilies({font.name});
-    result.setPointSize(qBound(SmallestChatFontSize, font.Size, LargestChatFontSize));
+    result.setPointSize(qBound(SmallestChatFontSize, font.size, LargestChatFontSize));
     unsigned styles = 0;
     styleFromText(font.style, styles);
     result.setBold(styles & fsBold);
@@ -70,7 +70,7 @@ FontFormat fontFormatOf(const QFont& font, const QColor& color)
 {
     FontFormat result;
     result.name = font.family();
-    result.Size = font.pointSize() > 0 ? font.pointSize() : DefaultChatFontSize;
+    result.size = font.pointSize() > 0 ? font.pointSize() : DefaultChatFontSize;
     unsigned styles = 0;
     if (font.bold())
         styles |= fsBold;

@@ -11,7 +11,7 @@ constexpr int LineLength = 76;
 constexpr signed char Padding = -2;
 constexpr signed char Ignored = -1;
 
-constexpr std::array<signed char, 128> MakeDecodeTable()
+constexpr std::array<signed char, 128> makeDecodeTable()
 {
     std::array<signed char, 128> table {};
     table.fill(Ignored);
@@ -20,7 +20,7 @@ constexpr std::array<signed char, 128> MakeDecodeTable()
     table['='] = Padding;
     return table;
 }
-constexpr auto DecodeTable = MakeDecodeTable();
+constexpr auto DecodeTable = makeDecodeTable();
 
 } // namespace
 

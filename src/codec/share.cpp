@@ -20,7 +20,7 @@ QStringList autoReplyList;
 QStringList quickReplyList;
 QStringList subnetList;
 QStringList logList;
-QStringList EmoticonList;
+QStringList emoticonList;
 QStringList charPictureList;
 
 Settings settings;
@@ -66,7 +66,7 @@ void initShare(const QString& addressOverride)
     autoReplyList.clear();
     quickReplyList.clear();
     subnetList.clear();
-    EmoticonList.clear();
+    emoticonList.clear();
     charPictureList.clear();
     clearLog();
 }

@@ -32,7 +32,7 @@ extern QStringList autoReplyList;   // message.txt
 extern QStringList quickReplyList;  // quickmsg.txt
 extern QStringList subnetList;      // IPBound.txt
 extern QStringList logList;         // log.txt, ./system.log; use writeLog/logSnapshot from threads
-extern QStringList EmoticonList;    // basepic.txt
+extern QStringList emoticonList;    // basepic.txt
 extern QStringList charPictureList; // charpic.txt
 
 // ---- font format ----
@@ -41,7 +41,7 @@ struct FontFormat {
     QString name = QStringLiteral("宋体");
     QString color = QStringLiteral("clBlack");
     QString style = QStringLiteral("0000"); // bold, italic, underline, strike-out
-    int Size = 9;
+    int size = 9;
     bool operator==(const FontFormat&) const = default;
 };
 FontFormat defaultFontFormat();

@@ -26,7 +26,7 @@ std::optional<ChatMessage> readChatMessage(const QString& text, const QDateTime&
     message.font.name = record.text(u"fontname");
     bool number = false;
     const int size = record.text(u"fontsize").trimmed().toInt(&number);
-    message.font.Size = number ? qBound(SmallestChatFontSize, size, LargestChatFontSize) : DefaultChatFontSize;
+    message.font.size = number ? qBound(SmallestChatFontSize, size, LargestChatFontSize) : DefaultChatFontSize;
     message.font.color = record.text(u"fontcolor");
     message.font.style = record.text(u"fontstyle");
     message.time = parseDateTimeText(record.text(u"dt"));

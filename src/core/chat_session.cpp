@@ -114,7 +114,7 @@ std::uint32_t ChatSessions::nextMark()
 ChatSession* ChatSessions::open(const QString& sign)
 {
     const QString own = context_.values.get()->ownSign;
-    if (sign.trimmed().isEmpty() || sameSign(sign, own) || !context_.users.Exists(sign))
+    if (sign.trimmed().isEmpty() || sameSign(sign, own) || !context_.users.exists(sign))
         return nullptr;
     ChatSession* session = find(sign);
     if (!session) {
@@ -164,7 +164,7 @@ void ChatSessions::removeWaiting(const QString& sign)
 
 void ChatSessions::dropVanished()
 {
-    if (waiting_.removeIf([this](const QString& waiting) { return !context_.users.Exists(waiting); }) > 0)
+    if (waiting_.removeIf([this](const QString& waiting) { return !context_.users.exists(waiting); }) > 0)
         emit waitingChanged();
 }
 

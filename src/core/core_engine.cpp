@@ -85,7 +85,7 @@ void CoreEngine::startAnalyzer()
 bool CoreEngine::openCorePort(const CoreOptions& options)
 {
     corePort_ = static_cast<quint16>(options.portOverride > 0 ? options.portOverride : settings.core_port);
-    if (!endpoint_->Open(options.bindAddress, corePort_))
+    if (!endpoint_->open(options.bindAddress, corePort_))
         return false;
     endpoint_->setReceiveBufferSize(CoreReceiveBufferBytes);
     userFolderName = localAddress;
@@ -105,7 +105,7 @@ void CoreEngine::shutdown()
     active_ = false; // from here on nothing is taken in and nothing is sent
     // A handler waiting for room on the bus must be able to finish its record.
     if (events_)
-        events_->Close();
+        events_->close();
     // The receive thread and the analyzer end before anything they use goes away.
     pacedSender_.reset();
     endpoint_.reset();

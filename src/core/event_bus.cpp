@@ -12,7 +12,7 @@ namespace telmir {
 
 EventBus::EventBus(QObject* parent) : QObject(parent) { }
 
-EventBus::~EventBus() { Close(); }
+EventBus::~EventBus() { close(); }
 
 bool EventBus::coalesces(std::int32_t code)
 {
@@ -30,7 +30,7 @@ void EventBus::setStatus(bool on)
     }
 }
 
-void EventBus::Close()
+void EventBus::close()
 {
     {
         std::lock_guard lock(queueLock_);
@@ -143,7 +143,7 @@ void EventBus::deliverAll()
 namespace {
 
 // A handler may unsubscribe itself, which clears the stored function while it runs: call a copy.
-void Call(const EventSubscription& subscription, const Event& event)
+void call(const EventSubscription& subscription, const Event& event)
 {
     const EventHandler handler = subscription.handler;
     if (!handler)
@@ -175,7 +175,7 @@ void EventBus::deliver(const Event& event)
             continue;
         }
         if (event.targetClass == tcAll) {
-            Call(*subscription, event);
+            call(*subscription, event);
             continue;
         }
         if (subscription->targetClass != event.targetClass)
@@ -183,7 +183,7 @@ void EventBus::deliver(const Event& event)
         const bool keyed = event.targetClass >= tcChat;
         if (keyed && subscription->key.compare(event.key, Qt::CaseInsensitive) != 0)
             continue;
-        Call(*subscription, event);
+        call(*subscription, event);
         break;
     }
     --deliveryDepth_;

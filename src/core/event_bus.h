@@ -71,7 +71,7 @@ public:
     void setStatus(bool on);
     bool status() const { return status_; }
     // From now on no poster waits for room (shutdown: the analyzer must be able to end).
-    void Close();
+    void close();
 
     // User-interface thread only.
     SubscriptionHandle subscribe(std::uint8_t targetClass, const QString& key, EventHandler handler);

@@ -46,7 +46,7 @@ bool FriendInfoHandler::senderSign(const MessageRecord& record, QString& sign)
     return true;
 }
 
-bool FriendInfoHandler::FriendInfo(const MessageRecord& record, const QString& sign, QByteArray& info)
+bool FriendInfoHandler::friendInfo(const MessageRecord& record, const QString& sign, QByteArray& info)
 {
     if (!textFields(record, {u"FirendInfor"}))
         return false;
@@ -96,10 +96,10 @@ bool FriendInfoHandler::receiveFriendInfo(const MessageRecord& record, bool soli
     if (!senderSign(record, sign))
         return false;
     QByteArray info;
-    if (isOwnSign(sign) || !FriendInfo(record, sign, info))
+    if (isOwnSign(sign) || !friendInfo(record, sign, info))
         return false;
     const QString address = record.text(u"Lanip");
-    if (!context_.users.Exists(sign)) {
+    if (!context_.users.exists(sign)) {
         // Known contacts may always refresh themselves; strangers only when we asked.
         if (!solicited) {
             context_.admission.refused(QStringLiteral("unsolicited friend information from %1; ignored").arg(address));
@@ -136,7 +136,7 @@ void FriendInfoHandler::receiveInfoAnswer(const MessageRecord& record)
     if (!senderSign(record, sign))
         return;
     QByteArray info;
-    if (isOwnSign(sign) || !context_.users.Exists(sign) || !FriendInfo(record, sign, info))
+    if (isOwnSign(sign) || !context_.users.exists(sign) || !friendInfo(record, sign, info))
         return; // answers never create contacts
     context_.users.modify(sign, [&](ContactRecord& contact) { contact.applyFriendInfo(info); });
     context_.events.postToAll(evContactChanged, storedSign(sign));

@@ -23,7 +23,7 @@ private:
     bool receiveFriendInfo(const telmir::MessageRecord& record, bool solicited);
     // The received "FirendInfor" (at most 1052 bytes), or nothing when it is missing or names
     // another user than the message's "userSign" (such a message is refused).
-    bool FriendInfo(const telmir::MessageRecord& record, const QString& sign, QByteArray& info);
+    bool friendInfo(const telmir::MessageRecord& record, const QString& sign, QByteArray& info);
     // The record's "userSign"; false when it is missing or holds elements (reported).
     bool senderSign(const telmir::MessageRecord& record, QString& sign);
 };

@@ -6,7 +6,7 @@ HandlerValues HandlerValues::fromSettings()
 {
     HandlerValues values;
     values.ownSign = telmir::ownSign;
-    values.AutoReply = settings.revertmsg;
+    values.autoReply = settings.revertmsg;
     values.font = settings.font;
     values.showUpDownHint = settings.showupdownhint;
     values.newMessagePopup = settings.newmsgpopup;

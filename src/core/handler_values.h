@@ -12,7 +12,7 @@ namespace telmir {
 // immutable snapshot, replaced whole when the user changes something.
 struct HandlerValues {
     QString ownSign;
-    QString AutoReply;           // the automatic reply while away
+    QString autoReply;           // the automatic reply while away
     FontFormat font;             // the font of messages sent
     bool showUpDownHint = false; // notices when contacts come and go
     bool newMessagePopup = false;

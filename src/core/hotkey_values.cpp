@@ -8,7 +8,7 @@ namespace telmir {
 
 namespace {
 
-constexpr std::array<std::uint8_t, HotKeyTableSize> MakeKeyTable()
+constexpr std::array<std::uint8_t, HotKeyTableSize> makeKeyTable()
 {
     std::array<std::uint8_t, HotKeyTableSize> table {};
     int index = 1;
@@ -30,7 +30,7 @@ constexpr std::array<std::uint8_t, HotKeyTableSize> MakeKeyTable()
     return table;
 }
 
-constexpr std::array<std::uint8_t, HotKeyTableSize> KeyTable = MakeKeyTable();
+constexpr std::array<std::uint8_t, HotKeyTableSize> KeyTable = makeKeyTable();
 static_assert(KeyTable[1] == 3 && KeyTable[34] == 65 && KeyTable[102] == 93);
 
 constexpr int CtrlValue = 16384;

@@ -31,7 +31,7 @@ QString chatMessageRecord(Operation operation, const QString& text, const Handle
         .set(u"UserSign", values.ownSign)
         .set(u"MsgText", text)
         .set(u"fontname", values.font.name)
-        .set(u"fontsize", values.font.Size)
+        .set(u"fontsize", values.font.size)
         .set(u"fontcolor", values.font.color)
         .set(u"fontstyle", values.font.style)
         .set(u"dt", dateTimeText(sent))
@@ -108,9 +108,9 @@ void MessageHandler::receiveMessage(const MessageRecord& record, bool autoReply)
 
     const auto values = context_.values.get();
     ContactRecord own;
-    if (!ownRecord(own) || own.status() != StatusAway || values->AutoReply.isEmpty())
+    if (!ownRecord(own) || own.status() != StatusAway || values->autoReply.isEmpty())
         return;
-    const QString text = messageTextForSending(values->AutoReply);
+    const QString text = messageTextForSending(values->autoReply);
     const QDateTime sent = messageTimeNow();
     const QString reply = chatMessageRecord(Operation::AutoReply, text, *values, sent);
     context_.chats.addMessage(HistoryMessage {sign, text, sent, true, true});

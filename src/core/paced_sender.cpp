@@ -82,8 +82,8 @@ void PacedSender::sendStep()
         sending_ = true;
     }
     for (const Outgoing& outgoing : run)
-        endpoint_.sendBuf(outgoing.address, outgoing.port, outgoing.Datagram.constData(),
-                          static_cast<std::uint16_t>(outgoing.Datagram.size()));
+        endpoint_.sendBuf(outgoing.address, outgoing.port, outgoing.datagram.constData(),
+                          static_cast<std::uint16_t>(outgoing.datagram.size()));
     worker_->sleepFor(hurry ? std::chrono::milliseconds(1) : SendPause + run.front().extraPause);
     std::lock_guard lock(lock_);
     sending_ = false;

@@ -40,7 +40,7 @@ public:
 
 private:
     struct Outgoing {
-        QByteArray Datagram;
+        QByteArray datagram;
         std::uint32_t address;
         std::uint16_t port;
         std::chrono::milliseconds extraPause;

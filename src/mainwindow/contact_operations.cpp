@@ -221,7 +221,7 @@ void ContactOperations::renameContactNotify(const QString& sign, const QString& 
 void ContactOperations::runOnSelected(const std::function<void(const QString&)>& command)
 {
     const QString sign = selectedSign();
-    if (!sign.isEmpty() && command && users().Exists(sign))
+    if (!sign.isEmpty() && command && users().exists(sign))
         command(sign);
 }
 

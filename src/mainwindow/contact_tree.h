@@ -23,7 +23,7 @@ public:
     explicit ContactTree(telmir::ContactListModel& contacts, QWidget* parent = nullptr);
     ~ContactTree() override;
 
-    telmir::ContactListModel& Contacts() const { return contacts_; }
+    telmir::ContactListModel& contacts() const { return contacts_; }
     telmir::ContactFilterModel& filter() { return filter_; }
 
     // Notifications to the owner.

@@ -97,7 +97,7 @@ void DockingWindow::setAutoDock(bool on)
         lastProposed_ = remembered_;
         form_->installEventFilter(this);
         if (frame_) {
-            frame_->onMoving = [this](const QRect& proposed) { return Moving(proposed); };
+            frame_->onMoving = [this](const QRect& proposed) { return moving(proposed); };
             frame_->onDragStarted = [this] { dragStarted(); };
         }
     } else {
@@ -147,7 +147,7 @@ void DockingWindow::dragStarted()
     lastProposed_ = remembered_;
 }
 
-QRect DockingWindow::Moving(const QRect& proposed)
+QRect DockingWindow::moving(const QRect& proposed)
 {
     if (!autoDock_)
         return proposed;

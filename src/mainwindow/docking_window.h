@@ -57,7 +57,7 @@ public:
     // A drag of the window begins: it may have been placed since the last drag step.
     void dragStarted();
     // A drag step with the proposed rectangle; returns the rectangle to apply.
-    QRect Moving(const QRect& proposed);
+    QRect moving(const QRect& proposed);
     // The pointer left the window while at `cursor` (global coordinates).
     void hideAtEdge(QPoint cursor);
     // The pointer entered the window.

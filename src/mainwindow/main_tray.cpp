@@ -47,7 +47,7 @@ void MainTray::showHint(const QString& text)
 
 void MainTray::signal(const QString& sign, bool on)
 {
-    if (!users().Exists(sign))
+    if (!users().exists(sign))
         return;
     icon_.setCycleIcons(on);
     contacts_.setFlashing(sign, on);

@@ -73,7 +73,7 @@ X11KeyGrabber::~X11KeyGrabber()
     XCloseDisplay(state_->display);
 }
 
-bool X11KeyGrabber::Open()
+bool X11KeyGrabber::open()
 {
     if (state_->display)
         return true;
@@ -90,7 +90,7 @@ int X11KeyGrabber::grabCount() const { return int(state_->grabs.size()); }
 bool X11KeyGrabber::grab(int id, std::uint8_t modifiers, int virtualKey)
 {
     ungrab(id);
-    if (!Open())
+    if (!open())
         return false;
     const KeySym symbol = keySymOfVirtualKey(virtualKey);
     if (symbol == 0)

@@ -13,7 +13,7 @@ public:
     ~X11KeyGrabber(); // releases every grab and closes the connection
 
     // Connects to $DISPLAY once; false without an X server.
-    bool Open();
+    bool open();
     bool isOpen() const;
     // The connection's socket, to watch for readable events; -1 when not open.
     int fd() const;

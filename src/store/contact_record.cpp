@@ -48,73 +48,73 @@ bool ContactRecord::setBytes(QByteArrayView bytes)
 
 QByteArray ContactRecord::bytes() const { return QByteArray(bytes_.data(), Size); }
 
-QString ContactRecord::userSign() const { return readShortText(Data(), UserSignAt, SignWidth); }
-void ContactRecord::setUserSign(const QString& sign) { writeShortText(Data(), UserSignAt, SignWidth, sign); }
-QString ContactRecord::userId() const { return readShortText(Data(), UserIdAt, UserIdWidth); }
-void ContactRecord::setUserId(const QString& id) { writeShortText(Data(), UserIdAt, UserIdWidth, id); }
-QString ContactRecord::nickName() const { return readWideText(Data(), NickNameAt, NickNameUnits); }
-void ContactRecord::setNickName(const QString& name) { writeWideText(Data(), NickNameAt, NickNameUnits, name); }
-QString ContactRecord::memo() const { return readWideText(Data(), MemoAt, MemoUnits); }
-void ContactRecord::setMemo(const QString& memo) { writeWideText(Data(), MemoAt, MemoUnits, memo); }
-QString ContactRecord::groupName() const { return readWideText(Data(), GroupNameAt, GroupNameUnits); }
-void ContactRecord::setGroupName(const QString& group) { writeWideText(Data(), GroupNameAt, GroupNameUnits, group); }
-QString ContactRecord::pictureId() const { return readShortText(Data(), PictureIdAt, PictureIdWidth); }
-void ContactRecord::setPictureId(const QString& id) { writeShortText(Data(), PictureIdAt, PictureIdWidth, id); }
-int ContactRecord::status() const { return readByte(Data(), StatusAt); }
-void ContactRecord::setStatus(int status) { writeByte(Data(), StatusAt, std::uint8_t(std::clamp(status, 0, 255))); }
-int ContactRecord::addFriendPolicy() const { return readByte(Data(), AddFriendPolicyAt); }
+QString ContactRecord::userSign() const { return readShortText(data(), UserSignAt, SignWidth); }
+void ContactRecord::setUserSign(const QString& sign) { writeShortText(data(), UserSignAt, SignWidth, sign); }
+QString ContactRecord::userId() const { return readShortText(data(), UserIdAt, UserIdWidth); }
+void ContactRecord::setUserId(const QString& id) { writeShortText(data(), UserIdAt, UserIdWidth, id); }
+QString ContactRecord::nickName() const { return readWideText(data(), NickNameAt, NickNameUnits); }
+void ContactRecord::setNickName(const QString& name) { writeWideText(data(), NickNameAt, NickNameUnits, name); }
+QString ContactRecord::memo() const { return readWideText(data(), MemoAt, MemoUnits); }
+void ContactRecord::setMemo(const QString& memo) { writeWideText(data(), MemoAt, MemoUnits, memo); }
+QString ContactRecord::groupName() const { return readWideText(data(), GroupNameAt, GroupNameUnits); }
+void ContactRecord::setGroupName(const QString& group) { writeWideText(data(), GroupNameAt, GroupNameUnits, group); }
+QString ContactRecord::pictureId() const { return readShortText(data(), PictureIdAt, PictureIdWidth); }
+void ContactRecord::setPictureId(const QString& id) { writeShortText(data(), PictureIdAt, PictureIdWidth, id); }
+int ContactRecord::status() const { return readByte(data(), StatusAt); }
+void ContactRecord::setStatus(int status) { writeByte(data(), StatusAt, std::uint8_t(std::clamp(status, 0, 255))); }
+int ContactRecord::addFriendPolicy() const { return readByte(data(), AddFriendPolicyAt); }
 void ContactRecord::setAddFriendPolicy(int policy)
 {
-    writeByte(Data(), AddFriendPolicyAt, std::uint8_t(std::clamp(policy, 0, 255)));
+    writeByte(data(), AddFriendPolicyAt, std::uint8_t(std::clamp(policy, 0, 255)));
 }
-QString ContactRecord::sex() const { return readWideText(Data(), SexAt, SexUnits); }
-void ContactRecord::setSex(const QString& sex) { writeWideText(Data(), SexAt, SexUnits, sex); }
-QString ContactRecord::age() const { return readWideText(Data(), AgeAt, AgeUnits); }
-void ContactRecord::setAge(const QString& age) { writeWideText(Data(), AgeAt, AgeUnits, age); }
-QString ContactRecord::constellation() const { return readWideText(Data(), ConstellationAt, ConstellationUnits); }
+QString ContactRecord::sex() const { return readWideText(data(), SexAt, SexUnits); }
+void ContactRecord::setSex(const QString& sex) { writeWideText(data(), SexAt, SexUnits, sex); }
+QString ContactRecord::age() const { return readWideText(data(), AgeAt, AgeUnits); }
+void ContactRecord::setAge(const QString& age) { writeWideText(data(), AgeAt, AgeUnits, age); }
+QString ContactRecord::constellation() const { return readWideText(data(), ConstellationAt, ConstellationUnits); }
 void ContactRecord::setConstellation(const QString& c)
 {
-    writeWideText(Data(), ConstellationAt, ConstellationUnits, c);
+    writeWideText(data(), ConstellationAt, ConstellationUnits, c);
 }
-QString ContactRecord::signing() const { return readWideText(Data(), SigningAt, SigningUnits); }
-void ContactRecord::setSigning(const QString& signing) { writeWideText(Data(), SigningAt, SigningUnits, signing); }
-QString ContactRecord::address() const { return readWideText(Data(), AddressAt, AddressUnits); }
-void ContactRecord::setAddress(const QString& address) { writeWideText(Data(), AddressAt, AddressUnits, address); }
-QString ContactRecord::phone() const { return readWideText(Data(), PhoneAt, PhoneUnits); }
-void ContactRecord::setPhone(const QString& phone) { writeWideText(Data(), PhoneAt, PhoneUnits, phone); }
-QString ContactRecord::communication() const { return readWideText(Data(), CommunicationAt, CommunicationUnits); }
+QString ContactRecord::signing() const { return readWideText(data(), SigningAt, SigningUnits); }
+void ContactRecord::setSigning(const QString& signing) { writeWideText(data(), SigningAt, SigningUnits, signing); }
+QString ContactRecord::address() const { return readWideText(data(), AddressAt, AddressUnits); }
+void ContactRecord::setAddress(const QString& address) { writeWideText(data(), AddressAt, AddressUnits, address); }
+QString ContactRecord::phone() const { return readWideText(data(), PhoneAt, PhoneUnits); }
+void ContactRecord::setPhone(const QString& phone) { writeWideText(data(), PhoneAt, PhoneUnits, phone); }
+QString ContactRecord::communication() const { return readWideText(data(), CommunicationAt, CommunicationUnits); }
 void ContactRecord::setCommunication(const QString& m)
 {
-    writeWideText(Data(), CommunicationAt, CommunicationUnits, m);
+    writeWideText(data(), CommunicationAt, CommunicationUnits, m);
 }
-QString ContactRecord::qqMsn() const { return readWideText(Data(), QqMsnAt, QqMsnUnits); }
-void ContactRecord::setQqMsn(const QString& account) { writeWideText(Data(), QqMsnAt, QqMsnUnits, account); }
-QString ContactRecord::email() const { return readWideText(Data(), EmailAt, EmailUnits); }
-void ContactRecord::setEmail(const QString& email) { writeWideText(Data(), EmailAt, EmailUnits, email); }
-QString ContactRecord::lanIp() const { return readShortText(Data(), LanIpAt, LanIpWidth); }
-void ContactRecord::setLanIp(const QString& address) { writeShortText(Data(), LanIpAt, LanIpWidth, address); }
-QString ContactRecord::macText() const { return readShortText(Data(), MacTextAt, MacTextWidth); }
-void ContactRecord::setMacText(const QString& mac) { writeShortText(Data(), MacTextAt, MacTextWidth, mac); }
-double ContactRecord::lastDtDays() const { return readDouble(Data(), LastDtAt); }
-void ContactRecord::setLastDtDays(double days) { writeDouble(Data(), LastDtAt, days); }
+QString ContactRecord::qqMsn() const { return readWideText(data(), QqMsnAt, QqMsnUnits); }
+void ContactRecord::setQqMsn(const QString& account) { writeWideText(data(), QqMsnAt, QqMsnUnits, account); }
+QString ContactRecord::email() const { return readWideText(data(), EmailAt, EmailUnits); }
+void ContactRecord::setEmail(const QString& email) { writeWideText(data(), EmailAt, EmailUnits, email); }
+QString ContactRecord::lanIp() const { return readShortText(data(), LanIpAt, LanIpWidth); }
+void ContactRecord::setLanIp(const QString& address) { writeShortText(data(), LanIpAt, LanIpWidth, address); }
+QString ContactRecord::macText() const { return readShortText(data(), MacTextAt, MacTextWidth); }
+void ContactRecord::setMacText(const QString& mac) { writeShortText(data(), MacTextAt, MacTextWidth, mac); }
+double ContactRecord::lastDtDays() const { return readDouble(data(), LastDtAt); }
+void ContactRecord::setLastDtDays(double days) { writeDouble(data(), LastDtAt, days); }
 QDateTime ContactRecord::lastDt() const { return daysToDateTime(lastDtDays()); }
 void ContactRecord::setLastDt(const QDateTime& moment) { setLastDtDays(dateTimeToDays(moment)); }
-bool ContactRecord::visibleWhenInvisible() const { return readByte(Data(), VisibleWhenInvisibleAt) != 0; }
+bool ContactRecord::visibleWhenInvisible() const { return readByte(data(), VisibleWhenInvisibleAt) != 0; }
 void ContactRecord::setVisibleWhenInvisible(bool visible)
 {
-    writeByte(Data(), VisibleWhenInvisibleAt, visible ? 1 : 0);
+    writeByte(data(), VisibleWhenInvisibleAt, visible ? 1 : 0);
 }
-std::uint32_t ContactRecord::chatWindow() const { return readUInt32(Data(), ChatWindowAt); }
-void ContactRecord::setChatWindow(std::uint32_t window) { writeUInt32(Data(), ChatWindowAt, window); }
+std::uint32_t ContactRecord::chatWindow() const { return readUInt32(data(), ChatWindowAt); }
+void ContactRecord::setChatWindow(std::uint32_t window) { writeUInt32(data(), ChatWindowAt, window); }
 
 QByteArray ContactRecord::friendInfoBytes() const { return QByteArray(bytes_.data(), FriendInfoSize); }
 
 void ContactRecord::applyFriendInfo(QByteArrayView bytes)
 {
     std::array<char, GroupNameBytes> localGroup;
-    std::memcpy(localGroup.data(), Data() + GroupNameAt, GroupNameBytes);
-    std::memcpy(Data(), bytes.data(), std::min<qsizetype>(bytes.size(), FriendInfoSize));
-    std::memcpy(Data() + GroupNameAt, localGroup.data(), GroupNameBytes);
+    std::memcpy(localGroup.data(), data() + GroupNameAt, GroupNameBytes);
+    std::memcpy(data(), bytes.data(), std::min<qsizetype>(bytes.size(), FriendInfoSize));
+    std::memcpy(data() + GroupNameAt, localGroup.data(), GroupNameBytes);
 }
 
 bool ContactRecord::hasSign(const QString& sign) const { return hasSignKey(signKey(sign)); }
@@ -123,7 +123,7 @@ QByteArray ContactRecord::signKey(const QString& sign) { return shortTextBytes(s
 
 bool ContactRecord::hasSignKey(QByteArrayView key) const
 {
-    return shortTextEqualsIgnoringCase(Data(), UserSignAt, SignWidth, key);
+    return shortTextEqualsIgnoringCase(data(), UserSignAt, SignWidth, key);
 }
 
 } // namespace telmir

@@ -30,8 +30,8 @@ public:
     // Exactly Size bytes; false (record unchanged) for any other length.
     bool setBytes(QByteArrayView bytes);
     QByteArray bytes() const;
-    const char* Data() const { return bytes_.data(); }
-    char* Data() { return bytes_.data(); }
+    const char* data() const { return bytes_.data(); }
+    char* data() { return bytes_.data(); }
 
     QString userSign() const;
     void setUserSign(const QString& sign);

@@ -65,7 +65,7 @@ bool ContactStore::get(const QString& sign, ContactRecord& copy) const
     return true;
 }
 
-bool ContactStore::Exists(const QString& sign) const
+bool ContactStore::exists(const QString& sign) const
 {
     std::lock_guard lock(mutex_);
     return indexOf(sign) >= 0;
@@ -241,7 +241,7 @@ bool ContactStore::writeFileLocked()
         std::lock_guard lock(mutex_);
         records.reserve(qsizetype(records_.size()) * ContactRecord::Size);
         for (const ContactRecord& record : records_)
-            records.append(record.Data(), ContactRecord::Size);
+            records.append(record.data(), ContactRecord::Size);
     }
     if (writeStoreFile(attachedFile_, StoreKind::Contacts, records))
         return true;

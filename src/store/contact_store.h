@@ -28,7 +28,7 @@ public:
     ~ContactStore(); // writes a change that is still due
 
     bool get(const QString& sign, ContactRecord& copy) const;
-    bool Exists(const QString& sign) const;
+    bool exists(const QString& sign) const;
     // Replaces the record whose sign equals the copy's; false when there is none.
     bool update(const ContactRecord& copy);
     // Changes the record in place under the lock, so that two threads changing different

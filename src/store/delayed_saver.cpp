@@ -6,7 +6,7 @@ namespace telmir {
 
 DelayedSaver::DelayedSaver(std::function<void()> save, std::chrono::milliseconds delay,
                            std::chrono::milliseconds minInterval)
-    : save_(std::move(save)), delay_(delay), minInterval_(minInterval), thread_([this] { Run(); })
+    : save_(std::move(save)), delay_(delay), minInterval_(minInterval), thread_([this] { run(); })
 { }
 
 DelayedSaver::~DelayedSaver()
@@ -36,7 +36,7 @@ void DelayedSaver::cancel()
     due_ = false;
 }
 
-void DelayedSaver::Run()
+void DelayedSaver::run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {

@@ -23,7 +23,7 @@ public:
     DelayedSaver& operator=(const DelayedSaver&) = delete;
 
 private:
-    void Run();
+    void run();
 
     std::function<void()> save_;
     std::chrono::milliseconds delay_;

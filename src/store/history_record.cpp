@@ -24,21 +24,21 @@ bool HistoryRecord::setBytes(QByteArrayView bytes)
 
 QByteArray HistoryRecord::bytes() const { return QByteArray(bytes_.data(), Size); }
 
-std::uint32_t HistoryRecord::Handle() const { return readUInt32(Data(), HandleAt); }
-void HistoryRecord::setHandle(std::uint32_t handle) { writeUInt32(Data(), HandleAt, handle); }
-QString HistoryRecord::userSign() const { return readShortText(Data(), UserSignAt, ContactRecord::SignWidth); }
+std::uint32_t HistoryRecord::handle() const { return readUInt32(data(), HandleAt); }
+void HistoryRecord::setHandle(std::uint32_t handle) { writeUInt32(data(), HandleAt, handle); }
+QString HistoryRecord::userSign() const { return readShortText(data(), UserSignAt, ContactRecord::SignWidth); }
 void HistoryRecord::setUserSign(const QString& sign)
 {
-    writeShortText(Data(), UserSignAt, ContactRecord::SignWidth, sign);
+    writeShortText(data(), UserSignAt, ContactRecord::SignWidth, sign);
 }
-QString HistoryRecord::text() const { return readWideText(Data(), TextAt, TextUnits); }
-void HistoryRecord::setText(const QString& text) { writeWideText(Data(), TextAt, TextUnits, text); }
-bool HistoryRecord::read() const { return readByte(Data(), ReadAt) != 0; }
-void HistoryRecord::setRead(bool read) { writeByte(Data(), ReadAt, read ? 1 : 0); }
-bool HistoryRecord::outgoing() const { return readByte(Data(), OutgoingAt) != 0; }
-void HistoryRecord::setOutgoing(bool outgoing) { writeByte(Data(), OutgoingAt, outgoing ? 1 : 0); }
-double HistoryRecord::timeDays() const { return readDouble(Data(), TimeAt); }
-void HistoryRecord::setTimeDays(double days) { writeDouble(Data(), TimeAt, days); }
+QString HistoryRecord::text() const { return readWideText(data(), TextAt, TextUnits); }
+void HistoryRecord::setText(const QString& text) { writeWideText(data(), TextAt, TextUnits, text); }
+bool HistoryRecord::read() const { return readByte(data(), ReadAt) != 0; }
+void HistoryRecord::setRead(bool read) { writeByte(data(), ReadAt, read ? 1 : 0); }
+bool HistoryRecord::outgoing() const { return readByte(data(), OutgoingAt) != 0; }
+void HistoryRecord::setOutgoing(bool outgoing) { writeByte(data(), OutgoingAt, outgoing ? 1 : 0); }
+double HistoryRecord::timeDays() const { return readDouble(data(), TimeAt); }
+void HistoryRecord::setTimeDays(double days) { writeDouble(data(), TimeAt, days); }
 QDateTime HistoryRecord::time() const { return daysToDateTime(timeDays()); }
 void HistoryRecord::setTime(const QDateTime& moment) { setTimeDays(dateTimeToDays(moment)); }
 
@@ -46,7 +46,7 @@ bool HistoryRecord::hasSign(const QString& sign) const { return hasSignKey(Conta
 
 bool HistoryRecord::hasSignKey(QByteArrayView key) const
 {
-    return shortTextEqualsIgnoringCase(Data(), UserSignAt, ContactRecord::SignWidth, key);
+    return shortTextEqualsIgnoringCase(data(), UserSignAt, ContactRecord::SignWidth, key);
 }
 
 } // namespace telmir

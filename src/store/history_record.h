@@ -20,11 +20,11 @@ public:
     // Exactly Size bytes; false (record unchanged) for any other length.
     bool setBytes(QByteArrayView bytes);
     QByteArray bytes() const;
-    const char* Data() const { return bytes_.data(); }
-    char* Data() { return bytes_.data(); }
+    const char* data() const { return bytes_.data(); }
+    char* data() { return bytes_.data(); }
 
     // Identity of the record while the program runs; meaningless in the file.
-    std::uint32_t Handle() const;
+    std::uint32_t handle() const;
     void setHandle(std::uint32_t handle);
     QString userSign() const; // the other party
     void setUserSign(const QString& sign);

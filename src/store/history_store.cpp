@@ -16,8 +16,8 @@ QString HistoryStore::fileName() { return QDir(userFolder()).filePath(QStringLit
 int HistoryStore::indexOfHandle(std::uint32_t handle) const
 {
     const auto found = std::lower_bound(records_.begin(), records_.end(), handle,
-                                        [](const HistoryRecord& r, std::uint32_t h) { return r.Handle() < h; });
-    if (found == records_.end() || found->Handle() != handle)
+                                        [](const HistoryRecord& r, std::uint32_t h) { return r.handle() < h; });
+    if (found == records_.end() || found->handle() != handle)
         return -1;
     return int(found - records_.begin());
 }
@@ -42,7 +42,7 @@ std::uint32_t HistoryStore::append(const telmir::HistoryMessage& message)
         index = qint64(records_.size()) - 1;
     }
     persistRecord(index, index, record);
-    return record.Handle();
+    return record.handle();
 }
 
 QStringList HistoryStore::recentSigns() const
@@ -107,7 +107,7 @@ bool HistoryStore::updateMessage(const HistoryRecord& copy)
     qint64 index, count;
     {
         std::lock_guard lock(mutex_);
-        index = indexOfHandle(copy.Handle());
+        index = indexOfHandle(copy.handle());
         if (index < 0)
             return false;
         if (records_[index] == copy)
@@ -144,7 +144,7 @@ QList<HistoryRecord> HistoryStore::markReadFrom(const QString& sign)
     // file open per message.
     std::vector<std::pair<qint64, const char*>> writes;
     for (qsizetype i = 0; i < marked.size(); ++i)
-        writes.emplace_back(indexes[i], marked[i].Data());
+        writes.emplace_back(indexes[i], marked[i].data());
     const bool mirrored = QFileInfo(attachedFile_).size() == storeFileSize(count, HistoryRecord::Size);
     if (!mirrored || !writeStoreRecords(attachedFile_, writes, HistoryRecord::Size))
         rewriteFile();
@@ -234,7 +234,7 @@ void HistoryStore::persistRecord(qint64 index, qint64 countBefore, const History
     if (attachedFile_.isEmpty())
         return;
     const bool mirrored = QFileInfo(attachedFile_).size() == storeFileSize(countBefore, HistoryRecord::Size);
-    if (mirrored && writeStoreRecord(attachedFile_, index, record.Data(), HistoryRecord::Size))
+    if (mirrored && writeStoreRecord(attachedFile_, index, record.data(), HistoryRecord::Size))
         return;
     rewriteFile();
 }
@@ -247,7 +247,7 @@ bool HistoryStore::rewriteFile()
         std::lock_guard lock(mutex_);
         records.reserve(qsizetype(records_.size()) * HistoryRecord::Size);
         for (const HistoryRecord& record : records_)
-            records.append(record.Data(), HistoryRecord::Size);
+            records.append(record.data(), HistoryRecord::Size);
     }
     if (writeStoreFile(attachedFile_, StoreKind::Messages, records)) {
         fileMirrorsHistory_ = true;

@@ -64,7 +64,7 @@ void loadProgramSettings(const QString& executable)
     quickReplyList = {QStringLiteral("哦"), QStringLiteral("好了,好了,我知道了"), QStringLiteral("是吗?"),
                       QStringLiteral("不会是真的吧?")};
 
-    loadListWithShippedDefault(EmoticonFile, EmoticonList);
+    loadListWithShippedDefault(EmoticonFile, emoticonList);
     loadListWithShippedDefault(CharPictureFile, charPictureList);
     loadTextList(textListFile(AutoReplyFile), autoReplyList);
     loadTextList(textListFile(QuickReplyFile), quickReplyList);
@@ -85,7 +85,7 @@ bool saveTextLists()
     return autoReplies && quickReplies && subnets;
 }
 
-bool saveEmoticonList() { return saveTextList(textListFile(EmoticonFile), EmoticonList); }
+bool saveEmoticonList() { return saveTextList(textListFile(EmoticonFile), emoticonList); }
 bool saveCharPictureList() { return saveTextList(textListFile(CharPictureFile), charPictureList); }
 
 bool saveProgramSettingsFile()

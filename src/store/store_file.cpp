@@ -52,7 +52,7 @@ bool writeStoreFile(const QString& path, StoreKind kind, const QByteArray& recor
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(StoreHeaderBytes(kind));
+    file.write(storeHeaderBytes(kind));
     file.write(records);
     return file.commit();
 }

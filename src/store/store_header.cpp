@@ -10,7 +10,7 @@ constexpr char Tag[] = "Pavoli";
 constexpr int TagWidth = 16, KindAt = 17, VersionAt = 19;
 } // namespace
 
-QByteArray StoreHeaderBytes(StoreKind kind)
+QByteArray storeHeaderBytes(StoreKind kind)
 {
     QByteArray header(StoreHeaderSize, '\0');
     const int tagLength = int(sizeof Tag) - 1;

@@ -11,7 +11,7 @@ enum class StoreKind : std::uint16_t { Contacts = 1001, Messages = 1002 };
 inline constexpr int StoreHeaderSize = 23;
 inline constexpr std::uint32_t StoreFormatVersion = 1200;
 
-QByteArray StoreHeaderBytes(StoreKind kind);
+QByteArray storeHeaderBytes(StoreKind kind);
 // True when the tag is "Pavoli" in any letter case and kind and version match.
 bool isStoreHeader(QByteArrayView bytes, StoreKind kind);
 

@@ -44,7 +44,7 @@ std::vector<SettingKey> keysInReadingOrder(Settings& s)
         {QString(), QStringLiteral("DefaultSaveDir"), &s.defaultSaveDir},
         {QString(), QStringLiteral("DefaultOpenDir"), &s.defaultOpenDir},
         {FontGroup, QStringLiteral("fontname"), &s.font.name},
-        {FontGroup, QStringLiteral("fontsize"), &s.font.Size},
+        {FontGroup, QStringLiteral("fontsize"), &s.font.size},
         {FontGroup, QStringLiteral("fontcolor"), &s.font.color},
         {FontGroup, QStringLiteral("fontstyle"), &s.font.style},
     };

@@ -3,10 +3,10 @@
 
 namespace telmir {
 
-// How an object of Size bytes is cut: chunk i holds bytes i x chunkSize up to the smaller of
-// (i + 1) x chunkSize and Size; a remainder makes one more, shorter chunk.
+// How an object of size bytes is cut: chunk i holds bytes i x chunkSize up to the smaller of
+// (i + 1) x chunkSize and size; a remainder makes one more, shorter chunk.
 struct ChunkLayout {
-    std::uint64_t Size = 0;
+    std::uint64_t size = 0;
     std::uint16_t chunkSize = 0;
     std::uint32_t count = 0;
 
@@ -26,7 +26,7 @@ struct ChunkLayout {
     std::uint32_t lengthOf(std::uint32_t index) const
     {
         const std::uint64_t offset = offsetOf(index);
-        const std::uint64_t left = offset < Size ? Size - offset : 0;
+        const std::uint64_t left = offset < size ? size - offset : 0;
         return static_cast<std::uint32_t>(left < chunkSize ? left : chunkSize);
     }
 };

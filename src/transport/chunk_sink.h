@@ -29,7 +29,7 @@ public:
 
     bool isFile() const { return file_ != nullptr; }
     // The received object in memory (valid until the next start).
-    QByteArray& Memory() { return memory_; }
+    QByteArray& memory() { return memory_; }
 
 private:
     bool writeAt(std::uint64_t offset, const char* data, std::size_t length);

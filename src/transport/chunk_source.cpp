@@ -44,7 +44,7 @@ bool ChunkSource::needsRelease(std::uint64_t offset, std::uint32_t length) const
     return sparesUsed_ == SpareSlots || (sparesUsed_ > 0 && spareBytes_ < length);
 }
 
-bool ChunkSource::ReadAt(std::uint64_t offset, char* into, std::size_t length) const
+bool ChunkSource::readAt(std::uint64_t offset, char* into, std::size_t length) const
 {
     std::size_t done = 0;
     while (done < length) {
@@ -71,7 +71,7 @@ const char* ChunkSource::read(std::uint64_t offset, std::uint32_t length)
         const std::uint64_t left = size_ - offset;
         const std::size_t want = left < BlockBytes ? static_cast<std::size_t>(left) : BlockBytes;
         blockLength_ = 0;
-        if (want < length || !ReadAt(offset, block_.get(), want))
+        if (want < length || !readAt(offset, block_.get(), want))
             return nullptr;
         blockStart_ = offset;
         blockLength_ = want;
@@ -85,7 +85,7 @@ const char* ChunkSource::read(std::uint64_t offset, std::uint32_t length)
         spareBytes_ = length;
     }
     char* slot = spares_.get() + std::size_t(sparesUsed_) * spareBytes_;
-    if (!ReadAt(offset, slot, length))
+    if (!readAt(offset, slot, length))
         return nullptr;
     ++sparesUsed_;
     return slot;

@@ -26,7 +26,7 @@ public:
 
     bool empty() const { return !file_ && memory_.isEmpty(); }
     bool isFile() const { return file_ != nullptr; }
-    std::uint64_t Size() const { return size_; }
+    std::uint64_t size() const { return size_; }
     QString filePath() const;
 
     bool needsRelease(std::uint64_t offset, std::uint32_t length) const;
@@ -39,7 +39,7 @@ private:
     {
         return offset >= blockStart_ && offset + length <= blockStart_ + blockLength_;
     }
-    bool ReadAt(std::uint64_t offset, char* into, std::size_t length) const;
+    bool readAt(std::uint64_t offset, char* into, std::size_t length) const;
 
     QByteArray memory_;
     std::unique_ptr<QFile> file_;

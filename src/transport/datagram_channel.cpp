@@ -31,7 +31,7 @@ DatagramChannel::~DatagramChannel() { stopThreads(); }
 void DatagramChannel::stopThreads()
 {
     silent_ = true;
-    Close();
+    close();
     stopWorker();
     timers_.stop();
 }
@@ -74,7 +74,7 @@ void DatagramChannel::expectPeer(const QString& address)
         expected_ = ExpectAddress | packAddress(value, 0);
 }
 
-void DatagramChannel::Connect(const QString& address, std::uint16_t port)
+void DatagramChannel::connect(const QString& address, std::uint16_t port)
 {
     std::uint32_t value = 0;
     if (!active() || connected_ || !parseIPv4(address, value))
@@ -102,10 +102,10 @@ void DatagramChannel::disconnect()
         onDisconnected(*this);
 }
 
-void DatagramChannel::Close()
+void DatagramChannel::close()
 {
     disconnect();
-    UdpEndpoint::Close();
+    UdpEndpoint::close();
 }
 
 void DatagramChannel::sendData(const void* buffer, std::uint16_t length)
@@ -114,7 +114,7 @@ void DatagramChannel::sendData(const void* buffer, std::uint16_t length)
     if (!active() || peer == 0 || length > MaxDataBytes)
         return;
     auto lease = pool_.take();
-    char* packet = lease.Data();
+    char* packet = lease.data();
     writeHeader(packet, Data, length);
     if (length)
         std::memcpy(packet + HeaderBytes, buffer, length);

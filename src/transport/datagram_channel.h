@@ -42,14 +42,14 @@ public:
 
     // Only when open and not connected: the peer becomes address:port (only datagrams from
     // there are accepted from now on) and one connect packet goes there. No retry.
-    void Connect(const QString& address, std::uint16_t port);
+    void connect(const QString& address, std::uint16_t port);
     // Accept datagrams only from this IPv4 address (any port until connected). A connected
     // channel already accepts only its peer, and keeps doing so.
     void expectPeer(const QString& address);
     // Local only: the peer is not told. callsSoFar onDisconnected if the channel was connected.
     virtual void disconnect();
     // disconnect, then close the socket.
-    void Close();
+    void close();
     // One data packet to the peer (needs an open socket, not a connection); at most
     // MaxDataBytes, longer buffers are not sent.
     void sendData(const void* buffer, std::uint16_t length);
@@ -58,7 +58,7 @@ public:
     const QString& identifier() const { return identifier_; }
     QString peerIP() const;
     std::uint16_t peerPort() const;
-    bool Connected() const { return connected_; }
+    bool connected() const { return connected_; }
     // Datagrams dropped as malformed, inconsistent or from a stranger.
     std::uint64_t droppedDatagrams() const { return dropped_; }
     // The socket receive buffer the kernel granted (0 before Open).

@@ -48,17 +48,17 @@ unsigned DatagramOutbox::groupLength(unsigned first) const
     if (!segmentation_)
         return 1;
     const Entry& lead = entries_[first];
-    const unsigned size = lead.Size();
+    const unsigned size = lead.size();
     unsigned total = size;
     unsigned length = 1;
     while (first + length < count_ && length < MaxSegments) {
         const Entry& next = entries_[first + length];
-        if (next.address != lead.address || next.port != lead.port || next.Size() > size
-            || total + next.Size() > packet::MaxDatagramBytes)
+        if (next.address != lead.address || next.port != lead.port || next.size() > size
+            || total + next.size() > packet::MaxDatagramBytes)
             break;
-        total += next.Size();
+        total += next.size();
         ++length;
-        if (next.Size() < size)
+        if (next.size() < size)
             break; // only the last segment may be shorter
     }
     return length;
@@ -96,7 +96,7 @@ unsigned DatagramOutbox::buildMessages(unsigned first)
             header->cmsg_level = SOL_UDP;
             header->cmsg_type = UDP_SEGMENT;
             header->cmsg_len = CMSG_LEN(sizeof(std::uint16_t));
-            const std::uint16_t segment = static_cast<std::uint16_t>(entries_[index].Size());
+            const std::uint16_t segment = static_cast<std::uint16_t>(entries_[index].size());
             std::memcpy(CMSG_DATA(header), &segment, sizeof segment);
         }
         firstEntry_[messageCount++] = index;

@@ -46,7 +46,7 @@ private:
         std::uint32_t dataLength;
         const void* Data;
         unsigned char head[HeadBytes];
-        unsigned Size() const { return headLength + dataLength; }
+        unsigned size() const { return headLength + dataLength; }
     };
     // Builds messages for entries from `first` on; returns the message count.
     unsigned buildMessages(unsigned first);

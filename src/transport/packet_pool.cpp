@@ -16,7 +16,7 @@ PacketPool::Lease PacketPool::take()
     return Lease(*this, std::unique_ptr<char[]>(new char[BufferBytes]));
 }
 
-std::size_t PacketPool::Created() const
+std::size_t PacketPool::created() const
 {
     std::lock_guard lock(mutex_);
     return created_;

@@ -22,7 +22,7 @@ public:
             if (buffer_)
                 pool_->giveBack(std::move(buffer_));
         }
-        char* Data() const { return buffer_.get(); }
+        char* data() const { return buffer_.get(); }
 
     private:
         PacketPool* pool_;
@@ -30,7 +30,7 @@ public:
     };
 
     Lease take();
-    std::size_t Created() const; // buffers made so far
+    std::size_t created() const; // buffers made so far
 
 private:
     void giveBack(std::unique_ptr<char[]> buffer);

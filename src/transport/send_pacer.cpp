@@ -17,7 +17,7 @@ void SendPacer::restart()
     inFlight_ = 0;
 }
 
-void SendPacer::Sent(std::uint32_t index)
+void SendPacer::sent(std::uint32_t index)
 {
     ++inFlight_;
     push(index);

@@ -32,9 +32,9 @@ public:
     }
 
     bool canSend() const { return inFlight_ < limit_; }
-    std::uint32_t InFlight() const { return inFlight_; }
+    std::uint32_t inFlight() const { return inFlight_; }
     // A chunk left for the first time in this request.
-    void Sent(std::uint32_t index);
+    void sent(std::uint32_t index);
 
     // A fresh acknowledgement for `index`; `isAcked(i)` tells whether chunk i is acknowledged.
     // Returns true with `lost` set when the oldest outstanding chunk counts as lost; the

@@ -73,7 +73,7 @@ std::uint16_t StreamChannel::window() const
     return window_.window;
 }
 
-std::uint32_t StreamChannel::Received() const
+std::uint32_t StreamChannel::received() const
 {
     ChannelLock lock(*const_cast<StreamChannel*>(this));
     return received_;
@@ -91,7 +91,7 @@ StreamChannel::Statistics StreamChannel::statistics() const
     return statistics_;
 }
 
-bool StreamChannel::Sending() const
+bool StreamChannel::sending() const
 {
     ChannelLock lock(*const_cast<StreamChannel*>(this));
     return sending_;

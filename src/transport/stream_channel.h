@@ -20,7 +20,7 @@ namespace telmir {
 // windows of chunks (see StreamWindow) and acknowledges each one; when it has them all it
 // says so, the sender confirms, and both sides get their callback.
 //
-// Use from the user-interface thread: Open, Connect (or wait for the peer to connect),
+// Use from the user-interface thread: Open, connect (or wait for the peer to connect),
 // sendStream / sendFile; they return false when an object is still on its way, when the
 // channel is not connected, or when the object or its name is too large (onError, kind 1).
 //
@@ -90,9 +90,9 @@ public:
     // Flow-control state, for tests and diagnostics.
     std::uint8_t phase() const;
     std::uint16_t window() const;
-    std::uint32_t Received() const;
+    std::uint32_t received() const;
     std::uint32_t acknowledged() const;
-    bool Sending() const;
+    bool sending() const;
 
     SendDoneCallback onSendDone;
     SendFailedCallback onSendFailed;

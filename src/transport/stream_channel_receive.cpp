@@ -82,7 +82,7 @@ void StreamChannel::handleHeader(const Packet& packet, ChannelLock& lock)
 bool StreamChannel::isRepeatedHeader(const ChunkLayout& layout, const char* name, std::uint16_t nameLength) const
 {
     return receiveState_ == ReceiveState::Receiving && received_ == 0 && layout.count > 0
-        && layout.Size == receiveLayout_.Size && layout.chunkSize == receiveLayout_.chunkSize
+        && layout.size == receiveLayout_.size && layout.chunkSize == receiveLayout_.chunkSize
         && name_ == QByteArrayView(name, nameLength);
 }
 
@@ -114,7 +114,7 @@ void StreamChannel::sendComplete(ChannelLock& lock)
 
 void StreamChannel::handleChunk(const Packet& packet, ChannelLock& lock)
 {
-    if (!Connected() || packet.length < ChunkPrefixBytes) {
+    if (!connected() || packet.length < ChunkPrefixBytes) {
         countDropped();
         return;
     }
@@ -177,10 +177,10 @@ void StreamChannel::finishReceive(ChannelLock& lock)
     }
     lock.callOut([&] {
         if (onReceiveDone)
-            onReceiveDone(*this, inMemory ? &sink_.Memory() : nullptr);
+            onReceiveDone(*this, inMemory ? &sink_.memory() : nullptr);
     });
     if (inMemory && receiveState_ == ReceiveState::Idle)
-        sink_.Memory().resize(0); // kept for the next object
+        sink_.memory().resize(0); // kept for the next object
 }
 
 void StreamChannel::failReceive(ChannelLock& lock, const QString& message)
@@ -207,7 +207,7 @@ std::uint32_t StreamChannel::restartIndex() const
 void StreamChannel::requestFired()
 {
     ChannelLock lock(*this);
-    if (!Connected())
+    if (!connected())
         return;
     window_.inWindow = 0;
     if (receiveState_ == ReceiveState::Complete) {
@@ -232,7 +232,7 @@ void StreamChannel::requestFired()
 void StreamChannel::repeatRequestFired()
 {
     ChannelLock lock(*this);
-    if (!Connected() || receiveState_ != ReceiveState::Receiving) {
+    if (!connected() || receiveState_ != ReceiveState::Receiving) {
         timers().setTimer(repeatTimer_, false);
         return;
     }

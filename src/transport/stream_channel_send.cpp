@@ -58,10 +58,10 @@ bool StreamChannel::sendFile(const QString& path, const QString& namePrefix)
 
 bool StreamChannel::sendObject(ChannelLock& lock, const QByteArray& name, QString& error)
 {
-    if (!Connected())
+    if (!connected())
         return false;
     const std::uint16_t chunkSize = chunkSize_;
-    const std::uint64_t size = source_.Size();
+    const std::uint64_t size = source_.size();
     if (size > ObjectLimit - chunkSize) {
         error = QStringLiteral("file is too big.");
         return false;
@@ -91,7 +91,7 @@ void StreamChannel::queueHeader(ChannelLock& lock)
 {
     char head[HeaderBytes + ObjectHeaderFixedBytes];
     writeHeader(head, ObjectHeader, static_cast<std::uint16_t>(ObjectHeaderFixedBytes + sendName_.size()));
-    writeU64(head + HeaderBytes, sendLayout_.Size);
+    writeU64(head + HeaderBytes, sendLayout_.size);
     writeU16(head + HeaderBytes + 8, sendLayout_.chunkSize);
     queuePacket(lock, head, sizeof head, sendName_.constData(), static_cast<unsigned>(sendName_.size()));
 }
@@ -111,7 +111,7 @@ void StreamChannel::headerFired()
         return;
     }
     ++headerTries_; // a try while disconnected counts too, or the slot could stay busy
-    if (Connected()) {
+    if (connected()) {
         ++statistics_.headerRepeats;
         queueHeader(lock);
     }
@@ -119,7 +119,7 @@ void StreamChannel::headerFired()
 
 void StreamChannel::handleRequest(const Packet& packet, ChannelLock& lock)
 {
-    if (!Connected() || packet.length < ChunkRequestBytes) {
+    if (!connected() || packet.length < ChunkRequestBytes) {
         countDropped();
         return;
     }
@@ -163,7 +163,7 @@ void StreamChannel::pump(ChannelLock& lock)
         if (sendStates_[index] == 0)
             ++sentOnce_;
         sendStates_[index] = 1;
-        pacer_.Sent(index);
+        pacer_.sent(index);
         --serveLeft_;
         serveNext_ = index + 1;
         sentAny = true;
@@ -194,7 +194,7 @@ bool StreamChannel::queueChunk(ChannelLock& lock, std::uint32_t index)
 
 void StreamChannel::handleAck(const Packet& packet, ChannelLock& lock)
 {
-    if (!Connected() || packet.length < ChunkAckBytes) {
+    if (!connected() || packet.length < ChunkAckBytes) {
         countDropped();
         return;
     }
@@ -227,7 +227,7 @@ void StreamChannel::resendFired()
 {
     ChannelLock lock(*this);
     const auto isAcked = [this](std::uint32_t i) { return chunkAcked(i); };
-    if (!sending_ || !Connected()) {
+    if (!sending_ || !connected()) {
         timers().setTimer(resendTimer_, false);
         return;
     }

@@ -22,7 +22,7 @@ TimerList::TimerList(TimerClock& clock) : clock_(clock)
     clock_.attach(this);
     worker_ = std::make_unique<WorkerThread>();
     thread_ = worker_.get();
-    worker_->setOnExecute([this] { Step(); });
+    worker_->setOnExecute([this] { step(); });
 }
 
 TimerList::~TimerList() { stop(); }
@@ -109,7 +109,7 @@ void TimerList::markServed(std::uint32_t tick)
     served_.notify_all();
 }
 
-void TimerList::Step()
+void TimerList::step()
 {
     const std::uint64_t generation = thread_->wakeGeneration();
     plannedWake_ = Awake;

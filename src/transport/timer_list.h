@@ -43,7 +43,7 @@ public:
     // call it from a callback of the same list.
     void stop();
 
-    TimerClock& Clock() const { return clock_; }
+    TimerClock& clock() const { return clock_; }
     std::uint32_t now() const { return clock_.now(); }
 
     // For a driven clock: returns once a pass at time `tick` (or later) has ended.
@@ -53,7 +53,7 @@ private:
     static constexpr std::uint32_t Awake = 0xFFFFFFFFu; // the worker is in a pass
     static constexpr std::uint32_t Never = 0xFFFFFFFEu; // nothing enabled
 
-    void Step();
+    void step();
     // Fires what is due; false when a callback failed.
     bool fireDue(std::uint32_t now);
     // milliseconds until the next enabled timer is due, or Never.

@@ -36,7 +36,7 @@ UdpEndpoint::UdpEndpoint()
 
 UdpEndpoint::~UdpEndpoint()
 {
-    Close();
+    close();
     stopWorker();
 }
 
@@ -52,7 +52,7 @@ void UdpEndpoint::stopWorker()
     }
 }
 
-bool UdpEndpoint::Open(const QString& address, std::uint16_t port)
+bool UdpEndpoint::open(const QString& address, std::uint16_t port)
 {
     if (active_)
         return false;
@@ -88,7 +88,7 @@ bool UdpEndpoint::Open(const QString& address, std::uint16_t port)
     return true;
 }
 
-void UdpEndpoint::Close()
+void UdpEndpoint::close()
 {
     if (!active_.exchange(false))
         return;

@@ -40,8 +40,8 @@ public:
 
     // Binds "0.0.0.0" (any, letter case ignored) or a dotted address, no name lookup.
     // False when already open or when the socket cannot be created or bound.
-    bool Open(const QString& address, std::uint16_t port);
-    void Close();
+    bool open(const QString& address, std::uint16_t port);
+    void close();
     // Asks the kernel for a larger receive buffer (the grant may be smaller); 0 on failure.
     int setReceiveBufferSize(int bytes);
     void sendBuf(const QString& address, std::uint16_t port, const void* buffer, std::uint16_t length);
@@ -66,7 +66,7 @@ protected:
     void handOver(const char* buffer, std::uint16_t length, const PeerAddress& peer);
     void reportError(int kind, const QString& message);
     int setSendBufferSize(int bytes);
-    int Socket() const { return socket_; }
+    int socket() const { return socket_; }
     // Sends prepared messages in one call under the send lock (sendmmsg); returns the number
     // sent, or -1 with errno set (EBADF when the endpoint is closed).
     int sendMessages(mmsghdr* messages, unsigned count);

@@ -16,7 +16,7 @@ void lowerThreadPriority() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::sys
 
 WorkerThread::WorkerThread(Step onExecute, Readiness ready) : onExecute_(std::move(onExecute)), ready_(std::move(ready))
 {
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] { run(); });
 }
 
 WorkerThread::~WorkerThread()
@@ -72,7 +72,7 @@ bool WorkerThread::sleepFor(std::chrono::milliseconds duration)
     return !stop_;
 }
 
-void WorkerThread::Run()
+void WorkerThread::run()
 {
     lowerThreadPriority();
     while (!stop_) {

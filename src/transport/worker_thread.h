@@ -47,7 +47,7 @@ public:
     bool sleepFor(std::chrono::milliseconds duration);
 
 private:
-    void Run();
+    void run();
 
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -242,7 +242,7 @@ TEST(ShippedImages, SpecialPicturesAreNamedAfterTheirPictureName)
     }
 }
 
-class EmoticonList : public ::testing::Test {
+class emoticonList : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -260,7 +260,7 @@ protected:
 };
 
 // UTF-16LE with a byte-order mark, every line ended by CR LF, as the text lists are written.
-TEST_F(EmoticonList, IsATextListOfTheNinetySixBaseEmoticons)
+TEST_F(emoticonList, IsATextListOfTheNinetySixBaseEmoticons)
 {
     EXPECT_EQ(bytes_.left(2), QByteArray("\xFF\xFE"));
     EXPECT_EQ(lines_.size(), 96);
@@ -272,7 +272,7 @@ TEST_F(EmoticonList, IsATextListOfTheNinetySixBaseEmoticons)
 
 // Each entry names a shipped picture by the digest of its bytes, so a peer that lacks it can
 // fetch it and register it under the same name; no two entries show the same picture.
-TEST_F(EmoticonList, EntriesNameShippedPicturesByTheirDigest)
+TEST_F(emoticonList, EntriesNameShippedPicturesByTheirDigest)
 {
     static const QRegularExpression pictureName(QStringLiteral("^\\{[0-9a-fA-F]{32}\\}$"));
     QSet<QString> names;
@@ -294,7 +294,7 @@ TEST_F(EmoticonList, EntriesNameShippedPicturesByTheirDigest)
 }
 
 // Codes are replaced in list order, so a shortcut that begins another would swallow it.
-TEST_F(EmoticonList, ShortcutsAreDistinctAndNoneBeginsAnother)
+TEST_F(emoticonList, ShortcutsAreDistinctAndNoneBeginsAnother)
 {
     QStringList shortcuts;
     for (const QString& line : lines_)

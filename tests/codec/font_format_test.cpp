@@ -12,7 +12,7 @@ TEST(FontFormat, Default)
     EXPECT_EQ(format.name, QStringLiteral("宋体"));
     EXPECT_EQ(format.color, QStringLiteral("clBlack"));
     EXPECT_EQ(format.style, QStringLiteral("0000"));
-    EXPECT_EQ(format.Size, 9);
+    EXPECT_EQ(format.size, 9);
 }
 
 TEST(FontFormat, StyleTexts)

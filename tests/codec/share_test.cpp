@@ -31,10 +31,10 @@ TEST_F(ShareTest, InitShareSetsDefaultsAndEmptiesLists)
 {
     settings.core_port = 1;
     settings.revertmsg.clear();
-    settings.font.Size = 30;
+    settings.font.size = 30;
     autoReplyList = QStringList {QStringLiteral("x")};
     subnetList = QStringList {QStringLiteral("1.2.3")};
-    EmoticonList = QStringList {QStringLiteral("x")};
+    emoticonList = QStringList {QStringLiteral("x")};
     writeLog(QStringLiteral("old"));
     ownSign = QStringLiteral("stale");
 
@@ -49,7 +49,7 @@ TEST_F(ShareTest, InitShareSetsDefaultsAndEmptiesLists)
     EXPECT_EQ(settings.defaultSaveDir, QDir::homePath());
     EXPECT_EQ(settings.font, defaultFontFormat());
     EXPECT_FALSE(settings.revertmsg.isEmpty());
-    for (const QStringList* list : {&autoReplyList, &quickReplyList, &subnetList, &EmoticonList, &charPictureList})
+    for (const QStringList* list : {&autoReplyList, &quickReplyList, &subnetList, &emoticonList, &charPictureList})
         EXPECT_TRUE(list->isEmpty());
     EXPECT_TRUE(logSnapshot().isEmpty());
 }

@@ -85,7 +85,7 @@ struct Listener {
             std::lock_guard lock(mutex);
             arrivals.push_back(address + " " + QString::fromUtf8(buffer, length));
         };
-        EXPECT_TRUE(endpoint.Open(address, port)) << address.toStdString();
+        EXPECT_TRUE(endpoint.open(address, port)) << address.toStdString();
     }
     static std::vector<QString> arrivalsSoFar()
     {

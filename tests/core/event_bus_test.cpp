@@ -124,7 +124,7 @@ TEST(EventBus, PosterOnAnotherThreadWaitsForRoomUntilClosed)
     ASSERT_TRUE(waitFor([&] { return posted == int(EventBus::DataEventLimit); }));
     waitFor([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(posted, int(EventBus::DataEventLimit)) << "the poster waits while the bus is full";
-    bus.Close();
+    bus.close();
     poster.join();
     EXPECT_EQ(bus.pendingCount(), EventBus::DataEventLimit + 10) << "nothing was dropped";
 }

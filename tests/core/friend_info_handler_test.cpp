@@ -107,7 +107,7 @@ TEST_F(FriendTest, BadFriendInformationIsRefused)
         users.remove(NewSign);
         const ContactRecord peerBefore = Record(peerSign);
         model.analyze(parsed(c.record));
-        EXPECT_EQ(users.Exists(NewSign), c.added) << c.name;
+        EXPECT_EQ(users.exists(NewSign), c.added) << c.name;
         EXPECT_EQ(Record(peerSign), peerBefore) << c.name;
         if (c.added) {
             EXPECT_EQ(Record(NewSign).lanIp(), "127.0.0.8") << c.name;
@@ -127,7 +127,7 @@ TEST_F(FriendTest, InformationAnswerRefreshesKnownContactsAndKeepsTheirGroup)
 
     model.analyze(
         parsed(infoRecord(Operation::InfoAnswer, NewSign, peerOwnRecord(NewSign, "127.0.0.8").friendInfoBytes())));
-    EXPECT_FALSE(users.Exists(NewSign)) << "answers never create contacts";
+    EXPECT_FALSE(users.exists(NewSign)) << "answers never create contacts";
 }
 
 TEST_F(FriendTest, InformationRequestIsAnsweredOnlyForKnownContacts)
@@ -145,7 +145,7 @@ TEST_F(FriendTest, StrangersBecomeContactsOnlyWhenAsked)
     const QByteArray info = peerOwnRecord(NewSign, "127.0.0.8").friendInfoBytes();
     model.analyze(parsed(infoRecord(Operation::Introduction, NewSign, info)));
     model.analyze(parsed(infoRecord(Operation::ProbeAnswer, NewSign, info)));
-    EXPECT_FALSE(users.Exists(NewSign)) << "nobody probed it and it answered no probe of ours";
+    EXPECT_FALSE(users.exists(NewSign)) << "nobody probed it and it answered no probe of ours";
     EXPECT_TRUE(sender.sent.empty());
 
     ContactRecord peerOwn = peerOwnRecord(peerSign, "127.0.0.9");
@@ -155,9 +155,9 @@ TEST_F(FriendTest, StrangersBecomeContactsOnlyWhenAsked)
 
     model.analyze(parsed(Message(Function::FriendInfo, Operation::Probe, QString(), "127.0.0.8")));
     model.analyze(parsed(infoRecord(Operation::Introduction, NewSign, info, "127.0.0.7")));
-    EXPECT_FALSE(users.Exists(NewSign)) << "we answered the probe of another address";
+    EXPECT_FALSE(users.exists(NewSign)) << "we answered the probe of another address";
     model.analyze(parsed(infoRecord(Operation::Introduction, NewSign, info)));
-    EXPECT_TRUE(users.Exists(NewSign)) << "its probe was answered";
+    EXPECT_TRUE(users.exists(NewSign)) << "its probe was answered";
 }
 
 namespace {

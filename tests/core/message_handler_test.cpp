@@ -48,7 +48,7 @@ TEST_F(MessageTest, MessageIsStoredAtOnceThenPassedToTheEngineAndTheRecentList)
         EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{2, 10031}, {1, 10002}})) << c.name;
         EXPECT_EQ(getXmlValue(posted[0].text, u"MsgText"), "hello");
         EXPECT_EQ(posted[0].key, peerSign);
-        EXPECT_EQ(posted[0].messageHandle, stored[0].Handle()) << c.name;
+        EXPECT_EQ(posted[0].messageHandle, stored[0].handle()) << c.name;
         EXPECT_EQ(posted[0].messageRead, c.read) << c.name;
     }
     EXPECT_TRUE(sender.sent.empty());

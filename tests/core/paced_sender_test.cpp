@@ -32,9 +32,9 @@ TEST(PacedSender, QueueIsBoundedAndHurryingDropsNothingButSweeps)
         std::lock_guard lock(mutex);
         arrived.emplace_back(buffer, length);
     };
-    ASSERT_TRUE(receiver.Open("127.0.4.1", port));
+    ASSERT_TRUE(receiver.open("127.0.4.1", port));
     UdpEndpoint endpoint;
-    ASSERT_TRUE(endpoint.Open("127.0.4.2", 0));
+    ASSERT_TRUE(endpoint.open("127.0.4.2", 0));
     PacedSender sender(endpoint);
     const std::uint32_t receiverAddress = address("127.0.4.1");
 

@@ -93,7 +93,7 @@ TEST_F(EndToEnd, OneCopyPerAddressAndSideBySideOnOnePort)
     // A port that another program holds ends the start with the failure text.
     Peer blocked("127.0.0.9", port, homes.path() + "/blocked");
     UdpEndpoint holder;
-    ASSERT_TRUE(holder.Open("127.0.0.9", port));
+    ASSERT_TRUE(holder.open("127.0.0.9", port));
     ASSERT_TRUE(blocked.start());
     ASSERT_TRUE(blocked.process().waitForFinished(20000));
     EXPECT_NE(blocked.process().exitCode(), 0);

@@ -167,7 +167,7 @@ TEST_F(Flood, MessagesSentBeforeAKillAreInTheStore)
     // A margin far beyond any honest delay between arrival and storing.
     constexpr auto margin = 2s;
     std::vector<std::pair<int, int>> due;
-    for (const RawSwarm::SentMessage& message : swarm.Sent())
+    for (const RawSwarm::SentMessage& message : swarm.sent())
         if (message.at < killedAt - margin)
             due.emplace_back(message.sender, message.number);
     ASSERT_GE(due.size(), 300u) << "the stream should have run two seconds before the margin";
@@ -189,11 +189,11 @@ TEST_F(Flood, OrderlyExitUnderAPresenceFloodEndsCleanly)
         ASSERT_NO_FATAL_FAILURE(launch(peer));
         // A contact from the first run on; the handshake again does no harm.
         ASSERT_TRUE(whileReading([&] { return swarm.introduce(0, peer.address()); })) << tail(peer);
-        const int answersBefore = swarm.Received(opOnlineAnswer);
+        const int answersBefore = swarm.received(opOnlineAnswer);
         swarm.startPresenceFlood(peer.address(), 0, 3ms);
         // Only a peer that knows the sender answers (20003): then the flood has reached its
         // engine. Let a backlog build up before the exit.
-        EXPECT_TRUE(testsupport::waitFor([&] { return swarm.Received(opOnlineAnswer) > answersBefore; }, 30s))
+        EXPECT_TRUE(testsupport::waitFor([&] { return swarm.received(opOnlineAnswer) > answersBefore; }, 30s))
             << "run " << run << ": the peer never answered the announcements";
         testsupport::waitFor([] { return false; }, 300ms);
         peer.send("/quit");
@@ -259,14 +259,14 @@ TEST_F(Flood, SweepFindsTwoHundredFiftyPeers)
     auto storedCount = [&] {
         int count = 0;
         const QList<ContactRecord> contacts = readContacts(sweeper.userFolder());
-        for (int i = 0; i < swarm.Size(); ++i)
+        for (int i = 0; i < swarm.size(); ++i)
             count += !findContactRecord(contacts, swarm.signOf(i)).userSign().isEmpty();
         return count;
     };
     auto shownCount = [&] {
         const QString output = sweeper.output();
         int count = 0;
-        for (int i = 0; i < swarm.Size(); ++i)
+        for (int i = 0; i < swarm.size(); ++i)
             count += output.contains(foundLine(swarm.address(i)));
         return count;
     };

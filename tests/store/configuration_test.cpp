@@ -40,7 +40,7 @@ QStringList userValues(const Settings& s)
             s.defaultSaveDir,
             s.defaultOpenDir,
             s.font.name,
-            QString::number(s.font.Size),
+            QString::number(s.font.size),
             s.font.color,
             s.font.style};
 }
@@ -83,7 +83,7 @@ protected:
         StoreFixture::SetUp();
         savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", Home(QStringLiteral("config")).toUtf8());
-        savedLists_ = {autoReplyList, quickReplyList, subnetList, EmoticonList, charPictureList};
+        savedLists_ = {autoReplyList, quickReplyList, subnetList, emoticonList, charPictureList};
         settings = Settings();
     }
     void TearDown() override
@@ -92,7 +92,7 @@ protected:
         autoReplyList = savedLists_[0];
         quickReplyList = savedLists_[1];
         subnetList = savedLists_[2];
-        EmoticonList = savedLists_[3];
+        emoticonList = savedLists_[3];
         charPictureList = savedLists_[4];
         StoreFixture::TearDown();
     }
@@ -281,13 +281,13 @@ TEST_F(ConfigurationTest, EmoticonListFallsBackToTheShippedCopy)
     const QString shipped = QDir(programFolder).filePath(QStringLiteral("basepic.txt"));
     ASSERT_TRUE(writeAll(shipped, utf16LeWithBom(QStringLiteral("{00000000000000000000000000000001}微笑/wx\r\n"))));
     loadProgramSettings(executable_);
-    EXPECT_EQ(EmoticonList, QStringList({"{00000000000000000000000000000001}微笑/wx"}));
+    EXPECT_EQ(emoticonList, QStringList({"{00000000000000000000000000000001}微笑/wx"}));
 
-    EmoticonList.append(QStringLiteral("{00000000000000000000000000000002}/my"));
+    emoticonList.append(QStringLiteral("{00000000000000000000000000000002}/my"));
     ASSERT_TRUE(saveEmoticonList());
-    EmoticonList.clear();
+    emoticonList.clear();
     loadProgramSettings(executable_);
-    EXPECT_EQ(EmoticonList.size(), 2);
+    EXPECT_EQ(emoticonList.size(), 2);
     EXPECT_EQ(readAll(shipped).size(),
               utf16LeWithBom(QStringLiteral("{00000000000000000000000000000001}微笑/wx\r\n")).size());
 }

@@ -16,7 +16,7 @@ namespace {
 
 QByteArray contactFile(const QList<ContactRecord>& records, StoreKind kind = StoreKind::Contacts)
 {
-    QByteArray bytes = StoreHeaderBytes(kind);
+    QByteArray bytes = storeHeaderBytes(kind);
     for (const ContactRecord& record : records)
         bytes += record.bytes();
     return bytes;
@@ -161,7 +161,7 @@ TEST_F(ContactStoreTest, HeaderVariants)
         EXPECT_EQ(users.load(), c.loads);
         if (c.loads) {
             EXPECT_EQ(users.count(), 2);
-            EXPECT_TRUE(users.Exists(SignA));
+            EXPECT_TRUE(users.exists(SignA));
             EXPECT_TRUE(keptAside(ContactStore::fileName()).isEmpty());
             continue;
         }
@@ -170,8 +170,8 @@ TEST_F(ContactStoreTest, HeaderVariants)
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(readAll(QFileInfo(ContactStore::fileName()).dir().filePath(aside[0])), file);
         EXPECT_EQ(users.count(), 1);
-        EXPECT_FALSE(users.Exists(SignA));
-        EXPECT_TRUE(users.Exists(computeUserSign()));
+        EXPECT_FALSE(users.exists(SignA));
+        EXPECT_TRUE(users.exists(computeUserSign()));
         EXPECT_EQ(readAll(ContactStore::fileName()).size(), 1183);
     }
 }
@@ -188,7 +188,7 @@ TEST_F(ContactStoreTest, PartialTrailingRecordIsSkippedAndTheFileRepaired)
 
 TEST_F(ContactStoreTest, HeaderWithoutRecordsGetsAFreshOwnRecord)
 {
-    ASSERT_TRUE(writeAll(ContactStore::fileName(), StoreHeaderBytes(StoreKind::Contacts)));
+    ASSERT_TRUE(writeAll(ContactStore::fileName(), storeHeaderBytes(StoreKind::Contacts)));
     ContactStore users;
     EXPECT_TRUE(users.load());
     ASSERT_EQ(users.count(), 1);
@@ -311,7 +311,7 @@ TEST_F(ContactStoreTest, AChangeStillDueIsWrittenWhenTheStoreCloses)
     }
     ContactStore again;
     ASSERT_TRUE(again.load());
-    EXPECT_TRUE(again.Exists(SignA));
+    EXPECT_TRUE(again.exists(SignA));
 }
 
 TEST_F(ContactStoreTest, SaveNeverWritesOverAFileItDidNotLoad)

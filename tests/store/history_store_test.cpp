@@ -15,7 +15,7 @@ QString signOf(int n) { return QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('
 
 QByteArray historyBytes(const QList<HistoryRecord>& records, StoreKind kind = StoreKind::Messages)
 {
-    QByteArray bytes = StoreHeaderBytes(kind);
+    QByteArray bytes = storeHeaderBytes(kind);
     for (const HistoryRecord& record : records)
         bytes += record.bytes();
     return bytes;
@@ -84,7 +84,7 @@ TEST_F(ChatStoreTest, MessagesAreOnDiskAsSoonAsTheyAreAdded)
     EXPECT_EQ(records[1].text(), QStringLiteral("hello <b>&amp;</b>"));
     EXPECT_FALSE(records[1].outgoing());
     EXPECT_FALSE(records[1].read());
-    EXPECT_NE(records[0].Handle(), records[1].Handle());
+    EXPECT_NE(records[0].handle(), records[1].handle());
 
     HistoryStore again;
     ASSERT_TRUE(again.load());
@@ -141,7 +141,7 @@ TEST_F(ChatStoreTest, MarkingReadRewritesTheRecordInPlace)
     ASSERT_TRUE(chats.addMessage(entry(signOf(2), QStringLiteral("other"), false, false)));
 
     HistoryRecord second = chats.allRecords()[1];
-    ASSERT_TRUE(chats.contains(second.Handle()));
+    ASSERT_TRUE(chats.contains(second.handle()));
     second.setRead(true);
     EXPECT_TRUE(chats.updateMessage(second));
     const QList<HistoryRecord> marked = chats.markReadFrom(signOf(1).toUpper());
@@ -158,7 +158,7 @@ TEST_F(ChatStoreTest, MarkingReadRewritesTheRecordInPlace)
 
     HistoryRecord gone = second;
     gone.setHandle(0xfffffff0);
-    EXPECT_FALSE(chats.contains(gone.Handle()));
+    EXPECT_FALSE(chats.contains(gone.handle()));
     EXPECT_FALSE(chats.updateMessage(gone));
 }
 

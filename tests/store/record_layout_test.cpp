@@ -69,22 +69,22 @@ TEST(ContactRecordLayout, WideFieldsSitAtTheirOffsetsAndAreCutToWidth)
     for (const WideField& field : ContactWideFields) {
         SCOPED_TRACE(field.name);
         ContactRecord record;
-        std::memset(record.Data(), 0x7f, ContactRecord::Size); // no accidental terminators
+        std::memset(record.data(), 0x7f, ContactRecord::Size); // no accidental terminators
 
         const QString full = units(field.units);
         (record.*field.set)(full);
         EXPECT_EQ((record.*field.get)(), full);
-        EXPECT_EQ(unitAt(record.Data(), field.offset), quint16(u'一'));
-        EXPECT_EQ(unitAt(record.Data(), field.offset + 2 * (field.units - 1)), quint16(u'一' + field.units - 1));
+        EXPECT_EQ(unitAt(record.data(), field.offset), quint16(u'一'));
+        EXPECT_EQ(unitAt(record.data(), field.offset + 2 * (field.units - 1)), quint16(u'一' + field.units - 1));
         // A text of exactly the width has no terminator: the next field's byte is untouched.
-        EXPECT_EQ(record.Data()[field.offset + 2 * field.units], 0x7f);
+        EXPECT_EQ(record.data()[field.offset + 2 * field.units], 0x7f);
 
         (record.*field.set)(units(field.units + 1, u'a'));
         EXPECT_EQ((record.*field.get)(), units(field.units, u'a'));
 
         (record.*field.set)(QStringLiteral("ab"));
         EXPECT_EQ((record.*field.get)(), QStringLiteral("ab"));
-        EXPECT_EQ(unitAt(record.Data(), field.offset + 4), 0);
+        EXPECT_EQ(unitAt(record.data(), field.offset + 4), 0);
     }
 }
 
@@ -95,12 +95,12 @@ TEST(ContactRecordLayout, ShortTextFieldsHaveALengthByteAndAreCutToWidth)
         ContactRecord record;
         const QString longer(field.width + 5, QLatin1Char('x'));
         (record.*field.set)(longer);
-        EXPECT_EQ(quint8(record.Data()[field.offset]), field.width);
+        EXPECT_EQ(quint8(record.data()[field.offset]), field.width);
         EXPECT_EQ((record.*field.get)(), longer.left(field.width));
 
         (record.*field.set)(QStringLiteral("1.2"));
-        EXPECT_EQ(quint8(record.Data()[field.offset]), 3);
-        EXPECT_EQ(QByteArray(record.Data() + field.offset + 1, 3), QByteArray("1.2"));
+        EXPECT_EQ(quint8(record.data()[field.offset]), 3);
+        EXPECT_EQ(QByteArray(record.data() + field.offset + 1, 3), QByteArray("1.2"));
         EXPECT_EQ((record.*field.get)(), QStringLiteral("1.2"));
     }
 }
@@ -110,7 +110,7 @@ TEST(ContactRecordLayout, DamagedLengthByteNeverReadsPastTheField)
     ContactRecord record;
     record.setLanIp(QStringLiteral("192.168.100.200"));
     record.setMacText(QStringLiteral("AA-BB-CC-DD-EE-FF"));
-    record.Data()[1016] = char(0xff); // lanIp claims 255 bytes
+    record.data()[1016] = char(0xff); // lanIp claims 255 bytes
     EXPECT_EQ(record.lanIp(), QStringLiteral("192.168.100.200"));
 }
 
@@ -122,11 +122,11 @@ TEST(ContactRecordLayout, NumbersAndMarksSitAtTheirOffsets)
     record.setLastDtDays(45000.75);
     record.setVisibleWhenInvisible(true);
     record.setChatWindow(0x01020304);
-    EXPECT_EQ(record.Data()[469], 1);
-    EXPECT_EQ(record.Data()[470], 2);
-    EXPECT_EQ(qFromLittleEndian<quint64>(record.Data() + 1050), std::bit_cast<quint64>(45000.75));
-    EXPECT_EQ(record.Data()[1155], 1);
-    EXPECT_EQ(qFromLittleEndian<quint32>(record.Data() + 1156), 0x01020304u);
+    EXPECT_EQ(record.data()[469], 1);
+    EXPECT_EQ(record.data()[470], 2);
+    EXPECT_EQ(qFromLittleEndian<quint64>(record.data() + 1050), std::bit_cast<quint64>(45000.75));
+    EXPECT_EQ(record.data()[1155], 1);
+    EXPECT_EQ(qFromLittleEndian<quint32>(record.data() + 1156), 0x01020304u);
     EXPECT_EQ(record.lastDt(), QDateTime(QDate(2023, 3, 15), QTime(18, 0)));
 }
 
@@ -173,7 +173,7 @@ TEST(ContactRecordFriendInfo, CarriesTheFirst1052BytesAndKeepsTheLocalGroup)
 TEST(ChatRecordLayout, FieldsSitAtTheirOffsets)
 {
     HistoryRecord record;
-    std::memset(record.Data(), 0x7f, HistoryRecord::Size);
+    std::memset(record.data(), 0x7f, HistoryRecord::Size);
     record.setHandle(0x0a0b0c0d);
     record.setUserSign(QStringLiteral("ABCDEF0123456789abcdef0123456789"));
     record.setText(units(HistoryRecord::TextUnits));
@@ -181,20 +181,20 @@ TEST(ChatRecordLayout, FieldsSitAtTheirOffsets)
     record.setOutgoing(false);
     record.setTimeDays(45356.5);
 
-    EXPECT_EQ(qFromLittleEndian<quint32>(record.Data()), 0x0a0b0c0du);
-    EXPECT_EQ(record.Data()[4], 32);
-    EXPECT_EQ(record.Data()[5], 'A');
-    EXPECT_EQ(unitAt(record.Data(), 37), quint16(u'一'));
+    EXPECT_EQ(qFromLittleEndian<quint32>(record.data()), 0x0a0b0c0du);
+    EXPECT_EQ(record.data()[4], 32);
+    EXPECT_EQ(record.data()[5], 'A');
+    EXPECT_EQ(unitAt(record.data(), 37), quint16(u'一'));
     EXPECT_EQ(record.text(), units(HistoryRecord::TextUnits));
-    EXPECT_EQ(record.Data()[3973], 1);
-    EXPECT_EQ(record.Data()[3974], 0);
-    EXPECT_EQ(qFromLittleEndian<quint64>(record.Data() + 3975), std::bit_cast<quint64>(45356.5));
+    EXPECT_EQ(record.data()[3973], 1);
+    EXPECT_EQ(record.data()[3974], 0);
+    EXPECT_EQ(qFromLittleEndian<quint64>(record.data() + 3975), std::bit_cast<quint64>(45356.5));
     EXPECT_TRUE(record.hasSign(QStringLiteral("abcdef0123456789ABCDEF0123456789")));
 }
 
 TEST(StoreHeader, LayoutAndAcceptedVariants)
 {
-    const QByteArray header = StoreHeaderBytes(StoreKind::Contacts);
+    const QByteArray header = storeHeaderBytes(StoreKind::Contacts);
     ASSERT_EQ(header.size(), 23);
     EXPECT_EQ(header.left(17), QByteArray("\x06Pavoli\0\0\0\0\0\0\0\0\0\0", 17));
     EXPECT_EQ(header.mid(17), QByteArray("\xe9\x03\xb0\x04\0\0", 6)); // 1001, 1200

@@ -50,7 +50,7 @@ RawSwarm::RawSwarm(const QStringList& addresses, quint16 port) : port_(port), ad
     probeAnswersFrom_.resize(addresses.size());
     for (const QString& address : addresses) {
         signs_.append(makeSign(QStringLiteral("swarm@") + address));
-        infos_.push_back(FriendInfo(signs_.back(), QStringLiteral("swarm-") + address, address));
+        infos_.push_back(friendInfo(signs_.back(), QStringLiteral("swarm-") + address, address));
         const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in local {};
         if (!toSocketAddress(address, port, local) || !isLoopback(local)) {
@@ -99,7 +99,7 @@ QString RawSwarm::makeSign(const QString& seed)
     return QString::fromLatin1(QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
-QByteArray RawSwarm::FriendInfo(const QString& sign, const QString& nickName, const QString& address)
+QByteArray RawSwarm::friendInfo(const QString& sign, const QString& nickName, const QString& address)
 {
     ContactRecord record;
     record.setUserSign(sign);
@@ -244,13 +244,13 @@ void RawSwarm::receiveLoop()
                     break;
                 char text[INET_ADDRSTRLEN] = {};
                 ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-                Handle(int(i), QByteArray(buffer.constData(), count), QString::fromLatin1(text));
+                handle(int(i), QByteArray(buffer.constData(), count), QString::fromLatin1(text));
             }
         }
     }
 }
 
-void RawSwarm::Handle(int index, const QByteArray& datagram, const QString& from)
+void RawSwarm::handle(int index, const QByteArray& datagram, const QString& from)
 {
     int operation = 0;
     try {
@@ -298,7 +298,7 @@ std::optional<RawSwarm::Clock::time_point> RawSwarm::firstProbeAnswer(int index)
     return firstAnswer_.at(index);
 }
 
-int RawSwarm::Received(int operation) const
+int RawSwarm::received(int operation) const
 {
     std::lock_guard lock(seenLock_);
     const auto found = received_.find(operation);
@@ -404,7 +404,7 @@ void RawSwarm::startStrangerIntroductions(const QString& target, int count, cons
         for (int n = 0; n < count && pace(start, n, perSecond); ++n) {
             const int index = from[std::size_t(n) % from.size()];
             const QString sign = strangerSign(n);
-            const QByteArray info = FriendInfo(sign, QStringLiteral("stranger-%1").arg(n), address(index));
+            const QByteArray info = friendInfo(sign, QStringLiteral("stranger-%1").arg(n), address(index));
             sendBytes(index, encodeWireText(infoRecord(opIntroduction, sign, info)), target);
             Record(index, n);
         }
@@ -433,7 +433,7 @@ void RawSwarm::stopSending()
     runningSenders_ = 0;
 }
 
-std::vector<RawSwarm::SentMessage> RawSwarm::Sent() const
+std::vector<RawSwarm::SentMessage> RawSwarm::sent() const
 {
     std::lock_guard lock(sentLock_);
     return sent_;

@@ -43,7 +43,7 @@ public:
     static QStringList range(const QString& prefix, int first, int count);
 
     QString error() const { return error_; }
-    int Size() const { return int(addresses_.size()); }
+    int size() const { return int(addresses_.size()); }
     QString address(int index) const { return addresses_.at(index); }
     QString signOf(int index) const { return signs_.at(index); } // fixed by the address
     QString nickName(int index) const;
@@ -53,7 +53,7 @@ public:
     // 32 lower-case hexadecimal digits made from a seed text.
     static QString makeSign(const QString& seed);
     // The first 1052 bytes of a made-up user's own record: sign, nickname, address.
-    static QByteArray FriendInfo(const QString& sign, const QString& nickName, const QString& address);
+    static QByteArray friendInfo(const QString& sign, const QString& nickName, const QString& address);
     // 1002 with "userSign" and "FirendInfor" (20012, 20033, 20034).
     static QString infoRecord(int operation, const QString& sign, const QByteArray& friendInfo);
     static QString probeRecord(); // 1002/20032
@@ -84,7 +84,7 @@ public:
     int probesAnswered() const;                     // fake peers that answered a probe
     // When the fake peer first answered a probe (its 20033 had left).
     std::optional<Clock::time_point> firstProbeAnswer(int index) const;
-    int Received(int operation) const; // datagrams of this operation, all fake peers together
+    int received(int operation) const; // datagrams of this operation, all fake peers together
 
     // ---- background senders (one job at a time) ----
     // `perSender` chat messages (chatText) from each of `senders`. perSecond 0: as fast as the
@@ -101,12 +101,12 @@ public:
     // Waits until the job has ended by itself; false at the deadline.
     bool waitSent(std::chrono::milliseconds deadline);
     void stopSending(); // ends the job and waits for its threads
-    std::vector<SentMessage> Sent() const;
+    std::vector<SentMessage> sent() const;
     int sentCount() const;
 
 private:
     void receiveLoop();
-    void Handle(int index, const QByteArray& datagram, const QString& from);
+    void handle(int index, const QByteArray& datagram, const QString& from);
     // Sleeps until the n-th of a paced sequence is due; false when the job is stopping.
     bool pace(Clock::time_point start, long long n, double perSecond);
     void Record(int sender, int number);

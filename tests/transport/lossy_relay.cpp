@@ -75,7 +75,7 @@ LossyRelay::LossyRelay(std::uint16_t targetPort, Options options)
     front_ = openLoopbackSocket(frontPort_);
     back_ = openLoopbackSocket(unused);
     stop_ = ::eventfd(0, EFD_CLOEXEC);
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] { run(); });
 }
 
 LossyRelay::~LossyRelay()
@@ -88,7 +88,7 @@ LossyRelay::~LossyRelay()
     ::close(stop_);
 }
 
-void LossyRelay::Run()
+void LossyRelay::run()
 {
     Direction forward, backward;
     pollfd waits[3] = {{front_, POLLIN, 0}, {back_, POLLIN, 0}, {stop_, POLLIN, 0}};

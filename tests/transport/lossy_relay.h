@@ -31,7 +31,7 @@ public:
 
 private:
     struct Direction;
-    void Run();
+    void run();
     void relay(int from, int to, Direction& direction);
 
     Options options_;

@@ -32,7 +32,7 @@ struct ChannelUnderTest {
             errors.emplace_back(kind, message);
         };
         stream.onData = [this](const char*, std::uint16_t, const PeerAddress&) { ++dataPackets; };
-        EXPECT_TRUE(stream.Open("127.0.0.1", 0));
+        EXPECT_TRUE(stream.open("127.0.0.1", 0));
     }
     // Received objects go to files in `folder` (named by the object's name) from now on.
     void receiveFilesInto(const QString& folder)
@@ -93,17 +93,17 @@ inline void rawConnects(RawPeer& raw, ChannelUnderTest& channel)
     raw.sendTo(channel.stream.localPort(), wire::packet(packet::Connect));
     ASSERT_TRUE(raw.receiveType(packet::ConnectAnswer));
     raw.sendTo(channel.stream.localPort(), wire::packet(packet::ConnectConfirm));
-    ASSERT_TRUE(testsupport::waitFor([&] { return channel.stream.Connected(); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return channel.stream.connected(); }));
 }
 
 // The channel connects to the raw peer.
 inline void connectsToRaw(ChannelUnderTest& channel, RawPeer& raw)
 {
-    channel.stream.Connect("127.0.0.1", raw.port());
+    channel.stream.connect("127.0.0.1", raw.port());
     ASSERT_TRUE(raw.receiveType(packet::Connect));
     raw.sendTo(channel.stream.localPort(), wire::packet(packet::ConnectAnswer));
     ASSERT_TRUE(raw.receiveType(packet::ConnectConfirm));
-    ASSERT_TRUE(testsupport::waitFor([&] { return channel.stream.Connected(); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return channel.stream.connected(); }));
 }
 
 // Waits until the channel has handled everything the raw peer sent before.

@@ -75,8 +75,8 @@ struct Snapshot {
 
 Snapshot take(StreamChannel& stream)
 {
-    return {stream.Connected(), stream.peerPort(), stream.Received(), stream.acknowledged(),
-            stream.Sending(),   stream.phase(),    stream.window()};
+    return {stream.connected(), stream.peerPort(), stream.received(), stream.acknowledged(),
+            stream.sending(),   stream.phase(),    stream.window()};
 }
 
 } // namespace
@@ -182,10 +182,10 @@ TEST(StreamHostile, UnconnectedAndIdleChannelsSurviveEveryBadPacket)
     for (const QByteArray& datagram : foreignPackets())
         stranger.sendTo(idle.stream.localPort(), datagram);
     sync(idle, peer);
-    EXPECT_TRUE(idle.stream.Connected());
+    EXPECT_TRUE(idle.stream.connected());
     EXPECT_EQ(idle.stream.peerPort(), peer.port());
     EXPECT_EQ(idle.objectCount(), 0u);
-    EXPECT_FALSE(open.stream.Connected());
+    EXPECT_FALSE(open.stream.connected());
 
     // Both are still usable.
     const QByteArray small = randomBytes(3000, 55);
@@ -198,8 +198,8 @@ TEST(StreamHostile, UnconnectedAndIdleChannelsSurviveEveryBadPacket)
     EXPECT_EQ(idle.objects[0], small);
 
     ChannelUnderTest sender;
-    sender.stream.Connect("127.0.0.1", open.stream.localPort());
-    ASSERT_TRUE(waitFor([&] { return sender.stream.Connected() && open.stream.Connected(); }));
+    sender.stream.connect("127.0.0.1", open.stream.localPort());
+    ASSERT_TRUE(waitFor([&] { return sender.stream.connected() && open.stream.connected(); }));
     const QByteArray content = randomBytes(5000, 54);
     ASSERT_TRUE(sender.stream.sendStream(content, "after"));
     ASSERT_TRUE(waitFor([&] { return open.objectCount() >= 1; }));

@@ -160,7 +160,7 @@ TEST_F(ReceiverTest, LostChunkIsAskedForAgainAfterASilenceThenAfterTheRequestInt
     ASSERT_EQ(request, (Request {4, 3}));
     sender.loseOnce(4);
     EXPECT_FALSE(sender.serve(*request, Quiet)) << "three of four chunks do not complete the window";
-    EXPECT_EQ(receiver.stream.Received(), 6u);
+    EXPECT_EQ(receiver.stream.received(), 6u);
 
     int elapsed = 0;
     const auto advanceTo = [&](int ms) {
@@ -211,7 +211,7 @@ TEST_F(ReceiverTest, DuplicateChunkIsAcknowledgedButNotCounted)
     EXPECT_EQ(seen[0], wire::ack(0));
     EXPECT_EQ(seen[1], wire::Request(2, 1));
     EXPECT_EQ(seen[2], wire::ack(0)) << "acknowledged again, but no second request";
-    EXPECT_EQ(receiver.stream.Received(), 1u);
+    EXPECT_EQ(receiver.stream.received(), 1u);
 }
 
 TEST_F(ReceiverTest, WindowStopsGrowingAtTheLargest16BitValue)

@@ -153,7 +153,7 @@ TEST_F(SenderTest, SlotIsBusyUntilTheObjectIsConfirmedAndDoneIsReportedOnce)
     EXPECT_TRUE(raw.receiveType(packet::CompletionAck));
     sync(sender, raw);
     EXPECT_EQ(sender.sendDone, 1);
-    EXPECT_TRUE(sender.stream.Sending());
+    EXPECT_TRUE(sender.stream.sending());
 }
 
 TEST_F(SenderTest, EmptyObjectNeedsNoRequest)
@@ -218,7 +218,7 @@ TEST_F(SenderTest, UnreadableFileOrClosedChannelIsRefused)
     EXPECT_FALSE(sender.stream.sendFile("/nonexistent/file", ""));
     ChannelUnderTest unconnected;
     EXPECT_FALSE(unconnected.stream.sendStream("x", "n"));
-    EXPECT_FALSE(unconnected.stream.Sending());
+    EXPECT_FALSE(unconnected.stream.sending());
 }
 
 TEST_F(SenderTest, ChunkOvertakenThreeTimesIsSentAgainAtOnce)
@@ -315,7 +315,7 @@ TEST_F(SenderTest, UnansweredHeaderIsTriedAFewTimesThenTheSendFails)
     advanceTo((StreamChannel::HeaderTries - 1) * StreamChannel::HeaderInterval + StreamChannel::HeaderInterval / 2);
     EXPECT_EQ(countHeaders(), StreamChannel::HeaderTries) << "one header a second";
     EXPECT_TRUE(sender.sendFailuresSoFar().empty());
-    EXPECT_TRUE(sender.stream.Sending());
+    EXPECT_TRUE(sender.stream.sending());
 
     // Two more seconds: well past the last try, still short of the keep-alive giving up on
     // this silent peer.
@@ -326,7 +326,7 @@ TEST_F(SenderTest, UnansweredHeaderIsTriedAFewTimesThenTheSendFails)
     const auto errors = sender.errorsSoFar();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], std::make_pair(1, QString("no answer to the object header")));
-    EXPECT_FALSE(sender.stream.Sending());
+    EXPECT_FALSE(sender.stream.sending());
     EXPECT_EQ(sender.sendDone, 0);
 
     ASSERT_TRUE(sender.stream.sendStream("next", "next")) << "the slot is free again";
@@ -350,7 +350,7 @@ TEST_F(SenderTest, FileThatShrinksWhileSentIsReportedAndFreesTheSlot)
     const auto errors = sender.errorsSoFar();
     EXPECT_EQ(errors[0].first, 1);
     EXPECT_TRUE(errors[0].second.startsWith("cannot read")) << errors[0].second.toStdString();
-    EXPECT_FALSE(sender.stream.Sending());
+    EXPECT_FALSE(sender.stream.sending());
     EXPECT_EQ(sender.sendDone, 0);
     ASSERT_TRUE(waitFor([&] { return sender.sendFailuresSoFar().size() == 1; }));
     EXPECT_EQ(sender.sendFailuresSoFar()[0], errors[0].second);

@@ -30,8 +30,8 @@ QByteArray readFile(const QString& path)
 
 void connectPair(ChannelUnderTest& from, std::uint16_t port, ChannelUnderTest& to)
 {
-    from.stream.Connect("127.0.0.1", port);
-    ASSERT_TRUE(waitFor([&] { return from.stream.Connected() && to.stream.Connected(); }));
+    from.stream.connect("127.0.0.1", port);
+    ASSERT_TRUE(waitFor([&] { return from.stream.connected() && to.stream.connected(); }));
 }
 
 } // namespace
@@ -100,7 +100,7 @@ TEST(StreamTransfer, FilesArriveWholeThroughALossyPath)
         EXPECT_TRUE(readFile(receiveFolder.filePath(QString("file%1.bin").arg(i))) == contents[i]) << "file " << i;
     EXPECT_GT(relay.dropped(), 100u);
     EXPECT_GT(relay.reordered(), 100u);
-    EXPECT_TRUE(a.stream.Connected() && b.stream.Connected());
+    EXPECT_TRUE(a.stream.connected() && b.stream.connected());
 }
 
 TEST(StreamTransfer, DestroyingAChannelMidTransferCallsNothing)
@@ -112,11 +112,11 @@ TEST(StreamTransfer, DestroyingAChannelMidTransferCallsNothing)
         a.onSendDone = [&](StreamChannel&) { ++callbacks; };
         a.onDisconnected = [&](DatagramChannel&) { ++callbacks; };
         a.onSendProgress = [&](std::uint32_t, std::uint32_t, std::uint64_t) { ++callbacks; };
-        ASSERT_TRUE(a.Open("127.0.0.1", 0));
-        a.Connect("127.0.0.1", b.stream.localPort());
-        ASSERT_TRUE(waitFor([&] { return a.Connected() && b.stream.Connected(); }));
+        ASSERT_TRUE(a.open("127.0.0.1", 0));
+        a.connect("127.0.0.1", b.stream.localPort());
+        ASSERT_TRUE(waitFor([&] { return a.connected() && b.stream.connected(); }));
         ASSERT_TRUE(a.sendStream(randomBytes(20 << 20, 41), "cut short"));
-        ASSERT_TRUE(waitFor([&] { return b.stream.Received() > 100; }));
+        ASSERT_TRUE(waitFor([&] { return b.stream.received() > 100; }));
         callbacks = 0;
     }
     EXPECT_EQ(callbacks, 0);

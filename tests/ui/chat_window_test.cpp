@@ -56,7 +56,7 @@ public:
     QList<std::pair<QString, QString>> sent;
 };
 
-QString Received(const QString& text, const QString& color = QStringLiteral("clBlack"),
+QString received(const QString& text, const QString& color = QStringLiteral("clBlack"),
                  const QString& size = QStringLiteral("9"), const QString& style = QStringLiteral("0000"))
 {
     QString record;
@@ -128,7 +128,7 @@ protected:
         });
     }
 
-    ChatWindow* Open() { return openTalkForm(Peer, sessions); }
+    ChatWindow* open() { return openTalkForm(Peer, sessions); }
 
     // Delivers every pending event now, as the bus would over the next steps.
     void deliverAll() { events.deliverAll(); }
@@ -178,7 +178,7 @@ private:
 
 TEST_F(ChatWindowTest, TypingInTheInputBoxAnnouncesItOncePerPeriodAndSendingEndsIt)
 {
-    ChatWindow* form = Open();
+    ChatWindow* form = open();
     ASSERT_NE(form, nullptr);
     telmir::ChatSession* chat = form->session();
     ASSERT_NE(chat, nullptr);
@@ -222,7 +222,7 @@ TEST_F(ChatWindowTest, SendRulesShapeWhatIsSentStoredAndShown)
     };
     settings.font = {QStringLiteral("Arial"), QStringLiteral("clRed"), QStringLiteral("1000"), 12};
     values.publish();
-    ChatWindow* form = Open();
+    ChatWindow* form = open();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.typed.left(20).toStdString());
         sender.sent.clear();
@@ -264,7 +264,7 @@ TEST_F(ChatWindowTest, SendRulesShapeWhatIsSentStoredAndShown)
 
 TEST_F(ChatWindowTest, WithoutTheOwnRecordNothingIsSentAndTheTextStays)
 {
-    ChatWindow* form = Open();
+    ChatWindow* form = open();
     users.remove(Own);
     form->inputBox()->setPlainText(QStringLiteral("keep me"));
     form->sendChatMessage();
@@ -275,13 +275,13 @@ TEST_F(ChatWindowTest, WithoutTheOwnRecordNothingIsSentAndTheTextStays)
 
 TEST_F(ChatWindowTest, ReceivedMessagesShowWithTheSendersFontAndEndTheTypingMark)
 {
-    ChatWindow* form = Open();
+    ChatWindow* form = open();
     events.postToChat(evTyping, Peer, typingRecord(true));
     deliverAll();
     EXPECT_EQ(form->chatCaption()->text(), QStringLiteral("小红(xiaohong) 正在输入..."));
 
     events.postToChat(evChatMessage, Peer,
-                      Received(QStringLiteral("红色粗体"), QStringLiteral("$000000FF"), QStringLiteral("14"),
+                      received(QStringLiteral("红色粗体"), QStringLiteral("$000000FF"), QStringLiteral("14"),
                                QStringLiteral("1100")));
     deliverAll();
     EXPECT_EQ(form->chatCaption()->text(), QStringLiteral("小红(xiaohong)"));
@@ -297,16 +297,16 @@ TEST_F(ChatWindowTest, ReceivedMessagesShowWithTheSendersFontAndEndTheTypingMark
 
 TEST_F(ChatWindowTest, DamagedMessagesAreDroppedAndWildFontSizesTamed)
 {
-    ChatWindow* form = Open();
+    ChatWindow* form = open();
     events.postToChat(evChatMessage, Peer, QStringLiteral("<Request><msgtext>broken"));
     events.postToChat(evChatMessage, Peer, QStringLiteral("<Request><msgtext><b>x</b></msgtext></Request>"));
     deliverAll();
     EXPECT_TRUE(form->historyView()->document()->isEmpty());
 
     events.postToChat(evChatMessage, Peer,
-                      Received(QStringLiteral("huge"), QStringLiteral("clBlack"), QStringLiteral("100000")));
+                      received(QStringLiteral("huge"), QStringLiteral("clBlack"), QStringLiteral("100000")));
     events.postToChat(evChatMessage, Peer,
-                      Received(QStringLiteral("nan"), QStringLiteral("clBlack"), QStringLiteral("big")));
+                      received(QStringLiteral("nan"), QStringLiteral("clBlack"), QStringLiteral("big")));
     deliverAll();
     EXPECT_EQ(formatOf(form, QStringLiteral("huge")).font().pointSize(), 72);
     EXPECT_EQ(formatOf(form, QStringLiteral("nan")).font().pointSize(), 9);
@@ -314,7 +314,7 @@ TEST_F(ChatWindowTest, DamagedMessagesAreDroppedAndWildFontSizesTamed)
 
 TEST_F(ChatWindowTest, TypingMarkFollowsTheNoticesAndExpiresWhenTheStopIsLost)
 {
-    ChatWindow* form = Open();
+    ChatWindow* form = open();
     events.postToChat(evTyping, Peer, typingRecord(true));
     deliverAll();
     EXPECT_EQ(form->chatCaption()->text(), QStringLiteral("小红(xiaohong) 正在输入..."));
@@ -343,8 +343,8 @@ TEST_F(ChatWindowTest, ALongBacklogIsShownInOrderAndMessagesArrivingMeanwhileCom
     for (int i = 0; i < Backlog; ++i)
         ASSERT_TRUE(chats.addMessage(telmir::HistoryMessage {
             Peer, QStringLiteral("old %1").arg(i), QDateTime(QDate(2024, 3, 5), QTime(9, 0, 1)), false, false}));
-    ChatWindow* form = Open();
-    events.postToChat(evChatMessage, Peer, Received(QStringLiteral("newest")));
+    ChatWindow* form = open();
+    events.postToChat(evChatMessage, Peer, received(QStringLiteral("newest")));
     deliverAll();
     ASSERT_TRUE(
         testsupport::waitFor([&] { return form->historyView()->toPlainText().contains(QStringLiteral("newest")); },
@@ -370,7 +370,7 @@ TEST_F(ChatWindowTest, OpeningShowsTheUnreadMessagesOnceInStoredOrder)
     store(Other, QStringLiteral("someone else"), false, false);
     store(Peer, QStringLiteral("second"), false, false);
 
-    ChatWindow* form = Open();
+    ChatWindow* form = open();
     const QString shown = form->historyView()->toPlainText();
     EXPECT_EQ(shown, QStringLiteral("小红 09:00:01\nfirst\n小红 09:00:01\nsecond"));
     EXPECT_EQ(formatOf(form, QStringLiteral("first")).font().pointSize(), 9);
@@ -380,7 +380,7 @@ TEST_F(ChatWindowTest, OpeningShowsTheUnreadMessagesOnceInStoredOrder)
 
     form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ChatWindow* again = Open();
+    ChatWindow* again = open();
     EXPECT_TRUE(again->historyView()->document()->isEmpty());
 }
 
@@ -390,7 +390,7 @@ TEST_F(ChatWindowTest, OneWindowPerContactMarkedInTheContactRecordWhileOpen)
     EXPECT_EQ(openTalkForm(Other, sessions), nullptr) << "not in the contact store";
     EXPECT_EQ(chatWindowMark(Peer), 0u);
 
-    ChatWindow* form = Open();
+    ChatWindow* form = open();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(openTalkForm(Peer.toUpper(), sessions), form);
     EXPECT_EQ(findTalkForm(Peer), form);
@@ -400,13 +400,13 @@ TEST_F(ChatWindowTest, OneWindowPerContactMarkedInTheContactRecordWhileOpen)
     form->close();
     EXPECT_EQ(chatWindowMark(Peer), 0u);
     EXPECT_EQ(findTalkForm(Peer), nullptr);
-    events.postToChat(evChatMessage, Peer, Received(QStringLiteral("late")));
+    events.postToChat(evChatMessage, Peer, received(QStringLiteral("late")));
     deliverAll(); // nobody listens any more: dropped, no crash
 }
 
 TEST_F(ChatWindowTest, HeaderFollowsTheContactsStatus)
 {
-    ChatWindow* form = Open();
+    ChatWindow* form = open();
     EXPECT_TRUE(form->infoArea()->isHidden()) << "online: no information bar";
 
     struct Case {
@@ -453,8 +453,8 @@ TEST_F(ChatWindowTest, WelcomeInformationHidesAfterFiveTicks)
 
 TEST_F(ChatWindowTest, NoticesShowAsLinesWithLinks)
 {
-    ChatWindow* form = Open();
-    events.postToChat(evChatMessage, Peer, Received(QStringLiteral("hi")));
+    ChatWindow* form = open();
+    events.postToChat(evChatMessage, Peer, received(QStringLiteral("hi")));
     events.postToChat(evChatNotice, Peer, QStringLiteral("文件已收到 <a>/tmp/file one.txt</a>"));
     deliverAll();
     const QString shown = form->historyView()->toPlainText();
@@ -478,7 +478,7 @@ TEST_F(ChatWindowTest, SendKeyFollowsTheSetting)
         {false, Qt::NoModifier, false},
         {false, Qt::ControlModifier, true},
     };
-    ChatWindow* form = Open();
+    ChatWindow* form = open();
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::Message() << test.enterSends << " " << int(test.modifiers));
         sender.sent.clear();
@@ -493,7 +493,7 @@ TEST_F(ChatWindowTest, SendKeyFollowsTheSetting)
 
 TEST_F(ChatWindowTest, TextTypedInTheHistoryViewGoesToTheInputBox)
 {
-    ChatWindow* form = Open();
+    ChatWindow* form = open();
     QKeyEvent letter(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QApplication::sendEvent(form->historyView(), &letter);
     EXPECT_EQ(form->inputBox()->toPlainText(), QStringLiteral("x"));
@@ -504,7 +504,7 @@ TEST_F(ChatWindowTest, TextTypedInTheHistoryViewGoesToTheInputBox)
 
 TEST_F(ChatWindowTest, SendKeyMenuShowsAndStoresTheChoice)
 {
-    ChatWindow* form = Open();
+    ChatWindow* form = open();
     const QList<QAction*> items = form->sendKeyMenu()->actions();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0]->text(), QStringLiteral("按 Enter 键发送"));
@@ -524,7 +524,7 @@ TEST_F(ChatWindowTest, QuickRepliesAreCaptionedAndSentAtOnceWithoutTypingNotice)
 {
     const QString longText = QStringLiteral("这是一条超过十六个字符的快捷回复信息内容");
     quickReplyList = {QStringLiteral("马上回来"), QString(16, u'a'), longText};
-    ChatWindow* form = Open();
+    ChatWindow* form = open();
     form->buildQuickReplyMenu();
     const QList<QAction*> items = form->quickReplyMenu()->actions();
     ASSERT_EQ(items.size(), 5);
@@ -553,7 +553,7 @@ TEST_F(ChatWindowTest, QuickRepliesAreCaptionedAndSentAtOnceWithoutTypingNotice)
 
 TEST_F(ChatWindowTest, ClosingAsksOnlyWhileSomethingWouldBeLost)
 {
-    ChatWindow* form = Open();
+    ChatWindow* form = open();
     form->inputBox()->setPlainText(QStringLiteral("unsent"));
     EXPECT_FALSE(form->close());
     ASSERT_NE(form->closeQuestion(), nullptr);
@@ -571,14 +571,14 @@ TEST_F(ChatWindowTest, ClosingAsksOnlyWhileSomethingWouldBeLost)
     EXPECT_EQ(findTalkForm(Peer), nullptr);
     EXPECT_EQ(chatWindowMark(Peer), 0u);
 
-    ChatWindow* quiet = Open();
+    ChatWindow* quiet = open();
     EXPECT_TRUE(quiet->close()) << "nothing typed, no pane: closes without a question";
     EXPECT_EQ(findTalkForm(Peer), nullptr);
 }
 
 TEST_F(ChatWindowTest, EndedSessionPanesLeaveTheWorkArea)
 {
-    ChatWindow* form = Open();
+    ChatWindow* form = open();
     auto* pane = new QWidget;
     form->workArea()->addTransferPane(pane);
     form->workArea()->showTransfersPage();
@@ -594,7 +594,7 @@ TEST_F(ChatWindowTest, EndedSessionPanesLeaveTheWorkArea)
 
 TEST_F(ChatWindowTest, TheHistoryStaysAtItsEndWhenTheSideAreaIsToggled)
 {
-    ChatWindow* form = Open();
+    ChatWindow* form = open();
     form->resize(640, 540);
     for (int line = 0; line < 60; ++line)
         form->appendMessage(false, QStringLiteral("小红"), defaultFontFormat(),
@@ -630,7 +630,7 @@ TEST_F(ChatWindowTest, TheHistoryStaysAtItsEndWhenTheSideAreaIsToggled)
 
 TEST_F(ChatWindowTest, TheChosenFontBecomesTheSettingAndTheInputBoxFont)
 {
-    ChatWindow* form = Open();
+    ChatWindow* form = open();
     form->inputBox()->setPlainText(QStringLiteral("abc"));
     const FontFormat chosen {QStringLiteral("Arial"), QStringLiteral("clBlue"), QStringLiteral("0100"), 14};
     form->applyChosenFont(chosen);

@@ -83,7 +83,7 @@ TEST_F(DockingTest, DockedAtTheTopItHidesToAStripAndComesBack)
 {
     ASSERT_TRUE(dock->autoDock());
     dock->dragStarted();
-    const QRect applied = dock->Moving(QRect(500, 6, 280, 600)); // dragged up from 200
+    const QRect applied = dock->moving(QRect(500, 6, 280, 600)); // dragged up from 200
     EXPECT_EQ(applied.top(), 0);
     EXPECT_EQ(dock->dockPos(), dpTop);
     frame.move(applied.topLeft());
@@ -105,7 +105,7 @@ TEST_F(DockingTest, DockedAtTheTopItHidesToAStripAndComesBack)
     EXPECT_FALSE(frame.windowFlags() & Qt::WindowStaysOnTopHint);
 
     // A drag away from the edge undocks; leaving then hides nothing.
-    frame.move(dock->Moving(QRect(500, 150, 280, 600)).topLeft());
+    frame.move(dock->moving(QRect(500, 150, 280, 600)).topLeft());
     EXPECT_EQ(dock->dockPos(), dpNone);
     dock->hideAtEdge(QPoint(100, 790));
     EXPECT_FALSE(dock->hidden());
@@ -149,7 +149,7 @@ TEST_F(DockingTest, SpacingSettersIgnoreValuesOutOfRange)
     EXPECT_EQ(dock->validSpace(), 5);
 
     dock->setAutoDock(false);
-    EXPECT_EQ(dock->Moving(QRect(500, 2, 280, 600)).top(), 2); // no snapping while off
+    EXPECT_EQ(dock->moving(QRect(500, 2, 280, 600)).top(), 2); // no snapping while off
     EXPECT_EQ(dock->dockPos(), dpNone);
 }
 

@@ -166,7 +166,7 @@ TEST(DesktopHotKeys, TheConfiguredKeysRaiseTheirMainWindowEvents)
 TEST(X11HotKeys, GrabsFireOnPressAndATakenCombinationIsRefused)
 {
     X11TestClient other;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || !other.Open())
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !other.open())
         GTEST_SKIP() << "no X server";
     constexpr std::uint8_t CtrlAlt = hkCtrl | hkAlt;
     X11KeyGrabber grabber;

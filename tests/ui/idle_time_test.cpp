@@ -12,7 +12,7 @@ namespace telmir {
 TEST(DesktopIdleTime, GrowsWhileNobodyTypesAndRestartsOnAKey)
 {
     X11TestClient keyboard;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || !keyboard.Open())
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !keyboard.open())
         GTEST_SKIP() << "no X server";
     keyboard.type(0, 123); // F12 alone, to no window in particular
     const long long afterKey = desktopIdleMilliseconds();

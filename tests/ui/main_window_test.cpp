@@ -128,9 +128,9 @@ protected:
         chats().addMessage(stored(ownSign, true, true));
         ASSERT_TRUE(users().save());
         ASSERT_TRUE(chats().save());
-        Open();
+        open();
     }
-    void Open()
+    void open()
     {
         window = std::make_unique<MainWindow>(core, hotKeys, *sessions, [this](const QString& sign) {
             opened.append(sign);
@@ -139,14 +139,14 @@ protected:
     }
 
     ContactTree* tree() const { return window->controlCenter().contactTree(); }
-    telmir::ContactListModel& Contacts() const { return tree()->Contacts(); }
+    telmir::ContactListModel& contacts() const { return tree()->contacts(); }
     telmir::RecentContactsModel& recent() const { return window->controlCenter().recentList()->recent(); }
     QString caption(const QString& group) const { return tree()->groupRow(group).data().toString(); }
     QStringList members(const QString& group) const
     {
         QStringList names;
         for (const QString& sign : tree()->shownMembers(group))
-            names.append(Contacts().contact(sign)->values.nickName);
+            names.append(contacts().contact(sign)->values.nickName);
         return names;
     }
     QString storedGroup(const QString& sign) const
@@ -176,7 +176,7 @@ protected:
 TEST_F(MainWindowTest, StartUpShowsTheStoreInTheTreeAndTheHistoryInTheRecentList)
 {
     seedAndOpen();
-    EXPECT_EQ(Contacts().groupNames(), QStringList({Home, "Work", blacklistGroupName}));
+    EXPECT_EQ(contacts().groupNames(), QStringList({Home, "Work", blacklistGroupName}));
     EXPECT_EQ(members("Work"), QStringList({"Alice", "Bob"}));
     EXPECT_TRUE(tree()->contactRow(ownSign).isValid()); // the user is listed too
     EXPECT_EQ(tree()->imageIndexOf(tree()->contactRow(SignB)), tree()->pictureRoles().womenOffline);
@@ -202,7 +202,7 @@ TEST_F(MainWindowTest, ContactEventsRefreshTheTreeAndTheRecentList)
     events().postToMain(evContactFound, "dddddddddddddddddddddddddddddddd");
     events().postToMain(evRecentContact, "dddddddddddddddddddddddddddddddd");
     ASSERT_TRUE(waitFor([&] { return recent().rowCount() == 3; }));
-    EXPECT_EQ(Contacts().groupNames(), QStringList({Home, "Work", "Friends", blacklistGroupName}));
+    EXPECT_EQ(contacts().groupNames(), QStringList({Home, "Work", "Friends", blacklistGroupName}));
 
     users().modify(ownSign, [](ContactRecord& own) { own.setNickName("Me Myself"); });
     events().postToAll(evContactChanged, ownSign);
@@ -218,13 +218,13 @@ TEST_F(MainWindowTest, DeletingAGroupAsksAndMovesItsMembersHomeInStoreAndTree)
     window->operations().deleteSelectedGroup();
     EXPECT_EQ(asked, QStringList({QStringLiteral("删除组|您确认要将组 Work 删除吗？")}));
     EXPECT_EQ(storedGroup(SignA), QStringLiteral("Work"));
-    EXPECT_TRUE(Contacts().groupExists("Work"));
+    EXPECT_TRUE(contacts().groupExists("Work"));
 
     answer = true;
     window->operations().deleteSelectedGroup();
     EXPECT_EQ(storedGroup(SignA), Home);
     EXPECT_EQ(storedGroup(SignB), Home); // "work": the same group in other letters
-    EXPECT_FALSE(Contacts().groupExists("Work"));
+    EXPECT_FALSE(contacts().groupExists("Work"));
     EXPECT_EQ(members(Home).size(), 4);
 
     // system groups are not deleted.
@@ -232,7 +232,7 @@ TEST_F(MainWindowTest, DeletingAGroupAsksAndMovesItsMembersHomeInStoreAndTree)
     selectGroup(blacklistGroupName);
     window->operations().deleteSelectedGroup();
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_TRUE(Contacts().groupExists(blacklistGroupName));
+    EXPECT_TRUE(contacts().groupExists(blacklistGroupName));
 }
 
 TEST_F(MainWindowTest, RenamingAGroupRenamesItInTheStoreButNeverToTheSearchResults)
@@ -242,7 +242,7 @@ TEST_F(MainWindowTest, RenamingAGroupRenamesItInTheStoreButNeverToTheSearchResul
     window->operations().renameSelectedGroup();
     tree()->finishEdit(tree()->currentIndex(), searchResultsGroupName);
     EXPECT_EQ(errors, QStringList({QStringLiteral("错误|组 搜索结果 是系统默认组，请重新输入新的名称。")}));
-    EXPECT_TRUE(Contacts().groupExists("Work"));
+    EXPECT_TRUE(contacts().groupExists("Work"));
     EXPECT_EQ(storedGroup(SignA), QStringLiteral("Work"));
 
     window->operations().renameSelectedGroup();
@@ -250,7 +250,7 @@ TEST_F(MainWindowTest, RenamingAGroupRenamesItInTheStoreButNeverToTheSearchResul
     EXPECT_EQ(storedGroup(SignA), QStringLiteral("Office"));
     EXPECT_EQ(storedGroup(SignB), QStringLiteral("Office"));
     EXPECT_EQ(caption("Office"), QStringLiteral("Office [0/2]"));
-    EXPECT_EQ(Contacts().contact(SignA)->group, QStringLiteral("Office"));
+    EXPECT_EQ(contacts().contact(SignA)->group, QStringLiteral("Office"));
 }
 
 TEST_F(MainWindowTest, MovingBlacklistingAndRenamingAContactWriteTheStore)
@@ -290,7 +290,7 @@ TEST_F(MainWindowTest, AContactDraggedOntoAGroupMovesThereInStoreAndTree)
     seedAndOpen();
     ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
     tree()->setGroupExpanded(Home, true);
-    std::unique_ptr<QMimeData> mime(Contacts().mimeData({Contacts().contactIndex(SignC)}));
+    std::unique_ptr<QMimeData> mime(contacts().mimeData({contacts().contactIndex(SignC)}));
     ASSERT_NE(mime, nullptr);
     const QPoint at = tree()->visualRect(tree()->groupRow("Work")).center();
     QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
@@ -311,13 +311,13 @@ TEST_F(MainWindowTest, SearchFindsCaseSensitiveSubstringsButNeverTheUser)
         window->operations().search();
     };
     search(QString());
-    EXPECT_FALSE(Contacts().groupExists(searchResultsGroupName));
+    EXPECT_FALSE(contacts().groupExists(searchResultsGroupName));
 
     search(QStringLiteral("Tea"));
     EXPECT_EQ(members(searchResultsGroupName), QStringList({"Alice"}));
     EXPECT_TRUE(tree()->isGroupExpanded(searchResultsGroupName));
     EXPECT_FALSE(tree()->isGroupExpanded(Home));
-    EXPECT_EQ(Contacts().groupNames().last(), searchResultsGroupName);
+    EXPECT_EQ(contacts().groupNames().last(), searchResultsGroupName);
 
     search(QStringLiteral("tea")); // letter case counts
     EXPECT_TRUE(members(searchResultsGroupName).isEmpty());
@@ -326,7 +326,7 @@ TEST_F(MainWindowTest, SearchFindsCaseSensitiveSubstringsButNeverTheUser)
 
     users().modify(ownSign, [](ContactRecord& own) { own.setSigning("only mine"); });
     search(QStringLiteral("only mine"));
-    EXPECT_TRUE(Contacts().groupExists(searchResultsGroupName));
+    EXPECT_TRUE(contacts().groupExists(searchResultsGroupName));
     EXPECT_TRUE(members(searchResultsGroupName).isEmpty());
 
     // A click into the tree while the results are folded away ends the search.
@@ -334,7 +334,7 @@ TEST_F(MainWindowTest, SearchFindsCaseSensitiveSubstringsButNeverTheUser)
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 400), QPointF(5, 400), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(tree()->viewport(), &press); // below the last row
-    EXPECT_FALSE(Contacts().groupExists(searchResultsGroupName));
+    EXPECT_FALSE(contacts().groupExists(searchResultsGroupName));
     EXPECT_TRUE(box->showsPlaceholder());
 }
 
@@ -350,12 +350,12 @@ TEST_F(MainWindowTest, DeletingAContactAsksThenRemovesItFromStoreTreeAndResults)
     select(SignC);
     answer = false;
     window->operations().deleteSelectedContact();
-    EXPECT_TRUE(users().Exists(SignC));
+    EXPECT_TRUE(users().exists(SignC));
     answer = true;
     window->operations().deleteSelectedContact();
     EXPECT_EQ(asked.last(), QStringLiteral("删除联系人|您确认要将联系人 Carl(%1) 删除吗？").arg(SignC));
-    EXPECT_FALSE(users().Exists(SignC));
-    EXPECT_EQ(Contacts().contact(SignC), nullptr);
+    EXPECT_FALSE(users().exists(SignC));
+    EXPECT_EQ(contacts().contact(SignC), nullptr);
     EXPECT_FALSE(members(searchResultsGroupName).contains("Carl"));
     EXPECT_EQ(recent().signs(), QStringList({SignA}));
 }
@@ -396,7 +396,7 @@ TEST_F(MainWindowTest, WaitingMessagesAnimateTheTrayOneContactAtATime)
     window->flashStatusTimeTimer();
     EXPECT_TRUE(window->tray().signalling());
     EXPECT_EQ(window->tray().signalledSign(), SignA);
-    EXPECT_TRUE(Contacts().contact(SignA)->values.flashing);
+    EXPECT_TRUE(contacts().contact(SignA)->values.flashing);
 
     // Another contact's chat opens; the signalling goes on.
     select(SignC);
@@ -409,7 +409,7 @@ TEST_F(MainWindowTest, WaitingMessagesAnimateTheTrayOneContactAtATime)
     window->operations().openSelectedChat();
     EXPECT_EQ(opened, QStringList({SignC, SignA}));
     EXPECT_FALSE(window->tray().signalling());
-    EXPECT_FALSE(Contacts().contact(SignA)->values.flashing);
+    EXPECT_FALSE(contacts().contact(SignA)->values.flashing);
     EXPECT_EQ(sessions->waiting(), QStringList({SignB}));
 
     // The next one starts on the next tick and opens from the tray.

@@ -22,7 +22,7 @@ X11TestClient::~X11TestClient()
         XCloseDisplay(state_->display);
 }
 
-bool X11TestClient::Open()
+bool X11TestClient::open()
 {
     state_->display = XOpenDisplay(nullptr);
     int event = 0, error = 0, major = 0, minor = 0;

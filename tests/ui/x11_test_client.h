@@ -10,7 +10,7 @@ class X11TestClient {
 public:
     X11TestClient();
     ~X11TestClient();
-    bool Open(); // false without an X server or XTest
+    bool open(); // false without an X server or XTest
     // Grabs the combination (1 Shift, 2 Ctrl, 4 Alt; a Windows virtual-key code) for itself.
     bool holdGrab(std::uint8_t modifiers, int virtualKey);
     // Presses and releases the combination as a user would.

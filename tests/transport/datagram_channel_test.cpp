@@ -26,7 +26,7 @@ struct Channel {
             data.emplace_back(payload, length);
             senders.push_back(peer.port);
         };
-        EXPECT_TRUE(server.Open("127.0.0.1", 0));
+        EXPECT_TRUE(server.open("127.0.0.1", 0));
     }
     std::size_t dataCount()
     {
@@ -44,11 +44,11 @@ struct Channel {
 // Connects `channel` to the raw peer by hand: the channel's connect, the peer's answer.
 void connectToRaw(Channel& channel, RawPeer& raw)
 {
-    channel.server.Connect("127.0.0.1", raw.port());
+    channel.server.connect("127.0.0.1", raw.port());
     ASSERT_TRUE(raw.receiveType(packet::Connect));
     raw.sendTo(channel.server.localPort(), wire::packet(packet::ConnectAnswer));
     ASSERT_TRUE(raw.receiveType(packet::ConnectConfirm));
-    ASSERT_TRUE(waitFor([&] { return channel.server.Connected(); }));
+    ASSERT_TRUE(waitFor([&] { return channel.server.connected(); }));
 }
 
 // Waits until every datagram sent to the channel so far has been handled: a data packet
@@ -66,7 +66,7 @@ TEST(UdpServer, HandshakeIsThreeDatagramsOfThreeBytes)
 {
     Channel initiator;
     RawPeer raw;
-    initiator.server.Connect("127.0.0.1", raw.port());
+    initiator.server.connect("127.0.0.1", raw.port());
     auto connect = raw.receive();
     ASSERT_TRUE(connect);
     EXPECT_EQ(*connect, wire::packet(packet::Connect));
@@ -74,7 +74,7 @@ TEST(UdpServer, HandshakeIsThreeDatagramsOfThreeBytes)
     auto confirm = raw.receive();
     ASSERT_TRUE(confirm);
     EXPECT_EQ(*confirm, wire::packet(packet::ConnectConfirm));
-    EXPECT_TRUE(waitFor([&] { return initiator.server.Connected(); }));
+    EXPECT_TRUE(waitFor([&] { return initiator.server.connected(); }));
     EXPECT_EQ(initiator.server.peerIP(), "127.0.0.1");
     EXPECT_EQ(initiator.server.peerPort(), raw.port());
 
@@ -83,17 +83,17 @@ TEST(UdpServer, HandshakeIsThreeDatagramsOfThreeBytes)
     auto answer = raw.receive();
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, wire::packet(packet::ConnectAnswer));
-    EXPECT_FALSE(passive.server.Connected()) << "the passive side waits for the confirmation";
+    EXPECT_FALSE(passive.server.connected()) << "the passive side waits for the confirmation";
     raw.sendTo(passive.server.localPort(), wire::packet(packet::ConnectConfirm));
-    EXPECT_TRUE(waitFor([&] { return passive.server.Connected(); }));
+    EXPECT_TRUE(waitFor([&] { return passive.server.connected(); }));
     EXPECT_EQ(passive.server.peerPort(), raw.port());
 }
 
 TEST(UdpServer, TwoChannelsConnectAndExchangeData)
 {
     Channel a, b;
-    a.server.Connect("127.0.0.1", b.server.localPort());
-    ASSERT_TRUE(waitFor([&] { return a.server.Connected() && b.server.Connected(); }));
+    a.server.connect("127.0.0.1", b.server.localPort());
+    ASSERT_TRUE(waitFor([&] { return a.server.connected() && b.server.connected(); }));
     a.server.sendData("hello", 5);
     b.server.sendData("", 0);
     ASSERT_TRUE(waitFor([&] { return b.dataCount() == 1 && a.dataCount() == 1; }));
@@ -110,12 +110,12 @@ TEST(UdpServer, ConnectSendsNothingWhenClosedOrConnected)
 {
     RawPeer raw;
     DatagramChannel closed;
-    closed.Connect("127.0.0.1", raw.port());
+    closed.connect("127.0.0.1", raw.port());
     EXPECT_FALSE(raw.receive(Quiet));
 
     Channel connected;
     connectToRaw(connected, raw);
-    connected.server.Connect("127.0.0.1", raw.port());
+    connected.server.connect("127.0.0.1", raw.port());
     EXPECT_FALSE(raw.receive(Quiet));
 }
 
@@ -123,7 +123,7 @@ TEST(UdpServer, SendDataNeedsOnlyAnOpenSocket)
 {
     RawPeer raw;
     Channel channel;
-    channel.server.Connect("127.0.0.1", raw.port()); // never answered
+    channel.server.connect("127.0.0.1", raw.port()); // never answered
     ASSERT_TRUE(raw.receiveType(packet::Connect));
     channel.server.sendData("abc", 3);
     auto data = raw.receive();
@@ -160,7 +160,7 @@ TEST(UdpServer, SilentPeerIsPingedThreeTimesThenGivenUp)
     EXPECT_EQ(pings, (std::vector<std::uint32_t> {5001, 6502, 8003}));
     EXPECT_EQ(disconnectedAt, 9504u);
     EXPECT_EQ(channel.disconnects, 1);
-    EXPECT_FALSE(channel.server.Connected());
+    EXPECT_FALSE(channel.server.connected());
 }
 
 TEST(UdpServer, EachPongPostponesTheNextPing)
@@ -195,7 +195,7 @@ TEST(UdpServer, DisconnectIsLocalAndReportedOnlyWhenConnected)
     channel.server.disconnect();
     channel.server.disconnect();
     EXPECT_EQ(channel.disconnects, 1);
-    EXPECT_FALSE(channel.server.Connected());
+    EXPECT_FALSE(channel.server.connected());
     EXPECT_FALSE(raw.receive(Quiet)) << "the peer is not told";
 }
 
@@ -213,7 +213,7 @@ TEST(UdpServer, StrangersAreIgnoredOnceThePeerIsKnown)
     sync(channel, peer);
     EXPECT_FALSE(stranger.receive(Quiet));
     EXPECT_EQ(channel.server.peerPort(), peer.port());
-    EXPECT_TRUE(channel.server.Connected());
+    EXPECT_TRUE(channel.server.connected());
     EXPECT_EQ(channel.dataCount(), 1u) << "only the peer's own data arrived";
     EXPECT_EQ(channel.server.droppedDatagrams(), droppedBefore + 3);
 
@@ -222,7 +222,7 @@ TEST(UdpServer, StrangersAreIgnoredOnceThePeerIsKnown)
     listening.server.expectPeer("127.0.0.2");
     stranger.sendTo(listening.server.localPort(), wire::packet(packet::Connect));
     EXPECT_FALSE(stranger.receive(Quiet));
-    EXPECT_FALSE(listening.server.Connected());
+    EXPECT_FALSE(listening.server.connected());
 }
 
 TEST(UdpServer, HandshakeAnswersAreTakenOnlyFromThePeerBeingConnected)
@@ -233,9 +233,9 @@ TEST(UdpServer, HandshakeAnswersAreTakenOnlyFromThePeerBeingConnected)
     ASSERT_TRUE(peer.receiveType(packet::ConnectAnswer));
     stranger.sendTo(passive.server.localPort(), wire::packet(packet::ConnectConfirm));
     sync(passive, peer);
-    EXPECT_FALSE(passive.server.Connected());
+    EXPECT_FALSE(passive.server.connected());
     peer.sendTo(passive.server.localPort(), wire::packet(packet::ConnectConfirm));
-    EXPECT_TRUE(waitFor([&] { return passive.server.Connected(); }));
+    EXPECT_TRUE(waitFor([&] { return passive.server.connected(); }));
 }
 
 TEST(UdpServer, MalformedDatagramsAreDropped)
@@ -263,7 +263,7 @@ TEST(UdpServer, MalformedDatagramsAreDropped)
     sync(channel, raw);
     EXPECT_EQ(channel.dataCount(), 1u) << "only the sync packet was handed up";
     EXPECT_EQ(channel.server.droppedDatagrams(), droppedBefore + std::size(cases));
-    EXPECT_TRUE(channel.server.Connected());
+    EXPECT_TRUE(channel.server.connected());
 }
 
 } // namespace telmir

@@ -53,29 +53,29 @@ void rawSend(quint16 port, const QByteArray& bytes)
 TEST(UdpBase, OpenReportsTheBoundAddressAndPort)
 {
     UdpEndpoint any;
-    ASSERT_TRUE(any.Open("0.0.0.0", 0));
+    ASSERT_TRUE(any.open("0.0.0.0", 0));
     EXPECT_EQ(any.localIP(), "0.0.0.0");
     EXPECT_NE(any.localPort(), 0);
 
     UdpEndpoint fixed;
     const quint16 port = testsupport::freeUdpPort();
-    ASSERT_TRUE(fixed.Open("127.0.0.1", port));
+    ASSERT_TRUE(fixed.open("127.0.0.1", port));
     EXPECT_EQ(fixed.localIP(), "127.0.0.1");
     EXPECT_EQ(fixed.localPort(), port);
-    EXPECT_FALSE(fixed.Open("127.0.0.1", 0)) << "a second Open keeps the first socket";
+    EXPECT_FALSE(fixed.open("127.0.0.1", 0)) << "a second Open keeps the first socket";
     EXPECT_EQ(fixed.localPort(), port);
 }
 
 TEST(UdpBase, PortInUseFailsQuietly)
 {
     UdpEndpoint first, second;
-    ASSERT_TRUE(first.Open("127.0.0.1", 0));
+    ASSERT_TRUE(first.open("127.0.0.1", 0));
     int errors = 0;
     second.onError = [&errors](int, const QString&) { ++errors; };
-    EXPECT_FALSE(second.Open("127.0.0.1", first.localPort()));
+    EXPECT_FALSE(second.open("127.0.0.1", first.localPort()));
     EXPECT_FALSE(second.active());
     EXPECT_EQ(errors, 0);
-    EXPECT_FALSE(second.Open("not an address", 0));
+    EXPECT_FALSE(second.open("not an address", 0));
 }
 
 TEST(UdpBase, HandsUpWholeDatagramsButNotEmptyOnes)
@@ -83,8 +83,8 @@ TEST(UdpBase, HandsUpWholeDatagramsButNotEmptyOnes)
     UdpEndpoint receiver, sender;
     Received received;
     listen(receiver, received);
-    ASSERT_TRUE(receiver.Open("127.0.0.1", 0));
-    ASSERT_TRUE(sender.Open("127.0.0.1", 0));
+    ASSERT_TRUE(receiver.open("127.0.0.1", 0));
+    ASSERT_TRUE(sender.open("127.0.0.1", 0));
 
     rawSend(receiver.localPort(), QByteArray());
     QByteArray big(65507, 'x');
@@ -108,17 +108,17 @@ TEST(UdpBase, CloseEndsAWaitingReceiveAndReopenWorks)
     UdpEndpoint receiver, sender;
     Received received;
     listen(receiver, received);
-    ASSERT_TRUE(receiver.Open("127.0.0.1", 0));
-    ASSERT_TRUE(sender.Open("127.0.0.1", 0));
+    ASSERT_TRUE(receiver.open("127.0.0.1", 0));
+    ASSERT_TRUE(sender.open("127.0.0.1", 0));
     const quint16 port = receiver.localPort();
     QThread::msleep(50); // the worker is now waiting in its receive call
-    receiver.Close();
+    receiver.close();
     EXPECT_FALSE(receiver.active());
     sender.sendBuf("127.0.0.1", port, "lost", 4);
     QThread::msleep(100);
     EXPECT_EQ(received.count(), 0u);
 
-    ASSERT_TRUE(receiver.Open("127.0.0.1", port));
+    ASSERT_TRUE(receiver.open("127.0.0.1", port));
     sender.sendBuf("127.0.0.1", port, "again", 5);
     ASSERT_TRUE(waitFor([&] { return received.count() == 1; }));
 }
@@ -137,8 +137,8 @@ TEST(UdpBase, ErrorInsideReceiveIsReportedAndReceivingGoesOn)
         std::lock_guard lock(mutex);
         errors.emplace_back(kind, message);
     };
-    ASSERT_TRUE(receiver.Open("127.0.0.1", 0));
-    ASSERT_TRUE(sender.Open("127.0.0.1", 0));
+    ASSERT_TRUE(receiver.open("127.0.0.1", 0));
+    ASSERT_TRUE(sender.open("127.0.0.1", 0));
     sender.sendBuf("127.0.0.1", receiver.localPort(), "1", 1);
     sender.sendBuf("127.0.0.1", receiver.localPort(), "2", 1);
     ASSERT_TRUE(waitFor([&] { return calls == 2; }));
@@ -154,14 +154,14 @@ TEST(UdpBase, CloseFromInsideTheReceiveCallback)
     std::atomic<int> calls {0};
     receiver.onReceive = [&](const char*, std::uint16_t, const PeerAddress&) {
         ++calls;
-        receiver.Close();
+        receiver.close();
     };
-    ASSERT_TRUE(receiver.Open("127.0.0.1", 0));
-    ASSERT_TRUE(sender.Open("127.0.0.1", 0));
+    ASSERT_TRUE(receiver.open("127.0.0.1", 0));
+    ASSERT_TRUE(sender.open("127.0.0.1", 0));
     const quint16 port = receiver.localPort();
     sender.sendBuf("127.0.0.1", port, "a", 1);
     ASSERT_TRUE(waitFor([&] { return calls == 1; }));
-    ASSERT_TRUE(waitFor([&] { return receiver.Open("127.0.0.1", port); }))
+    ASSERT_TRUE(waitFor([&] { return receiver.open("127.0.0.1", port); }))
         << "the socket closed inside the callback is released after the step";
 }
 
