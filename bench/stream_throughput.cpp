@@ -213,9 +213,9 @@ bool channelCopy(const QString& source, const QString& targetFolder, double loss
     const auto got = receiver.statistics();
     std::printf("  recovery: %llu request time-outs, %llu repeated requests, %llu overtaken resends, "
                 "%llu stall resends, %llu header repeats; final window %u (phase %u)\n",
-                (unsigned long long)got.requestTimeouts, (unsigned long long)got.repeatedRequests,
-                (unsigned long long)sent.overtakenResends, (unsigned long long)sent.stallResends,
-                (unsigned long long)sent.headerRepeats, receiver.window(), receiver.phase());
+                static_cast<unsigned long long>(got.requestTimeouts), static_cast<unsigned long long>(got.repeatedRequests),
+                static_cast<unsigned long long>(sent.overtakenResends), static_cast<unsigned long long>(sent.stallResends),
+                static_cast<unsigned long long>(sent.headerRepeats), receiver.window(), receiver.phase());
     return done;
 }
 
@@ -311,7 +311,7 @@ int main(int argc, char** argv)
         check(qPrintable(label), lossy, channelFolder + "/source.bin");
         std::printf(
             "channel %4.1f%% loss: %8.1f MB/s  %6.2f s  %5.2f CPU s/GB (relay included), %llu datagrams dropped\n",
-            loss, lossy.mBps(bytes), lossy.seconds, lossy.cpuPerGB(bytes), (unsigned long long)dropped);
+            loss, lossy.mBps(bytes), lossy.seconds, lossy.cpuPerGB(bytes), static_cast<unsigned long long>(dropped));
     }
 
     QDir(work).removeRecursively();

@@ -250,20 +250,20 @@ void ChatWindow::showCaption()
 
 // ---- events ----
 
-void ChatWindow::doChatEvent(const Event& data)
+void ChatWindow::doChatEvent(const Event& received)
 {
-    switch (data.code) {
+    switch (received.code) {
     case evContactChanged:
-        if (data.key.compare(sign_, Qt::CaseInsensitive) == 0)
+        if (received.key.compare(sign_, Qt::CaseInsensitive) == 0)
             refreshHeader();
         break;
     case evChatMessage:
-        receiveMessage(data.text);
+        receiveMessage(received.text);
         break;
     case evTyping:
         break; // the session keeps the mark; the caption follows it
     case evChatNotice:
-        appendNotice(data.text);
+        appendNotice(received.text);
         flashWindow();
         break;
     case evMediaStopped:
@@ -271,7 +271,7 @@ void ChatWindow::doChatEvent(const Event& data)
         historyView_->scrollToEnd();
         break;
     case evFileOver:
-        workArea_->removeTransferPane(data.text.trimmed().toULongLong());
+        workArea_->removeTransferPane(received.text.trimmed().toULongLong());
         historyView_->scrollToEnd();
         break;
     case evRemoteStopped:

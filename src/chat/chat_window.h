@@ -71,7 +71,7 @@ private:
     QMenu* sendKeyMenu_ = nullptr;
     QMenu* quickReplyMenu_ = nullptr;
     void bindCommands();
-    void doChatEvent(const Event& data);
+    void doChatEvent(const Event& received);
     void receiveMessage(const QString& record);
     void sendMemoChanged();
     void showCaption();

@@ -83,7 +83,6 @@ public:
     // A notice line in the contact's open chat (event 10041); nothing when no chat is open.
     void showNotice(const QString& sign, const QString& text);
     // Marks the contact's unread messages read and returns them, oldest first (a chat opens).
-    QList<HistoryRecord> takeUnread(const QString& sign);
 
     // The engine's own event handler (class 2): showing received messages, and sessions.
     void doCoreEvent(const Event& data);

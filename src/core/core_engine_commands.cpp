@@ -74,7 +74,6 @@ void CoreEngine::showNotice(const QString& sign, const QString& text)
         events_->postToChat(evChatNotice, contact.userSign(), text);
 }
 
-QList<HistoryRecord> CoreEngine::takeUnread(const QString& sign) { return chats_->markReadFrom(sign); }
 
 void CoreEngine::doCoreEvent(const Event& data)
 {

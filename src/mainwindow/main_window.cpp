@@ -51,7 +51,7 @@ MainWindow::MainWindow(CoreEngine& core, GlobalHotKeys& hotKeys, telmir::ChatSes
     resize(DefaultSize);
     ownStatus_.setIdleSource(desktopIdleMilliseconds);
 
-    subscription_ = core_.events().subscribe(tcMain, {}, [this](const Event& data) { doMainEvent(data); });
+    subscription_ = core_.events().subscribe(tcMain, {}, [this](const Event& received) { doMainEvent(received); });
 
     loadIcons();
     menus_ = new telmir::MainMenus(*this, operations_, ownStatus_,
@@ -195,19 +195,19 @@ void MainWindow::showOwnInfo()
 
 // ---- events ----
 
-void MainWindow::doMainEvent(const Event& data)
+void MainWindow::doMainEvent(const Event& received)
 {
-    switch (data.code) {
+    switch (received.code) {
     case evContactChanged:
-        if (data.key.compare(ownSign, Qt::CaseInsensitive) == 0)
+        if (received.key.compare(ownSign, Qt::CaseInsensitive) == 0)
             showOwnInfo();
-        operations_.refreshContact(data.key);
+        operations_.refreshContact(received.key);
         break;
     case evContactFound:
-        operations_.contactFound(data.key);
+        operations_.contactFound(received.key);
         break;
     case evRecentContact:
-        operations_.addRecent(data.key);
+        operations_.addRecent(received.key);
         break;
     case evShowMain:
         tray_.icon().setVisible(true);
@@ -223,7 +223,7 @@ void MainWindow::doMainEvent(const Event& data)
         }
         break;
     case evMessageWaiting:
-        sessions_.addWaiting(data.key);
+        sessions_.addWaiting(received.key);
         break;
     default:
         break;

@@ -63,7 +63,7 @@ protected:
 private:
     void loadIcons();
     void buildControlCenter();
-    void doMainEvent(const Event& data);
+    void doMainEvent(const Event& received);
     void hideToTray();
     void updateFlashStatusTimer();
     void openHelp();
