@@ -82,7 +82,6 @@ public:
     void sendTypingNotice(const QString& sign, bool active);
     // A notice line in the contact's open chat (event 10041); nothing when no chat is open.
     void showNotice(const QString& sign, const QString& text);
-    // Marks the contact's unread messages read and returns them, oldest first (a chat opens).
 
     // The engine's own event handler (class 2): showing received messages, and sessions.
     void doCoreEvent(const Event& data);
