@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     Analyzer analyzer;
     auto model = std::make_unique<CountingModel>();
     CountingModel& counter = *model;
-    analyzer.registerModel(telmir::Function::Presence, std::move(model));
+    analyzer.registerHandler(telmir::Function::Presence, std::move(model));
     analyzer.setStatus(true);
 
     UdpEndpoint receiver, sender;

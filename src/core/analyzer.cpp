@@ -27,7 +27,7 @@ void Analyzer::setStatus(bool on)
     worker_->wake();
 }
 
-void Analyzer::registerModel(telmir::Function function, std::unique_ptr<ProtocolHandler> model)
+void Analyzer::registerHandler(telmir::Function function, std::unique_ptr<ProtocolHandler> model)
 {
     model->onError = [this](int, const QString& message) { writeLog(message); };
     models_[telmir::number(function)] = std::move(model);
@@ -85,8 +85,8 @@ void Analyzer::postDatagram(const char* buffer, std::uint16_t length, const Peer
 {
     auto item = getFreeItem();
     item->length = length;
-    item->Data.assign(buffer, buffer + length);
-    std::copy(std::begin(peer.IP), std::end(peer.IP), std::begin(item->senderIP));
+    item->bytes.assign(buffer, buffer + length);
+    std::copy(std::begin(peer.ip), std::end(peer.ip), std::begin(item->senderIp));
     item->senderPort = peer.port;
     postItem(std::move(item));
 }
@@ -117,11 +117,11 @@ void Analyzer::analyzeItem(const DatagramItem& item)
     if (!status_)
         return;
     try {
-        telmir::MessageRecord record = telmir::MessageRecord::fromWire(item.Data.data(), item.length);
+        telmir::MessageRecord record = telmir::MessageRecord::fromWire(item.bytes.data(), item.length);
         if (!record.isValid())
             return;
         // The address as this machine saw it; whatever the peer wrote there is replaced.
-        if (!record.setText(u"Lanip", QString::fromLatin1(item.senderIP))) {
+        if (!record.setText(u"Lanip", QString::fromLatin1(item.senderIp))) {
             writeLog(telmir::MessageRecord::holdsElementsMessage(u"Lanip"));
             return;
         }

@@ -17,8 +17,8 @@ namespace telmir {
 // One received datagram, recycled through the free list.
 struct DatagramItem {
     std::uint16_t length = 0;
-    std::vector<char> Data; // sized to the datagram; keeps its capacity when recycled
-    char senderIP[16] = {};
+    std::vector<char> bytes; // sized to the datagram; keeps its capacity when recycled
+    char senderIp[16] = {};
     std::uint16_t senderPort = 0;
 };
 
@@ -42,7 +42,7 @@ public:
     LogEvent writeLogEvent;
 
     // Handlers are owned by the analyzer; register before switching it on.
-    void registerModel(telmir::Function function, std::unique_ptr<ProtocolHandler> model);
+    void registerHandler(telmir::Function function, std::unique_ptr<ProtocolHandler> model);
     ProtocolHandler* handlerFor(int function) const;
 
     std::unique_ptr<DatagramItem> getFreeItem();

@@ -75,10 +75,10 @@ void CoreEngine::startAnalyzer()
     analyzer_ = std::make_unique<Analyzer>();
     analyzer_->writeLogEvent = [](const QString& text) { writeLog(text); };
     const HandlerContext context = handlerContext();
-    analyzer_->registerModel(telmir::Function::Presence, std::make_unique<PresenceHandler>(context));
-    analyzer_->registerModel(telmir::Function::FriendInfo, std::make_unique<FriendInfoHandler>(context));
-    analyzer_->registerModel(telmir::Function::Message, std::make_unique<MessageHandler>(context));
-    analyzer_->registerModel(telmir::Function::Assist, std::make_unique<AssistHandler>(context));
+    analyzer_->registerHandler(telmir::Function::Presence, std::make_unique<PresenceHandler>(context));
+    analyzer_->registerHandler(telmir::Function::FriendInfo, std::make_unique<FriendInfoHandler>(context));
+    analyzer_->registerHandler(telmir::Function::Message, std::make_unique<MessageHandler>(context));
+    analyzer_->registerHandler(telmir::Function::Assist, std::make_unique<AssistHandler>(context));
     analyzer_->setStatus(true);
 }
 

@@ -46,7 +46,7 @@ public:
     // Accept datagrams only from this IPv4 address (any port until connected). A connected
     // channel already accepts only its peer, and keeps doing so.
     void expectPeer(const QString& address);
-    // Local only: the peer is not told. callsSoFar onDisconnected if the channel was connected.
+    // Local only: the peer is not told. Calls onDisconnected if the channel was connected.
     virtual void disconnect();
     // disconnect, then close the socket.
     void close();

@@ -55,7 +55,7 @@ const PeerAddress& DatagramInbox::peerOf(unsigned message)
     if (!lastPeerValid_ || lastPeer_.address != from->sin_addr.s_addr || lastPeer_.port != port) {
         lastPeer_.address = from->sin_addr.s_addr;
         lastPeer_.port = port;
-        formatIPv4(lastPeer_.address, lastPeer_.IP);
+        formatIPv4(lastPeer_.address, lastPeer_.ip);
         lastPeerValid_ = true;
     }
     return lastPeer_;

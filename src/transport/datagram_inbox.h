@@ -26,7 +26,7 @@ public:
     // messages taken (0 when the socket was closed or failed).
     unsigned receive(int socket);
 
-    // callsSoFar `handle(const char* data, std::uint16_t length, const PeerAddress& peer)` for every
+    // Calls `handle(const char* data, std::uint16_t length, const PeerAddress& peer)` for every
     // datagram of the last receive, in arrival order; empty datagrams are skipped.
     template <class Handle> void forEachDatagram(unsigned messageCount, Handle&& handle)
     {

@@ -39,7 +39,7 @@ void DatagramOutbox::add(std::uint32_t address, std::uint16_t port, const void* 
     entry.port = port;
     entry.headLength = static_cast<std::uint16_t>(headLength);
     entry.dataLength = data ? dataLength : 0;
-    entry.Data = data;
+    entry.data = data;
     std::memcpy(entry.head, head, headLength);
 }
 
@@ -84,7 +84,7 @@ unsigned DatagramOutbox::buildMessages(unsigned first)
             Entry& entry = entries_[i];
             vectors_[vectorCount++] = {entry.head, entry.headLength};
             if (entry.dataLength)
-                vectors_[vectorCount++] = {const_cast<void*>(entry.Data), entry.dataLength};
+                vectors_[vectorCount++] = {const_cast<void*>(entry.data), entry.dataLength};
         }
         message.msg_hdr.msg_iovlen = &vectors_[vectorCount] - message.msg_hdr.msg_iov;
         if (length > 1) {

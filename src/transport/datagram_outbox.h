@@ -44,7 +44,7 @@ private:
         std::uint16_t port;
         std::uint16_t headLength;
         std::uint32_t dataLength;
-        const void* Data;
+        const void* data;
         unsigned char head[HeadBytes];
         unsigned size() const { return headLength + dataLength; }
     };

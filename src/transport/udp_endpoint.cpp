@@ -196,7 +196,7 @@ void UdpEndpoint::receiveFrom(int socket)
     PeerAddress peer;
     peer.address = from.sin_addr.s_addr;
     peer.port = ntohs(from.sin_port);
-    formatIPv4(peer.address, peer.IP);
+    formatIPv4(peer.address, peer.ip);
     handOver(buffer_.get(), static_cast<std::uint16_t>(count), peer);
 }
 

@@ -15,11 +15,11 @@ namespace telmir {
 // The address of the other side of one datagram. The text is kept in a fixed array so that
 // receiving allocates nothing per datagram.
 struct PeerAddress {
-    char IP[16] = {};          // dotted IPv4, at most 15 characters
+    char ip[16] = {};          // dotted IPv4, at most 15 characters
     std::uint16_t port = 0;    // host order
     std::uint32_t address = 0; // IPv4 address in network order, for fast comparison
 
-    QString ipText() const { return QString::fromLatin1(IP); }
+    QString ipText() const { return QString::fromLatin1(ip); }
 };
 
 // One IPv4 UDP socket and a worker that receives on it. It knows nothing of what datagrams
@@ -62,7 +62,7 @@ protected:
     // Waits for datagrams on `socket` and hands each to handOver. The default takes one
     // datagram per call; a subclass may take many (recvmmsg). Runs under the receive lock.
     virtual void receiveFrom(int socket);
-    // callsSoFar doReceive, reporting an error raised inside it with kind 2.
+    // Calls doReceive, reporting an error raised inside it with kind 2.
     void handOver(const char* buffer, std::uint16_t length, const PeerAddress& peer);
     void reportError(int kind, const QString& message);
     int setSendBufferSize(int bytes);

@@ -52,7 +52,7 @@ struct AnalyzerFixture : ::testing::Test {
     {
         auto owned = std::make_unique<RecordingModel>();
         model = owned.get();
-        analyzer.registerModel(telmir::Function::FriendInfo, std::move(owned));
+        analyzer.registerHandler(telmir::Function::FriendInfo, std::move(owned));
         analyzer.writeLogEvent = [this](const QString& text) {
             std::lock_guard lock(logMutex);
             log.push_back(text);
@@ -62,7 +62,7 @@ struct AnalyzerFixture : ::testing::Test {
     void feed(const QByteArray& bytes, const char* sender = "127.0.0.9")
     {
         PeerAddress peer;
-        qstrncpy(peer.IP, sender, sizeof peer.IP);
+        qstrncpy(peer.ip, sender, sizeof peer.ip);
         peer.port = 6810;
         analyzer.postDatagram(bytes.constData(), static_cast<std::uint16_t>(bytes.size()), peer);
     }
@@ -124,9 +124,9 @@ TEST_F(AnalyzerFixture, ErrorTextsGoToTheLogSink)
             log.clear();
         }
         DatagramItem item;
-        item.Data.assign(c.datagram.begin(), c.datagram.end());
+        item.bytes.assign(c.datagram.begin(), c.datagram.end());
         item.length = static_cast<std::uint16_t>(c.datagram.size());
-        qstrncpy(item.senderIP, "127.0.0.9", sizeof item.senderIP);
+        qstrncpy(item.senderIp, "127.0.0.9", sizeof item.senderIp);
         analyzer.setStatus(true);
         analyzer.analyzeItem(item);
         EXPECT_EQ(Log(), c.log) << c.datagram.constData();

@@ -18,7 +18,7 @@ constexpr auto Quiet = 200ms;
 
 struct Chunk {
     std::uint32_t index;
-    QByteArray Data;
+    QByteArray bytes;
 };
 
 // Chunks that arrive within the deadline, up to `count`.
@@ -71,9 +71,9 @@ TEST_F(SenderTest, ObjectIsAnnouncedAndCutIntoChunks)
     const auto chunks = receiveChunks(raw, 3, Quiet);
     ASSERT_EQ(chunks.size(), 2u) << "985 bytes are two chunks";
     EXPECT_EQ(chunks[0].index, 0u);
-    EXPECT_EQ(chunks[0].Data, content.left(984));
+    EXPECT_EQ(chunks[0].bytes, content.left(984));
     EXPECT_EQ(chunks[1].index, 1u);
-    EXPECT_EQ(chunks[1].Data, content.mid(984)) << "the second of one byte";
+    EXPECT_EQ(chunks[1].bytes, content.mid(984)) << "the second of one byte";
 }
 
 TEST_F(SenderTest, ARequestYieldsOnlyChunksThatAreNotAcknowledged)
