@@ -106,10 +106,14 @@ void CoreEngine::shutdown()
     // A handler waiting for room on the bus must be able to finish its record.
     if (events_)
         events_->close();
-    // The receive thread and the analyzer end before anything they use goes away.
+    // Nothing new comes in: close() waits for a receive step that is handing a datagram on.
+    if (endpoint_)
+        endpoint_->close();
+    // The analyzer's handlers may still answer (through the endpoint or the paced sender) until
+    // its thread has ended, so those are freed only after it.
+    analyzer_.reset();
     pacedSender_.reset();
     endpoint_.reset();
-    analyzer_.reset();
     // What the handlers posted is handled now, before the stores are saved.
     if (events_) {
         events_->deliverAll();
