@@ -44,10 +44,10 @@ struct World {
         values.publish();
         admission.subnetSwept(QStringLiteral("127.0.0")); // probe answers may add contacts
         const HandlerContext context {users, chats, events, sender, values, admission};
-        analyzer.registerModel(telmir::Function::Presence, std::make_unique<PresenceHandler>(context));
-        analyzer.registerModel(telmir::Function::FriendInfo, std::make_unique<FriendInfoHandler>(context));
-        analyzer.registerModel(telmir::Function::Message, std::make_unique<MessageHandler>(context));
-        analyzer.registerModel(telmir::Function::Assist, std::make_unique<AssistHandler>(context));
+        analyzer.registerHandler(telmir::Function::Presence, std::make_unique<PresenceHandler>(context));
+        analyzer.registerHandler(telmir::Function::FriendInfo, std::make_unique<FriendInfoHandler>(context));
+        analyzer.registerHandler(telmir::Function::Message, std::make_unique<MessageHandler>(context));
+        analyzer.registerHandler(telmir::Function::Assist, std::make_unique<AssistHandler>(context));
         analyzer.setStatus(true);
         events.setStatus(true);
     }
@@ -61,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 65535)
         return 0;
     DatagramItem item;
-    item.Data.assign(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
+    item.bytes.assign(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
     item.length = static_cast<std::uint16_t>(size);
-    std::strcpy(item.senderIP, "127.0.0.9");
+    std::strcpy(item.senderIp, "127.0.0.9");
     world.analyzer.analyzeItem(item);
     world.events.deliverAll(); // nobody listens; only keeps the queue from growing
     // Keep the stores from growing without bound across inputs.

@@ -47,7 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (record.isValid() && getXmlValue(written, u"lanip") != QStringLiteral("127.0.0.1"))
             __builtin_trap();
     } catch (const XmlError&) { }
+    // Whatever decodes must survive a round trip through the encoder unchanged.
     QByteArray decoded;
-    decodeBase64(text, decoded);
+    if (decodeBase64(text, decoded)) {
+        QByteArray again;
+        if (!decodeBase64(encodeBase64(decoded), again) || again != decoded)
+            __builtin_trap();
+    }
     return 0;
 }

@@ -54,7 +54,7 @@ PeerAddress loopback(std::uint16_t port)
     PeerAddress peer;
     peer.address = htonl(INADDR_LOOPBACK);
     peer.port = port;
-    formatIPv4(peer.address, peer.IP);
+    formatIPv4(peer.address, peer.ip);
     return peer;
 }
 
