@@ -27,10 +27,8 @@ HistoryPage historyPage(const HistoryStore& history, const QString& sign, qint64
 {
     HistoryPage page;
     page.firstShown = std::max<qint64>(1, firstShown);
-    const QList<HistoryRecord> all = history.messagesWith(sign);
-    page.count = all.size();
-    if (page.firstShown <= page.count)
-        page.messages = all.mid(page.firstShown - 1, HistoryPage::PageSize);
+    page.count = history.countWith(sign);
+    page.messages = history.messagesWith(sign, page.firstShown - 1, HistoryPage::PageSize);
     return page;
 }
 
