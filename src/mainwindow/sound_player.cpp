@@ -14,6 +14,9 @@ quint16 le16(const char* data) { return qFromLittleEndian<quint16>(data); }
 // Wave files are small alerts; anything bigger is not one.
 constexpr qint64 MaxWaveBytes = 16 << 20;
 
+// A machine without a sound card is silent, not an error: ALSA's own messages stay quiet.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) { }
+
 } // namespace
 
 bool parseWave(const QByteArray& bytes, WaveSound& sound)
@@ -81,6 +84,8 @@ bool SoundPlayer::play(const QString& file)
 
 void SoundPlayer::run(WaveSound sound)
 {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { snd_lib_error_set_handler(quietAlsa); });
     snd_pcm_t* device = nullptr;
     if (snd_pcm_open(&device, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
         playing_ = false; // no sound device: silence
