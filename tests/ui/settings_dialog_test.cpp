@@ -7,6 +7,7 @@
 #include "running_engine.h"
 #include "store/contact_store.h"
 #include "store/image_cache.h"
+#include "store/user_settings.h"
 #include "support/qstring_printer.h"
 #include "support/test_support.h"
 
@@ -213,6 +214,18 @@ TEST_F(SettingsDialogTest, OtherPagesApplyOnlyWhatTheyShow)
     confirm->setText("b");
     dialog.changePassword();
     EXPECT_TRUE(oldPassword->text().isEmpty() && newPassword->text().isEmpty() && confirm->text().isEmpty());
+}
+
+TEST_F(SettingsDialogTest, ConfirmAppliesThePageAndWritesTheSettingsFile)
+{
+    settings.allowPlaywave = false;
+    SettingsDialog dialog(core, SettingsDialog::Sounds);
+    child<QCheckBox>(dialog, "soundOn")->click();
+    child<QPushButton>(dialog, "okButton")->click();
+    EXPECT_TRUE(settings.allowPlaywave);
+    settings.allowPlaywave = false;
+    loadUserSettings(); // what the next start reads
+    EXPECT_TRUE(settings.allowPlaywave);
 }
 
 TEST(SettingsHotKeys, KeySequencesRoundTripThroughTheStoredValue)
