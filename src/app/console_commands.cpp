@@ -5,6 +5,7 @@
 #include "codec/message_record.h"
 #include "core/chat_commands.h"
 #include "core/contact_commands.h"
+#include "core/history_pages.h"
 #include "core/event_codes.h"
 #include "core/service_registry.h"
 #include "core/core_engine.h"
@@ -14,6 +15,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <functional>
 
 namespace telmir {
 
@@ -166,6 +168,79 @@ void ConsoleFrontEnd::addContactCommands()
                        closeChat();
                    deleteContact(contact.userSign());
                    print(QStringLiteral("Deleted %1 (%2).").arg(contact.nickName(), contact.userSign()));
+               });
+    const auto changeProfile = [this](const QString& what, const QString& value,
+                                      const std::function<void(ContactRecord&)>& set) {
+        const bool changed = core_.changeOwnProfile([&](ContactRecord& own) {
+            const QByteArray before = own.bytes();
+            set(own);
+            return own.bytes() != before;
+        });
+        print(changed ? QStringLiteral("Your %1 is now \"%2\"; your contacts are told.").arg(what, value)
+                      : QStringLiteral("Your %1 stays \"%2\".").arg(what, value));
+    };
+    addCommand("/nick", "<name>", "change your nickname and tell your contacts",
+               [this, changeProfile](const QStringList&, const QString& rest) {
+                   if (rest.isEmpty()) {
+                       print(QStringLiteral("Usage: /nick <name>"));
+                       return;
+                   }
+                   changeProfile(QStringLiteral("nickname"), rest, [&](ContactRecord& own) { own.setNickName(rest); });
+               });
+    addCommand("/signature", "<text>", "change your signature and tell your contacts (empty: none)",
+               [changeProfile](const QStringList&, const QString& rest) {
+                   changeProfile(QStringLiteral("signature"), rest, [&](ContactRecord& own) { own.setSigning(rest); });
+               });
+    addCommand("/info", "<contact>", "show what a contact tells about itself",
+               [this](const QStringList&, const QString& rest) {
+                   ContactRecord contact;
+                   if (!findContact(rest, contact))
+                       return;
+                   const QList<std::pair<const char*, QString>> fields = {
+                       {"User id", contact.userId()},
+                       {"Nickname", contact.nickName()},
+                       {"Signature", contact.signing()},
+                       {"Sex", contact.sex()},
+                       {"Constellation", contact.constellation()},
+                       {"Age", contact.age()},
+                       {"Mobile", contact.communication()},
+                       {"Phone", contact.phone()},
+                       {"QQ / MSN", contact.qqMsn()},
+                       {"E-mail", contact.email()},
+                       {"Address", contact.address()},
+                       {"Memo", contact.memo()},
+                       {"Group", contact.groupName()},
+                       {"Address (LAN)", contact.lanIp()},
+                   };
+                   for (const auto& [name, value] : fields)
+                       print(
+                           QStringLiteral("  %1 %2").arg(QString::fromLatin1(name) + QLatin1Char(':'), -15).arg(value));
+               });
+    addCommand("/export", "<contact> <file>", "write the conversation with a contact to a text file",
+               [this](const QStringList& arguments, const QString& rest) {
+                   ContactRecord contact;
+                   const QString file = rest.mid(arguments.value(0).size()).trimmed();
+                   if (arguments.size() < 2 || file.isEmpty()) {
+                       print(QStringLiteral("Usage: /export <contact> <file>"));
+                       return;
+                   }
+                   if (!findContact(arguments.value(0), contact))
+                       return;
+                   const QString written = exportHistory(users(), core_.chats(), ownSign, contact.userSign(), file);
+                   print(written.isEmpty() ? QStringLiteral("The conversation could not be exported.")
+                                           : QStringLiteral("Exported %1 messages to %2.")
+                                                 .arg(core_.chats().messagesWith(contact.userSign()).size())
+                                                 .arg(written));
+               });
+    addCommand("/clear", "<contact>", "delete the whole conversation with a contact",
+               [this](const QStringList&, const QString& rest) {
+                   ContactRecord contact;
+                   if (!findContact(rest, contact))
+                       return;
+                   if (core_.chats().deleteContact(contact.userSign()))
+                       print(QStringLiteral("所有好友交谈记录已经成功清除。"));
+                   else
+                       print(QStringLiteral("清除好友交谈记录失败，可能服务器繁忙，请稍后再试。"));
                });
 }
 

@@ -11,11 +11,13 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace telmir {
 
 class ContactStore;
+class ContactRecord;
 class HistoryStore;
 class ImageCache;
 class HistoryRecord;
@@ -74,6 +76,12 @@ public:
     // ---- commands shared by the front ends (user-interface thread) ----
     // Writes the own record's status and announces it as a status change.
     void changeOwnStatus(int status);
+    // Changes the own record (under the store's lock) and, when `change` reports a change,
+    // stamps its time and hands the new information to every contact as an information
+    // answer, which known contacts always take: online peers show it within moments, the
+    // others ask for it at their next login because the time is newer. False when nothing
+    // changed or there is no own record.
+    bool changeOwnProfile(const std::function<bool(ContactRecord&)>& change);
     // Builds the instant message with the user's font, stores it as read and outgoing and
     // sends it. The text is trimmed, cut to 1968 characters and loses one trailing line feed;
     // false (nothing sent) when it is empty or the contact or own record is missing. The
@@ -100,6 +108,9 @@ private:
     // A stored received message reaches the user: its open chat, a chat that opens, or the
     // list of waiting messages.
     void showReceivedMessage(const Event& data);
+    // The alert sound of a received message, a system message or a contact coming online,
+    // when sounds are on and the file exists.
+    void playAlert(const QString& file);
     bool openCorePort(const CoreOptions& options);
     void queueDatagram(const QString& record, const QString& address, std::chrono::milliseconds extraPause, bool sweep);
 

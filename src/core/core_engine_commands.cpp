@@ -15,6 +15,7 @@
 #include "store/user_settings.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace telmir {
 
@@ -60,6 +61,28 @@ void CoreEngine::changeOwnStatus(int status)
         announceStatus(telmir::Operation::StatusChange);
 }
 
+bool CoreEngine::changeOwnProfile(const std::function<bool(ContactRecord&)>& change)
+{
+    const QString sign = values_.get()->ownSign;
+    bool changed = false;
+    const bool found = users_->modify(sign, [&](ContactRecord& own) {
+        changed = change(own);
+        if (changed)
+            own.setLastDt(QDateTime::currentDateTime());
+    });
+    if (!found || !changed)
+        return false;
+    ContactRecord own;
+    if (!users_->get(sign, own))
+        return false;
+    events_->postToMain(evContactChanged, own.userSign());
+    sendToAllContacts(MessageBuilder(Function::FriendInfo, Operation::InfoAnswer)
+                          .set(u"UserSign", own.userSign())
+                          .setStream(u"FirendInfor", own.friendInfoBytes())
+                          .text());
+    return true;
+}
+
 bool CoreEngine::sendChatMessage(const QString& sign, const QString& text, QString* sent)
 {
     return sendInstantMessage(handlerContext(), sign, text, sent);
@@ -74,16 +97,27 @@ void CoreEngine::showNotice(const QString& sign, const QString& text)
         events_->postToChat(evChatNotice, contact.userSign(), text);
 }
 
+void CoreEngine::playAlert(const QString& file)
+{
+    if (settings.allowPlaywave && services.frontEnd && !file.isEmpty() && QFileInfo::exists(file))
+        services.frontEnd->playSound(file);
+}
 
 void CoreEngine::doCoreEvent(const Event& data)
 {
     switch (data.code) {
     case evChatMessage:
+        playAlert(settings.clientMsgWave);
         showReceivedMessage(data);
         break;
     case evNotice:
+        if (data.key.isEmpty())
+            playAlert(settings.systemMsgWave); // a peer's notice text, not an online hint
         if (services.frontEnd)
             services.frontEnd->showHint(data.key, data.text);
+        break;
+    case evContactOnline:
+        playAlert(settings.newFirendWave);
         break;
     default:
         break; // sessions arrive with later front-end parts

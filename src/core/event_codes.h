@@ -11,6 +11,7 @@ enum EventCode : int {
     evBossKey = 10012,        // boss hot key
     evMessageWaiting = 10013, // a message waits unread for the sender's chat
     evNotice = 10022,         // a notice for the user (online/offline hints, notice texts)
+    evContactOnline = 10023,  // a contact that was offline came online (class 2: its alert sound)
     evChatMessage = 10031,    // a chat message (class 2: to deliver; class 3: to show)
     evTyping = 10032,         // typing notice for the chat window
     evPictureRequest = 10033, // a peer asks for a picture shown in a message

@@ -18,6 +18,8 @@ public:
         Q_UNUSED(sign);
         Q_UNUSED(text);
     }
+    // An alert sound: the file exists and sounds are on. Front ends without sound ignore it.
+    virtual void playSound(const QString& file) { Q_UNUSED(file); }
 };
 
 } // namespace telmir

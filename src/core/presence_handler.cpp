@@ -102,6 +102,8 @@ void PresenceHandler::receivePresence(Operation operation, const MessageRecord& 
         return;
 
     context_.events.postToAll(evContactChanged, before.userSign());
+    if (online && before.status() == StatusOffline)
+        context_.events.postToCore(evContactOnline, before.userSign());
     if (online)
         postHint(before, "用户 %1(%2) 上线了!");
     else if (operation == Operation::Offline)

@@ -5,7 +5,12 @@
 #include "core/service_registry.h"
 #include "core/core_engine.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/desktop_hot_keys.h"
 #include "mainwindow/global_hot_keys.h"
+#include "mainwindow/history_viewer.h"
+#include "mainwindow/main_window_hooks.h"
+#include "mainwindow/settings_dialog.h"
+#include "mainwindow/user_info_window.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -32,7 +37,39 @@ int runDesktop(CoreEngine& core)
         MainWindow mainForm(core, hotKeys, sessions,
                             [&frontEnd](const QString& sign) { frontEnd.showChatWindow(sign); });
         frontEnd.setMainWindow(&mainForm);
+        chatWindowHooks().showSettings = [&](int page) {
+            SettingsDialog dialog(core, page); // a top-level window of its own
+            dialog.hotKeysChanged = [&hotKeys] { registerHotKeys(hotKeys); };
+            dialog.playSound = [&frontEnd](const QString& file) { frontEnd.playSound(file); };
+            dialog.exec();
+        };
+        chatWindowHooks().showFriendInfo = [&core](const QString& sign) {
+            auto* window = new UserInfoWindow(core, sign); // every call opens another window
+            window->show();
+        };
+        std::unique_ptr<HistoryViewer> history; // created on first use, then shown again
+        const auto historyViewer = [&]() -> HistoryViewer& {
+            if (!history)
+                history = std::make_unique<HistoryViewer>(core);
+            return *history;
+        };
+        mainWindowHooks().showHistory = [&] { historyViewer().showHistory(); };
+        mainWindowHooks().showHistoryOf = [&](const QString& sign) {
+            historyViewer().showHistory();
+            historyViewer().showHistoryOf(sign);
+        };
+        mainWindowHooks().showAbout = [&mainForm] {
+            AboutBox box(&mainForm);
+            box.exec();
+        };
         result = QApplication::exec();
+        chatWindowHooks() = {};
+        mainWindowHooks().showHistory = nullptr;
+        mainWindowHooks().showHistoryOf = nullptr;
+        mainWindowHooks().showAbout = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<UserInfoWindow*>(window))
+                delete window; // they read the engine's stores
         closeAllTalkForms();
         frontEnd.setMainWindow(nullptr);
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/front_end.h"
+#include "mainwindow/sound_player.h"
 
 namespace telmir {
 
@@ -14,11 +15,13 @@ public:
     explicit DesktopFrontEnd(telmir::ChatSessions& sessions) : sessions_(sessions) { }
     void showChatWindow(const QString& sign) override;
     void showHint(const QString& sign, const QString& text) override;
+    void playSound(const QString& file) override { sounds_.play(file); }
     void setMainWindow(MainWindow* window) { main_ = window; }
 
 private:
     telmir::ChatSessions& sessions_;
     MainWindow* main_ = nullptr;
+    SoundPlayer sounds_;
 };
 
 // Runs the desktop program on a started engine: the main window, the tray icon, the hot

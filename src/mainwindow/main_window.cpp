@@ -305,7 +305,7 @@ void MainWindow::exit()
 
 void MainWindow::openHelp()
 {
-    const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/Pavoli.chm");
+    const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/telmir-help.html");
     if (!QFileInfo::exists(help)) {
         showInformationBox(this, QStringLiteral("找不到帮助文件 %1。").arg(help));
         return;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 namespace telmir {
 
@@ -40,6 +41,8 @@ std::uint32_t HistoryStore::append(const telmir::HistoryMessage& message)
         record.setHandle(nextHandle_++);
         records_.push_back(record);
         index = qint64(records_.size()) - 1;
+        if (!positionsStale_)
+            positions_[indexKey(ContactRecord::signKey(message.sign))].push_back(std::uint32_t(index));
     }
     persistRecord(index, index, record);
     return record.handle();
@@ -112,6 +115,8 @@ bool HistoryStore::updateMessage(const HistoryRecord& copy)
             return false;
         if (records_[index] == copy)
             return true;
+        if (!records_[index].hasSignKey(ContactRecord::signKey(copy.userSign())))
+            positionsStale_ = true;
         records_[index] = copy;
         count = qint64(records_.size());
     }
@@ -158,6 +163,7 @@ bool HistoryStore::deleteContact(const QString& sign)
     {
         std::lock_guard lock(mutex_);
         const auto removed = std::erase_if(records_, [&](const HistoryRecord& r) { return r.hasSignKey(key); });
+        positionsStale_ = positionsStale_ || removed != 0;
         if (removed == 0)
             return true;
     }
@@ -166,12 +172,39 @@ bool HistoryStore::deleteContact(const QString& sign)
 
 QList<HistoryRecord> HistoryStore::messagesWith(const QString& sign) const
 {
-    QList<HistoryRecord> messages;
-    const QByteArray key = ContactRecord::signKey(sign);
+    return messagesWith(sign, 0, std::numeric_limits<qint64>::max());
+}
+
+const std::vector<std::uint32_t>* HistoryStore::positionsOf(const QString& sign) const
+{
+    if (positionsStale_) {
+        positions_.clear();
+        for (std::size_t i = 0; i < records_.size(); ++i)
+            positions_[indexKey(ContactRecord::signKey(records_[i].userSign()))].push_back(std::uint32_t(i));
+        positionsStale_ = false;
+    }
+    const auto found = positions_.constFind(indexKey(ContactRecord::signKey(sign)));
+    return found == positions_.cend() ? nullptr : &found.value();
+}
+
+qint64 HistoryStore::countWith(const QString& sign) const
+{
     std::lock_guard lock(mutex_);
-    for (const HistoryRecord& record : records_)
-        if (record.hasSignKey(key))
-            messages.append(record);
+    const std::vector<std::uint32_t>* positions = positionsOf(sign);
+    return positions ? qint64(positions->size()) : 0;
+}
+
+QList<HistoryRecord> HistoryStore::messagesWith(const QString& sign, qint64 first, qint64 count) const
+{
+    QList<HistoryRecord> messages;
+    std::lock_guard lock(mutex_);
+    const std::vector<std::uint32_t>* positions = positionsOf(sign);
+    if (!positions || first < 0 || first >= qint64(positions->size()) || count <= 0)
+        return messages;
+    const qint64 end = qint64(positions->size()) - first < count ? qint64(positions->size()) : first + count;
+    messages.reserve(end - first);
+    for (qint64 i = first; i < end; ++i)
+        messages.append(records_[(*positions)[std::size_t(i)]]);
     return messages;
 }
 
@@ -194,6 +227,7 @@ bool HistoryStore::load()
     for (HistoryRecord& record : loaded)
         record.setHandle(nextHandle_++);
     records_ = std::move(loaded);
+    positionsStale_ = true;
     attachedFile_ = path;
     fileMirrorsHistory_ = read.state == StoreFileState::Loaded && read.partialBytes == 0;
     return usable;
@@ -225,6 +259,7 @@ void HistoryStore::detach()
 {
     std::lock_guard lock(mutex_);
     records_.clear();
+    positionsStale_ = true;
     attachedFile_.clear();
     fileMirrorsHistory_ = false;
 }

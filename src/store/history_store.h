@@ -3,6 +3,7 @@
 #include "store/record_list.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,11 @@ public:
 
     // count and allRecords (oldest first) come from RecordList.
     QList<HistoryRecord> messagesWith(const QString& sign) const; // snapshot, oldest first
+    // The number of messages with the sign, and `count` of them from the 0-based `first`
+    // on, oldest first. Both read a per-contact index instead of the whole history, so a
+    // viewer paging through one contact of a large history stays quick.
+    qint64 countWith(const QString& sign) const;
+    QList<HistoryRecord> messagesWith(const QString& sign, qint64 first, qint64 count) const;
 
     // Reads MsgDb.dat (a trailing partial record is skipped). A missing file gives an empty
     // history; a file that does not load is kept aside (false) and the history starts empty.
@@ -81,7 +87,15 @@ private:
     bool rewriteFile();
     void detach();
 
+    // lock held: the positions of the sign's records, the index rebuilt first when stale.
+    const std::vector<std::uint32_t>* positionsOf(const QString& sign) const;
+    static QByteArray indexKey(QByteArrayView signKey) { return signKey.toByteArray().toLower(); }
+
     std::uint32_t nextHandle_ = 1;
+    // Positions in records_ by lower-case sign key. Appending extends it; anything that moves
+    // records (deleting, loading) only marks it stale, and the next query rebuilds it.
+    mutable QHash<QByteArray, std::vector<std::uint32_t>> positions_;
+    mutable bool positionsStale_ = true;
 
     mutable std::mutex fileMutex_;    // orders writers; taken before mutex_, never inside it
     QString attachedFile_;            // the file this history keeps current; empty before load/save

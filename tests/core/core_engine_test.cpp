@@ -1,7 +1,9 @@
 #include "codec/share.h"
+#include "codec/message_record.h"
 #include "codec/xml_record.h"
 #include "core/event_codes.h"
 #include "core/front_end.h"
+#include "core/presence_handler.h"
 #include "core/service_registry.h"
 #include "core/core_engine.h"
 #include "store/history_store.h"
@@ -10,6 +12,7 @@
 #include "transport/udp_endpoint.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -97,7 +100,9 @@ struct Listener {
 class RecordingFrontEnd : public FrontEnd {
 public:
     QStringList opened;
+    QStringList played;
     void showChatWindow(const QString& sign) override { opened << sign; }
+    void playSound(const QString& file) override { played << QFileInfo(file).fileName(); }
 };
 
 } // namespace
@@ -196,6 +201,48 @@ TEST_F(CoreFixture, ReceivedMessageIsStoredThenShownByTheChatRule)
     EXPECT_FALSE(stored[2].read()) << "the chat that opens shows and marks it";
     events().unsubscribe(main);
     events().unsubscribe(chat);
+    services.frontEnd = nullptr;
+}
+
+TEST_F(CoreFixture, AlertSoundsPlayWhenSoundsAreOnAndTheFileExists)
+{
+    RecordingFrontEnd frontEnd;
+    services.frontEnd = &frontEnd;
+    const QString sign = addContact();
+    for (const char* name : {"msg.wav", "sys.wav", "online.wav"}) {
+        QFile file(home.path() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    settings.clientMsgWave = home.path() + "/msg.wav";
+    settings.systemMsgWave = home.path() + "/sys.wav";
+    settings.newFirendWave = home.path() + "/online.wav";
+    // Each message is shown (and its sound chosen) when the engine's event runs, after storing.
+    int shown = 0;
+    auto main = events().subscribe(tcMain, {}, [&](const Event& data) { shown += data.code == evMessageWaiting; });
+    const auto shownCount = [&](int count) { return waitFor([&] { return shown == count; }); };
+
+    settings.allowPlaywave = false;
+    core.sendToAddress(chatMessage(sign, "2024-01-02 03:04:05", "quiet"), "127.0.0.1");
+    ASSERT_TRUE(shownCount(1));
+    settings.allowPlaywave = true;
+    core.sendToAddress(chatMessage(sign, "2024-01-02 03:04:06", "loud"), "127.0.0.1");
+    ASSERT_TRUE(waitFor([&] { return frontEnd.played.size() == 1; }));
+    core.sendToAddress(MessageBuilder(Function::Message, Operation::NoticeText).set(u"msgtext", "维护通知").text(),
+                       "127.0.0.1");
+    ASSERT_TRUE(waitFor([&] { return frontEnd.played.size() == 2; }));
+    // Offline to online plays; a second online announcement of a present contact does not.
+    ContactRecord peer;
+    ASSERT_TRUE(users().get(sign, peer));
+    peer.setStatus(StatusOnline);
+    core.sendToAddress(presenceRecord(Operation::Online, peer), "127.0.0.1");
+    ASSERT_TRUE(waitFor([&] { return frontEnd.played.size() == 3; }));
+    core.sendToAddress(presenceRecord(Operation::Online, peer), "127.0.0.1");
+    settings.clientMsgWave = home.path() + "/missing.wav";
+    core.sendToAddress(chatMessage(sign, "2024-01-02 03:04:07", "no file"), "127.0.0.1");
+    ASSERT_TRUE(shownCount(3));
+    waitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(frontEnd.played, (QStringList {"msg.wav", "sys.wav", "online.wav"}));
+    events().unsubscribe(main);
     services.frontEnd = nullptr;
 }
 

@@ -42,8 +42,9 @@ TEST_F(PresenceTest, OnlineAnnouncementAnswersRequestsInformationAndNotifies)
     EXPECT_EQ(getXmlValue(sender.sent[0].record, u"Lastdt"), "2020-01-02 03:04:05");
     EXPECT_EQ(sender.Operation(1), Operation::InfoRequest);
     EXPECT_EQ(getXmlValue(sender.sent[1].record, u"function"), "1002");
-    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{0, 10001}, {2, 10022}}));
-    EXPECT_EQ(posted[1].text, "用户 PC01(192.168.1.5) 上线了!");
+    // Refreshed, the engine's alert sound for a contact coming online, then the hint.
+    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{0, 10001}, {2, 10023}, {2, 10022}}));
+    EXPECT_EQ(posted[2].text, "用户 PC01(192.168.1.5) 上线了!");
     EXPECT_TRUE(errors.empty());
 }
 
@@ -58,8 +59,8 @@ TEST_F(PresenceTest, AnswerAndStatusChangeUpdateWithoutReplying)
     EXPECT_EQ(Record(peerSign).status(), StatusAway);
     EXPECT_EQ(Record(peerSign).lanIp(), "127.0.0.7");
     EXPECT_EQ(sender.sent.size(), 1u);
-    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{0, 10001}}))
-        << "no hints while they are off; the two refreshes of one contact coalesce";
+    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{0, 10001}, {2, 10023}}))
+        << "no hints while they are off; the two refreshes of one contact coalesce; one coming online";
 }
 
 TEST_F(PresenceTest, OfflineKeepsTheAddress)
@@ -99,7 +100,7 @@ TEST_F(PresenceTest, UnreadableAnnouncementTimeSkipsOnlyTheInformationRequest)
     model.analyze(parsed(record));
     ASSERT_EQ(sender.sent.size(), 1u);
     EXPECT_EQ(sender.Operation(0), Operation::OnlineAnswer);
-    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{0, 10001}}));
+    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{0, 10001}, {2, 10023}}));
     EXPECT_EQ(errors.size(), 1u);
 }
 

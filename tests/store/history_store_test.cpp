@@ -238,6 +238,38 @@ TEST_F(ChatStoreTest, ClearedHistoryNeverWritesOverTheFile)
     ASSERT_EQ(keptAside(HistoryStore::fileName()).size(), 1);
 }
 
+TEST_F(ChatStoreTest, PagesOfOneContactFollowAppendsDeletionsAndLoading)
+{
+    // Every step checks the indexed answers against a walk of the whole history.
+    const auto expectMatchesWalk = [](const HistoryStore& chats) {
+        for (const QString& sign : {signOf(1), signOf(2).toUpper(), signOf(3), signOf(9)}) {
+            QList<HistoryRecord> walked;
+            for (const HistoryRecord& record : chats.allRecords())
+                if (record.hasSign(sign))
+                    walked.append(record);
+            EXPECT_EQ(chats.countWith(sign), walked.size()) << sign.toStdString();
+            EXPECT_EQ(chats.messagesWith(sign), walked);
+            for (const auto& [first, count] :
+                 {std::pair {0, 10}, {10, 10}, {walked.size() - 3, 10}, {walked.size(), 1}})
+                EXPECT_EQ(chats.messagesWith(sign, first, count), walked.mid(first, count)) << first;
+        }
+    };
+    HistoryStore chats;
+    ASSERT_TRUE(chats.load());
+    for (int n = 0; n < 45; ++n)
+        chats.addMessage(entry(signOf(1 + n % 3), QString::number(n), n % 2 == 0, true));
+    expectMatchesWalk(chats);
+    chats.deleteContact(signOf(2));
+    expectMatchesWalk(chats); // positions after the deleted records moved
+    chats.addMessage(entry(signOf(3), QStringLiteral("after"), false, false));
+    expectMatchesWalk(chats);
+
+    HistoryStore reloaded;
+    ASSERT_TRUE(reloaded.load());
+    EXPECT_EQ(reloaded.countWith(signOf(3)), 16);
+    expectMatchesWalk(reloaded);
+}
+
 TEST_F(ChatStoreTest, MessagesAddedFromTwoThreadsAllReachTheFile)
 {
     HistoryStore chats;
