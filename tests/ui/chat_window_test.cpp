@@ -371,8 +371,10 @@ TEST_F(ChatWindowTest, OpeningShowsTheUnreadMessagesOnceInStoredOrder)
     store(Peer, QStringLiteral("second"), false, false);
 
     ChatWindow* form = open();
-    const QString shown = form->historyView()->toPlainText();
-    EXPECT_EQ(shown, QStringLiteral("小红 09:00:01\nfirst\n小红 09:00:01\nsecond"));
+    // The backlog is written in time slices; on a busy machine the second may come a turn later.
+    const QString expected = QStringLiteral("小红 09:00:01\nfirst\n小红 09:00:01\nsecond");
+    testsupport::waitFor([&] { return form->historyView()->toPlainText() == expected; });
+    EXPECT_EQ(form->historyView()->toPlainText(), expected);
     EXPECT_EQ(formatOf(form, QStringLiteral("first")).font().pointSize(), 9);
     for (const HistoryRecord& message : chats.messagesWith(Peer))
         EXPECT_TRUE(message.read());
