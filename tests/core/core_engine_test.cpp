@@ -16,7 +16,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <linux/sockios.h>
 #include <mutex>
+#include <sys/ioctl.h>
+#include <sys/time.h>
 
 namespace telmir {
 
@@ -78,22 +82,37 @@ protected:
 
 // Receives on one address of the core port and remembers the order of arrival.
 struct Listener {
-    UdpEndpoint endpoint;
+    struct Endpoint : UdpEndpoint {
+        using UdpEndpoint::socket;
+    };
+    Endpoint endpoint;
     static inline std::mutex mutex;
-    static inline std::vector<QString> arrivals; // "<address> <datagram>"
+    // "<address> <datagram>" with the kernel's receive time: each listener has its own receive
+    // thread, so the order the threads record in is not the order the datagrams arrived in.
+    static inline std::vector<std::pair<std::int64_t, QString>> arrivals;
 
     Listener(const QString& address, quint16 port)
     {
-        endpoint.onReceive = [address](const char* buffer, std::uint16_t length, const PeerAddress&) {
+        endpoint.onReceive = [this, address](const char* buffer, std::uint16_t length, const PeerAddress&) {
+            timeval received {};
+            ::ioctl(endpoint.socket(), SIOCGSTAMP, &received);
             std::lock_guard lock(mutex);
-            arrivals.push_back(address + " " + QString::fromUtf8(buffer, length));
+            arrivals.emplace_back(std::int64_t(received.tv_sec) * 1000000 + received.tv_usec,
+                                  address + " " + QString::fromUtf8(buffer, length));
         };
         EXPECT_TRUE(endpoint.open(address, port)) << address.toStdString();
     }
+    // In the order the datagrams arrived.
     static std::vector<QString> arrivalsSoFar()
     {
         std::lock_guard lock(mutex);
-        return arrivals;
+        auto ordered = arrivals;
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<QString> texts;
+        for (const auto& arrival : ordered)
+            texts.push_back(arrival.second);
+        return texts;
     }
 };
 
