@@ -17,34 +17,40 @@ namespace telmir {
 
 void ConsoleFrontEnd::addPictureCommands()
 {
-    addCommand("/pic", "<contact> <file>", "send a message holding a picture",
-               [this](const QStringList& arguments, const QString& rest) {
-                   const QString path = rest.mid(arguments.value(0).size()).trimmed();
-                   if (path.isEmpty()) {
-                       print(QStringLiteral("Usage: /pic <contact> <file>"));
-                       return;
-                   }
-                   ContactRecord contact;
-                   if (!findContact(arguments.value(0), contact))
-                       return;
-                   const QFileInfo file(path);
-                   if (!file.isFile()) {
-                       print(QStringLiteral("No such file: %1").arg(path));
-                       return;
-                   }
-                   if (pictureFileTooLarge(file.size())) {
-                       print(QStringLiteral("您传输的图片太大了，请使用文件传输功能直接传送。"));
-                       return;
-                   }
-                   const QString name = images().registerPicture(file.absoluteFilePath(), true);
-                   QString sent;
-                   if (name.isEmpty() || !core_.sendChatMessage(contact.userSign(), name, &sent)) {
-                       print(QStringLiteral("The message could not be sent."));
-                       return;
-                   }
-                   printMessage(contact, MessageRecord::fromText(sent).text(u"MsgText"), QDateTime::currentDateTime(),
-                                true);
-               });
+    addCommand(
+        "/pic", "<contact> <file> [file ...]", "send a message holding pictures",
+        [this](const QStringList& arguments, const QString& rest) {
+            const QString files = rest.mid(arguments.value(0).size()).trimmed();
+            if (files.isEmpty()) {
+                print(QStringLiteral("Usage: /pic <contact> <file> [file ...]"));
+                return;
+            }
+            ContactRecord contact;
+            if (!findContact(arguments.value(0), contact))
+                return;
+            // One file whose name may hold spaces, or several without.
+            const QStringList paths = QFileInfo(files).isFile() ? QStringList {files}
+                                                                : files.split(u' ', Qt::SkipEmptyParts);
+            QStringList names;
+            for (const QString& path : paths) {
+                const QFileInfo file(path);
+                if (!file.isFile()) {
+                    print(QStringLiteral("No such file: %1").arg(path));
+                    return;
+                }
+                if (pictureFileTooLarge(file.size())) {
+                    print(QStringLiteral("您传输的图片太大了，请使用文件传输功能直接传送。"));
+                    return;
+                }
+                names.append(images().registerPicture(file.absoluteFilePath(), true));
+            }
+            QString sent;
+            if (names.contains(QString()) || !core_.sendChatMessage(contact.userSign(), names.join(u' '), &sent)) {
+                print(QStringLiteral("The message could not be sent."));
+                return;
+            }
+            printMessage(contact, MessageRecord::fromText(sent).text(u"MsgText"), QDateTime::currentDateTime(), true);
+        });
 }
 
 void ConsoleFrontEnd::openPictures()
