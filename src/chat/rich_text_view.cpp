@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
+#include <vector>
 
 namespace telmir {
 
@@ -219,26 +220,118 @@ void RichTextView::tagsToPictures(int start)
     writer_.movePosition(QTextCursor::End);
 }
 
-void RichTextView::insertPicture(const QString& file, const QString& name, bool placeholder)
+std::optional<QTextImageFormat> RichTextView::pictureFormat(const QString& file, const QString& name, bool placeholder)
 {
     const QImage picture(file);
     if (picture.isNull())
-        return; // a file that does not load is not inserted
+        return std::nullopt; // a file that does not load is not shown
     const QUrl key = QUrl::fromLocalFile(file);
     document()->addResource(QTextDocument::ImageResource, key, picture);
     QTextImageFormat format;
     format.setName(key.toString());
     format.setProperty(PictureNameProperty, name.left(PictureTagLength));
     format.setProperty(PlaceholderProperty, placeholder);
-    writer_.insertImage(format);
+    return format;
+}
+
+void RichTextView::insertPicture(const QString& file, const QString& name, bool placeholder)
+{
+    if (const auto format = pictureFormat(file, name, placeholder))
+        writer_.insertImage(*format);
+}
+
+void RichTextView::insertPictureFile(const QString& file, const QString& name)
+{
+    const auto format = pictureFormat(file, name, false);
+    if (!format)
+        return;
+    if (role_ == Role::InputBox)
+        textCursor().insertImage(*format);
+    else
+        writer_.insertImage(*format);
+}
+
+template <class Visit> void RichTextView::forEachPicture(Visit&& visit) const
+{
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment part = fragment.fragment();
+            if (part.isValid() && part.charFormat().isImageFormat())
+                // Equal pictures side by side share one fragment, one character each.
+                for (int i = 0; i < part.length(); ++i)
+                    if (!visit(part.position() + i, part.charFormat().toImageFormat()))
+                        return;
+        }
+}
+
+QString RichTextView::picturesToTags() const
+{
+    QString text;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block != document()->begin())
+            text += u'\n';
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment part = fragment.fragment();
+            if (!part.isValid())
+                continue;
+            if (part.charFormat().isImageFormat())
+                text += part.charFormat().property(PictureNameProperty).toString().repeated(part.length());
+            else
+                text += part.text();
+        }
+    }
+    text.replace(QChar::LineSeparator, u'\n');
+    text.replace(QChar::Nbsp, u' ');
+    return text;
 }
 
 QString RichTextView::getMessageText()
 {
-    const QString text = toPlainText();
+    const QString text = picturesToTags();
     clear();
     writer_ = QTextCursor(document());
     return text;
+}
+
+QString RichTextView::firstPlaceholder() const
+{
+    QString name;
+    forEachPicture([&name](int, const QTextImageFormat& format) {
+        if (!format.property(PlaceholderProperty).toBool())
+            return true;
+        name = format.property(PictureNameProperty).toString();
+        return false;
+    });
+    return name;
+}
+
+void RichTextView::replacePlaceholders(const QString& name, const QString& file)
+{
+    std::vector<int> positions;
+    forEachPicture([&](int position, const QTextImageFormat& format) {
+        if (format.property(PlaceholderProperty).toBool()
+            && format.property(PictureNameProperty).toString().compare(name, Qt::CaseInsensitive) == 0)
+            positions.push_back(position);
+        return true;
+    });
+    if (positions.empty())
+        return;
+    const auto format = pictureFormat(file, name, false);
+    for (const int position : positions) {
+        QTextCursor at(document());
+        at.setPosition(position);
+        at.setPosition(position + 1, QTextCursor::KeepAnchor);
+        if (format) {
+            QTextImageFormat shown = *format; // each keeps its own name as it was written
+            shown.setProperty(PictureNameProperty, at.charFormat().property(PictureNameProperty));
+            at.setCharFormat(shown);
+        } else {
+            // Nothing to show: the placeholder stays, but stands for nothing any more.
+            QTextImageFormat plain = at.charFormat().toImageFormat();
+            plain.setProperty(PlaceholderProperty, false);
+            at.setCharFormat(plain);
+        }
+    }
 }
 
 QString RichTextView::selectedPictureFile() const

@@ -3,7 +3,9 @@
 
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextImageFormat>
 #include <functional>
+#include <optional>
 
 namespace telmir {
 
@@ -44,8 +46,16 @@ public:
     // Picture tags from `start` on become the pictures pictureFile names; a tag whose
     // picture is unknown shows the download placeholder, or disappears without one.
     void tagsToPictures(int start);
-    // The text to send; the control is emptied.
+    // The text to send, every picture written as its name; the control is emptied.
     QString getMessageText();
+    // The whole text with every picture written as its name.
+    QString picturesToTags() const;
+    // A picture file at the caret (the writing position of the history view), under `name`.
+    void insertPictureFile(const QString& file, const QString& name);
+    // The name the first download placeholder stands for, in document order; empty when none.
+    QString firstPlaceholder() const;
+    // Every placeholder of `name` (letter case ignored) shows `file` instead and is one no more.
+    void replacePlaceholders(const QString& name, const QString& file);
     // The file of the picture that is the whole selection; empty otherwise.
     QString selectedPictureFile() const;
 
@@ -68,6 +78,9 @@ protected:
 private:
     void setParagraphIndent(int firstLine);
     void insertPicture(const QString& file, const QString& name, bool placeholder);
+    std::optional<QTextImageFormat> pictureFormat(const QString& file, const QString& name, bool placeholder);
+    // Calls visit(position, format) for each picture in document order while it returns true.
+    template <class Visit> void forEachPicture(Visit&& visit) const;
 
     Role role_;
     QTextCursor writer_;

@@ -1,0 +1,112 @@
+#include "chat/rich_text_view.h"
+#include "store/special_pictures.h"
+#include "support/qstring_printer.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace telmir {
+
+namespace {
+
+// A history view whose lookup knows one picture and the download placeholder.
+class RichTextPictures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        QImage(8, 8, QImage::Format_RGB32).save(picture);
+        QImage(6, 6, QImage::Format_RGB32).save(other);
+        QImage(4, 4, QImage::Format_RGB32).save(placeholder);
+        view.prepare();
+        view.pictureFile = [this](const QString& name) {
+            if (name.compare(known, Qt::CaseInsensitive) == 0)
+                return picture;
+            return name == downloadPlaceholderPicture ? placeholder : QString();
+        };
+    }
+
+    // The file shown by the picture at `position`; empty when there is none.
+    QString shownAt(int position) const
+    {
+        QTextCursor at(view.document());
+        at.setPosition(position + 1);
+        const QTextCharFormat format = at.charFormat();
+        return format.isImageFormat() ? QUrl(format.toImageFormat().name()).toLocalFile() : QString();
+    }
+
+    QTemporaryDir folder;
+    const QString picture = folder.filePath("p.png");
+    const QString other = folder.filePath("o.png");
+    const QString placeholder = folder.filePath("wait.png");
+    const QString known = QStringLiteral("{00112233445566778899AABBCCDDEEFF}");
+    const QString missing = QStringLiteral("{FFEEDDCCBBAA99887766554433221100}");
+    const QString missing2 = QStringLiteral("{0000000000000000000000000000AAAA}");
+    RichTextView view {RichTextView::Role::HistoryView};
+};
+
+} // namespace
+
+TEST_F(RichTextPictures, TagsBecomePicturesAndComeBackAsTheSameText)
+{
+    const QString brace33 = QStringLiteral("{00112233445566778899AABBCCDDEEFF0");
+    const struct {
+        const char* what;
+        QString text;
+        int pictures;
+    } cases[] = {
+        {"a cached picture between two words", "hello " + known + " world", 1},
+        {"a missing picture stands as its placeholder", "a" + missing + "b", 1},
+        {"the same picture twice side by side", known + known, 2},
+        {"a brace with 33 characters that do not end in a brace", brace33 + " x", 0},
+        {"a brace inside a tag's reach", "{" + known + "}", 1},
+        {"lower-case digits", "x" + known.toLower(), 1},
+        {"lines and pictures", "one\n" + known + "\ntwo" + missing, 2},
+    };
+    for (const auto& c : cases) {
+        view.prepare();
+        view.insertText(c.text);
+        view.tagsToPictures(0);
+        const QString plain = view.toPlainText();
+        EXPECT_EQ(plain.count(QChar::ObjectReplacementCharacter), c.pictures) << c.what;
+        EXPECT_EQ(view.picturesToTags(), c.text) << c.what;
+        EXPECT_EQ(view.getMessageText(), c.text) << c.what;
+        EXPECT_TRUE(view.toPlainText().isEmpty()) << c.what << ": sending empties the control";
+    }
+}
+
+TEST_F(RichTextPictures, PlaceholdersAreFoundInOrderAndReplacedByName)
+{
+    view.insertText(known + missing + "-" + missing2 + "-" + missing.toLower());
+    view.tagsToPictures(0);
+    EXPECT_EQ(shownAt(0), picture);
+    EXPECT_EQ(shownAt(1), placeholder);
+    EXPECT_EQ(view.firstPlaceholder(), missing);
+
+    view.replacePlaceholders(missing, other);
+    EXPECT_EQ(shownAt(1), other);
+    EXPECT_EQ(shownAt(5), other) << "every placeholder of the name, letter case ignored";
+    EXPECT_EQ(shownAt(3), placeholder);
+    EXPECT_EQ(view.firstPlaceholder(), missing2);
+
+    // A failed download shows some other file; the name stays with the picture.
+    view.replacePlaceholders(missing2, picture);
+    EXPECT_TRUE(view.firstPlaceholder().isEmpty());
+    EXPECT_EQ(view.picturesToTags(), known + missing + "-" + missing2 + "-" + missing.toLower());
+}
+
+TEST_F(RichTextPictures, PicturesInsertedIntoTheInputBoxAreSentAsTheirNames)
+{
+    RichTextView input(RichTextView::Role::InputBox);
+    input.prepare();
+    input.insertPlainText("look ");
+    input.insertPictureFile(picture, known);
+    input.insertPictureFile(folder.filePath("missing.png"), missing); // no file: nothing
+    input.insertPlainText(" here");
+    EXPECT_EQ(input.getMessageText(), "look " + known + " here");
+}
+
+} // namespace telmir
