@@ -3,6 +3,7 @@
 #include "chat/chat_font_dialog.h"
 #include "chat/chat_fonts.h"
 #include "chat/chat_window_hooks.h"
+#include "chat/emoticon_picker.h"
 #include "core/handler_values.h"
 #include "chat/work_area.h"
 #include "chat/info_area.h"
@@ -123,10 +124,11 @@ void ChatWindow::bindCommands()
     });
     connect(fontButton_, &QToolButton::clicked, this, &ChatWindow::openFontDialog);
 
-    // session buttons, emoticons and screen capture are not offered yet.
-    for (QWidget* later : std::initializer_list<QWidget*> {sendFileButton_, videoChatButton_, remoteAssistButton_,
-                                                           emoticonButton_, screenCaptureButton_})
+    // session buttons and screen capture are not offered yet.
+    for (QWidget* later :
+         std::initializer_list<QWidget*> {sendFileButton_, videoChatButton_, remoteAssistButton_, screenCaptureButton_})
         later->setEnabled(false);
+    connect(emoticonButton_, &QToolButton::clicked, this, &ChatWindow::showEmoticonPicker);
     connect(sendPictureButton_, &QToolButton::clicked, this, &ChatWindow::choosePictureFile);
 
     connect(workArea_, &WorkArea::viewUserInfoClicked, this, [this] {
@@ -288,6 +290,11 @@ void ChatWindow::doChatEvent(const Event& received)
     case evRemoteStopped:
         workArea_->removeRemotePane();
         historyView_->scrollToEnd();
+        break;
+    case evEmoticonChosen:
+        if (services.images)
+            inputBox_->insertPictureFile(images().pictureFile(received.text), received.text);
+        inputBox_->setFocus();
         break;
     case evPictureRequest:
         if (const auto request = readPictureRequest(context_, received.text); request && pictures_)
@@ -592,6 +599,13 @@ void ChatWindow::pictureDownloaded(const QString& name)
         file = images().pictureFile(downloadFailedPicture);
     historyView_->replacePlaceholders(name, file);
     refreshHeader();
+}
+
+void ChatWindow::showEmoticonPicker()
+{
+    if (!emoticonPicker_)
+        emoticonPicker_ = new EmoticonPicker(this);
+    emoticonPicker_->showPicker(sign_, QCursor::pos());
 }
 
 void ChatWindow::choosePictureFile()

@@ -18,6 +18,7 @@ namespace telmir {
 
 class RichTextView;
 class PictureDownloader;
+class EmoticonPicker;
 
 // The window of a chat with one contact: showing messages and notices, the typing mark, the
 // header with the contact's state, the send-key, quick-reply and text menus, and the close
@@ -118,7 +119,11 @@ private:
     void pictureDownloaded(const QString& name);
     void choosePictureFile();
     std::unique_ptr<PictureDownloader> pictures_;
-    QString avatarAsked_; // asked for once a window
+    QString avatarAsked_;                      // asked for once a window
+    EmoticonPicker* emoticonPicker_ = nullptr; // made on first use
+public:
+    EmoticonPicker* emoticonPicker() const { return emoticonPicker_; }
+    void showEmoticonPicker();
 };
 
 } // namespace telmir
