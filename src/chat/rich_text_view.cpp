@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <cctype>
 #include <QImage>
+#include <QImageReader>
+#include <QMovie>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -69,6 +71,7 @@ RichTextView::RichTextView(Role role, QWidget* parent) : QTextEdit(parent), role
 
 void RichTextView::prepare()
 {
+    clearAnimations();
     clear();
     writer_ = QTextCursor(document());
     if (role_ == Role::HistoryView)
@@ -227,6 +230,7 @@ std::optional<QTextImageFormat> RichTextView::pictureFormat(const QString& file,
         return std::nullopt; // a file that does not load is not shown
     const QUrl key = QUrl::fromLocalFile(file);
     document()->addResource(QTextDocument::ImageResource, key, picture);
+    animate(file, key);
     QTextImageFormat format;
     format.setName(key.toString());
     format.setProperty(PictureNameProperty, name.left(PictureTagLength));
@@ -249,6 +253,34 @@ void RichTextView::insertPictureFile(const QString& file, const QString& name)
         textCursor().insertImage(*format);
     else
         writer_.insertImage(*format);
+}
+
+// An animated picture plays: each new frame replaces the document's resource of the file, so
+// every place that shows the file moves along.
+void RichTextView::animate(const QString& file, const QUrl& key)
+{
+    if (movies_.contains(file))
+        return;
+    QImageReader reader(file);
+    if (!reader.supportsAnimation() || reader.imageCount() == 1)
+        return;
+    auto* movie = new QMovie(file, QByteArray(), this);
+    if (!movie->isValid()) {
+        delete movie;
+        return;
+    }
+    movies_.insert(file, movie);
+    connect(movie, &QMovie::frameChanged, this, [this, movie, key] {
+        document()->addResource(QTextDocument::ImageResource, key, movie->currentImage());
+        viewport()->update();
+    });
+    movie->start();
+}
+
+void RichTextView::clearAnimations()
+{
+    qDeleteAll(movies_);
+    movies_.clear();
 }
 
 template <class Visit> void RichTextView::forEachPicture(Visit&& visit) const
@@ -288,6 +320,7 @@ QString RichTextView::picturesToTags() const
 QString RichTextView::getMessageText()
 {
     const QString text = picturesToTags();
+    clearAnimations();
     clear();
     writer_ = QTextCursor(document());
     return text;

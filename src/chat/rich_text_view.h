@@ -1,11 +1,15 @@
 #pragma once
 #include "codec/share.h"
 
+#include <QHash>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextImageFormat>
 #include <functional>
 #include <optional>
+
+class QMovie;
+class QUrl;
 
 namespace telmir {
 
@@ -59,6 +63,10 @@ public:
     // The file of the picture that is the whole selection; empty otherwise.
     QString selectedPictureFile() const;
 
+    // Animated pictures playing (one per file) and stopping them all.
+    int animationCount() const { return int(movies_.size()); }
+    void clearAnimations();
+
     // Picture name -> file that shows it, empty when unknown. Unset: tags stay text.
     std::function<QString(const QString& pictureName)> pictureFile;
 
@@ -79,6 +87,7 @@ private:
     void setParagraphIndent(int firstLine);
     void insertPicture(const QString& file, const QString& name, bool placeholder);
     std::optional<QTextImageFormat> pictureFormat(const QString& file, const QString& name, bool placeholder);
+    void animate(const QString& file, const QUrl& key);
     // Calls visit(position, format) for each picture in document order while it returns true.
     template <class Visit> void forEachPicture(Visit&& visit) const;
 
@@ -86,6 +95,7 @@ private:
     QTextCursor writer_;
     QTextCharFormat writeFormat_;
     QString pressedAnchor_;
+    QHash<QString, QMovie*> movies_; // animated pictures shown, by file
 };
 
 } // namespace telmir

@@ -1,6 +1,9 @@
 #include "chat/rich_text_view.h"
 #include "store/special_pictures.h"
 #include "support/qstring_printer.h"
+#include "support/test_support.h"
+
+#include <QFile>
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -107,6 +110,41 @@ TEST_F(RichTextPictures, PicturesInsertedIntoTheInputBoxAreSentAsTheirNames)
     input.insertPictureFile(folder.filePath("missing.png"), missing); // no file: nothing
     input.insertPlainText(" here");
     EXPECT_EQ(input.getMessageText(), "look " + known + " here");
+}
+
+TEST_F(RichTextPictures, AnimatedGifsPlayWhereverTheyAreShown)
+{
+    // Two frames of one pixel, red then green, 20 ms each, looping.
+    const QByteArray gif = QByteArray::fromHex("474946383961010001008000"
+                                               "00ff000000ff00"
+                                               "21ff0b4e45545343415045322e300301000000"
+                                               "21f90400020000002c000000000100010000"
+                                               "0202440100"
+                                               "21f90400020000002c000000000100010000"
+                                               "02024c0100"
+                                               "3b");
+    const QString file = folder.filePath("anim.gif");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(gif);
+    out.close();
+    const QString animated = QStringLiteral("{11111111111111111111111111111111}");
+    view.pictureFile = [&](const QString& name) { return name == animated ? file : picture; };
+    view.insertText(animated + " and " + animated + known);
+    view.tagsToPictures(0);
+    EXPECT_EQ(view.animationCount(), 1) << "one player for the file, however often it is shown";
+
+    const auto shownColor = [&] {
+        const QImage frame =
+            view.document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(file)).value<QImage>();
+        return frame.isNull() ? QColor() : frame.pixelColor(0, 0);
+    };
+    EXPECT_TRUE(testsupport::waitFor([&] { return shownColor() == QColor(0, 255, 0); }));
+    EXPECT_TRUE(testsupport::waitFor([&] { return shownColor() == QColor(255, 0, 0); }));
+    EXPECT_EQ(view.picturesToTags(), animated + " and " + animated + known);
+
+    view.prepare();
+    EXPECT_EQ(view.animationCount(), 0);
 }
 
 } // namespace telmir
