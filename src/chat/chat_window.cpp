@@ -4,6 +4,7 @@
 #include "chat/chat_fonts.h"
 #include "chat/chat_window_hooks.h"
 #include "chat/emoticon_picker.h"
+#include "chat/screen_capture_window.h"
 #include "core/handler_values.h"
 #include "chat/work_area.h"
 #include "chat/info_area.h"
@@ -124,10 +125,10 @@ void ChatWindow::bindCommands()
     });
     connect(fontButton_, &QToolButton::clicked, this, &ChatWindow::openFontDialog);
 
-    // session buttons and screen capture are not offered yet.
-    for (QWidget* later :
-         std::initializer_list<QWidget*> {sendFileButton_, videoChatButton_, remoteAssistButton_, screenCaptureButton_})
+    // session buttons are not offered yet.
+    for (QWidget* later : std::initializer_list<QWidget*> {sendFileButton_, videoChatButton_, remoteAssistButton_})
         later->setEnabled(false);
+    connect(screenCaptureButton_, &QToolButton::clicked, this, &ChatWindow::captureScreen);
     connect(emoticonButton_, &QToolButton::clicked, this, &ChatWindow::showEmoticonPicker);
     connect(sendPictureButton_, &QToolButton::clicked, this, &ChatWindow::choosePictureFile);
 
@@ -606,6 +607,18 @@ void ChatWindow::showEmoticonPicker()
     if (!emoticonPicker_)
         emoticonPicker_ = new EmoticonPicker(this);
     emoticonPicker_->showPicker(sign_, QCursor::pos());
+}
+
+void ChatWindow::captureScreen()
+{
+    const QString file = ScreenCaptureWindow::captureScreen(userImagesFolder(), this);
+    if (file.isEmpty() || !services.images)
+        return;
+    // The file lies in the images folder already: registered where it is.
+    const QString name = images().registerPicture(file, false);
+    if (!name.isEmpty())
+        inputBox_->insertPictureFile(file, name);
+    inputBox_->setFocus();
 }
 
 void ChatWindow::choosePictureFile()

@@ -124,6 +124,8 @@ private:
 public:
     EmoticonPicker* emoticonPicker() const { return emoticonPicker_; }
     void showEmoticonPicker();
+    // "快速截屏": the captured part of the screen into the input box.
+    void captureScreen();
 };
 
 } // namespace telmir
