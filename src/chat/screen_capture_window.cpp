@@ -26,7 +26,7 @@ ScreenCaptureWindow::ScreenCaptureWindow(const QImage& snapshot, const QString& 
     resize(snapshot_.size());
     sizeLabel_ = new QLabel(this);
     sizeLabel_->setStyleSheet(QStringLiteral("background: #ffffe1; color: black; border: 1px solid black;"));
-    sizeLabel_->setFixedWidth(100);
+    sizeLabel_->setMinimumWidth(100);
     sizeLabel_->hide();
 }
 
@@ -88,6 +88,7 @@ void ScreenCaptureWindow::mouseMoveEvent(QMouseEvent* event)
     if (!selection_.move(event->position().toPoint()))
         return;
     sizeLabel_->setText(selection_.sizeText());
+    sizeLabel_->adjustSize();
     sizeLabel_->move(selection_.labelPosition());
     sizeLabel_->show();
     update();
