@@ -148,6 +148,13 @@ void ChatWindow::bindCommands()
         connect(control, &RichTextView::urlClick, this, &ChatWindow::openLink);
     }
     connect(inputBox_, &QTextEdit::textChanged, this, &ChatWindow::sendMemoChanged);
+    connect(inputBox_, &RichTextView::pasteImage, this, &ChatWindow::insertPastedPicture);
+    connect(inputBox_, &RichTextView::dropFiles, this, [this](const QString& files) {
+        emit filesOffered(files.split(u'\r'));
+        // Until files travel, the user learns why nothing happened.
+        infoArea_->showInfo(QStringLiteral("文件传输功能尚未提供，未发送: %1").arg(QString(files).replace(u'\r', u' ')),
+                            InfoArea::iiWarning, true);
+    });
     inputBox_->installEventFilter(this);
     historyView_->installEventFilter(this);
     historyView_->viewport()->installEventFilter(this);
@@ -619,6 +626,15 @@ void ChatWindow::captureScreen()
     if (!name.isEmpty())
         inputBox_->insertPictureFile(file, name);
     inputBox_->setFocus();
+}
+
+void ChatWindow::insertPastedPicture(const QString& file)
+{
+    if (!services.images)
+        return;
+    const QString name = images().registerPicture(file, true);
+    if (!name.isEmpty())
+        inputBox_->insertPictureFile(images().pictureFile(name), name);
 }
 
 void ChatWindow::choosePictureFile()

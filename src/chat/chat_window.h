@@ -68,6 +68,8 @@ public:
 signals:
     // The window no longer stands for its contact (it is closing): its chat ends.
     void unbound(const QString& sign);
+    // Files pasted or dropped into the input box, for the file transfer.
+    void filesOffered(const QStringList& files);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -126,6 +128,8 @@ public:
     void showEmoticonPicker();
     // "快速截屏": the captured part of the screen into the input box.
     void captureScreen();
+    // A bitmap pasted into the input box: copied into the images folder and shown there.
+    void insertPastedPicture(const QString& file);
 };
 
 } // namespace telmir

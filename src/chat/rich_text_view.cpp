@@ -1,9 +1,13 @@
 #include "rich_text_view.h"
 
 #include "chat/chat_fonts.h"
+#include "core/picture_requests.h"
 #include "store/special_pictures.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDeadlineTimer>
+#include <QMimeData>
 #include <cctype>
 #include <QImage>
 #include <QImageReader>
@@ -319,7 +323,7 @@ QString RichTextView::picturesToTags() const
 
 QString RichTextView::getMessageText()
 {
-    const QString text = picturesToTags();
+    const QString text = emoticonCodesToTags(picturesToTags(), emoticonList);
     clearAnimations();
     clear();
     writer_ = QTextCursor(document());
@@ -404,6 +408,40 @@ void RichTextView::mouseReleaseEvent(QMouseEvent* event)
     if (anchor == pressedAnchor_)
         emit urlClick(anchor);
     pressedAnchor_.clear();
+}
+
+} // namespace telmir
+
+namespace telmir {
+
+QString RichTextView::pasteFolder() { return QDir::tempPath() + QStringLiteral("/Richedit"); }
+
+bool RichTextView::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source->hasImage() || source->hasUrls() || QTextEdit::canInsertFromMimeData(source);
+}
+
+void RichTextView::insertFromMimeData(const QMimeData* source)
+{
+    if (source->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        QDir().mkpath(pasteFolder());
+        // Named by the milliseconds since the system started, as the monotonic clock counts.
+        const QString file = pasteFolder() + QStringLiteral("/%1.bmp").arg(QDeadlineTimer::current().deadline());
+        if (!image.isNull() && image.save(file, "BMP"))
+            emit pasteImage(file);
+        return;
+    }
+    if (source->hasUrls()) {
+        QStringList files;
+        for (const QUrl& url : source->urls())
+            if (url.isLocalFile())
+                files.append(QDir::toNativeSeparators(url.toLocalFile()));
+        if (!files.isEmpty())
+            emit dropFiles(files.join(u'\r'));
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
 }
 
 } // namespace telmir

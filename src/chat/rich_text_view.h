@@ -73,8 +73,15 @@ public:
     // "{" + 32 hexadecimal digits + "}"
     static bool isPictureTag(QStringView text);
 
+    // Where pasted bitmaps are saved: "Richedit" in the temporary folder.
+    static QString pasteFolder();
+
 signals:
     void urlClick(const QString& url);
+    // A pasted bitmap, saved as a .bmp file; the control takes nothing itself.
+    void pasteImage(const QString& file);
+    // Pasted or dropped files, their names joined by carriage returns, once for all.
+    void dropFiles(const QString& files);
 
 protected:
     // The history view keeps showing its end across a change of width when it showed it
@@ -82,6 +89,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void setParagraphIndent(int firstLine);

@@ -40,6 +40,17 @@ QStringList pictureNamesIn(QStringView text)
     return names;
 }
 
+QString emoticonCodesToTags(QString text, const QStringList& emoticons)
+{
+    for (const QString& line : emoticons) {
+        const qsizetype slash = line.indexOf(u'/', PictureNameLength);
+        if (line.size() < PictureNameLength || slash < 0 || slash == line.size() - 1)
+            continue;
+        text.replace(line.mid(slash), line.left(PictureNameLength), Qt::CaseSensitive);
+    }
+    return text;
+}
+
 QString pictureRequestRecord(const QString& requesterSign, std::uint16_t port, const QString& name)
 {
     return MessageBuilder(Function::Message, Operation::PictureRequest)

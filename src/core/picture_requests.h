@@ -16,6 +16,10 @@ bool isPictureName(QStringView text);
 // The picture names in a message text, in order, each once (letter case ignored).
 QStringList pictureNamesIn(QStringView text);
 
+// Every emoticon code of the list ("/" + shortcut: a line from its first "/" on) in the text
+// becomes the line's picture name, letter case matching, in list order. A bare "/" is no code.
+QString emoticonCodesToTags(QString text, const QStringList& emoticons);
+
 // A picture file larger than 2048 KB (counted in whole kilobytes) is not sent in a message.
 constexpr qint64 SendPictureLimitKb = 2048;
 inline bool pictureFileTooLarge(qint64 bytes) { return bytes / 1024 > SendPictureLimitKb; }

@@ -28,6 +28,25 @@ TEST(PictureNames, FoundInMessageTextsInOrderOnce)
         EXPECT_EQ(pictureNamesIn(c.text), c.names) << c.text.toStdString();
 }
 
+TEST(PictureNames, EmoticonCodesBecomeTheirNames)
+{
+    const QString smile = QStringLiteral("{11111111111111111111111111111111}");
+    const QString cool = QStringLiteral("{22222222222222222222222222222222}");
+    const QStringList emoticons = {smile + "微笑/wx", cool + "/cool", name + "no code", name + "空/", "short/x"};
+    const struct {
+        QString typed, sent;
+    } cases[] = {
+        {"/wx", smile},
+        {"a/wx b /wx", "a" + smile + " b " + smile}, // typed twice: two names
+        {"/WX", "/WX"},                              // letter case matters
+        {"/cool/wx", cool + smile},
+        {"a/b", "a/b"}, // neither "/" nor "short/x" is a code
+        {"/x", "/x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(emoticonCodesToTags(c.typed, emoticons), c.sent) << c.typed.toStdString();
+}
+
 TEST(PictureNames, FilesAbove2048WholeKilobytesAreTooLarge)
 {
     EXPECT_FALSE(pictureFileTooLarge(2048 * 1024));

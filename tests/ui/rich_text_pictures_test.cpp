@@ -3,7 +3,10 @@
 #include "support/qstring_printer.h"
 #include "support/test_support.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QMimeData>
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -110,6 +113,41 @@ TEST_F(RichTextPictures, PicturesInsertedIntoTheInputBoxAreSentAsTheirNames)
     input.insertPictureFile(folder.filePath("missing.png"), missing); // no file: nothing
     input.insertPlainText(" here");
     EXPECT_EQ(input.getMessageText(), "look " + known + " here");
+}
+
+TEST_F(RichTextPictures, PastedBitmapsAreSavedAndFilesReportedOnce)
+{
+    RichTextView input(RichTextView::Role::InputBox);
+    input.prepare();
+    QStringList pasted, dropped;
+    QObject::connect(&input, &RichTextView::pasteImage, [&](const QString& file) { pasted.append(file); });
+    QObject::connect(&input, &RichTextView::dropFiles, [&](const QString& files) { dropped.append(files); });
+
+    auto* bitmap = new QMimeData; // the clipboard owns it
+    QImage shot(7, 5, QImage::Format_RGB32);
+    shot.fill(Qt::blue);
+    bitmap->setImageData(shot);
+    QApplication::clipboard()->setMimeData(bitmap, QClipboard::Clipboard);
+    input.paste();
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_TRUE(pasted[0].startsWith(RichTextView::pasteFolder() + "/"));
+    EXPECT_TRUE(pasted[0].endsWith(".bmp"));
+    EXPECT_EQ(QImage(pasted[0]).size(), QSize(7, 5));
+    EXPECT_EQ(input.getMessageText(), QString()) << "the control takes nothing itself";
+    QFile::remove(pasted[0]);
+
+    auto* files = new QMimeData;
+    files->setUrls({QUrl::fromLocalFile("/tmp/a b.txt"), QUrl::fromLocalFile("/tmp/c.zip")});
+    QApplication::clipboard()->setMimeData(files, QClipboard::Clipboard);
+    input.paste();
+    EXPECT_EQ(dropped, QStringList {"/tmp/a b.txt\r/tmp/c.zip"});
+    EXPECT_TRUE(input.toPlainText().isEmpty());
+
+    auto* text = new QMimeData;
+    text->setText("plain");
+    QApplication::clipboard()->setMimeData(text, QClipboard::Clipboard);
+    input.paste();
+    EXPECT_EQ(input.toPlainText(), "plain");
 }
 
 TEST_F(RichTextPictures, AnimatedGifsPlayWhereverTheyAreShown)
