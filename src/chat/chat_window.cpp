@@ -3,6 +3,7 @@
 #include "chat/chat_font_dialog.h"
 #include "chat/chat_fonts.h"
 #include "chat/chat_window_hooks.h"
+#include "chat/emoticon_manager.h"
 #include "chat/emoticon_picker.h"
 #include "chat/screen_capture_window.h"
 #include "core/handler_values.h"
@@ -611,8 +612,10 @@ void ChatWindow::pictureDownloaded(const QString& name)
 
 void ChatWindow::showEmoticonPicker()
 {
-    if (!emoticonPicker_)
+    if (!emoticonPicker_) {
         emoticonPicker_ = new EmoticonPicker(this);
+        connect(emoticonPicker_, &EmoticonPicker::managerRequested, this, [] { EmoticonManager::showManager(); });
+    }
     emoticonPicker_->showPicker(sign_, QCursor::pos());
 }
 

@@ -54,7 +54,6 @@ EmoticonPicker::EmoticonPicker(QWidget* parent) : QWidget(parent, Qt::Popup)
     layout->addWidget(previous_);
     layout->addWidget(pageLabel_);
     layout->addWidget(next_);
-    manage->setEnabled(false); // offered once the emoticon manager exists
     connect(manage, &QPushButton::clicked, this, [this] {
         emit managerRequested();
         close();

@@ -1,5 +1,10 @@
 #include "chat/emoticon_grid.h"
+#include "chat/emoticon_manager.h"
 #include "chat/emoticon_picker.h"
+#include "store/emoticon_list.h"
+#include "store/text_list_file.h"
+
+#include <QDir>
 #include "codec/share.h"
 #include "core/service_registry.h"
 #include "store/image_cache.h"
@@ -120,6 +125,62 @@ TEST(EmoticonPickerTest, PagesHoverAndChoose)
     picker.close();
     services = saved;
     emoticonList = savedList;
+}
+
+} // namespace telmir
+
+namespace telmir {
+
+// The manager shows the custom emoticons only, 32 a page, and writes the list when it closes.
+TEST(EmoticonManagerTest, AddsDeletesAndSavesOnClose)
+{
+    QTemporaryDir folder;
+    ImageCache cache;
+    const ServiceRegistry saved = services;
+    const QStringList savedList = emoticonList;
+    const QString savedProgram = programFolder, savedHome = homeFolder;
+    services.images = &cache;
+    programFolder = folder.filePath("program");
+    homeFolder = folder.filePath("home");
+    QDir().mkpath(homeFolder + "/UserData");
+    emoticonList.clear();
+    for (int i = 0; i < EmoticonList::BaseCount; ++i)
+        emoticonList.append(QStringLiteral("{%1}/b%2").arg(i, 32, 10, QLatin1Char('0')).arg(i));
+
+    {
+        EmoticonManager manager;
+        manager.show();
+        EXPECT_EQ(manager.pageCount(), 1);
+        for (int i = 0; i < 33; ++i) {
+            QImage image(16, 16, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 10, 255, 255));
+            const QString file = folder.filePath(QStringLiteral("e%1.png").arg(i));
+            image.save(file);
+            manager.addFile(file, QStringLiteral("名%1").arg(i), QStringLiteral("k%1").arg(i));
+        }
+        EXPECT_EQ(emoticonList.size(), EmoticonList::BaseCount + 33);
+        EXPECT_EQ(manager.pageCount(), 2) << "33 custom entries: 32 + 1";
+        EXPECT_EQ(QDir(programFolder + "/Images/Custom").entryList(QDir::Files).size(), 33);
+
+        manager.setPage(1);
+        manager.select(0);
+        manager.deleteSelected();
+        EXPECT_EQ(emoticonList.size(), EmoticonList::BaseCount + 32);
+        EXPECT_FALSE(emoticonList.join('\n').contains("名0/"));
+        EXPECT_EQ(manager.selected(), -1);
+        manager.deleteSelected(); // nothing selected: nothing happens
+        EXPECT_EQ(emoticonList.size(), EmoticonList::BaseCount + 32);
+
+        manager.close();
+    }
+    QStringList written;
+    ASSERT_EQ(loadTextList(homeFolder + "/UserData/basepic.txt", written), TextListRead::Loaded);
+    EXPECT_EQ(written, emoticonList);
+
+    services = saved;
+    emoticonList = savedList;
+    programFolder = savedProgram;
+    homeFolder = savedHome;
 }
 
 } // namespace telmir
