@@ -225,6 +225,31 @@ void RichTextView::tagsToPictures(int start)
         brace += PictureTagLength - 1;
     }
     writer_.movePosition(QTextCursor::End);
+    if (settings.newpictext)
+        keywordsToPictures(start, charPictureList);
+}
+
+void RichTextView::keywordsToPictures(int start, const QStringList& keywordPictures)
+{
+    if (!pictureFile)
+        return;
+    for (const QString& line : keywordPictures) {
+        const QString name = line.left(PictureTagLength);
+        const QString keyword = line.mid(PictureTagLength);
+        const QString file = keyword.isEmpty() ? QString() : pictureFile(name);
+        if (file.isEmpty())
+            continue;
+        int from = qBound(0, start, endPosition());
+        for (QTextCursor found = document()->find(keyword, from); !found.isNull();
+             found = document()->find(keyword, from)) {
+            const int at = found.selectionStart();
+            found.removeSelectedText();
+            writer_.setPosition(at);
+            insertPicture(file, name, false);
+            from = writer_.position();
+        }
+    }
+    writer_.movePosition(QTextCursor::End);
 }
 
 std::optional<QTextImageFormat> RichTextView::pictureFormat(const QString& file, const QString& name, bool placeholder)

@@ -50,6 +50,10 @@ public:
     // Picture tags from `start` on become the pictures pictureFile names; a tag whose
     // picture is unknown shows the download placeholder, or disappears without one.
     void tagsToPictures(int start);
+    // Every keyword of the list (a 34-character picture name, then the keyword) from `start`
+    // on, letter case ignored, becomes its picture when the picture is known. Run by
+    // tagsToPictures when the "newpictext" setting is on.
+    void keywordsToPictures(int start, const QStringList& keywordPictures);
     // The text to send, every picture written as its name; the control is emptied.
     QString getMessageText();
     // The whole text with every picture written as its name.

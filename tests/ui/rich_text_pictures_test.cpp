@@ -104,6 +104,17 @@ TEST_F(RichTextPictures, PlaceholdersAreFoundInOrderAndReplacedByName)
     EXPECT_EQ(view.picturesToTags(), known + missing + "-" + missing2 + "-" + missing.toLower());
 }
 
+TEST_F(RichTextPictures, KeywordsBecomeTheirPicturesFromTheStartOn)
+{
+    view.insertText("Hello before\n");
+    const int start = view.endPosition();
+    view.insertText("hello HELLO world, helloo");
+    view.keywordsToPictures(start, {known + "hello", missing + "world", known.left(10), known});
+    EXPECT_EQ(view.picturesToTags(), "Hello before\n" + known + " " + known + " world, " + known + "o")
+        << "before the start nothing changes; an unknown picture or an empty keyword changes nothing";
+    EXPECT_EQ(shownAt(start), picture);
+}
+
 TEST_F(RichTextPictures, PicturesInsertedIntoTheInputBoxAreSentAsTheirNames)
 {
     RichTextView input(RichTextView::Role::InputBox);
