@@ -80,7 +80,6 @@ private:
 
     ImageCache& cache_;
     QString imagesFolder_;
-    StreamChannel channel_;
     QTimer timer_;
     QString pending_; // user-interface thread
     QString peerAddress_;
@@ -94,6 +93,9 @@ private:
     // serving
     QStringList serveQueue_;
     bool connecting_ = false;
+
+    // Last: destroyed first, so its threads have ended before anything its callbacks use goes.
+    StreamChannel channel_;
 };
 
 } // namespace telmir
