@@ -346,6 +346,7 @@ void ChatWindow::appendMessage(bool outgoing, const QString& name, const FontFor
     historyView_->applyBodyFont(font);
     historyView_->insertText(text);
     historyView_->tagsToPictures(bodyStart);
+    historyView_->markUrls(bodyStart);
     if (pictures_)
         pictures_->requestNext();
     if (writingBacklog_) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDeadlineTimer>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <cctype>
 #include <QImage>
 #include <QImageReader>
@@ -188,6 +189,35 @@ void RichTextView::markLinks(int start)
             link.mergeCharFormat(format);
         }
         from = linkStart;
+    }
+}
+
+void RichTextView::markUrls(int start)
+{
+    static const QRegularExpression Url(
+        QStringLiteral(R"((?:https?://|ftp://|mailto:|www\.)[^\s<>"\x{FFFC}\x{2029}]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QTextCursor range(document());
+    range.setPosition(qBound(0, start, endPosition()));
+    range.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    const QString text = range.selectedText(); // one character for each position
+    for (auto match = Url.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        QString href = found.captured();
+        while (!href.isEmpty() && QStringLiteral(".,;:!?)'").contains(href.back()))
+            href.chop(1); // the sentence's punctuation is not the address's
+        QTextCursor link(document());
+        link.setPosition(range.selectionStart() + int(found.capturedStart()));
+        link.setPosition(link.position() + int(href.size()), QTextCursor::KeepAnchor);
+        if (link.charFormat().isAnchor())
+            continue;
+        QTextCharFormat format;
+        format.setAnchor(true);
+        format.setAnchorHref(
+            href.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ? QStringLiteral("http://") + href : href);
+        format.setForeground(QApplication::palette().color(QPalette::Link));
+        format.setFontUnderline(true);
+        link.mergeCharFormat(format);
     }
 }
 

@@ -47,6 +47,9 @@ public:
     // Every text between "<a>" and "</a>" from `start` on becomes a link; the two marks
     // become blanks. An "<a>" without its end only becomes a blank.
     void markLinks(int start);
+    // Addresses typed in the text from `start` on (http://, https://, ftp://, mailto:, www.)
+    // become links too.
+    void markUrls(int start);
     // Picture tags from `start` on become the pictures pictureFile names; a tag whose
     // picture is unknown shows the download placeholder, or disappears without one.
     void tagsToPictures(int start);

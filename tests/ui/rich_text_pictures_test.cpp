@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -113,6 +114,21 @@ TEST_F(RichTextPictures, KeywordsBecomeTheirPicturesFromTheStartOn)
     EXPECT_EQ(view.picturesToTags(), "Hello before\n" + known + " " + known + " world, " + known + "o")
         << "before the start nothing changes; an unknown picture or an empty keyword changes nothing";
     EXPECT_EQ(shownAt(start), picture);
+}
+
+TEST_F(RichTextPictures, TypedAddressesBecomeLinks)
+{
+    view.insertText("see " + known + "http://a.example/x?y=1, or www.b.example.\nmail mailto:c@d.example");
+    view.tagsToPictures(0);
+    view.markUrls(0);
+    QStringList links;
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next())
+        for (auto part = block.begin(); !part.atEnd(); ++part)
+            if (part.fragment().charFormat().isAnchor())
+                links.append(part.fragment().text() + " -> " + part.fragment().charFormat().anchorHref());
+    EXPECT_EQ(links,
+              (QStringList {"http://a.example/x?y=1 -> http://a.example/x?y=1", "www.b.example -> http://www.b.example",
+                            "mailto:c@d.example -> mailto:c@d.example"}));
 }
 
 TEST_F(RichTextPictures, PicturesInsertedIntoTheInputBoxAreSentAsTheirNames)
