@@ -321,14 +321,18 @@ void ConsoleFrontEnd::openChat(const ContactRecord& contact)
         connect(chat, &telmir::ChatSession::peerTypingChanged, this, &ConsoleFrontEnd::onPeerTyping);
     }
     print(QStringLiteral("Chat with %1 (%2) is open.").arg(displayName(openSign_), shownStatus(contact.status())));
-    for (const HistoryRecord& message : chat->takeUnread())
+    openPictures();
+    for (const HistoryRecord& message : chat->takeUnread()) {
         printStoredMessage(message);
+        fetchPicturesOf(message.text());
+    }
 }
 
 void ConsoleFrontEnd::closeChat()
 {
     if (openSign_.isEmpty())
         return;
+    closePictures();
     sessions_.close(openSign_);
     print(QStringLiteral("Chat with %1 closed.").arg(displayName(openSign_)));
     openSign_.clear();
@@ -410,8 +414,13 @@ void ConsoleFrontEnd::onChatEvent(const Event& data)
         return;
     switch (data.code) {
     case evChatMessage:
-        if (const auto message = readChatMessage(data.text, QDateTime::currentDateTime()))
+        if (const auto message = readChatMessage(data.text, QDateTime::currentDateTime())) {
             printMessage(contact, message->text, message->time, false);
+            fetchPicturesOf(message->text);
+        }
+        break;
+    case evPictureRequest:
+        servePicture(data.text);
         break;
     case evTyping:
         break; // the session tells when the typing starts and ends

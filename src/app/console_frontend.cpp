@@ -6,6 +6,7 @@
 #include "core/service_registry.h"
 #include "core/core_engine.h"
 #include "store/contact_store.h"
+#include "store/picture_downloader.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -28,6 +29,7 @@ ConsoleFrontEnd::ConsoleFrontEnd(CoreEngine& core, QObject* parent)
     addCommands();
     addContactCommands();
     addChatCommands();
+    addPictureCommands();
     services.frontEnd = this;
     mainSubscription_ = core_.events().subscribe(tcMain, {}, [this](const Event& data) { onMainEvent(data); });
     allSubscription_ = core_.events().subscribe(tcAll, {}, [this](const Event& data) { onAllEvent(data); });

@@ -10,12 +10,14 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QSocketNotifier;
 
 namespace telmir {
 
 class CoreEngine;
+class PictureDownloader;
 class ContactRecord;
 class HistoryRecord;
 
@@ -73,6 +75,14 @@ private:
     void onChatEvent(const Event& data);
     void onPeerTyping(bool typing);
 
+    // Pictures of the open chat (console_pictures.cpp): the missing ones of the messages shown
+    // are fetched one after the other, and the contact's requests are served.
+    void addPictureCommands();
+    void openPictures();
+    void closePictures();
+    void fetchPicturesOf(const QString& text);
+    void servePicture(const QString& recordText);
+
     CoreEngine& core_;
     telmir::SweepProgress sweep_;
     telmir::ChatSessions sessions_; // the chat opened with /open, and the contacts waiting
@@ -88,6 +98,8 @@ private:
     QString openSign_; // the contact whose chat is open
     SubscriptionHandle mainSubscription_;
     SubscriptionHandle allSubscription_;
+    std::unique_ptr<PictureDownloader> pictures_;
+    QStringList missingPictures_; // in the order shown
 };
 
 } // namespace telmir

@@ -3,6 +3,9 @@
 #include "chat/chat_font_dialog.h"
 #include "chat/chat_fonts.h"
 #include "chat/chat_window_hooks.h"
+#include "chat/emoticon_manager.h"
+#include "chat/emoticon_picker.h"
+#include "chat/screen_capture_window.h"
 #include "core/handler_values.h"
 #include "chat/work_area.h"
 #include "chat/info_area.h"
@@ -12,7 +15,9 @@
 #include "core/service_registry.h"
 #include "store/history_store.h"
 #include "store/contact_store.h"
+#include "core/picture_requests.h"
 #include "store/image_cache.h"
+#include "store/picture_downloader.h"
 #include "store/special_pictures.h"
 
 #include <QActionGroup>
@@ -71,6 +76,13 @@ ChatWindow::ChatWindow(telmir::ChatSession& session, QWidget* parent)
         return services.images ? images().pictureFile(name) : QString();
     };
 
+    if (services.images) {
+        pictures_ = std::make_unique<PictureDownloader>(images(), userImagesFolder(), localAddress);
+        connectPictureDownloader(*pictures_, context_, sign_);
+        pictures_->nextName = [this] { return nextMissingPicture(); };
+        pictures_->downloadEnded = [this](const QString& name, bool) { pictureDownloaded(name); };
+    }
+
     connect(&session, &telmir::ChatSession::eventArrived, this, &ChatWindow::doChatEvent);
     connect(&session, &telmir::ChatSession::peerTypingChanged, this, &ChatWindow::showCaption);
     connect(&session, &QObject::destroyed, this, [this] {
@@ -114,10 +126,12 @@ void ChatWindow::bindCommands()
     });
     connect(fontButton_, &QToolButton::clicked, this, &ChatWindow::openFontDialog);
 
-    // session buttons, pictures, emoticons and screen capture are not offered yet.
-    for (QWidget* later : std::initializer_list<QWidget*> {sendFileButton_, videoChatButton_, remoteAssistButton_,
-                                                           emoticonButton_, sendPictureButton_, screenCaptureButton_})
+    // session buttons are not offered yet.
+    for (QWidget* later : std::initializer_list<QWidget*> {sendFileButton_, videoChatButton_, remoteAssistButton_})
         later->setEnabled(false);
+    connect(screenCaptureButton_, &QToolButton::clicked, this, &ChatWindow::captureScreen);
+    connect(emoticonButton_, &QToolButton::clicked, this, &ChatWindow::showEmoticonPicker);
+    connect(sendPictureButton_, &QToolButton::clicked, this, &ChatWindow::choosePictureFile);
 
     connect(workArea_, &WorkArea::viewUserInfoClicked, this, [this] {
         if (chatWindowHooks().showFriendInfo)
@@ -135,6 +149,13 @@ void ChatWindow::bindCommands()
         connect(control, &RichTextView::urlClick, this, &ChatWindow::openLink);
     }
     connect(inputBox_, &QTextEdit::textChanged, this, &ChatWindow::sendMemoChanged);
+    connect(inputBox_, &RichTextView::pasteImage, this, &ChatWindow::insertPastedPicture);
+    connect(inputBox_, &RichTextView::dropFiles, this, [this](const QString& files) {
+        emit filesOffered(files.split(u'\r'));
+        // Until files travel, the user learns why nothing happened.
+        infoArea_->showInfo(QStringLiteral("文件传输功能尚未提供，未发送: %1").arg(QString(files).replace(u'\r', u' ')),
+                            InfoArea::iiWarning, true);
+    });
     inputBox_->installEventFilter(this);
     historyView_->installEventFilter(this);
     historyView_->viewport()->installEventFilter(this);
@@ -210,7 +231,8 @@ void ChatWindow::showMessage(ShownMessage message)
 
 void ChatWindow::refreshHeader(bool firstShow)
 {
-    Q_UNUSED(firstShow); // a missing avatar is fetched once pictures travel
+    if (firstShow && pictures_)
+        pictures_->requestNext(); // the avatar, when it is missing
     ContactRecord contact;
     if (!context_.users.get(sign_, contact))
         return;
@@ -278,8 +300,17 @@ void ChatWindow::doChatEvent(const Event& received)
         workArea_->removeRemotePane();
         historyView_->scrollToEnd();
         break;
+    case evEmoticonChosen:
+        if (services.images)
+            inputBox_->insertPictureFile(images().pictureFile(received.text), received.text);
+        inputBox_->setFocus();
+        break;
+    case evPictureRequest:
+        if (const auto request = readPictureRequest(context_, received.text); request && pictures_)
+            pictures_->serve(request->name, request->address, request->port);
+        break;
     default:
-        break; // picture requests and emoticons arrive once pictures travel
+        break;
     }
 }
 
@@ -315,6 +346,9 @@ void ChatWindow::appendMessage(bool outgoing, const QString& name, const FontFor
     historyView_->applyBodyFont(font);
     historyView_->insertText(text);
     historyView_->tagsToPictures(bodyStart);
+    historyView_->markUrls(bodyStart);
+    if (pictures_)
+        pictures_->requestNext();
     if (writingBacklog_) {
         historyView_->endBlock(false);
         return;
@@ -547,6 +581,90 @@ void ChatWindow::closeEvent(QCloseEvent* event)
     // From here on, messages for the contact are kept unread instead of going to this window.
     unbind();
     event->accept();
+}
+
+} // namespace telmir
+
+namespace telmir {
+
+// ---- pictures ----
+
+QString ChatWindow::nextMissingPicture()
+{
+    ContactRecord contact;
+    if (context_.users.get(sign_, contact) && avatarAsked_.isEmpty()) {
+        const QString avatar = contact.pictureId();
+        if (avatar.size() == ImageCache::NameLength && !images().hasPicture(avatar)) {
+            avatarAsked_ = avatar;
+            return avatar;
+        }
+    }
+    return historyView_->firstPlaceholder();
+}
+
+void ChatWindow::pictureDownloaded(const QString& name)
+{
+    QString file = images().pictureFile(name);
+    if (file.isEmpty())
+        file = images().pictureFile(downloadFailedPicture);
+    historyView_->replacePlaceholders(name, file);
+    refreshHeader();
+}
+
+void ChatWindow::showEmoticonPicker()
+{
+    if (!emoticonPicker_) {
+        emoticonPicker_ = new EmoticonPicker(this);
+        connect(emoticonPicker_, &EmoticonPicker::managerRequested, this, [] { EmoticonManager::showManager(); });
+    }
+    emoticonPicker_->showPicker(sign_, QCursor::pos());
+}
+
+void ChatWindow::captureScreen()
+{
+    const QString file = ScreenCaptureWindow::captureScreen(userImagesFolder(), this);
+    if (file.isEmpty() || !services.images)
+        return;
+    // The file lies in the images folder already: registered where it is.
+    const QString name = images().registerPicture(file, false);
+    if (!name.isEmpty())
+        inputBox_->insertPictureFile(file, name);
+    inputBox_->setFocus();
+}
+
+void ChatWindow::insertPastedPicture(const QString& file)
+{
+    if (!services.images)
+        return;
+    const QString name = images().registerPicture(file, true);
+    if (!name.isEmpty())
+        inputBox_->insertPictureFile(images().pictureFile(name), name);
+}
+
+void ChatWindow::choosePictureFile()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("选择要发送的图片文件"),
+                                                      settings.defaultOpenDir,
+                                                      QStringLiteral("图片文件 (*.bmp *.jpg *.jpeg *.gif *.png)"));
+    if (!file.isEmpty())
+        insertPictureFile(file);
+}
+
+void ChatWindow::insertPictureFile(const QString& file)
+{
+    const QFileInfo info(file);
+    if (pictureFileTooLarge(info.size())) {
+        QMessageBox::critical(this, QStringLiteral("错误"),
+                              QStringLiteral("您传输的图片太大了，请使用文件传输功能直接传送。"));
+        return;
+    }
+    settings.defaultOpenDir = info.absolutePath();
+    if (QImage(file).isNull() || !services.images)
+        return; // not a picture: ignored without a word
+    const QString name = images().registerPicture(info.absoluteFilePath(), true);
+    if (!name.isEmpty())
+        inputBox_->insertPictureFile(images().pictureFile(name), name);
+    inputBox_->setFocus();
 }
 
 } // namespace telmir

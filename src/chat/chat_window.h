@@ -10,12 +10,15 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <memory>
 
 class QMenu;
 
 namespace telmir {
 
 class RichTextView;
+class PictureDownloader;
+class EmoticonPicker;
 
 // The window of a chat with one contact: showing messages and notices, the typing mark, the
 // header with the contact's state, the send-key, quick-reply and text menus, and the close
@@ -44,6 +47,9 @@ public:
     void appendMessage(bool outgoing, const QString& name, const FontFormat& font, const QString& text,
                        const QDateTime& time);
     void appendNotice(const QString& text);
+    // "发送图片": a picture file of at most 2048 KB into the input box, under its name.
+    void insertPictureFile(const QString& file);
+    PictureDownloader* pictures() const { return pictures_.get(); }
 
     // The close rule: at once when nothing is typed and no session pane is open.
     bool canCloseAtOnce() const;
@@ -62,6 +68,8 @@ public:
 signals:
     // The window no longer stands for its contact (it is closing): its chat ends.
     void unbound(const QString& sign);
+    // Files pasted or dropped into the input box, for the file transfer.
+    void filesOffered(const QStringList& files);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,6 +115,21 @@ private:
     void showMessage(ShownMessage message);
     std::deque<ShownMessage> backlog_; // unread messages still to be written, oldest first
     bool writingBacklog_ = false;
+
+    // Pictures: the missing ones of this chat are fetched from the contact, avatar first.
+    QString nextMissingPicture();
+    void pictureDownloaded(const QString& name);
+    void choosePictureFile();
+    std::unique_ptr<PictureDownloader> pictures_;
+    QString avatarAsked_;                      // asked for once a window
+    EmoticonPicker* emoticonPicker_ = nullptr; // made on first use
+public:
+    EmoticonPicker* emoticonPicker() const { return emoticonPicker_; }
+    void showEmoticonPicker();
+    // "快速截屏": the captured part of the screen into the input box.
+    void captureScreen();
+    // A bitmap pasted into the input box: copied into the images folder and shown there.
+    void insertPastedPicture(const QString& file);
 };
 
 } // namespace telmir

@@ -1,17 +1,25 @@
 #include "rich_text_view.h"
 
 #include "chat/chat_fonts.h"
+#include "core/picture_requests.h"
 #include "store/special_pictures.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDeadlineTimer>
+#include <QMimeData>
+#include <QRegularExpression>
 #include <cctype>
 #include <QImage>
+#include <QImageReader>
+#include <QMovie>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
+#include <vector>
 
 namespace telmir {
 
@@ -68,6 +76,7 @@ RichTextView::RichTextView(Role role, QWidget* parent) : QTextEdit(parent), role
 
 void RichTextView::prepare()
 {
+    clearAnimations();
     clear();
     writer_ = QTextCursor(document());
     if (role_ == Role::HistoryView)
@@ -183,6 +192,35 @@ void RichTextView::markLinks(int start)
     }
 }
 
+void RichTextView::markUrls(int start)
+{
+    static const QRegularExpression Url(
+        QStringLiteral(R"((?:https?://|ftp://|mailto:|www\.)[^\s<>"\x{FFFC}\x{2029}]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QTextCursor range(document());
+    range.setPosition(qBound(0, start, endPosition()));
+    range.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    const QString text = range.selectedText(); // one character for each position
+    for (auto match = Url.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        QString href = found.captured();
+        while (!href.isEmpty() && QStringLiteral(".,;:!?)'").contains(href.back()))
+            href.chop(1); // the sentence's punctuation is not the address's
+        QTextCursor link(document());
+        link.setPosition(range.selectionStart() + int(found.capturedStart()));
+        link.setPosition(link.position() + int(href.size()), QTextCursor::KeepAnchor);
+        if (link.charFormat().isAnchor())
+            continue;
+        QTextCharFormat format;
+        format.setAnchor(true);
+        format.setAnchorHref(
+            href.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ? QStringLiteral("http://") + href : href);
+        format.setForeground(QApplication::palette().color(QPalette::Link));
+        format.setFontUnderline(true);
+        link.mergeCharFormat(format);
+    }
+}
+
 void RichTextView::tagsToPictures(int start)
 {
     if (!pictureFile)
@@ -217,28 +255,175 @@ void RichTextView::tagsToPictures(int start)
         brace += PictureTagLength - 1;
     }
     writer_.movePosition(QTextCursor::End);
+    if (settings.newpictext)
+        keywordsToPictures(start, charPictureList);
 }
 
-void RichTextView::insertPicture(const QString& file, const QString& name, bool placeholder)
+void RichTextView::keywordsToPictures(int start, const QStringList& keywordPictures)
+{
+    if (!pictureFile)
+        return;
+    for (const QString& line : keywordPictures) {
+        const QString name = line.left(PictureTagLength);
+        const QString keyword = line.mid(PictureTagLength);
+        const QString file = keyword.isEmpty() ? QString() : pictureFile(name);
+        if (file.isEmpty())
+            continue;
+        int from = qBound(0, start, endPosition());
+        for (QTextCursor found = document()->find(keyword, from); !found.isNull();
+             found = document()->find(keyword, from)) {
+            const int at = found.selectionStart();
+            found.removeSelectedText();
+            writer_.setPosition(at);
+            insertPicture(file, name, false);
+            from = writer_.position();
+        }
+    }
+    writer_.movePosition(QTextCursor::End);
+}
+
+std::optional<QTextImageFormat> RichTextView::pictureFormat(const QString& file, const QString& name, bool placeholder)
 {
     const QImage picture(file);
     if (picture.isNull())
-        return; // a file that does not load is not inserted
+        return std::nullopt; // a file that does not load is not shown
     const QUrl key = QUrl::fromLocalFile(file);
     document()->addResource(QTextDocument::ImageResource, key, picture);
+    animate(file, key);
     QTextImageFormat format;
     format.setName(key.toString());
     format.setProperty(PictureNameProperty, name.left(PictureTagLength));
     format.setProperty(PlaceholderProperty, placeholder);
-    writer_.insertImage(format);
+    return format;
+}
+
+void RichTextView::insertPicture(const QString& file, const QString& name, bool placeholder)
+{
+    if (const auto format = pictureFormat(file, name, placeholder))
+        writer_.insertImage(*format);
+}
+
+void RichTextView::insertPictureFile(const QString& file, const QString& name)
+{
+    const auto format = pictureFormat(file, name, false);
+    if (!format)
+        return;
+    if (role_ == Role::InputBox)
+        textCursor().insertImage(*format);
+    else
+        writer_.insertImage(*format);
+}
+
+// An animated picture plays: each new frame replaces the document's resource of the file, so
+// every place that shows the file moves along.
+void RichTextView::animate(const QString& file, const QUrl& key)
+{
+    if (movies_.contains(file))
+        return;
+    QImageReader reader(file);
+    if (!reader.supportsAnimation() || reader.imageCount() == 1)
+        return;
+    auto* movie = new QMovie(file, QByteArray(), this);
+    if (!movie->isValid()) {
+        delete movie;
+        return;
+    }
+    movies_.insert(file, movie);
+    connect(movie, &QMovie::frameChanged, this, [this, movie, key] {
+        document()->addResource(QTextDocument::ImageResource, key, movie->currentImage());
+        viewport()->update();
+    });
+    movie->start();
+}
+
+void RichTextView::clearAnimations()
+{
+    qDeleteAll(movies_);
+    movies_.clear();
+}
+
+template <class Visit> void RichTextView::forEachPicture(Visit&& visit) const
+{
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment part = fragment.fragment();
+            if (part.isValid() && part.charFormat().isImageFormat())
+                // Equal pictures side by side share one fragment, one character each.
+                for (int i = 0; i < part.length(); ++i)
+                    if (!visit(part.position() + i, part.charFormat().toImageFormat()))
+                        return;
+        }
+}
+
+QString RichTextView::picturesToTags() const
+{
+    QString text;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block != document()->begin())
+            text += u'\n';
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment part = fragment.fragment();
+            if (!part.isValid())
+                continue;
+            if (part.charFormat().isImageFormat())
+                text += part.charFormat().property(PictureNameProperty).toString().repeated(part.length());
+            else
+                text += part.text();
+        }
+    }
+    text.replace(QChar::LineSeparator, u'\n');
+    text.replace(QChar::Nbsp, u' ');
+    return text;
 }
 
 QString RichTextView::getMessageText()
 {
-    const QString text = toPlainText();
+    const QString text = emoticonCodesToTags(picturesToTags(), emoticonList);
+    clearAnimations();
     clear();
     writer_ = QTextCursor(document());
     return text;
+}
+
+QString RichTextView::firstPlaceholder() const
+{
+    QString name;
+    forEachPicture([&name](int, const QTextImageFormat& format) {
+        if (!format.property(PlaceholderProperty).toBool())
+            return true;
+        name = format.property(PictureNameProperty).toString();
+        return false;
+    });
+    return name;
+}
+
+void RichTextView::replacePlaceholders(const QString& name, const QString& file)
+{
+    std::vector<int> positions;
+    forEachPicture([&](int position, const QTextImageFormat& format) {
+        if (format.property(PlaceholderProperty).toBool()
+            && format.property(PictureNameProperty).toString().compare(name, Qt::CaseInsensitive) == 0)
+            positions.push_back(position);
+        return true;
+    });
+    if (positions.empty())
+        return;
+    const auto format = pictureFormat(file, name, false);
+    for (const int position : positions) {
+        QTextCursor at(document());
+        at.setPosition(position);
+        at.setPosition(position + 1, QTextCursor::KeepAnchor);
+        if (format) {
+            QTextImageFormat shown = *format; // each keeps its own name as it was written
+            shown.setProperty(PictureNameProperty, at.charFormat().property(PictureNameProperty));
+            at.setCharFormat(shown);
+        } else {
+            // Nothing to show: the placeholder stays, but stands for nothing any more.
+            QTextImageFormat plain = at.charFormat().toImageFormat();
+            plain.setProperty(PlaceholderProperty, false);
+            at.setCharFormat(plain);
+        }
+    }
 }
 
 QString RichTextView::selectedPictureFile() const
@@ -278,6 +463,40 @@ void RichTextView::mouseReleaseEvent(QMouseEvent* event)
     if (anchor == pressedAnchor_)
         emit urlClick(anchor);
     pressedAnchor_.clear();
+}
+
+} // namespace telmir
+
+namespace telmir {
+
+QString RichTextView::pasteFolder() { return QDir::tempPath() + QStringLiteral("/Richedit"); }
+
+bool RichTextView::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source->hasImage() || source->hasUrls() || QTextEdit::canInsertFromMimeData(source);
+}
+
+void RichTextView::insertFromMimeData(const QMimeData* source)
+{
+    if (source->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        QDir().mkpath(pasteFolder());
+        // Named by the milliseconds since the system started, as the monotonic clock counts.
+        const QString file = pasteFolder() + QStringLiteral("/%1.bmp").arg(QDeadlineTimer::current().deadline());
+        if (!image.isNull() && image.save(file, "BMP"))
+            emit pasteImage(file);
+        return;
+    }
+    if (source->hasUrls()) {
+        QStringList files;
+        for (const QUrl& url : source->urls())
+            if (url.isLocalFile())
+                files.append(QDir::toNativeSeparators(url.toLocalFile()));
+        if (!files.isEmpty())
+            emit dropFiles(files.join(u'\r'));
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
 }
 
 } // namespace telmir

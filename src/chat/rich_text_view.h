@@ -1,9 +1,15 @@
 #pragma once
 #include "codec/share.h"
 
+#include <QHash>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextImageFormat>
 #include <functional>
+#include <optional>
+
+class QMovie;
+class QUrl;
 
 namespace telmir {
 
@@ -41,13 +47,32 @@ public:
     // Every text between "<a>" and "</a>" from `start` on becomes a link; the two marks
     // become blanks. An "<a>" without its end only becomes a blank.
     void markLinks(int start);
+    // Addresses typed in the text from `start` on (http://, https://, ftp://, mailto:, www.)
+    // become links too.
+    void markUrls(int start);
     // Picture tags from `start` on become the pictures pictureFile names; a tag whose
     // picture is unknown shows the download placeholder, or disappears without one.
     void tagsToPictures(int start);
-    // The text to send; the control is emptied.
+    // Every keyword of the list (a 34-character picture name, then the keyword) from `start`
+    // on, letter case ignored, becomes its picture when the picture is known. Run by
+    // tagsToPictures when the "newpictext" setting is on.
+    void keywordsToPictures(int start, const QStringList& keywordPictures);
+    // The text to send, every picture written as its name; the control is emptied.
     QString getMessageText();
+    // The whole text with every picture written as its name.
+    QString picturesToTags() const;
+    // A picture file at the caret (the writing position of the history view), under `name`.
+    void insertPictureFile(const QString& file, const QString& name);
+    // The name the first download placeholder stands for, in document order; empty when none.
+    QString firstPlaceholder() const;
+    // Every placeholder of `name` (letter case ignored) shows `file` instead and is one no more.
+    void replacePlaceholders(const QString& name, const QString& file);
     // The file of the picture that is the whole selection; empty otherwise.
     QString selectedPictureFile() const;
+
+    // Animated pictures playing (one per file) and stopping them all.
+    int animationCount() const { return int(movies_.size()); }
+    void clearAnimations();
 
     // Picture name -> file that shows it, empty when unknown. Unset: tags stay text.
     std::function<QString(const QString& pictureName)> pictureFile;
@@ -55,8 +80,15 @@ public:
     // "{" + 32 hexadecimal digits + "}"
     static bool isPictureTag(QStringView text);
 
+    // Where pasted bitmaps are saved: "Richedit" in the temporary folder.
+    static QString pasteFolder();
+
 signals:
     void urlClick(const QString& url);
+    // A pasted bitmap, saved as a .bmp file; the control takes nothing itself.
+    void pasteImage(const QString& file);
+    // Pasted or dropped files, their names joined by carriage returns, once for all.
+    void dropFiles(const QString& files);
 
 protected:
     // The history view keeps showing its end across a change of width when it showed it
@@ -64,15 +96,22 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void setParagraphIndent(int firstLine);
     void insertPicture(const QString& file, const QString& name, bool placeholder);
+    std::optional<QTextImageFormat> pictureFormat(const QString& file, const QString& name, bool placeholder);
+    void animate(const QString& file, const QUrl& key);
+    // Calls visit(position, format) for each picture in document order while it returns true.
+    template <class Visit> void forEachPicture(Visit&& visit) const;
 
     Role role_;
     QTextCursor writer_;
     QTextCharFormat writeFormat_;
     QString pressedAnchor_;
+    QHash<QString, QMovie*> movies_; // animated pictures shown, by file
 };
 
 } // namespace telmir

@@ -17,6 +17,9 @@
 #include "core/service_registry.h"
 #include "store/history_store.h"
 #include "store/contact_store.h"
+#include "store/image_cache.h"
+#include "store/picture_downloader.h"
+#include "store/special_pictures.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -28,6 +31,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QFileInfo>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -628,6 +632,53 @@ TEST_F(ChatWindowTest, TheHistoryStaysAtItsEndWhenTheSideAreaIsToggled)
     toggle();
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(ChatWindowTest, MissingPicturesAreAskedForOneAtATimeAvatarFirst)
+{
+    ImageCache cache;
+    services.images = &cache;
+    const QString savedAddress = localAddress;
+    localAddress = QStringLiteral("127.0.0.1");
+    const QString failFile = home.filePath(QStringLiteral("fail.png"));
+    const QString waitFile = home.filePath(QStringLiteral("wait.png"));
+    QImage(5, 5, QImage::Format_RGB32).save(failFile);
+    QImage(4, 4, QImage::Format_RGB32).save(waitFile);
+    cache.registerAlias(downloadFailedPicture, failFile);
+    cache.registerAlias(downloadPlaceholderPicture, waitFile);
+    const QString avatar = QStringLiteral("{AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA}");
+    const QString missing = QStringLiteral("{BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB}");
+    users.modify(Peer, [&](ContactRecord& peer) { peer.setPictureId(avatar); });
+
+    ChatWindow* form = open();
+    ASSERT_NE(form->pictures(), nullptr);
+    const auto requested = [&](int index) {
+        return telmir::MessageRecord::fromText(sender.records(20024).value(index)).text(u"sFileSign");
+    };
+    ASSERT_EQ(sender.records(20024).size(), 1);
+    EXPECT_EQ(requested(0), avatar);
+    const auto request = telmir::MessageRecord::fromText(sender.records(20024).first());
+    EXPECT_EQ(request.text(u"UserSign"), Own);
+    EXPECT_EQ(request.integer(u"ImagePort"), form->pictures()->localPort());
+
+    events.postToChat(evChatMessage, Peer, received(QStringLiteral("see ") + missing));
+    deliverAll();
+    EXPECT_EQ(form->historyView()->firstPlaceholder(), missing);
+    EXPECT_EQ(sender.records(20024).size(), 1) << "nothing more while the avatar is pending";
+
+    form->pictures()->setRequestTimeout(50); // neither is ever answered
+    ASSERT_TRUE(testsupport::waitFor([&] { return sender.records(20024).size() == 2; }));
+    EXPECT_EQ(requested(1), missing);
+    ASSERT_TRUE(testsupport::waitFor([&] { return form->historyView()->firstPlaceholder().isEmpty(); }));
+    QTextCursor shown(form->historyView()->document());
+    shown.movePosition(QTextCursor::End);
+    EXPECT_EQ(QUrl(shown.charFormat().toImageFormat().name()).toLocalFile(), QFileInfo(failFile).absoluteFilePath());
+    EXPECT_EQ(form->historyView()->picturesToTags().right(34), missing);
+    testsupport::waitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(sender.records(20024).size(), 2) << "the failed avatar is not asked for again";
+    localAddress = savedAddress;
+    closeAllTalkForms(); // before the cache goes
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(ChatWindowTest, TheChosenFontBecomesTheSettingAndTheInputBoxFont)
