@@ -211,11 +211,12 @@ bool channelCopy(const QString& source, const QString& targetFolder, double loss
         *dropped = relay->dropped();
     const auto sent = sender.statistics();
     const auto got = receiver.statistics();
-    std::printf("  recovery: %llu request time-outs, %llu repeated requests, %llu overtaken resends, "
-                "%llu stall resends, %llu header repeats; final window %u (phase %u)\n",
-                static_cast<unsigned long long>(got.requestTimeouts), static_cast<unsigned long long>(got.repeatedRequests),
-                static_cast<unsigned long long>(sent.overtakenResends), static_cast<unsigned long long>(sent.stallResends),
-                static_cast<unsigned long long>(sent.headerRepeats), receiver.window(), receiver.phase());
+    std::printf(
+        "  recovery: %llu request time-outs, %llu repeated requests, %llu overtaken resends, "
+        "%llu stall resends, %llu header repeats; final window %u (phase %u)\n",
+        static_cast<unsigned long long>(got.requestTimeouts), static_cast<unsigned long long>(got.repeatedRequests),
+        static_cast<unsigned long long>(sent.overtakenResends), static_cast<unsigned long long>(sent.stallResends),
+        static_cast<unsigned long long>(sent.headerRepeats), receiver.window(), receiver.phase());
     return done;
 }
 

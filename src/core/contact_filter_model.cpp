@@ -9,10 +9,8 @@ ContactFilterModel::ContactFilterModel(QObject* parent) : QSortFilterProxyModel(
 {
     setDynamicSortFilter(true);
     // The caption of the search results follows the rows they show.
-    connect(this, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex& at) { searchResultsChanged(at); });
-    connect(this, &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex& at) { searchResultsChanged(at); });
+    connect(this, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& at) { searchResultsChanged(at); });
+    connect(this, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& at) { searchResultsChanged(at); });
 }
 
 void ContactFilterModel::setOnlyOnline(bool on)
