@@ -74,7 +74,6 @@ void CoreEngine::showNotice(const QString& sign, const QString& text)
         events_->postToChat(evChatNotice, contact.userSign(), text);
 }
 
-
 void CoreEngine::doCoreEvent(const Event& data)
 {
     switch (data.code) {
@@ -86,7 +85,9 @@ void CoreEngine::doCoreEvent(const Event& data)
             services.frontEnd->showHint(data.key, data.text);
         break;
     default:
-        break; // sessions arrive with later front-end parts
+        if (const auto opener = sessionOpeners_.find(data.code); opener != sessionOpeners_.end())
+            opener->second(data);
+        break;
     }
 }
 
