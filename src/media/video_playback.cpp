@@ -43,6 +43,7 @@ bool VideoPlayback::startPlayback(const QByteArray& blob, QString* error)
     context_ = avcodec_alloc_context3(codec);
     frame_ = av_frame_alloc();
     packet_ = av_packet_alloc();
+    keySeen_ = false;
     if (!context_ || !frame_ || !packet_) {
         release();
         return false;
@@ -88,7 +89,10 @@ void VideoPlayback::feedFrame(const QByteArray& frame)
             ++skipped_;
             return;
         }
-        if (frame_->width != context_->width || frame_->height != context_->height || frame_->width <= 0) {
+        // Until a key frame has decoded, pictures are built on a reference that never came.
+        if (frame_->key_frame)
+            keySeen_ = true;
+        if (!keySeen_ || frame_->width != context_->width || frame_->height != context_->height || frame_->width <= 0) {
             av_frame_unref(frame_);
             ++skipped_;
             return;

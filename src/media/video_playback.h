@@ -18,7 +18,8 @@ namespace telmir {
 
 // Turns compressed frames back into pictures: set up from the sender's media type, fed one
 // frame at a time, each decoded frame handed to the receiver as a QImage. Frames fed while
-// it is not running are dropped; a frame that does not decode is skipped.
+// it is not running are dropped; a frame that does not decode, or that comes before the first
+// key frame, is skipped.
 class VideoPlayback {
 public:
     // Runs on the thread that fed the frame.
@@ -52,6 +53,7 @@ private:
     AVPacket* packet_ = nullptr;
     SwsContext* scaler_ = nullptr;
     QImage last_;
+    bool keySeen_ = false;
 
     std::mutex callbackMutex_;
     PictureCallback onPicture_;
