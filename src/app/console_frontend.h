@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QSocketNotifier;
 
@@ -18,6 +19,7 @@ namespace telmir {
 class CoreEngine;
 class ContactRecord;
 class HistoryRecord;
+class MediaSessions;
 
 // The line-oriented front end: reads commands from a script and from standard input, runs
 // them on the user-interface thread against the engine, and prints what the engine reports.
@@ -56,6 +58,7 @@ private:
     void addCommands();
     void addContactCommands();
     void addChatCommands();
+    void addMediaCommands(); // console_media_commands.cpp
     void runNext();
     void quit();
 
@@ -88,6 +91,7 @@ private:
     QString openSign_; // the contact whose chat is open
     SubscriptionHandle mainSubscription_;
     SubscriptionHandle allSubscription_;
+    std::unique_ptr<MediaSessions> media_; // the video chat, ended before the engine
 };
 
 } // namespace telmir

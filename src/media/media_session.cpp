@@ -205,6 +205,8 @@ void MediaSession::peerAccepted(const QString& recordText)
         running_ = true;
         if (initiator_)
             startOwnVideo();
+        if (onRunning)
+            onRunning();
     });
 }
 

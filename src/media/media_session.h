@@ -93,6 +93,8 @@ public:
     // Set right after creation. onClosed (user-interface thread): the session has ended and
     // its owner should destroy it. The picture callbacks run on the decoding threads.
     std::function<void()> onClosed;
+    // (user-interface thread) both sides have agreed and the frames flow.
+    std::function<void()> onRunning;
     std::function<void(const QImage&)> onPeerPicture;
     std::function<void(const QImage&)> onOwnPicture;
 
