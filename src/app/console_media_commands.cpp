@@ -26,7 +26,7 @@ void ConsoleFrontEnd::addMediaCommands()
             print(QStringLiteral("* Video chat with %1 is running.").arg(displayName(sign)));
         };
     };
-    media_->onClosed = [] { print(QStringLiteral("* The video chat has ended.")); };
+    media_->onClosed = [](MediaSession&) { print(QStringLiteral("* The video chat has ended.")); };
 
     addCommand("/video", "<contact>", "ask a contact for a video chat",
                [this](const QStringList&, const QString& rest) {

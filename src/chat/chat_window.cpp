@@ -115,9 +115,14 @@ void ChatWindow::bindCommands()
     connect(fontButton_, &QToolButton::clicked, this, &ChatWindow::openFontDialog);
 
     // session buttons, pictures, emoticons and screen capture are not offered yet.
-    for (QWidget* later : std::initializer_list<QWidget*> {sendFileButton_, videoChatButton_, remoteAssistButton_,
-                                                           emoticonButton_, sendPictureButton_, screenCaptureButton_})
+    for (QWidget* later : std::initializer_list<QWidget*> {sendFileButton_, remoteAssistButton_, emoticonButton_,
+                                                           sendPictureButton_, screenCaptureButton_})
         later->setEnabled(false);
+    videoChatButton_->setEnabled(bool(chatWindowHooks().startVideoChat));
+    connect(videoChatButton_, &ClickLabel::clicked, this, [this] {
+        if (chatWindowHooks().startVideoChat)
+            chatWindowHooks().startVideoChat(sign_);
+    });
 
     connect(workArea_, &WorkArea::viewUserInfoClicked, this, [this] {
         if (chatWindowHooks().showFriendInfo)

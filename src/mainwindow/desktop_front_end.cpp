@@ -6,6 +6,7 @@
 #include "core/core_engine.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/global_hot_keys.h"
+#include "mediapane/desktop_media.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -28,6 +29,7 @@ int runDesktop(CoreEngine& core)
     DesktopFrontEnd frontEnd(sessions);
     services.frontEnd = &frontEnd;
     int result = 0;
+    DesktopMedia media(core); // outlives the chat windows, whose panes end its sessions
     {
         MainWindow mainForm(core, hotKeys, sessions,
                             [&frontEnd](const QString& sign) { frontEnd.showChatWindow(sign); });

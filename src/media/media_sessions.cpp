@@ -76,11 +76,14 @@ void MediaSessions::open(const QString& sign, bool initiator)
 
 void MediaSessions::end()
 {
-    if (!session_)
+    // Out of the member first: the front end may call end() again while it lets go of the
+    // session's pane.
+    std::unique_ptr<MediaSession> ending = std::move(session_);
+    if (!ending)
         return;
     if (onClosed)
-        onClosed();
-    session_.reset();
+        onClosed(*ending);
+    ending.reset();
 }
 
 } // namespace telmir

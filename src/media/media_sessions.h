@@ -33,7 +33,7 @@ public:
 
     // The front end shows a new session (user-interface thread), and hears when it is gone.
     std::function<void(MediaSession& session)> onOpened;
-    std::function<void()> onClosed;
+    std::function<void(MediaSession& session)> onClosed; // before the session is destroyed
 
 private:
     // The chat with `sign` opened and the contact known: false when the request stops here.
