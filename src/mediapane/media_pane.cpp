@@ -2,6 +2,7 @@
 
 #include "codec/share.h"
 #include "media/media_session.h"
+#include "media/volume_mixer.h"
 #include "widgets/click_label.h"
 #include "widgets/skin_image.h"
 
@@ -97,19 +98,15 @@ void MediaPane::build(const QString& peerName, const QString& ownName)
 
     auto* controls = new QWidget(this);
     controls->setGeometry(0, PaneHeight - 97 - 10, PaneWidth, 97);
-    speakerIcon_ = new QLabel(QStringLiteral("🔈"), controls);
+    speakerIcon_ = new ClickLabel(controls);
     speakerIcon_->setGeometry(18, 6, 16, 16);
     speakerIcon_->setToolTip(QStringLiteral("音量控制"));
-    microphoneIcon_ = new QLabel(QStringLiteral("🎤"), controls);
+    microphoneIcon_ = new ClickLabel(controls);
     microphoneIcon_->setGeometry(17, 34, 16, 16);
     microphoneIcon_->setToolTip(QStringLiteral("麦克风控制"));
     speaker_ = volumeSlider(controls, 41, 3);
     microphone_ = volumeSlider(controls, 41, 30);
-    // No mixer is reached from here yet: the controls say so instead of pretending.
-    for (QWidget* control : std::initializer_list<QWidget*> {speaker_, microphone_, speakerIcon_, microphoneIcon_}) {
-        control->setEnabled(false);
-        control->setToolTip(QStringLiteral("没有可调节的声卡"));
-    }
+    connectVolume();
     accept_ = textButton(QStringLiteral("接受"), QString(), controls);
     accept_->setGeometry(159, 64, 32, 18);
     close_ = textButton(QStringLiteral("拒绝"), QString(), controls);
@@ -144,6 +141,68 @@ void MediaPane::build(const QString& peerName, const QString& ownName)
     connect(save_, &ClickLabel::clicked, this, &MediaPane::savePicture);
     connect(menuButton_, &ClickLabel::clicked, this, [this] { menu_->popup(QCursor::pos()); });
     connect(stopVideo_, &QAction::toggled, this, [this](bool checked) { session_.setSendVideo(!checked); });
+}
+
+void MediaPane::connectVolume()
+{
+    const VolumeMixer mixer;
+    if (!mixer.available()) {
+        // No sound card: the controls say so instead of acting.
+        for (QWidget* control :
+             std::initializer_list<QWidget*> {speaker_, microphone_, speakerIcon_, microphoneIcon_}) {
+            control->setEnabled(false);
+            control->setToolTip(QStringLiteral("没有找到声卡"));
+        }
+        showMuteIcons();
+        return;
+    }
+    speaker_->setValue(mixer.volume(VolumeMixer::Speaker));
+    microphone_->setValue(mixer.volume(VolumeMixer::Microphone));
+    speakerMuted_ = mixer.muted(VolumeMixer::Speaker);
+    microphoneMuted_ = mixer.muted(VolumeMixer::Microphone);
+    showMuteIcons();
+    connect(speaker_, &QSlider::valueChanged, this,
+            [](int value) { VolumeMixer().setVolume(VolumeMixer::Speaker, value); });
+    connect(microphone_, &QSlider::valueChanged, this,
+            [](int value) { VolumeMixer().setVolume(VolumeMixer::Microphone, value); });
+    connect(speakerIcon_, &ClickLabel::clicked, this, [this] {
+        speakerMuted_ = !speakerMuted_;
+        showMuteIcons();
+        VolumeMixer().setMuted(VolumeMixer::Speaker, speakerMuted_);
+    });
+    connect(microphoneIcon_, &ClickLabel::clicked, this, [this] {
+        microphoneMuted_ = !microphoneMuted_;
+        showMuteIcons();
+        VolumeMixer().setMuted(VolumeMixer::Microphone, microphoneMuted_);
+    });
+}
+
+// Small drawn icons: a speaker and a microphone, struck through when muted.
+void MediaPane::showMuteIcons()
+{
+    auto icon = [](bool microphone, bool muted) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x2f, 0x6e, 0xb5));
+        if (microphone) {
+            painter.drawRoundedRect(QRectF(5.5, 1, 5, 9), 2.5, 2.5);
+            painter.drawRect(QRectF(7.5, 10, 1, 4));
+            painter.drawRect(QRectF(5, 14, 6, 1));
+        } else {
+            painter.drawRect(QRectF(2, 5.5, 3, 5));
+            painter.drawPolygon(QPolygonF({QPointF(5, 5.5), QPointF(10, 1.5), QPointF(10, 14.5), QPointF(5, 10.5)}));
+        }
+        if (muted) {
+            painter.setPen(QPen(QColor(0xd0, 0x20, 0x20), 2));
+            painter.drawLine(QPointF(2, 14), QPointF(14, 2));
+        }
+        return pixmap;
+    };
+    speakerIcon_->setPixmap(icon(false, speakerMuted_));
+    microphoneIcon_->setPixmap(icon(true, microphoneMuted_));
 }
 
 void MediaPane::picture(const QImage& image, bool peer)

@@ -38,12 +38,15 @@ public:
     QAction* stopVideoAction() const { return stopVideo_; }
     QSlider* speakerVolume() const { return speaker_; }
     QSlider* microphoneVolume() const { return microphone_; }
+    ClickLabel* speakerIcon() const { return speakerIcon_; }
 
 private:
     void build(const QString& peerName, const QString& ownName);
     void picture(const QImage& image, bool peer); // user-interface thread
     void swapPictures();
     void savePicture();
+    void connectVolume();
+    void showMuteIcons();
 
     MediaSession& session_;
     std::function<void()> endSession_;
@@ -58,8 +61,10 @@ private:
     ClickLabel* close_ = nullptr;
     QSlider* speaker_ = nullptr;
     QSlider* microphone_ = nullptr;
-    QLabel* speakerIcon_ = nullptr;
-    QLabel* microphoneIcon_ = nullptr;
+    ClickLabel* speakerIcon_ = nullptr;
+    ClickLabel* microphoneIcon_ = nullptr;
+    bool speakerMuted_ = false;
+    bool microphoneMuted_ = false;
     QMenu* menu_ = nullptr;
     QAction* stopVideo_ = nullptr;
     QAction* stopAudio_ = nullptr;

@@ -7,6 +7,7 @@
 #include "media/media_type_blob.h"
 #include "media/test_pattern.h"
 #include "media/video_capture.h"
+#include "media/volume_mixer.h"
 #include "mediapane/media_pane.h"
 #include "store/contact_store.h"
 #include "support/test_support.h"
@@ -72,8 +73,8 @@ TEST_F(MediaPaneTest, ReceiverAcceptsAndSeesItsOwnPreview)
     EXPECT_EQ(pane->closeButton()->text(), "拒绝");
     EXPECT_EQ(pane->peerNameLabel()->text(), "PEER");
     EXPECT_EQ(pane->ownNameLabel()->text(), "ME");
-    // no mixer is driven: the volume controls say so instead of acting
-    EXPECT_FALSE(pane->speakerVolume()->isEnabled());
+    // the volume controls act only where a mixer exists (none on a build machine)
+    EXPECT_EQ(pane->speakerVolume()->isEnabled(), VolumeMixer().available());
     EXPECT_EQ(pane->speakerVolume()->maximum(), 65535);
 
     emit pane->acceptButton()->clicked();
