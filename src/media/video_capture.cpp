@@ -1,6 +1,7 @@
 #include "video_capture.h"
 
 #include "codec/share.h"
+#include "media/camera_source.h"
 
 #include <chrono>
 
@@ -93,25 +94,42 @@ void VideoCapture::setOnFrame(FrameCallback onFrame)
     onFrame_ = std::move(onFrame);
 }
 
+bool VideoCapture::patternOnly()
+{
+    return qEnvironmentVariable("TELMIR_VIDEO_SOURCE").compare(QLatin1String("pattern"), Qt::CaseInsensitive) == 0;
+}
+
 void VideoCapture::run()
 {
     VideoEncoder encoder;
     if (!encoder.open(Width, Height, FramesPerSecond))
         return;
+    const std::unique_ptr<CameraSource> camera = patternOnly() || !CameraSource::anyDevice()
+        ? nullptr
+        : CameraSource::openFirst(Width, Height);
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::microseconds(1'000'000 / FramesPerSecond);
     auto due = Clock::now();
     std::uint32_t number = 0;
     for (;;) {
-        {
-            std::unique_lock lock(mutex_);
-            if (wake_.wait_until(lock, due, [this] { return stopping_; }))
+        YuvPicture picture;
+        if (camera) {
+            // The camera sets the pace; the wait on it is short so that a stop is not held up.
+            if (std::lock_guard lock(mutex_); stopping_)
                 return;
+            if (!camera->read(picture, 100))
+                continue;
+        } else {
+            {
+                std::unique_lock lock(mutex_);
+                if (wake_.wait_until(lock, due, [this] { return stopping_; }))
+                    return;
+            }
+            due += period;
+            if (due < Clock::now())
+                due = Clock::now(); // fell behind: no burst to catch up
+            picture = TestPattern::render(number++, Width, Height);
         }
-        due += period;
-        if (due < Clock::now())
-            due = Clock::now(); // fell behind: no burst to catch up
-        const YuvPicture picture = TestPattern::render(number++, Width, Height);
         bool key = false;
         const QByteArray frame = encoder.encode(picture, keyRequested_.exchange(false), &key);
         if (frame.isEmpty())

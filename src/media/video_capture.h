@@ -11,8 +11,9 @@
 
 namespace telmir {
 
-// The program's one camera: pictures from the built-in test pattern, compressed with
-// MPEG-4 v3 on a thread of its own, handed to one receiver (the media session) frame by
+// The program's one camera: pictures from the first Video4Linux2 camera, or from the
+// built-in test pattern when there is none or TELMIR_VIDEO_SOURCE=pattern asks for it,
+// compressed with MPEG-4 v3 on a thread of its own, handed to one receiver (the media session) frame by
 // frame. Starts and stops are counted, so two users share it.
 class VideoCapture {
 public:
@@ -45,6 +46,8 @@ public:
     // The next frame is compressed on its own (after a frame was not sent).
     void requestKeyFrame() { keyRequested_ = true; }
     std::uint64_t framesCaptured() const { return frames_; }
+    // The test pattern even when a camera exists (TELMIR_VIDEO_SOURCE=pattern).
+    static bool patternOnly();
 
 private:
     void run();

@@ -43,6 +43,7 @@ SavedFrame readSavedFrame(const QString& path)
 
 TEST_F(EndToEnd, VideoChatShowsEachSideTheOthersPatternAndEndsOnBoth)
 {
+    qputenv("TELMIR_VIDEO_SOURCE", "pattern"); // a camera on the machine is not what is checked
     Peer& a = addPeer("127.0.97.2");
     Peer& b = addPeer("127.0.97.3");
     ASSERT_NO_FATAL_FAILURE(meet(a, b));

@@ -1,3 +1,4 @@
+#include "media/camera_source.h"
 #include "media/media_type_blob.h"
 #include "media/test_pattern.h"
 #include "media/video_capture.h"
@@ -229,6 +230,28 @@ TEST(VideoCaptureTest, CountedStartsShareOneRunningSource)
     std::lock_guard lock(mutex);
     for (std::size_t i = 0; i < counters.size(); ++i)
         EXPECT_EQ(counters[i], int(i)) << "picture " << i;
+}
+
+TEST(CameraFormatChoice, TakesTheFirstConvertible320x240OrKeepsTheDefault)
+{
+    const std::uint32_t yuyv = 0x56595559, mjpeg = 0x47504A4D, h264 = 0x34363248;
+    struct Case {
+        const char* what;
+        std::vector<CameraFormat> offered;
+        std::optional<CameraFormat> chosen;
+    };
+    const std::vector<Case> cases = {
+        {"640 x 480 first, 320 x 240 later",
+         {{yuyv, 640, 480}, {yuyv, 1280, 720}, {yuyv, 320, 240}},
+         CameraFormat {yuyv, 320, 240}},
+        {"320 x 240 only in a format not converted",
+         {{h264, 320, 240}, {mjpeg, 640, 480}, {mjpeg, 320, 240}},
+         CameraFormat {mjpeg, 320, 240}},
+        {"no 320 x 240", {{yuyv, 640, 480}, {mjpeg, 1280, 720}}, std::nullopt},
+        {"nothing offered", {}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chooseCameraFormat(c.offered), c.chosen) << c.what;
 }
 
 } // namespace
