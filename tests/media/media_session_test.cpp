@@ -40,6 +40,7 @@ struct Side : CoreSender {
     VideoCapture capture;
     std::vector<QString> notices;
     std::vector<Operation> sent;
+    bool unreachable = false; // records to the peer are lost
     std::unique_ptr<MediaSession> session;
     bool closed = false;
     std::mutex mutex;
@@ -74,7 +75,8 @@ struct Side : CoreSender {
         const MessageRecord parsed = MessageRecord::fromText(record);
         sent.push_back(Operation(parsed.operation()));
         EXPECT_EQ(parsed.text(u"UserSign"), own);
-        other->handler.analyze(parsed);
+        if (!unreachable)
+            other->handler.analyze(parsed);
     }
 
     void open(bool initiator)
@@ -227,6 +229,21 @@ TEST_F(MediaSessionTest, PeerGoingOfflineEndsTheSessionWithoutAnswer)
     EXPECT_EQ(a.notices, std::vector<QString> {medianotice::PeerWentOffline});
     EXPECT_EQ(a.sent.size(), sentBefore);
     EXPECT_FALSE(b.closed); // B learns of it by its own presence news or the channel timing out
+}
+
+TEST_F(MediaSessionTest, AVanishedPeerEndsTheSessionWhenTheChannelTimesOut)
+{
+    run();
+    b.unreachable = true; // its stop never arrives, and its channel goes quiet
+    b.session.reset();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return a.closed;
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(a.notices, std::vector<QString> {medianotice::ChannelLost});
+    EXPECT_EQ(a.sent.size(), 2u); // the channel is gone: no stop is sent either
 }
 
 TEST_F(MediaSessionTest, NotSendingVideoStopsThePeersPictureButNotThePreview)
