@@ -124,6 +124,16 @@ TEST_F(EndToEnd, VideoRequestWhileBusyIsRefused)
     b.send("/refuse");
     ASSERT_GE(a.waitForOutput("对方拒绝了您的视频！"), 0) << a.output().toStdString();
     ASSERT_GE(b.waitForOutput("您拒绝了语音视频！"), 0);
+
+    // A contact gone offline is not asked.
+    ASSERT_TRUE(c.quit());
+    ASSERT_TRUE(waitForContacts(b, [&](const QList<ContactRecord>& records) {
+        return hasContactWithStatus(records, c.signOf(), StatusOffline);
+    })) << b.output().toStdString();
+    const qsizetype offlineFrom = b.output().size();
+    b.send("/video " + c.address());
+    ASSERT_GE(b.waitForOutput("对方已经下线语音视频无法回应", offlineFrom), 0) << b.output().toStdString();
+    EXPECT_FALSE(b.contains("waiting for the answer", offlineFrom));
 }
 
 } // namespace telmir
