@@ -5,7 +5,9 @@
 #include "core/service_registry.h"
 #include "core/core_engine.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/main_window_hooks.h"
 #include "mainwindow/global_hot_keys.h"
+#include "media/media_sessions.h"
 #include "mediapane/desktop_media.h"
 
 #include <QApplication>
@@ -30,6 +32,7 @@ int runDesktop(CoreEngine& core)
     services.frontEnd = &frontEnd;
     int result = 0;
     DesktopMedia media(core); // outlives the chat windows, whose panes end its sessions
+    mainWindowHooks().requestMediaSession = [&media](const QString& sign) { media.sessions().request(sign); };
     {
         MainWindow mainForm(core, hotKeys, sessions,
                             [&frontEnd](const QString& sign) { frontEnd.showChatWindow(sign); });
@@ -39,6 +42,7 @@ int runDesktop(CoreEngine& core)
         frontEnd.setMainWindow(nullptr);
     }
     services.frontEnd = nullptr;
+    mainWindowHooks().requestMediaSession = nullptr;
     hotKeys.setActive(false);
     return result;
 }
