@@ -175,10 +175,10 @@ bool CameraSource::open(const QString& path, int width, int height)
     return true;
 }
 
-bool CameraSource::read(YuvPicture& picture, int timeoutMs)
+bool CameraSource::read(YuvPicture& picture, int wakeFd)
 {
-    pollfd wait {fd_, POLLIN, 0};
-    if (poll(&wait, 1, timeoutMs) <= 0)
+    pollfd wait[2] = {{fd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    if (poll(wait, 2, -1) <= 0 || !(wait[0].revents & POLLIN))
         return false;
     v4l2_buffer buffer {};
     buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;

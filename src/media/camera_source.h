@@ -39,8 +39,9 @@ public:
     static std::unique_ptr<CameraSource> openFirst(int width, int height);
     static bool anyDevice();
 
-    // Waits up to `timeoutMs` for the next picture; false when none came or it was unreadable.
-    bool read(YuvPicture& picture, int timeoutMs);
+    // Waits for the next picture, or until `wakeFd` becomes readable; false when no picture
+    // came or it was unreadable.
+    bool read(YuvPicture& picture, int wakeFd);
     CameraFormat format() const { return format_; }
 
 private:

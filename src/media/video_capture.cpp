@@ -4,11 +4,14 @@
 #include "media/camera_source.h"
 
 #include <chrono>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace telmir {
 
 VideoCapture::VideoCapture()
 {
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     VideoEncoder probe;
     QString error;
     available_ = probe.open(Width, Height, FramesPerSecond, &error);
@@ -25,9 +28,20 @@ VideoCapture::~VideoCapture()
         stopping_ = true;
         startCount_ = 0;
     }
-    wake_.notify_all();
+    wakeThread();
     if (thread_.joinable())
         thread_.join();
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+}
+
+void VideoCapture::wakeThread()
+{
+    wake_.notify_all();
+    const std::uint64_t one = 1;
+    if (wakeFd_ >= 0 && ::write(wakeFd_, &one, sizeof one) < 0) {
+        // the counter is full: a wake is pending anyway
+    }
 }
 
 VideoCapture& VideoCapture::shared()
@@ -67,7 +81,7 @@ void VideoCapture::stopVideoCapture()
         stopping_ = true;
         finished.swap(thread_);
     }
-    wake_.notify_all();
+    wakeThread();
     if (finished.joinable() && finished.get_id() != std::this_thread::get_id())
         finished.join();
     else if (finished.joinable())
@@ -104,6 +118,10 @@ void VideoCapture::run()
     VideoEncoder encoder;
     if (!encoder.open(Width, Height, FramesPerSecond))
         return;
+    std::uint64_t stale = 0;
+    while (wakeFd_ >= 0 && ::read(wakeFd_, &stale, sizeof stale) > 0) {
+        // a wake left from an earlier stop
+    }
     const std::unique_ptr<CameraSource> camera = patternOnly() || !CameraSource::anyDevice()
         ? nullptr
         : CameraSource::openFirst(Width, Height);
@@ -114,10 +132,10 @@ void VideoCapture::run()
     for (;;) {
         YuvPicture picture;
         if (camera) {
-            // The camera sets the pace; the wait on it is short so that a stop is not held up.
+            // The camera sets the pace; a stop wakes the wait through wakeFd_.
             if (std::lock_guard lock(mutex_); stopping_)
                 return;
-            if (!camera->read(picture, 100))
+            if (!camera->read(picture, wakeFd_))
                 continue;
         } else {
             {

@@ -51,6 +51,7 @@ public:
 
 private:
     void run();
+    void wakeThread();
 
     bool available_ = false;
     VideoFormat format_;
@@ -60,6 +61,7 @@ private:
     int startCount_ = 0;
     bool stopping_ = false;
     std::thread thread_;
+    int wakeFd_ = -1; // wakes a thread waiting for the camera when it is told to stop
 
     std::mutex callbackMutex_; // held while the receiver runs
     FrameCallback onFrame_;
