@@ -59,22 +59,25 @@ MediaPane::MediaPane(MediaSession& session, const QString& peerName, const QStri
     setObjectName(QStringLiteral("frmMedia"));
     setFixedSize(PaneWidth, PaneHeight);
     build(peerName, ownName);
-    // Pictures arrive on the decoding threads; they are shown on the user-interface thread.
-    // The session is destroyed (its threads joined) before this pane goes.
-    session_.onPeerPicture = [this](const QImage& image) {
-        QMetaObject::invokeMethod(
-            this, [this, image] { picture(image, true); }, Qt::QueuedConnection);
-    };
-    session_.onOwnPicture = [this](const QImage& image) {
-        QMetaObject::invokeMethod(
-            this, [this, image] { picture(image, false); }, Qt::QueuedConnection);
-    };
+    // Pictures arrive on the decoding threads and are shown on the user-interface thread. The
+    // callbacks are set before the session starts any thread and never changed afterwards.
+    mailbox_->pane = this;
+    for (const bool peer : {true, false}) {
+        (peer ? session_.onPeerPicture : session_.onOwnPicture) = [mailbox = mailbox_, peer](const QImage& image) {
+            std::lock_guard lock(mailbox->mutex);
+            if (MediaPane* pane = mailbox->pane)
+                QMetaObject::invokeMethod(
+                    pane, [pane, image, peer] { pane->picture(image, peer); }, Qt::QueuedConnection);
+        };
+    }
 }
 
 MediaPane::~MediaPane()
 {
-    session_.onPeerPicture = nullptr;
-    session_.onOwnPicture = nullptr;
+    {
+        std::lock_guard lock(mailbox_->mutex);
+        mailbox_->pane = nullptr;
+    }
     if (endSession_)
         endSession_();
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 class QLabel;
 class QMenu;
@@ -48,8 +50,16 @@ private:
     void connectVolume();
     void showMuteIcons();
 
+    // Where the decoding threads leave pictures: the pane while it lives. The session may
+    // outlive the pane for a moment (it is being ended), so they never reach the pane itself.
+    struct Mailbox {
+        std::mutex mutex;
+        MediaPane* pane = nullptr;
+    };
+
     MediaSession& session_;
     std::function<void()> endSession_;
+    std::shared_ptr<Mailbox> mailbox_ = std::make_shared<Mailbox>();
     QLabel* large_ = nullptr;
     QLabel* small_ = nullptr;
     QLabel* largeName_ = nullptr;
