@@ -89,7 +89,13 @@ public:
     void doCoreEvent(const Event& data);
     // Who opens the session a peer asks for with event `code` (class 2): the session modules
     // sit above the engine and register here (user-interface thread).
-    void setSessionOpener(int code, std::function<void(const Event&)> open) { sessionOpeners_[code] = std::move(open); }
+    void setSessionOpener(int code, std::function<void(const Event&)> open)
+    {
+        if (open)
+            sessionOpeners_[code] = std::move(open);
+        else
+            sessionOpeners_.erase(code);
+    }
 
     EventBus& events() { return *events_; }
     ContactStore& users() { return *users_; }
