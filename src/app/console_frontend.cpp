@@ -5,6 +5,7 @@
 #include "core/presence_handler.h"
 #include "core/service_registry.h"
 #include "core/core_engine.h"
+#include "media/media_sessions.h"
 #include "store/contact_store.h"
 #include "store/picture_downloader.h"
 
@@ -30,6 +31,7 @@ ConsoleFrontEnd::ConsoleFrontEnd(CoreEngine& core, QObject* parent)
     addContactCommands();
     addChatCommands();
     addPictureCommands();
+    addMediaCommands();
     services.frontEnd = this;
     mainSubscription_ = core_.events().subscribe(tcMain, {}, [this](const Event& data) { onMainEvent(data); });
     allSubscription_ = core_.events().subscribe(tcAll, {}, [this](const Event& data) { onAllEvent(data); });
@@ -37,6 +39,7 @@ ConsoleFrontEnd::ConsoleFrontEnd(CoreEngine& core, QObject* parent)
 
 ConsoleFrontEnd::~ConsoleFrontEnd()
 {
+    media_.reset(); // a running session says goodbye while the engine still sends
     closeChat();
     if (services.frontEnd == this)
         services.frontEnd = nullptr;

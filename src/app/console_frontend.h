@@ -20,6 +20,7 @@ class CoreEngine;
 class PictureDownloader;
 class ContactRecord;
 class HistoryRecord;
+class MediaSessions;
 
 // The line-oriented front end: reads commands from a script and from standard input, runs
 // them on the user-interface thread against the engine, and prints what the engine reports.
@@ -58,6 +59,7 @@ private:
     void addCommands();
     void addContactCommands();
     void addChatCommands();
+    void addMediaCommands(); // console_media_commands.cpp
     void runNext();
     void quit();
 
@@ -100,6 +102,7 @@ private:
     SubscriptionHandle allSubscription_;
     std::unique_ptr<PictureDownloader> pictures_;
     QStringList missingPictures_; // in the order shown
+    std::unique_ptr<MediaSessions> media_; // the video chat, ended before the engine
 };
 
 } // namespace telmir

@@ -126,12 +126,17 @@ void ChatWindow::bindCommands()
     });
     connect(fontButton_, &QToolButton::clicked, this, &ChatWindow::openFontDialog);
 
-    // session buttons are not offered yet.
-    for (QWidget* later : std::initializer_list<QWidget*> {sendFileButton_, videoChatButton_, remoteAssistButton_})
+    // session buttons not offered yet.
+    for (QWidget* later : std::initializer_list<QWidget*> {sendFileButton_, remoteAssistButton_})
         later->setEnabled(false);
     connect(screenCaptureButton_, &QToolButton::clicked, this, &ChatWindow::captureScreen);
     connect(emoticonButton_, &QToolButton::clicked, this, &ChatWindow::showEmoticonPicker);
     connect(sendPictureButton_, &QToolButton::clicked, this, &ChatWindow::choosePictureFile);
+    videoChatButton_->setEnabled(bool(chatWindowHooks().startVideoChat));
+    connect(videoChatButton_, &ClickLabel::clicked, this, [this] {
+        if (chatWindowHooks().startVideoChat)
+            chatWindowHooks().startVideoChat(sign_);
+    });
 
     connect(workArea_, &WorkArea::viewUserInfoClicked, this, [this] {
         if (chatWindowHooks().showFriendInfo)

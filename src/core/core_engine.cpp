@@ -6,6 +6,7 @@
 #include "core/event_codes.h"
 #include "core/friend_info_handler.h"
 #include "core/front_end.h"
+#include "core/media_handler.h"
 #include "core/message_handler.h"
 #include "core/presence_handler.h"
 #include "store/store_file.h"
@@ -79,12 +80,14 @@ void CoreEngine::startAnalyzer()
     analyzer_->registerHandler(telmir::Function::FriendInfo, std::make_unique<FriendInfoHandler>(context));
     analyzer_->registerHandler(telmir::Function::Message, std::make_unique<MessageHandler>(context));
     analyzer_->registerHandler(telmir::Function::Assist, std::make_unique<AssistHandler>(context));
+    analyzer_->registerHandler(telmir::Function::Media, std::make_unique<MediaHandler>(context));
     analyzer_->setStatus(true);
 }
 
 bool CoreEngine::openCorePort(const CoreOptions& options)
 {
     corePort_ = static_cast<quint16>(options.portOverride > 0 ? options.portOverride : settings.core_port);
+    bindAddress_ = options.bindAddress;
     if (!endpoint_->open(options.bindAddress, corePort_))
         return false;
     endpoint_->setReceiveBufferSize(CoreReceiveBufferBytes);

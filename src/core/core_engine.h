@@ -12,6 +12,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace telmir {
@@ -93,6 +94,15 @@ public:
 
     // The engine's own event handler (class 2): showing received messages, and sessions.
     void doCoreEvent(const Event& data);
+    // Who opens the session a peer asks for with event `code` (class 2): the session modules
+    // sit above the engine and register here (user-interface thread).
+    void setSessionOpener(int code, std::function<void(const Event&)> open)
+    {
+        if (open)
+            sessionOpeners_[code] = std::move(open);
+        else
+            sessionOpeners_.erase(code);
+    }
 
     EventBus& events() { return *events_; }
     ContactStore& users() { return *users_; }
@@ -101,6 +111,8 @@ public:
     Analyzer& analyzer() { return *analyzer_; }
     UdpEndpoint& endpoint() { return *endpoint_; }
     quint16 corePort() const { return corePort_; }
+    // The address the core port is bound to; session channels bind to it too.
+    const QString& bindAddress() const { return bindAddress_; }
 
 private:
     void doUdpReceive(const char* buffer, std::uint16_t length, const PeerAddress& peer);
@@ -116,6 +128,7 @@ private:
 
     std::atomic<bool> active_ {false};
     quint16 corePort_ = 6810;
+    QString bindAddress_ = QStringLiteral("0.0.0.0");
     std::unique_ptr<ContactStore> users_;
     std::unique_ptr<HistoryStore> chats_;
     std::unique_ptr<ImageCache> images_;
@@ -126,6 +139,7 @@ private:
     std::unique_ptr<PacedSender> pacedSender_;
     SharedHandlerValues values_;
     ContactAdmission admission_;
+    std::map<int, std::function<void(const Event&)>> sessionOpeners_;
 };
 
 } // namespace telmir

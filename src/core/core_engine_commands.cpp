@@ -120,7 +120,9 @@ void CoreEngine::doCoreEvent(const Event& data)
         playAlert(settings.newFirendWave);
         break;
     default:
-        break; // sessions arrive with later front-end parts
+        if (const auto opener = sessionOpeners_.find(data.code); opener != sessionOpeners_.end())
+            opener->second(data);
+        break;
     }
 }
 

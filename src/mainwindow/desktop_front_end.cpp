@@ -11,6 +11,8 @@
 #include "mainwindow/main_window_hooks.h"
 #include "mainwindow/settings_dialog.h"
 #include "mainwindow/user_info_window.h"
+#include "media/media_sessions.h"
+#include "mediapane/desktop_media.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -33,6 +35,8 @@ int runDesktop(CoreEngine& core)
     DesktopFrontEnd frontEnd(sessions);
     services.frontEnd = &frontEnd;
     int result = 0;
+    DesktopMedia media(core); // outlives the chat windows, whose panes end its sessions
+    mainWindowHooks().requestMediaSession = [&media](const QString& sign) { media.sessions().request(sign); };
     {
         MainWindow mainForm(core, hotKeys, sessions,
                             [&frontEnd](const QString& sign) { frontEnd.showChatWindow(sign); });
@@ -74,6 +78,7 @@ int runDesktop(CoreEngine& core)
         frontEnd.setMainWindow(nullptr);
     }
     services.frontEnd = nullptr;
+    mainWindowHooks().requestMediaSession = nullptr;
     hotKeys.setActive(false);
     return result;
 }
