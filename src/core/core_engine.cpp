@@ -5,6 +5,7 @@
 #include "codec/message_record.h"
 #include "core/event_codes.h"
 #include "core/friend_info_handler.h"
+#include "core/file_transfer_handler.h"
 #include "core/front_end.h"
 #include "core/message_handler.h"
 #include "core/presence_handler.h"
@@ -79,12 +80,14 @@ void CoreEngine::startAnalyzer()
     analyzer_->registerModel(telmir::Function::FriendInfo, std::make_unique<FriendInfoHandler>(context));
     analyzer_->registerModel(telmir::Function::Message, std::make_unique<MessageHandler>(context));
     analyzer_->registerModel(telmir::Function::Assist, std::make_unique<AssistHandler>(context));
+    analyzer_->registerModel(telmir::Function::FileTransfer, std::make_unique<FileTransferHandler>(context));
     analyzer_->setStatus(true);
 }
 
 bool CoreEngine::openCorePort(const CoreOptions& options)
 {
     corePort_ = static_cast<quint16>(options.portOverride > 0 ? options.portOverride : settings.core_port);
+    bindAddress_ = options.bindAddress;
     if (!endpoint_->open(options.bindAddress, corePort_))
         return false;
     endpoint_->setReceiveBufferSize(CoreReceiveBufferBytes);

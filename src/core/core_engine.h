@@ -93,6 +93,8 @@ public:
     Analyzer& analyzer() { return *analyzer_; }
     UdpEndpoint& endpoint() { return *endpoint_; }
     quint16 corePort() const { return corePort_; }
+    // The address the core port is bound to; stream channels of sessions bind there too.
+    const QString& bindAddress() const { return bindAddress_; }
 
 private:
     void doUdpReceive(const char* buffer, std::uint16_t length, const PeerAddress& peer);
@@ -105,6 +107,7 @@ private:
 
     std::atomic<bool> active_ {false};
     quint16 corePort_ = 6810;
+    QString bindAddress_ = QStringLiteral("0.0.0.0");
     std::unique_ptr<ContactStore> users_;
     std::unique_ptr<HistoryStore> chats_;
     std::unique_ptr<ImageCache> images_;
