@@ -5,6 +5,7 @@
 #include "core/presence_handler.h"
 #include "core/service_registry.h"
 #include "core/core_engine.h"
+#include "filetransfer/file_transfers.h"
 #include "store/contact_store.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,7 @@ ConsoleFrontEnd::ConsoleFrontEnd(CoreEngine& core, QObject* parent)
     addCommands();
     addContactCommands();
     addChatCommands();
+    addTransferCommands();
     services.frontEnd = this;
     mainSubscription_ = core_.events().subscribe(tcMain, {}, [this](const Event& data) { onMainEvent(data); });
     allSubscription_ = core_.events().subscribe(tcAll, {}, [this](const Event& data) { onAllEvent(data); });
@@ -35,6 +37,7 @@ ConsoleFrontEnd::ConsoleFrontEnd(CoreEngine& core, QObject* parent)
 
 ConsoleFrontEnd::~ConsoleFrontEnd()
 {
+    transfers_.reset(); // running transfers tell their peers
     closeChat();
     if (services.frontEnd == this)
         services.frontEnd = nullptr;
@@ -120,6 +123,7 @@ void ConsoleFrontEnd::quit()
     if (quitting_)
         return;
     quitting_ = true;
+    transfers_.reset(); // running transfers tell their peers before the engine ends
     closeChat();
     // The offline announcement and the saving follow when the engine ends.
     print(QStringLiteral("Bye."));

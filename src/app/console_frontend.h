@@ -10,14 +10,17 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace telmir {
 
 class CoreEngine;
 class ContactRecord;
 class HistoryRecord;
+class FileTransfers;
 
 // The line-oriented front end: reads commands from a script and from standard input, runs
 // them on the user-interface thread against the engine, and prints what the engine reports.
@@ -39,6 +42,7 @@ public:
     // FrontEnd
     void showChatWindow(const QString& sign) override;
     void showHint(const QString& sign, const QString& text) override;
+    void openFileOffer(const QString& sign, const QString& offerText) override;
 
     static void print(const QString& line);
 
@@ -56,6 +60,8 @@ private:
     void addCommands();
     void addContactCommands();
     void addChatCommands();
+    void addTransferCommands();
+    void printTransferProgress();
     void runNext();
     void quit();
 
@@ -88,6 +94,8 @@ private:
     QString openSign_; // the contact whose chat is open
     SubscriptionHandle mainSubscription_;
     SubscriptionHandle allSubscription_;
+    std::unique_ptr<FileTransfers> transfers_;
+    QTimer* progressTimer_ = nullptr;
 };
 
 } // namespace telmir

@@ -18,6 +18,12 @@ public:
         Q_UNUSED(sign);
         Q_UNUSED(text);
     }
+    // A contact offers files (the FileOffer record as text): open its receiving side.
+    virtual void openFileOffer(const QString& sign, const QString& offerText)
+    {
+        Q_UNUSED(sign);
+        Q_UNUSED(offerText);
+    }
 };
 
 } // namespace telmir
