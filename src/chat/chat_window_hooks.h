@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace telmir {
@@ -25,6 +26,8 @@ void closeAllTalkForms();
 struct ChatWindowHooks {
     std::function<void(int page)> showSettings;              // the settings dialog on a page
     std::function<void(const QString& sign)> showFriendInfo; // the contact's information window
+    // Offers files or folders (full paths) to the contact.
+    std::function<void(const QString& sign, const QStringList& paths)> sendFiles;
 };
 ChatWindowHooks& chatWindowHooks();
 

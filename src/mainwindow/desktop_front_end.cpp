@@ -26,7 +26,11 @@ int runDesktop(CoreEngine& core)
     GlobalHotKeys hotKeys;
     telmir::ChatSessions sessions(core.handlerContext());
     DesktopFrontEnd frontEnd(sessions);
+    frontEnd.setCore(&core);
     services.frontEnd = &frontEnd;
+    chatWindowHooks().sendFiles = [&frontEnd](const QString& sign, const QStringList& paths) {
+        frontEnd.sendFiles(sign, paths);
+    };
     int result = 0;
     {
         MainWindow mainForm(core, hotKeys, sessions,
@@ -37,6 +41,7 @@ int runDesktop(CoreEngine& core)
         frontEnd.setMainWindow(nullptr);
     }
     services.frontEnd = nullptr;
+    chatWindowHooks().sendFiles = nullptr;
     hotKeys.setActive(false);
     return result;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include "core/front_end.h"
 
+#include <QStringList>
+
 namespace telmir {
 
 class MainWindow;
@@ -15,10 +17,15 @@ public:
     void showChatWindow(const QString& sign) override;
     void showHint(const QString& sign, const QString& text) override;
     void setMainWindow(MainWindow* window) { main_ = window; }
+    void setCore(CoreEngine* core) { core_ = core; }
+    // File transfers: each opens a pane in the chat window with the contact.
+    void openFileOffer(const QString& sign, const QString& offerText) override;
+    void sendFiles(const QString& sign, const QStringList& paths);
 
 private:
     telmir::ChatSessions& sessions_;
     MainWindow* main_ = nullptr;
+    CoreEngine* core_ = nullptr;
 };
 
 // Runs the desktop program on a started engine: the main window, the tray icon, the hot
