@@ -5,9 +5,13 @@
 #include "core/service_registry.h"
 #include "core/core_engine.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/main_window_hooks.h"
+#include "codec/share.h"
 #include "mainwindow/global_hot_keys.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QRegularExpression>
 #include <QMessageBox>
 
 namespace telmir {
@@ -31,6 +35,15 @@ int runDesktop(CoreEngine& core)
     chatWindowHooks().sendFiles = [&frontEnd](const QString& sign, const QStringList& paths) {
         frontEnd.sendFiles(sign, paths);
     };
+    // the contact menu's "发送文件(&F)" and files dropped on the contact tree or the recent list
+    mainWindowHooks().chooseAndSendFiles = [&frontEnd](const QString& sign) {
+        const QStringList paths = QFileDialog::getOpenFileNames(nullptr, {}, settings.defaultOpenDir);
+        if (!paths.isEmpty())
+            frontEnd.sendFiles(sign, paths);
+    };
+    mainWindowHooks().sendFilesTo = [&frontEnd](const QString& sign, const QString& files) {
+        frontEnd.sendFiles(sign, files.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts));
+    };
     int result = 0;
     {
         MainWindow mainForm(core, hotKeys, sessions,
@@ -42,6 +55,8 @@ int runDesktop(CoreEngine& core)
     }
     services.frontEnd = nullptr;
     chatWindowHooks().sendFiles = nullptr;
+    mainWindowHooks().chooseAndSendFiles = nullptr;
+    mainWindowHooks().sendFilesTo = nullptr;
     hotKeys.setActive(false);
     return result;
 }
