@@ -37,6 +37,7 @@ bool isInside(const QString& path, const QString& folder)
 FileTransferSession::FileTransferSession(const Environment& environment, Role role, QObject* parent)
     : QObject(parent), env_(environment), role_(role), channel_(std::make_unique<StreamChannel>())
 {
+    channel_->resumePartialFiles = settings.filevention;
     channel_->open(env_.bindAddress, 0);
     subscription_ = env_.events.subscribe(tcFileTransfer, channel_->identifier(),
                                           [this](const Event& data) { handleEvent(data); });
@@ -371,8 +372,18 @@ bool FileTransferSession::placeFile(QString& path, std::uint64_t size)
         });
         return false;
     }
-    finalPath_ = freeFileName(*target);
-    partialPath_ = partialFileName(finalPath_);
+    if (channel_->resumePartialFiles && QFileInfo(partialFileName(*target)).isFile()) {
+        // an earlier transfer of this name stopped: its whole chunks are kept
+        finalPath_ = *target;
+        partialPath_ = partialFileName(*target);
+        const qint64 kept = QFileInfo(partialPath_).size();
+        QMetaObject::invokeMethod(this, [this, kept, name] {
+            emit notice(QStringLiteral("续传文件 \"%1\"：已有 %2").arg(name, sizeText(kept)));
+        });
+    } else {
+        finalPath_ = freeFileName(*target);
+        partialPath_ = partialFileName(finalPath_);
+    }
     path = partialPath_;
     ++filesInProgress_;
     const QString shown = finalPath_;

@@ -309,3 +309,42 @@ TEST_F(TransferTest, HostileNamesAndUnacceptedFilesWriteNothing)
 }
 
 } // namespace telmir
+
+namespace telmir {
+
+TEST_F(TransferTest, WithResumeOnAPartialFileKeepsItsWholeChunksAndOnlyTheRestTravels)
+{
+    settings.filevention = true; // read when the receiving side opens its channel
+    const qint64 size = 500000;
+    writeFile(source.path() + "/a.bin", size, 3);
+    QFile original(source.path() + "/a.bin");
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray sent = original.readAll();
+    const int chunk = StreamChannel::DefaultChunkSize;
+    // what an earlier transfer left, marked so that a chunk sent again would show
+    for (const int keptBytes : {300 * chunk, int(size)}) {
+        const int partialBytes = keptBytes == size ? keptBytes + 5000 : keptBytes + 100;
+        SCOPED_TRACE(partialBytes);
+        receiving.reset();
+        receiverNotices.clear();
+        QFile::remove(save.path() + "/a.bin");
+        {
+            QFile file(save.path() + "/a.bin.part");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(partialBytes, 'k'));
+        }
+        ASSERT_NO_FATAL_FAILURE(offer({source.path() + "/a.bin"}));
+        receiving->accept();
+        ASSERT_TRUE(bothEnded());
+        QFile received(save.path() + "/a.bin");
+        ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+        const QByteArray got = received.readAll();
+        ASSERT_EQ(got.size(), size);
+        EXPECT_EQ(got.left(keptBytes), QByteArray(keptBytes, 'k')) << "kept chunks were sent again";
+        EXPECT_EQ(got.mid(keptBytes), sent.mid(keptBytes));
+        EXPECT_FALSE(QFileInfo::exists(save.path() + "/a.bin.part"));
+        EXPECT_EQ(receiverNotices.size(), 2); // the resumed file, then the success
+    }
+}
+
+} // namespace telmir
