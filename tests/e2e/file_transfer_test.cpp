@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
+#include <cstdio>
 
 namespace telmir {
 
@@ -88,7 +90,7 @@ TEST_F(FileTransferEndToEnd, FilesAndFoldersArriveByteForByte)
     EXPECT_EQ(QFileInfo(inbox.path() + "/big.bin").size(), 5);
 }
 
-TEST_F(FileTransferEndToEnd, RefusedCancelledAndVanishedTransfersEndOnBothSides)
+TEST_F(FileTransferEndToEnd, RefusedAndCancelledTransfersEndOnBothSidesAndWriteNothing)
 {
     Peer& a = addPeer("127.0.0.33");
     Peer& b = addPeer("127.0.0.34");
@@ -121,22 +123,65 @@ TEST_F(FileTransferEndToEnd, RefusedCancelledAndVanishedTransfersEndOnBothSides)
     EXPECT_GE(b.waitForOutput(" 对方取消了发送文件 ", fromB), 0) << b.output().toStdString();
     EXPECT_GE(a.waitForOutput("您取消了发送文件 ", fromA), 0);
     EXPECT_TRUE(treeOf(inbox.path()).empty());
+}
 
-    // the receiver killed mid-transfer: the sender ends by itself
-    ASSERT_NO_FATAL_FAILURE(writeFile(files.path() + "/huge.bin", 600 << 20, 9));
-    fromA = a.output().size();
-    fromB = b.output().size();
-    a.send("/send " + b.signOf().left(8) + " " + files.path() + "/huge.bin");
-    number = offerNumber(b, fromB);
+TEST_F(FileTransferEndToEnd, AReceiverKilledMidTransferResumesTheSameFileWithResumeOn)
+{
+    Peer& a = addPeer("127.0.0.35");
+    Peer& b = addPeer("127.0.0.36");
+    ASSERT_NO_FATAL_FAILURE(meet(a, b));
+    const QString file = files.path() + "/huge.bin";
+    ASSERT_NO_FATAL_FAILURE(writeFile(file, 600 << 20, 9));
+    const QString send = "/send " + b.signOf().left(8) + " " + file;
+    const QString bSign = b.signOf();
+
+    qsizetype fromA = a.output().size();
+    a.send(send);
+    QString number = offerNumber(b, 0);
     ASSERT_FALSE(number.isEmpty());
     b.send("/accept " + number + " " + inbox.path());
-    ASSERT_GE(b.waitForOutput("% ", fromB, 60000), 0) << b.output().toStdString();
+    ASSERT_GE(b.waitForOutput("% ", 0, 60000), 0) << b.output().toStdString();
     b.process().kill();
     b.waitForExit();
+    // the sender ends by itself; what arrived is a partial file, never one under the real name
     EXPECT_GE(a.waitForOutput(" 与对方的连接中断，文件传输中止文件 ", fromA, 60000), 0) << a.output().toStdString();
-    // what arrived is a partial file, never a truncated one under the real name
     EXPECT_FALSE(QFileInfo::exists(inbox.path() + "/huge.bin"));
-    EXPECT_TRUE(QFileInfo::exists(inbox.path() + "/huge.bin.part"));
+    const qint64 partial = QFileInfo(inbox.path() + "/huge.bin.part").size();
+    ASSERT_GT(partial, 0);
+    ASSERT_LT(partial, qint64(600) << 20);
+
+    // resume on: the receiver starts again with the setting stored
+    fromA = a.output().size();
+    ASSERT_NO_FATAL_FAILURE(launch(b));
+    ASSERT_TRUE(b.quit());
+    fromA = a.waitForOutput(" is 下线", fromA); // from now on A hears B come back
+    ASSERT_GE(fromA, 0) << a.output().toStdString();
+    const QString config = b.userFolder() + "/userconfig.xml";
+    QFile settingsFile(config);
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(settingsFile.readAll());
+    settingsFile.close();
+    const QRegularExpression setting("filevention=\"[^\"]*\"");
+    ASSERT_TRUE(text.contains(setting)) << text.toStdString();
+    text.replace(setting, "filevention=\"True\"");
+    ASSERT_TRUE(settingsFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settingsFile.write(text.toUtf8());
+    settingsFile.close();
+    ASSERT_NO_FATAL_FAILURE(launch(b));
+    ASSERT_GE(a.waitForOutput(" is 在线", fromA), 0) << a.output().toStdString();
+
+    a.send(send);
+    number = offerNumber(b, 0);
+    ASSERT_FALSE(number.isEmpty());
+    b.send("/accept " + number + " " + inbox.path());
+    const qsizetype resumed = b.waitForOutput("续传文件 \"huge.bin\"：已有 ", 0, 60000);
+    ASSERT_GE(resumed, 0) << b.output().toStdString();
+    const QString out = b.output();
+    const qsizetype lineStart = out.lastIndexOf('\n', resumed) + 1;
+    std::printf("[ resumed  ] %s\n", qPrintable(out.mid(lineStart, out.indexOf('\n', resumed) - lineStart)));
+    ASSERT_GE(b.waitForOutput(" 成功接收文件 ", 0, 120000), 0) << b.output().toStdString();
+    EXPECT_EQ(treeOf(inbox.path())["huge.bin"], treeOf(files.path())["huge.bin"]);
+    EXPECT_FALSE(QFileInfo::exists(inbox.path() + "/huge.bin.part"));
 }
 
 } // namespace telmir
