@@ -140,7 +140,10 @@ TEST_F(FileTransferEndToEnd, AReceiverKilledMidTransferResumesTheSameFileWithRes
     QString number = offerNumber(b, 0);
     ASSERT_FALSE(number.isEmpty());
     b.send("/accept " + number + " " + inbox.path());
-    ASSERT_GE(b.waitForOutput("% ", 0, 60000), 0) << b.output().toStdString();
+    // some megabytes on disk: the receiver is in the middle of it
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo(inbox.path() + "/huge.bin.part").size() > (8 << 20); },
+                                     std::chrono::seconds(60)))
+        << b.output().toStdString();
     b.process().kill();
     b.waitForExit();
     // the sender ends by itself; what arrived is a partial file, never one under the real name
