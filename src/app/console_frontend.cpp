@@ -6,6 +6,7 @@
 #include "core/service_registry.h"
 #include "core/core_engine.h"
 #include "media/media_sessions.h"
+#include "filetransfer/file_transfers.h"
 #include "store/contact_store.h"
 #include "store/picture_downloader.h"
 
@@ -32,6 +33,7 @@ ConsoleFrontEnd::ConsoleFrontEnd(CoreEngine& core, QObject* parent)
     addChatCommands();
     addPictureCommands();
     addMediaCommands();
+    addTransferCommands();
     services.frontEnd = this;
     mainSubscription_ = core_.events().subscribe(tcMain, {}, [this](const Event& data) { onMainEvent(data); });
     allSubscription_ = core_.events().subscribe(tcAll, {}, [this](const Event& data) { onAllEvent(data); });
@@ -40,6 +42,7 @@ ConsoleFrontEnd::ConsoleFrontEnd(CoreEngine& core, QObject* parent)
 ConsoleFrontEnd::~ConsoleFrontEnd()
 {
     media_.reset(); // a running session says goodbye while the engine still sends
+    transfers_.reset(); // running transfers tell their peers
     closeChat();
     if (services.frontEnd == this)
         services.frontEnd = nullptr;
@@ -125,6 +128,7 @@ void ConsoleFrontEnd::quit()
     if (quitting_)
         return;
     quitting_ = true;
+    transfers_.reset(); // running transfers tell their peers before the engine ends
     closeChat();
     // The offline announcement and the saving follow when the engine ends.
     print(QStringLiteral("Bye."));

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace telmir {
 
@@ -21,6 +22,7 @@ class PictureDownloader;
 class ContactRecord;
 class HistoryRecord;
 class MediaSessions;
+class FileTransfers;
 
 // The line-oriented front end: reads commands from a script and from standard input, runs
 // them on the user-interface thread against the engine, and prints what the engine reports.
@@ -42,6 +44,7 @@ public:
     // FrontEnd
     void showChatWindow(const QString& sign) override;
     void showHint(const QString& sign, const QString& text) override;
+    void openFileOffer(const QString& sign, const QString& offerText) override;
 
     static void print(const QString& line);
 
@@ -60,6 +63,8 @@ private:
     void addContactCommands();
     void addChatCommands();
     void addMediaCommands(); // console_media_commands.cpp
+    void addTransferCommands();
+    void printTransferProgress();
     void runNext();
     void quit();
 
@@ -103,6 +108,8 @@ private:
     std::unique_ptr<PictureDownloader> pictures_;
     QStringList missingPictures_; // in the order shown
     std::unique_ptr<MediaSessions> media_; // the video chat, ended before the engine
+    std::unique_ptr<FileTransfers> transfers_;
+    QTimer* progressTimer_ = nullptr;
 };
 
 } // namespace telmir

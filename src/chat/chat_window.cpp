@@ -22,6 +22,8 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -127,8 +129,7 @@ void ChatWindow::bindCommands()
     connect(fontButton_, &QToolButton::clicked, this, &ChatWindow::openFontDialog);
 
     // session buttons not offered yet.
-    for (QWidget* later : std::initializer_list<QWidget*> {sendFileButton_, remoteAssistButton_})
-        later->setEnabled(false);
+    remoteAssistButton_->setEnabled(false);
     connect(screenCaptureButton_, &QToolButton::clicked, this, &ChatWindow::captureScreen);
     connect(emoticonButton_, &QToolButton::clicked, this, &ChatWindow::showEmoticonPicker);
     connect(sendPictureButton_, &QToolButton::clicked, this, &ChatWindow::choosePictureFile);
@@ -137,6 +138,14 @@ void ChatWindow::bindCommands()
         if (chatWindowHooks().startVideoChat)
             chatWindowHooks().startVideoChat(sign_);
     });
+    sendFileButton_->setEnabled(bool(chatWindowHooks().sendFiles));
+    connect(sendFileButton_, &ClickLabel::clicked, this, [this] {
+        const QStringList paths = QFileDialog::getOpenFileNames(this, {}, settings.defaultOpenDir);
+        if (!paths.isEmpty() && chatWindowHooks().sendFiles)
+            chatWindowHooks().sendFiles(sign_, paths);
+    });
+    // files dropped on the input box are offered to the contact
+    inputBox_->viewport()->installEventFilter(this);
 
     connect(workArea_, &WorkArea::viewUserInfoClicked, this, [this] {
         if (chatWindowHooks().showFriendInfo)
@@ -529,6 +538,20 @@ bool ChatWindow::eventFilter(QObject* watched, QEvent* event)
             inputBox_->setFocus();
             QKeyEvent replay(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
             QApplication::sendEvent(inputBox_, &replay);
+            return true;
+        }
+    } else if (watched == inputBox_->viewport()
+               && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove
+                   || event->type() == QEvent::Drop)) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        QStringList paths;
+        for (const QUrl& url : drop->mimeData()->urls())
+            if (url.isLocalFile())
+                paths.append(url.toLocalFile());
+        if (!paths.isEmpty() && chatWindowHooks().sendFiles) {
+            drop->acceptProposedAction();
+            if (event->type() == QEvent::Drop)
+                chatWindowHooks().sendFiles(sign_, paths);
             return true;
         }
     } else if (watched == historyView_->viewport() && event->type() == QEvent::MouseButtonDblClick) {

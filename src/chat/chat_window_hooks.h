@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace telmir {
@@ -26,6 +27,8 @@ struct ChatWindowHooks {
     std::function<void(int page)> showSettings;              // the settings dialog on a page
     std::function<void(const QString& sign)> showFriendInfo; // the contact's information window
     std::function<void(const QString& sign)> startVideoChat; // ask the contact for a video chat
+    // Offers files or folders (full paths) to the contact.
+    std::function<void(const QString& sign, const QStringList& paths)> sendFiles;
 };
 ChatWindowHooks& chatWindowHooks();
 

@@ -5,6 +5,7 @@
 #include "codec/message_record.h"
 #include "core/event_codes.h"
 #include "core/friend_info_handler.h"
+#include "core/file_transfer_handler.h"
 #include "core/front_end.h"
 #include "core/media_handler.h"
 #include "core/message_handler.h"
@@ -81,6 +82,7 @@ void CoreEngine::startAnalyzer()
     analyzer_->registerHandler(telmir::Function::Message, std::make_unique<MessageHandler>(context));
     analyzer_->registerHandler(telmir::Function::Assist, std::make_unique<AssistHandler>(context));
     analyzer_->registerHandler(telmir::Function::Media, std::make_unique<MediaHandler>(context));
+    analyzer_->registerHandler(telmir::Function::FileTransfer, std::make_unique<FileTransferHandler>(context));
     analyzer_->setStatus(true);
 }
 

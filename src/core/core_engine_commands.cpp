@@ -119,6 +119,10 @@ void CoreEngine::doCoreEvent(const Event& data)
     case evContactOnline:
         playAlert(settings.newFirendWave);
         break;
+    case evFileOffer:
+        if (services.frontEnd && !data.key.isEmpty())
+            services.frontEnd->openFileOffer(data.key, data.text);
+        break;
     default:
         if (const auto opener = sessionOpeners_.find(data.code); opener != sessionOpeners_.end())
             opener->second(data);

@@ -20,6 +20,12 @@ public:
     }
     // An alert sound: the file exists and sounds are on. Front ends without sound ignore it.
     virtual void playSound(const QString& file) { Q_UNUSED(file); }
+    // A contact offers files (the FileOffer record as text): open its receiving side.
+    virtual void openFileOffer(const QString& sign, const QString& offerText)
+    {
+        Q_UNUSED(sign);
+        Q_UNUSED(offerText);
+    }
 };
 
 } // namespace telmir

@@ -6,6 +6,8 @@
 #include "core/core_engine.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/desktop_hot_keys.h"
+#include "mainwindow/main_window_hooks.h"
+#include "codec/share.h"
 #include "mainwindow/global_hot_keys.h"
 #include "mainwindow/history_viewer.h"
 #include "mainwindow/main_window_hooks.h"
@@ -15,6 +17,8 @@
 #include "mediapane/desktop_media.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QRegularExpression>
 #include <QMessageBox>
 
 namespace telmir {
@@ -33,7 +37,20 @@ int runDesktop(CoreEngine& core)
     GlobalHotKeys hotKeys;
     telmir::ChatSessions sessions(core.handlerContext());
     DesktopFrontEnd frontEnd(sessions);
+    frontEnd.setCore(&core);
     services.frontEnd = &frontEnd;
+    chatWindowHooks().sendFiles = [&frontEnd](const QString& sign, const QStringList& paths) {
+        frontEnd.sendFiles(sign, paths);
+    };
+    // the contact menu's "发送文件(&F)" and files dropped on the contact tree or the recent list
+    mainWindowHooks().chooseAndSendFiles = [&frontEnd](const QString& sign) {
+        const QStringList paths = QFileDialog::getOpenFileNames(nullptr, {}, settings.defaultOpenDir);
+        if (!paths.isEmpty())
+            frontEnd.sendFiles(sign, paths);
+    };
+    mainWindowHooks().sendFilesTo = [&frontEnd](const QString& sign, const QString& files) {
+        frontEnd.sendFiles(sign, files.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts));
+    };
     int result = 0;
     DesktopMedia media(core); // outlives the chat windows, whose panes end its sessions
     mainWindowHooks().requestMediaSession = [&media](const QString& sign) { media.sessions().request(sign); };
@@ -79,6 +96,9 @@ int runDesktop(CoreEngine& core)
     }
     services.frontEnd = nullptr;
     mainWindowHooks().requestMediaSession = nullptr;
+    chatWindowHooks().sendFiles = nullptr;
+    mainWindowHooks().chooseAndSendFiles = nullptr;
+    mainWindowHooks().sendFilesTo = nullptr;
     hotKeys.setActive(false);
     return result;
 }

@@ -2,6 +2,8 @@
 #include "core/front_end.h"
 #include "mainwindow/sound_player.h"
 
+#include <QStringList>
+
 namespace telmir {
 
 class MainWindow;
@@ -17,11 +19,16 @@ public:
     void showHint(const QString& sign, const QString& text) override;
     void playSound(const QString& file) override { sounds_.play(file); }
     void setMainWindow(MainWindow* window) { main_ = window; }
+    void setCore(CoreEngine* core) { core_ = core; }
+    // File transfers: each opens a pane in the chat window with the contact.
+    void openFileOffer(const QString& sign, const QString& offerText) override;
+    void sendFiles(const QString& sign, const QStringList& paths);
 
 private:
     telmir::ChatSessions& sessions_;
     MainWindow* main_ = nullptr;
     SoundPlayer sounds_;
+    CoreEngine* core_ = nullptr;
 };
 
 // Runs the desktop program on a started engine: the main window, the tray icon, the hot

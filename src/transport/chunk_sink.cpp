@@ -1,5 +1,8 @@
 #include "chunk_sink.h"
 
+#include <QFileInfo>
+#include <algorithm>
+
 #include <cstring>
 #include <limits>
 #include <unistd.h>
@@ -15,11 +18,14 @@ bool ChunkSink::startMemory(std::uint64_t size)
     return true;
 }
 
-bool ChunkSink::startFile(const QString& path, std::uint16_t chunkSize)
+bool ChunkSink::startFile(const QString& path, std::uint16_t chunkSize) { return startFile(path, chunkSize, true); }
+
+bool ChunkSink::startFile(const QString& path, std::uint16_t chunkSize, bool truncate)
 {
     abandon();
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    if (!file->open(truncate ? QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered
+                             : QIODevice::ReadWrite | QIODevice::Unbuffered))
         return false;
     file_ = std::move(file);
     chunkSize_ = chunkSize;
@@ -30,6 +36,22 @@ bool ChunkSink::startFile(const QString& path, std::uint16_t chunkSize)
     }
     lengths_.assign(slotCount, 0);
     gathering_ = false;
+    return true;
+}
+
+bool ChunkSink::resumeFile(const QString& path, std::uint16_t chunkSize, std::uint64_t size, std::uint32_t& kept)
+{
+    kept = 0;
+    const std::uint64_t existing = QFileInfo(path).isFile() ? std::uint64_t(QFileInfo(path).size()) : 0;
+    if (!startFile(path, chunkSize, false))
+        return false;
+    // the last chunk may be short: a file as long as the object holds all of them
+    const std::uint64_t keptBytes = existing >= size ? size : existing / chunkSize * chunkSize;
+    kept = static_cast<std::uint32_t>((keptBytes + chunkSize - 1) / chunkSize);
+    if (!file_->resize(qint64(keptBytes))) {
+        abandon();
+        return false;
+    }
     return true;
 }
 

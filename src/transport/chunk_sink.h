@@ -19,6 +19,9 @@ public:
     bool startMemory(std::uint64_t size);
     // Creates the file (an existing one is replaced).
     bool startFile(const QString& path, std::uint16_t chunkSize);
+    // Opens the file at `path` keeping its whole chunks of an object of `size` bytes (`kept`:
+    // how many); the rest of the file is cut off. A missing file is created empty.
+    bool resumeFile(const QString& path, std::uint16_t chunkSize, std::uint64_t size, std::uint32_t& kept);
     bool write(std::uint64_t offset, const char* data, std::uint32_t length);
     // Writes out what is gathered; the file stays open.
     bool flush();
@@ -32,6 +35,7 @@ public:
     QByteArray& memory() { return memory_; }
 
 private:
+    bool startFile(const QString& path, std::uint16_t chunkSize, bool truncate);
     bool writeAt(std::uint64_t offset, const char* data, std::size_t length);
 
     QByteArray memory_;

@@ -60,6 +60,9 @@ public:
     // before Open; files are not limited by it).
     static constexpr std::uint32_t MaxReceiveChunks = 1u << 23;
     std::uint64_t maxMemoryObjectBytes = 64ull << 20;
+    // A file that onFileBegin names and that exists keeps its whole chunks, and only the rest
+    // is asked for (set before Open). Off: the file is replaced.
+    bool resumePartialFiles = false;
 
     explicit StreamChannel(TimerClock& clock = TimerClock::system());
     ~StreamChannel() override;

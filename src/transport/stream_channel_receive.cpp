@@ -56,13 +56,14 @@ void StreamChannel::handleHeader(const Packet& packet, ChannelLock& lock)
     const std::uint64_t generation = ++receiveGeneration_;
     timers().setTimer(requestTimer_, false);
 
+    std::uint32_t kept = 0; // whole chunks a resumed file holds already
     if (onFileBegin) {
         QString path;
         bool accepted = false;
         lock.callOut([&] { accepted = onFileBegin(*this, path, size); });
         if (generation != receiveGeneration_ || !accepted || path.isEmpty())
             return; // refused (or replaced meanwhile): nothing of it is received
-        if (!sink_.startFile(path, chunkSize)) {
+        if (!(resumePartialFiles ? sink_.resumeFile(path, chunkSize, size, kept) : sink_.startFile(path, chunkSize))) {
             reportErrorUnlocked(lock, 2, QStringLiteral("cannot create file %1").arg(path));
             return;
         }
@@ -72,10 +73,19 @@ void StreamChannel::handleHeader(const Packet& packet, ChannelLock& lock)
     }
     receiveState_ = ReceiveState::Receiving;
     updateProgressTimer();
-    if (layout.count > 0)
-        requestChunks(lock, 0);
-    else
+    // a resumed file: its first chunks are here; the first request names the first it lacks
+    std::fill(receiveStates_.begin(), receiveStates_.begin() + kept, std::uint8_t(3));
+    received_ = kept;
+    lowestMissing_ = kept;
+    if (received_ < layout.count)
+        requestChunks(lock, kept);
+    else if (!sink_.flush())
+        failReceive(lock, QStringLiteral("cannot write the received object"));
+    else {
+        if (kept > 0)
+            sendRequest(lock, 0, kept); // tells the sender that nothing is missing
         sendComplete(lock);
+    }
 }
 
 // The same header again before any chunk arrived: a repeat, not a new object.

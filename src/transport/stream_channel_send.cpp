@@ -131,8 +131,12 @@ void StreamChannel::handleRequest(const Packet& packet, ChannelLock& lock)
         requestSeen_ = true;
         timers().setTimer(headerTimer_, false);
     }
-    if (acknowledged_ == 0 && start != 0)
+    if (acknowledged_ == 0 && sentOnce_ == 0 && start != 0 && start <= sendLayout_.count) {
+        // the receiver resumes a file: it holds every chunk before `start`
+        std::fill(sendStates_.begin(), sendStates_.begin() + start, std::uint8_t(3));
+        sentOnce_ = start;
         acknowledged_ = start;
+    }
     serveNext_ = start;
     serveLeft_ = window; // a window of 0 asks for nothing
     stalls_ = 0;

@@ -1,0 +1,529 @@
+#include "file_transfer_session.h"
+
+#include "codec/message_record.h"
+#include "codec/share.h"
+#include "core/core_sender.h"
+#include "core/event_codes.h"
+#include "filetransfer/transfer_names.h"
+#include "store/contact_store.h"
+#include "transport/stream_channel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
+namespace telmir {
+
+namespace {
+
+QString fileNamePart(const QString& name)
+{
+    const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    return name.mid(cut + 1);
+}
+
+QString withoutLastCharacter(const QString& text) { return text.left(text.size() - 1); }
+
+bool isInside(const QString& path, const QString& folder)
+{
+    const QString base = QFileInfo(folder).canonicalFilePath();
+    const QString inner = QFileInfo(path).canonicalFilePath();
+    return !base.isEmpty() && !inner.isEmpty() && (inner == base || inner.startsWith(base + u'/'));
+}
+
+} // namespace
+
+FileTransferSession::FileTransferSession(const Environment& environment, Role role, QObject* parent)
+    : QObject(parent), env_(environment), role_(role), channel_(std::make_unique<StreamChannel>())
+{
+    channel_->resumePartialFiles = settings.filevention;
+    channel_->open(env_.bindAddress, 0);
+    subscription_ = env_.events.subscribe(tcFileTransfer, channel_->identifier(),
+                                          [this](const Event& data) { handleEvent(data); });
+
+    // Channel callbacks run on its threads: results go to this object's thread. A queued call
+    // to a session that is gone is dropped by Qt.
+    channel_->onSendDone = [this](StreamChannel&) { QMetaObject::invokeMethod(this, [this] { fileSent(); }); };
+    channel_->onSendFailed = [this](StreamChannel&, const QString& reason) {
+        QMetaObject::invokeMethod(this, [this, reason] { fileNotSent(reason); });
+    };
+    channel_->onFileBegin = [this](StreamChannel&, QString& path, std::uint64_t size) { return placeFile(path, size); };
+    channel_->onReceiveDone = [this](StreamChannel&, const QByteArray* object) {
+        if (!object)
+            placedFileComplete();
+    };
+    channel_->onError = [this](int kind, const QString& message) {
+        if (kind == 2 && role_ == Role::Receiver)
+            QMetaObject::invokeMethod(this, [this, message] { receiveFailed(message); });
+    };
+    const auto progressed = [this](std::uint32_t position, std::uint32_t count, std::uint64_t speed) {
+        QMetaObject::invokeMethod(this, [this, position, count, speed] { progress(position, count, speed); });
+    };
+    if (role_ == Role::Sender)
+        channel_->onSendProgress = progressed;
+    else
+        channel_->onReceiveProgress = progressed;
+    channel_->onDisconnected = [this](DatagramChannel&) { QMetaObject::invokeMethod(this, [this] { channelLost(); }); };
+
+    connectTimer_.setSingleShot(true);
+    connectTimer_.setInterval(ConnectTimeoutMs);
+    connect(&connectTimer_, &QTimer::timeout, this, [this] {
+        if (active_ && !channel_->connected())
+            end(noticeText(QStringLiteral(" 对方取消了发送"), Form::Plain));
+    });
+    lastFileTimer_.setSingleShot(true);
+    lastFileTimer_.setInterval(LastFileGraceMs);
+    connect(&lastFileTimer_, &QTimer::timeout, this, [this] { finishReceiving(); });
+}
+
+FileTransferSession::~FileTransferSession()
+{
+    if (active_) {
+        active_ = false;
+        // The notice goes out through the owner's connection while it still listens.
+        const bool sender = role_ == Role::Sender;
+        emit notice(noticeText(sender ? QStringLiteral("您取消了发送") : QStringLiteral("您拒绝了接收"), Form::Plain));
+        sendStop();
+    }
+    {
+        std::lock_guard guard(placeLock_);
+        closed_ = true;
+    }
+    channel_.reset(); // stops its threads before anything it calls is gone
+    env_.events.unsubscribe(subscription_);
+    if (peerKeySubscription_)
+        env_.events.unsubscribe(peerKeySubscription_);
+}
+
+QString FileTransferSession::identifier() const { return channel_ ? channel_->identifier() : QString(); }
+
+void FileTransferSession::send(const QString& record) { env_.sender.sendToContact(record, peerSign_); }
+
+void FileTransferSession::sendStop()
+{
+    const bool sender = role_ == Role::Sender;
+    MessageBuilder record(Function::FileTransfer, sender ? Operation::FileCancel : Operation::FileRefuse);
+    record.set(u"UserSign", env_.ownSign).set(u"Identifier", peerIdentifier_);
+    if (sender)
+        record.set(u"MyIdentifier", channel_->identifier()); // names us when we never learnt theirs
+    send(record.text());
+}
+
+QString FileTransferSession::peerAddress() const
+{
+    ContactRecord contact;
+    return env_.users.get(peerSign_, contact) ? contact.lanIp() : QString();
+}
+
+bool FileTransferSession::beginSending(const QString& peerSign, const QStringList& paths)
+{
+    peerSign_ = peerSign;
+    ContactRecord contact;
+    if (paths.isEmpty() || peerSign.compare(env_.ownSign, Qt::CaseInsensitive) == 0
+        || !env_.users.get(peerSign, contact)) {
+        active_ = false;
+        state_ = State::Ended;
+        return false;
+    }
+    if (contact.status() == StatusOffline) {
+        active_ = false;
+        state_ = State::Ended;
+        emit notice(QStringLiteral(" 对方已经下线文件传输无法回应！"));
+        return false;
+    }
+    if (channel_->localPort() == 0) {
+        end(QStringLiteral("文件传输无法开始：通道无法打开"));
+        return false;
+    }
+    sourceFolder_ = baseFolderOf(paths);
+    const ExpandedFiles expanded = expandPaths(paths);
+    fileList_ = expanded.files;
+    totalSize_ = expanded.totalSize;
+    fileCount_ = fileList_.size();
+    displayName_ = fileCount_ == 1 ? fileNamePart(fileList_.front()) : QStringLiteral("*");
+    send(MessageBuilder(Function::FileTransfer, Operation::FileOffer)
+             .set(u"UserSign", env_.ownSign)
+             .set(u"iSumSize", qint64(totalSize_))
+             .set(u"iListCount", qint64(fileCount_))
+             .set(u"sFileList", displayName_)
+             .set(u"MyIdentifier", channel_->identifier())
+             .text());
+    if (displayName_ == u"*") {
+        multiFile_ = true;
+        displayName_ = withoutLastCharacter(sourceFolder_);
+    }
+    emit changed();
+    return true;
+}
+
+bool FileTransferSession::beginReceiving(const QString& peerSign, const QString& offerText, const QString& saveFolder)
+{
+    peerSign_ = peerSign;
+    const MessageRecord offer = MessageRecord::fromText(offerText);
+    saveFolder_ = saveFolder.endsWith(u'/') ? saveFolder : saveFolder + u'/';
+    peerIdentifier_ = offer.text(u"MyIdentifier");
+    totalSize_ = offer.text(u"iSumSize").trimmed().toLongLong();
+    fileCount_ = offer.text(u"iListCount").trimmed().toLongLong();
+    if (channel_->localPort() == 0) {
+        end(QStringLiteral("文件传输无法开始：通道无法打开"));
+        return false;
+    }
+    // Only the offering contact may connect to this channel.
+    if (const QString address = peerAddress(); !address.isEmpty())
+        channel_->expectPeer(address);
+    if (!peerIdentifier_.isEmpty())
+        peerKeySubscription_ = env_.events.subscribe(tcFileTransfer, peerIdentifier_,
+                                                     [this](const Event& data) { handleEvent(data); });
+    const QString offered = offer.text(u"sFileList");
+    displayName_ = fileCount_ == 1 ? fileNamePart(offered) : QStringLiteral("*");
+    send(MessageBuilder(Function::FileTransfer, Operation::FileReady)
+             .set(u"UserSign", env_.ownSign)
+             .set(u"FilePort", int(channel_->localPort()))
+             .set(u"Identifier", peerIdentifier_)
+             .set(u"MyIdentifier", channel_->identifier())
+             .text());
+    if (displayName_ == u"*") {
+        multiFile_ = true;
+        displayName_ = withoutLastCharacter(saveFolder_);
+    }
+    connectTimer_.start();
+    emit changed();
+    return true;
+}
+
+void FileTransferSession::accept(const QString& folder)
+{
+    if (role_ != Role::Receiver || state_ != State::Waiting)
+        return;
+    if (!folder.isEmpty()) {
+        saveFolder_ = folder.endsWith(u'/') ? folder : folder + u'/';
+        settings.defaultSaveDir = saveFolder_; // in memory, for the next transfers too
+    }
+    if (multiFile_)
+        displayName_ = withoutLastCharacter(saveFolder_);
+    QDir().mkpath(saveFolder_);
+    {
+        std::lock_guard guard(placeLock_);
+        placeFolder_ = saveFolder_;
+        accepted_ = true;
+    }
+    state_ = State::Transferring;
+    filesCounted_ = 0;
+    send(MessageBuilder(Function::FileTransfer, Operation::FileAccept)
+             .set(u"UserSign", env_.ownSign)
+             .set(u"Identifier", peerIdentifier_)
+             .text());
+    emit changed();
+}
+
+void FileTransferSession::cancel()
+{
+    if (state_ == State::Ended)
+        return;
+    if (active_) {
+        active_ = false;
+        const bool sender = role_ == Role::Sender;
+        sendStop();
+        end(noticeText(sender ? QStringLiteral("您取消了发送") : QStringLiteral("您拒绝了接收"), Form::Plain));
+        return;
+    }
+    end({});
+}
+
+void FileTransferSession::handleEvent(const Event& data)
+{
+    if (state_ == State::Ended)
+        return;
+    const MessageRecord record = MessageRecord::fromText(data.text);
+    // messages of this transfer come from its peer only
+    if (data.code != evContactChanged && record.text(u"UserSign").compare(peerSign_, Qt::CaseInsensitive) != 0)
+        return;
+    const bool sender = role_ == Role::Sender;
+    switch (data.code) {
+    case evContactChanged: {
+        ContactRecord contact;
+        if (data.key.compare(peerSign_, Qt::CaseInsensitive) == 0 && env_.users.get(peerSign_, contact)
+            && contact.status() == StatusOffline)
+            end(QStringLiteral(" 对方下线了强行中止接收文件 ") + displayName_ + sizeText(totalSize_, true));
+        break;
+    }
+    case evFileAccepted: // the receiver's FileReady
+        if (sender)
+            peerReady(record);
+        break;
+    case evFileReady: // FileAccept
+        if (sender)
+            peerAccepted();
+        break;
+    case evFileRefused:
+        if (sender)
+            end(noticeText(QStringLiteral(" 对方拒绝接收"), Form::Plain));
+        break;
+    case evFileCancelled:
+        if (!sender)
+            end(noticeText(QStringLiteral(" 对方取消了发送"), Form::Plain));
+        break;
+    case evFileOver:
+        if (!sender) {
+            doneAnnounced_ = true;
+            if (filesInProgress_ == 0)
+                finishReceiving();
+            else
+                lastFileTimer_.start(); // the last file is still closing on the channel
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void FileTransferSession::peerReady(const MessageRecord& record)
+{
+    if (!peerIdentifier_.isEmpty())
+        return; // a repeated answer
+    peerIdentifier_ = record.text(u"MyIdentifier");
+    const int port = record.integer(u"FilePort", 0);
+    const QString address = peerAddress();
+    if (port <= 0 || port > 65535 || address.isEmpty())
+        return;
+    channel_->connect(address, static_cast<std::uint16_t>(port));
+}
+
+void FileTransferSession::peerAccepted()
+{
+    if (state_ != State::Waiting)
+        return;
+    state_ = State::Transferring;
+    filesCounted_ = 0;
+    emit changed();
+    sendNextFile();
+}
+
+void FileTransferSession::sendNextFile()
+{
+    while (state_ == State::Transferring) {
+        if (filesCounted_ >= fileCount_) {
+            send(MessageBuilder(Function::FileTransfer, Operation::FileDone)
+                     .set(u"UserSign", env_.ownSign)
+                     .set(u"Identifier", peerIdentifier_)
+                     .text());
+            end(noticeText(QStringLiteral(" 成功发送"), Form::Link));
+            return;
+        }
+        const QString path = fileList_.at(filesCounted_);
+        const QString name = travellingName(path, sourceFolder_);
+        currentFile_ = path;
+        currentFileSize_ = QFileInfo(path).size();
+        position_ = 0;
+        count_ = 0;
+        emit changed();
+        if (channel_->sendFile(path, name.left(name.size() - QFileInfo(path).fileName().size()))) {
+            bytesSent_ += currentFileSize_;
+            return;
+        }
+        // too big, name too long, unreadable, or the channel is gone: say so, go on
+        skipCurrentFile(QStringLiteral("通道拒绝了该文件"));
+    }
+}
+
+void FileTransferSession::fileSent()
+{
+    if (state_ != State::Transferring || role_ != Role::Sender)
+        return;
+    ++filesCounted_;
+    finishedBytes_ += currentFileSize_;
+    sendNextFile();
+}
+
+void FileTransferSession::skipCurrentFile(const QString& reason)
+{
+    emit notice(QStringLiteral("文件 %1 未能发送（%2）").arg(currentFile_, reason));
+    ++filesFailed_;
+    ++filesCounted_;
+}
+
+void FileTransferSession::fileNotSent(const QString& reason)
+{
+    if (state_ != State::Transferring || role_ != Role::Sender)
+        return;
+    if (!channel_->connected()) {
+        channelLost(); // the peer is gone, not just this file
+        return;
+    }
+    skipCurrentFile(reason);
+    sendNextFile();
+}
+
+bool FileTransferSession::placeFile(QString& path, std::uint64_t size)
+{
+    std::lock_guard guard(placeLock_);
+    if (!accepted_ || closed_)
+        return false; // nothing is written before the user accepted
+    const QString name = QString::fromUtf8(channel_->name());
+    const std::optional<QString> target = confinedPath(placeFolder_, name);
+    const QString folder = target ? QFileInfo(*target).path() : QString();
+    if (!target || !QDir().mkpath(folder) || !isInside(folder, placeFolder_)) {
+        if (name == refusedName_)
+            return false; // the sender repeats its header: one notice is enough
+        refusedName_ = name;
+        QMetaObject::invokeMethod(this, [this, name] {
+            emit notice(QStringLiteral("拒绝接收文件 \"%1\"：文件名不在接收目录之内").arg(name));
+        });
+        return false;
+    }
+    if (channel_->resumePartialFiles && QFileInfo(partialFileName(*target)).isFile()) {
+        // an earlier transfer of this name stopped: its whole chunks are kept
+        finalPath_ = *target;
+        partialPath_ = partialFileName(*target);
+        const qint64 kept = QFileInfo(partialPath_).size();
+        QMetaObject::invokeMethod(this, [this, kept, name] {
+            emit notice(QStringLiteral("续传文件 \"%1\"：已有 %2").arg(name, sizeText(kept)));
+        });
+    } else {
+        finalPath_ = freeFileName(*target);
+        partialPath_ = partialFileName(finalPath_);
+    }
+    path = partialPath_;
+    ++filesInProgress_;
+    const QString shown = finalPath_;
+    QMetaObject::invokeMethod(this, [this, shown, size] { fileBegun(shown, std::int64_t(size)); });
+    return true;
+}
+
+void FileTransferSession::placedFileComplete()
+{
+    std::lock_guard guard(placeLock_);
+    if (partialPath_.isEmpty())
+        return;
+    // someone may have made a file of that name meanwhile: never replace it
+    if (QFileInfo::exists(finalPath_))
+        finalPath_ = freeFileName(finalPath_);
+    QFile::rename(partialPath_, finalPath_);
+    partialPath_.clear();
+    const std::int64_t size = QFileInfo(finalPath_).size();
+    --filesInProgress_;
+    QMetaObject::invokeMethod(this, [this, size] { fileReceived(size); });
+}
+
+void FileTransferSession::fileBegun(const QString& path, std::int64_t size)
+{
+    if (state_ == State::Ended)
+        return;
+    ++filesCounted_;
+    currentFile_ = path;
+    currentFileSize_ = size;
+    position_ = 0;
+    count_ = 0;
+    emit changed();
+}
+
+void FileTransferSession::fileReceived(std::int64_t size)
+{
+    finishedBytes_ += size;
+    position_ = count_;
+    emit changed();
+    if (doneAnnounced_ && filesInProgress_ == 0)
+        finishReceiving();
+}
+
+void FileTransferSession::receiveFailed(const QString& reason)
+{
+    if (state_ == State::Transferring)
+        emit notice(QStringLiteral("文件接收出错（%1）").arg(reason));
+}
+
+void FileTransferSession::finishReceiving()
+{
+    if (state_ != State::Ended)
+        end(noticeText(QStringLiteral(" 成功接收"), Form::Link));
+}
+
+void FileTransferSession::progress(std::uint32_t position, std::uint32_t count, std::uint64_t speed)
+{
+    if (state_ == State::Ended)
+        return;
+    position_ = position;
+    count_ = count;
+    speed_ = speed;
+    emit changed();
+}
+
+void FileTransferSession::channelLost()
+{
+    if (state_ == State::Ended || doneAnnounced_)
+        return;
+    end(noticeText(QStringLiteral(" 与对方的连接中断，文件传输中止"), Form::Plain));
+}
+
+int FileTransferSession::percent() const
+{
+    if (fileCount_ <= 0)
+        return 0;
+    int done = filesCounted_;
+    if (role_ == Role::Receiver && state_ != State::Ended)
+        done = std::max(0, done - 1);
+    return int(std::nearbyint(double(done) * 100.0 / double(fileCount_)));
+}
+
+std::int64_t FileTransferSession::bytesDone() const
+{
+    std::int64_t current = 0;
+    if (count_ > 0 && state_ == State::Transferring)
+        current = std::int64_t(double(currentFileSize_) * position_ / count_);
+    return std::min(totalSize_, finishedBytes_ + current);
+}
+
+QString FileTransferSession::stateText() const
+{
+    const bool sender = role_ == Role::Sender;
+    switch (state_) {
+    case State::Waiting:
+        return sender ? QStringLiteral("等待对方确认接收") : QStringLiteral("对方正在等待您的确认");
+    case State::Transferring:
+        return sender ? QStringLiteral("正在发送文件...") : QStringLiteral("正在接收文件...");
+    case State::Ended:
+        break;
+    }
+    return sender ? QStringLiteral("发送文件") : QStringLiteral("接收文件");
+}
+
+QString FileTransferSession::speedText() const
+{
+    return QStringLiteral("%1/s (已完成 %2%)").arg(sizeText(qint64(speed_))).arg(percent());
+}
+
+QString FileTransferSession::noticeText(const QString& lead, Form form) const
+{
+    QString path = displayName_;
+    if (!multiFile_)
+        path.prepend(role_ == Role::Sender ? sourceFolder_ : saveFolder_);
+    const QString that = (form == Form::Link ? QStringLiteral("<a>") + path + QStringLiteral("</a>") : path)
+        + sizeText(totalSize_, true) + u' ';
+    if (multiFile_)
+        return lead + QStringLiteral("目录 ") + that
+            + QStringLiteral("(%1 个文件传送完成，共 %2 个文件)").arg(filesCounted_).arg(fileCount_);
+    return lead + QStringLiteral("文件 ") + that;
+}
+
+void FileTransferSession::end(const QString& text)
+{
+    if (state_ == State::Ended)
+        return;
+    active_ = false;
+    state_ = State::Ended;
+    connectTimer_.stop();
+    lastFileTimer_.stop();
+    {
+        std::lock_guard guard(placeLock_);
+        closed_ = true;
+    }
+    channel_->disconnect();
+    endNotice_ = text;
+    if (!text.isEmpty())
+        emit notice(text);
+    emit changed();
+    emit ended();
+}
+
+} // namespace telmir

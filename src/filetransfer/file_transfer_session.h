@@ -1,0 +1,172 @@
+#pragma once
+#include "core/event_bus.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace telmir {
+
+class CoreSender;
+class ContactStore;
+class StreamChannel;
+class MessageRecord;
+
+// One file transfer, on one side, without any widget: the negotiation over the core port
+// (function 1006), the stream channel that carries the bytes, and everything a pane or the
+// console shows. Lives on the user-interface thread; the channel's callbacks hand their
+// results over with queued calls.
+//
+// The receiver writes nothing before its user accepted, keeps every received name inside the
+// chosen folder, writes each file as "<name>.part" and renames it when it is complete, and
+// never replaces a file of the user's (a free name "name (1).ext" is taken instead).
+class FileTransferSession : public QObject {
+    Q_OBJECT
+public:
+    enum class Role { Sender, Receiver };
+    enum class State { Waiting, Transferring, Ended };
+
+    struct Environment {
+        CoreSender& sender;
+        EventBus& events;
+        ContactStore& users;
+        QString ownSign;
+        QString bindAddress = QStringLiteral("0.0.0.0");
+    };
+
+    // A receiver whose channel is not connected this long after it announced its port takes
+    // the offer as withdrawn (the sender cancelled before it knew whom to tell, or vanished).
+    static constexpr int ConnectTimeoutMs = 20000;
+    // After FileDone, how long the receiver waits for the file still closing on its channel.
+    static constexpr int LastFileGraceMs = 10000;
+
+    FileTransferSession(const Environment& environment, Role role, QObject* parent = nullptr);
+    // While active, tells the peer: the sender cancels, the receiver refuses.
+    ~FileTransferSession() override;
+
+    // Sender: offers `paths` (files or folders, expanded into their files). False, with the
+    // session ended and a notice given, when the peer is unknown or offline or the channel
+    // cannot be opened.
+    bool beginSending(const QString& peerSign, const QStringList& paths);
+    // Receiver: answers the offer at once with its channel port; waits for the user.
+    bool beginReceiving(const QString& peerSign, const QString& offerText, const QString& saveFolder);
+    // Receiver: the user accepts, into `folder` when given (it becomes the save folder).
+    void accept(const QString& folder = {});
+    // The user refuses or cancels: ends the session, telling the peer while active.
+    void cancel();
+
+    Role role() const { return role_; }
+    State state() const { return state_; }
+    bool active() const { return active_; }
+    const QString& peerSign() const { return peerSign_; }
+    QString identifier() const;
+    const QString& peerIdentifier() const { return peerIdentifier_; }
+    bool multiFile() const { return multiFile_; }
+    // The single file's name, or the folder for several files.
+    const QString& displayName() const { return displayName_; }
+    const QString& saveFolder() const { return saveFolder_; }
+    const QString& sourceFolder() const { return sourceFolder_; }
+    const QStringList& fileList() const { return fileList_; }
+    int filesCounted() const { return filesCounted_; }
+    std::int64_t fileCount() const { return fileCount_; }
+    std::int64_t totalSize() const { return totalSize_; }
+    // The file travelling now (full path on this side) and its size.
+    const QString& currentFile() const { return currentFile_; }
+    std::int64_t currentFileSize() const { return currentFileSize_; }
+    // The channel's last report: position of count (scaled), bytes per second.
+    std::uint32_t position() const { return position_; }
+    std::uint32_t count() const { return count_; }
+    std::uint64_t speed() const { return speed_; }
+    // Whole files done, as a rounded percentage of the files (halves to even).
+    int percent() const;
+    // Bytes done: finished files plus the part of the current one.
+    std::int64_t bytesDone() const;
+    QString stateText() const; // the pane's state line
+    QString speedText() const; // "<speed>/s (已完成 <percent>%)"
+    // Sender: the bytes the channel was asked to send, for diagnostics and benchmarks.
+    std::int64_t bytesSent() const { return bytesSent_; }
+    const QString& endNotice() const { return endNotice_; }
+
+signals:
+    void changed();
+    // A line for the chat with the peer (the engine's notice).
+    void notice(const QString& text);
+    void ended();
+
+private:
+    enum class Form { Link, Plain };
+
+    void handleEvent(const Event& data);
+    void peerReady(const MessageRecord& record);
+    void peerAccepted();
+    void sendNextFile();
+    void fileSent();
+    void fileNotSent(const QString& reason);
+    void skipCurrentFile(const QString& reason);
+    void fileBegun(const QString& path, std::int64_t size);
+    void fileReceived(std::int64_t size);
+    void receiveFailed(const QString& reason);
+    void progress(std::uint32_t position, std::uint32_t count, std::uint64_t speed);
+    void channelLost();
+    void finishReceiving();
+    // Receive thread: where the announced file goes, or false to refuse it.
+    bool placeFile(QString& path, std::uint64_t size);
+    void placedFileComplete();
+
+    QString noticeText(const QString& lead, Form form) const;
+    // Ends the session (Active = false); `text` goes out as a notice when not empty.
+    void end(const QString& text);
+    void send(const QString& record);
+    // FileCancel (sender) or FileRefuse (receiver) to the peer.
+    void sendStop();
+    QString peerAddress() const;
+
+    Environment env_;
+    Role role_;
+    State state_ = State::Waiting;
+    bool active_ = true;
+    std::unique_ptr<StreamChannel> channel_;
+    SubscriptionHandle subscription_;
+    SubscriptionHandle peerKeySubscription_;
+    SubscriptionHandle presenceSubscription_;
+    QTimer connectTimer_;
+    QTimer lastFileTimer_;
+
+    QString peerSign_;
+    QString peerIdentifier_;
+    bool multiFile_ = false;
+    QString displayName_;
+    QString sourceFolder_;
+    QString saveFolder_;
+    QStringList fileList_;
+    int filesCounted_ = 0;
+    int filesFailed_ = 0;
+    std::int64_t fileCount_ = 0;
+    std::int64_t totalSize_ = 0;
+    QString currentFile_;
+    std::int64_t currentFileSize_ = 0;
+    std::int64_t finishedBytes_ = 0;
+    std::int64_t bytesSent_ = 0;
+    std::uint32_t position_ = 0;
+    std::uint32_t count_ = 0;
+    std::uint64_t speed_ = 0;
+    bool doneAnnounced_ = false; // receiver: FileDone came
+    QString endNotice_;
+
+    // Shared with the channel's receive thread.
+    std::mutex placeLock_;
+    bool accepted_ = false;
+    bool closed_ = false;
+    QString placeFolder_;
+    QString partialPath_;
+    QString finalPath_;
+    QString refusedName_;
+    std::atomic<int> filesInProgress_ {0};
+};
+
+} // namespace telmir

@@ -1,0 +1,190 @@
+#include "e2e_fixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <cstdio>
+
+namespace telmir {
+
+namespace {
+
+void writeFile(const QString& path, qint64 size, quint32 seed)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray block(1 << 16, 0);
+    for (qint64 done = 0; done < size; done += block.size()) {
+        for (int i = 0; i < block.size(); i += 4) {
+            seed = seed * 1664525u + 1013904223u;
+            std::memcpy(block.data() + i, &seed, 4);
+        }
+        file.write(block.constData(), std::min<qint64>(block.size(), size - done));
+    }
+}
+
+// Every file under `folder` (relative name -> SHA-256).
+std::map<QString, QByteArray> treeOf(const QString& folder)
+{
+    std::map<QString, QByteArray> tree;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(&file);
+        tree[QDir(folder).relativeFilePath(path)] = hash.result().toHex();
+    }
+    return tree;
+}
+
+class FileTransferEndToEnd : public EndToEnd {
+protected:
+    QTemporaryDir files;
+    QTemporaryDir inbox;
+
+    // The number the receiver gave the offer that arrived after `from`.
+    static QString offerNumber(Peer& peer, qsizetype from)
+    {
+        const qsizetype at = peer.waitForOutput(" offers ", from);
+        if (at < 0)
+            return {};
+        const QString out = peer.output();
+        const qsizetype open = out.lastIndexOf("* [", at);
+        return out.mid(open + 3, out.indexOf(']', open) - open - 3);
+    }
+};
+
+} // namespace
+
+TEST_F(FileTransferEndToEnd, FilesAndFoldersArriveByteForByte)
+{
+    Peer& a = addPeer("127.0.0.31");
+    Peer& b = addPeer("127.0.0.32");
+    ASSERT_NO_FATAL_FAILURE(meet(a, b));
+    const QString s = files.path();
+    ASSERT_NO_FATAL_FAILURE(writeFile(s + "/big.bin", 24 << 20, 1));
+    ASSERT_NO_FATAL_FAILURE(writeFile(s + "/tree/a.txt", 1000, 2));
+    ASSERT_NO_FATAL_FAILURE(writeFile(s + "/tree/sub/b.dat", 200000, 3));
+    ASSERT_NO_FATAL_FAILURE(writeFile(s + "/tree/sub/deeper/empty", 0, 4));
+    ASSERT_NO_FATAL_FAILURE(writeFile(inbox.path() + "/big.bin", 5, 5)); // the user's own file
+
+    qsizetype from = b.output().size();
+    a.send("/send " + b.signOf().left(8) + " " + s + "/big.bin " + s + "/tree");
+    const QString number = offerNumber(b, from);
+    ASSERT_FALSE(number.isEmpty()) << b.output().toStdString();
+    EXPECT_TRUE(treeOf(inbox.path()).size() == 1); // nothing before the answer
+    b.send("/accept " + number + " " + inbox.path());
+    ASSERT_GE(b.waitForOutput(" 成功接收目录 ", from, 120000), 0) << b.output().toStdString();
+    ASSERT_GE(a.waitForOutput(" 成功发送目录 ", 0, 30000), 0) << a.output().toStdString();
+
+    std::map<QString, QByteArray> expected = treeOf(s);
+    expected["big (1).bin"] = expected["big.bin"]; // the existing file keeps its name and bytes
+    expected["big.bin"] = treeOf(inbox.path())["big.bin"];
+    const auto got = treeOf(inbox.path());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(QFileInfo(inbox.path() + "/big.bin").size(), 5);
+}
+
+TEST_F(FileTransferEndToEnd, RefusedAndCancelledTransfersEndOnBothSidesAndWriteNothing)
+{
+    Peer& a = addPeer("127.0.0.33");
+    Peer& b = addPeer("127.0.0.34");
+    ASSERT_NO_FATAL_FAILURE(meet(a, b));
+    ASSERT_NO_FATAL_FAILURE(writeFile(files.path() + "/f.bin", 300000, 1));
+    const QString send = "/send " + b.signOf().left(8) + " " + files.path() + "/f.bin";
+
+    // refused by the receiver
+    qsizetype fromA = a.output().size();
+    qsizetype fromB = b.output().size();
+    a.send(send);
+    QString number = offerNumber(b, fromB);
+    ASSERT_FALSE(number.isEmpty());
+    b.send("/refuse " + number);
+    EXPECT_GE(a.waitForOutput(" 对方拒绝接收文件 ", fromA), 0) << a.output().toStdString();
+    EXPECT_GE(b.waitForOutput("您拒绝了接收文件 ", fromB), 0);
+
+    // cancelled by the sender while the receiver waits
+    fromA = a.output().size();
+    fromB = b.output().size();
+    a.send(send);
+    number = offerNumber(b, fromB);
+    ASSERT_FALSE(number.isEmpty());
+    a.send("/transfers");
+    const qsizetype listed = a.waitForOutput("to " + b.signOf().left(8), fromA);
+    ASSERT_GE(listed, 0);
+    const QString out = a.output();
+    const qsizetype open = out.lastIndexOf('[', listed);
+    a.send("/cancel " + out.mid(open + 1, out.indexOf(']', open) - open - 1));
+    EXPECT_GE(b.waitForOutput(" 对方取消了发送文件 ", fromB), 0) << b.output().toStdString();
+    EXPECT_GE(a.waitForOutput("您取消了发送文件 ", fromA), 0);
+    EXPECT_TRUE(treeOf(inbox.path()).empty());
+}
+
+TEST_F(FileTransferEndToEnd, AReceiverKilledMidTransferResumesTheSameFileWithResumeOn)
+{
+    Peer& a = addPeer("127.0.0.35");
+    Peer& b = addPeer("127.0.0.36");
+    ASSERT_NO_FATAL_FAILURE(meet(a, b));
+    const QString file = files.path() + "/huge.bin";
+    ASSERT_NO_FATAL_FAILURE(writeFile(file, 600 << 20, 9));
+    const QString send = "/send " + b.signOf().left(8) + " " + file;
+    const QString bSign = b.signOf();
+
+    qsizetype fromA = a.output().size();
+    a.send(send);
+    QString number = offerNumber(b, 0);
+    ASSERT_FALSE(number.isEmpty());
+    b.send("/accept " + number + " " + inbox.path());
+    // some megabytes on disk: the receiver is in the middle of it
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo(inbox.path() + "/huge.bin.part").size() > (8 << 20); },
+                                     std::chrono::seconds(60)))
+        << b.output().toStdString();
+    b.process().kill();
+    b.waitForExit();
+    // the sender ends by itself; what arrived is a partial file, never one under the real name
+    EXPECT_GE(a.waitForOutput(" 与对方的连接中断，文件传输中止文件 ", fromA, 60000), 0) << a.output().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(inbox.path() + "/huge.bin"));
+    const qint64 partial = QFileInfo(inbox.path() + "/huge.bin.part").size();
+    ASSERT_GT(partial, 0);
+    ASSERT_LT(partial, qint64(600) << 20);
+
+    // resume on: the receiver starts again with the setting stored
+    fromA = a.output().size();
+    ASSERT_NO_FATAL_FAILURE(launch(b));
+    ASSERT_TRUE(b.quit());
+    fromA = a.waitForOutput(" is 下线", fromA); // from now on A hears B come back
+    ASSERT_GE(fromA, 0) << a.output().toStdString();
+    const QString config = b.userFolder() + "/userconfig.xml";
+    QFile settingsFile(config);
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(settingsFile.readAll());
+    settingsFile.close();
+    const QRegularExpression setting("filevention=\"[^\"]*\"");
+    ASSERT_TRUE(text.contains(setting)) << text.toStdString();
+    text.replace(setting, "filevention=\"True\"");
+    ASSERT_TRUE(settingsFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settingsFile.write(text.toUtf8());
+    settingsFile.close();
+    ASSERT_NO_FATAL_FAILURE(launch(b));
+    ASSERT_GE(a.waitForOutput(" is 在线", fromA), 0) << a.output().toStdString();
+
+    a.send(send);
+    number = offerNumber(b, 0);
+    ASSERT_FALSE(number.isEmpty());
+    b.send("/accept " + number + " " + inbox.path());
+    const qsizetype resumed = b.waitForOutput("续传文件 \"huge.bin\"：已有 ", 0, 60000);
+    ASSERT_GE(resumed, 0) << b.output().toStdString();
+    const QString out = b.output();
+    const qsizetype lineStart = out.lastIndexOf('\n', resumed) + 1;
+    std::printf("[ resumed  ] %s\n", qPrintable(out.mid(lineStart, out.indexOf('\n', resumed) - lineStart)));
+    ASSERT_GE(b.waitForOutput(" 成功接收文件 ", 0, 120000), 0) << b.output().toStdString();
+    EXPECT_EQ(treeOf(inbox.path())["huge.bin"], treeOf(files.path())["huge.bin"]);
+    EXPECT_FALSE(QFileInfo::exists(inbox.path() + "/huge.bin.part"));
+}
+
+} // namespace telmir
