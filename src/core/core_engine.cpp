@@ -8,6 +8,7 @@
 #include "core/front_end.h"
 #include "core/message_handler.h"
 #include "core/presence_handler.h"
+#include "core/remote_handler.h"
 #include "store/store_file.h"
 #include "core/service_registry.h"
 #include "store/history_store.h"
@@ -79,6 +80,7 @@ void CoreEngine::startAnalyzer()
     analyzer_->registerModel(telmir::Function::FriendInfo, std::make_unique<FriendInfoHandler>(context));
     analyzer_->registerModel(telmir::Function::Message, std::make_unique<MessageHandler>(context));
     analyzer_->registerModel(telmir::Function::Assist, std::make_unique<AssistHandler>(context));
+    analyzer_->registerModel(telmir::Function::RemoteAssistance, std::make_unique<RemoteHandler>(context));
     analyzer_->setStatus(true);
 }
 
