@@ -1,5 +1,6 @@
 #include "console_frontend.h"
 
+#include "app/console_remote.h"
 #include "codec/share.h"
 #include "core/event_codes.h"
 #include "core/presence_handler.h"
@@ -28,6 +29,12 @@ ConsoleFrontEnd::ConsoleFrontEnd(CoreEngine& core, QObject* parent)
     addCommands();
     addContactCommands();
     addChatCommands();
+    remote_ = std::make_unique<ConsoleRemote>(
+        core_,
+        [this](const QString& name, const QString& arguments, const QString& help, ConsoleRemote::Run run) {
+            addCommand(name, arguments, help, std::move(run));
+        },
+        [this](const QString& name, ContactRecord& contact) { return findContact(name, contact); });
     services.frontEnd = this;
     mainSubscription_ = core_.events().subscribe(tcMain, {}, [this](const Event& data) { onMainEvent(data); });
     allSubscription_ = core_.events().subscribe(tcAll, {}, [this](const Event& data) { onAllEvent(data); });
@@ -35,6 +42,7 @@ ConsoleFrontEnd::ConsoleFrontEnd(CoreEngine& core, QObject* parent)
 
 ConsoleFrontEnd::~ConsoleFrontEnd()
 {
+    remote_.reset();
     closeChat();
     if (services.frontEnd == this)
         services.frontEnd = nullptr;
@@ -43,6 +51,8 @@ ConsoleFrontEnd::~ConsoleFrontEnd()
         services.events->unsubscribe(allSubscription_);
     }
 }
+
+void ConsoleFrontEnd::openRemoteAssistantPane(const QString& sign) { remote_->offered(sign); }
 
 void ConsoleFrontEnd::print(const QString& line)
 {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QSocketNotifier;
 
@@ -17,6 +18,7 @@ namespace telmir {
 
 class CoreEngine;
 class ContactRecord;
+class ConsoleRemote;
 class HistoryRecord;
 
 // The line-oriented front end: reads commands from a script and from standard input, runs
@@ -39,6 +41,7 @@ public:
     // FrontEnd
     void showChatWindow(const QString& sign) override;
     void showHint(const QString& sign, const QString& text) override;
+    void openRemoteAssistantPane(const QString& sign) override;
 
     static void print(const QString& line);
 
@@ -88,6 +91,7 @@ private:
     QString openSign_; // the contact whose chat is open
     SubscriptionHandle mainSubscription_;
     SubscriptionHandle allSubscription_;
+    std::unique_ptr<ConsoleRemote> remote_;
 };
 
 } // namespace telmir

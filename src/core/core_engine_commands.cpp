@@ -74,7 +74,6 @@ void CoreEngine::showNotice(const QString& sign, const QString& text)
         events_->postToChat(evChatNotice, contact.userSign(), text);
 }
 
-
 void CoreEngine::doCoreEvent(const Event& data)
 {
     switch (data.code) {
@@ -84,6 +83,10 @@ void CoreEngine::doCoreEvent(const Event& data)
     case evNotice:
         if (services.frontEnd)
             services.frontEnd->showHint(data.key, data.text);
+        break;
+    case evRemoteRequest:
+        if (services.frontEnd)
+            services.frontEnd->openRemoteAssistantPane(data.key);
         break;
     default:
         break; // sessions arrive with later front-end parts

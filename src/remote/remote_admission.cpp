@@ -6,20 +6,20 @@ namespace telmir {
 
 namespace {
 
-bool knownContact(const ContactStore& users, const QString& ownSign, const QString& sign, ContactRecord& contact)
+bool knownContact(const ContactStore& users, const QString& localSign, const QString& sign, ContactRecord& contact)
 {
-    if (sign.isEmpty() || sign.compare(ownSign, Qt::CaseInsensitive) == 0)
+    if (sign.isEmpty() || sign.compare(localSign, Qt::CaseInsensitive) == 0)
         return false;
     return users.get(sign, contact);
 }
 
 } // namespace
 
-RemoteVerdict judgeAssistanceRequest(const ContactStore& users, const QString& ownSign, const QString& sign,
+RemoteVerdict judgeAssistanceRequest(const ContactStore& users, const QString& localSign, const QString& sign,
                                      bool sharingActive, bool screenAvailable)
 {
     ContactRecord contact;
-    if (!knownContact(users, ownSign, sign, contact))
+    if (!knownContact(users, localSign, sign, contact))
         return RemoteVerdict::Ignore;
     if (sharingActive)
         return RemoteVerdict::Busy;
@@ -30,11 +30,11 @@ RemoteVerdict judgeAssistanceRequest(const ContactStore& users, const QString& o
     return RemoteVerdict::Start;
 }
 
-RemoteVerdict judgeAssistanceOffer(const ContactStore& users, const QString& ownSign, const QString& sign,
+RemoteVerdict judgeAssistanceOffer(const ContactStore& users, const QString& localSign, const QString& sign,
                                    bool sharingActive)
 {
     ContactRecord contact;
-    if (!knownContact(users, ownSign, sign, contact))
+    if (!knownContact(users, localSign, sign, contact))
         return RemoteVerdict::Ignore;
     return sharingActive ? RemoteVerdict::Busy : RemoteVerdict::Start;
 }

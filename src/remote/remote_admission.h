@@ -16,11 +16,11 @@ enum class RemoteVerdict {
 };
 
 // The local user asks `sign` for assistance (this computer would share its screen).
-RemoteVerdict judgeAssistanceRequest(const ContactStore& users, const QString& ownSign, const QString& sign,
+RemoteVerdict judgeAssistanceRequest(const ContactStore& users, const QString& localSign, const QString& sign,
                                      bool sharingActive, bool screenAvailable);
 // `sign` asked this computer's user for assistance. Busy means: tell the user and answer
 // with a refusal.
-RemoteVerdict judgeAssistanceOffer(const ContactStore& users, const QString& ownSign, const QString& sign,
+RemoteVerdict judgeAssistanceOffer(const ContactStore& users, const QString& localSign, const QString& sign,
                                    bool sharingActive);
 // The notice for the chat window (empty for Ignore and Start); offers and requests differ
 // when busy.

@@ -23,10 +23,10 @@ const QString runningText = QStringLiteral("远程协助进行中...");
 
 } // namespace
 
-RemoteSession::RemoteSession(ContactStore& users, CoreSender& sender, const QString& ownSign, const QString& peerSign,
+RemoteSession::RemoteSession(ContactStore& users, CoreSender& sender, const QString& localSign, const QString& peerSign,
                              bool requester, const QString& bindAddress, Hooks hooks, ScreenShare* screen,
                              InputInjector* input)
-    : users_(users), sender_(sender), ownSign_(ownSign), peerSign_(peerSign), requester_(requester),
+    : users_(users), sender_(sender), ownSign_(localSign), peerSign_(peerSign), requester_(requester),
       hooks_(std::move(hooks)), screen_(screen), input_(input), channel_(std::make_unique<StreamChannel>())
 {
     // The channel's callbacks run on its threads: everything is handed to this thread.

@@ -61,7 +61,7 @@ public:
 
     // The requester shares `screen` and injects through `input` (both outlive the session);
     // the assistant passes neither. The channel is bound to `bindAddress`.
-    RemoteSession(ContactStore& users, CoreSender& sender, const QString& ownSign, const QString& peerSign,
+    RemoteSession(ContactStore& users, CoreSender& sender, const QString& localSign, const QString& peerSign,
                   bool requester, const QString& bindAddress, Hooks hooks, ScreenShare* screen = nullptr,
                   InputInjector* input = nullptr);
     // Ends the session as the local user's choice (see end()).

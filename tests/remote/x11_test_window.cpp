@@ -26,10 +26,10 @@ struct X11TestWindow::State {
 X11TestWindow::X11TestWindow() = default;
 X11TestWindow::~X11TestWindow() = default;
 
-bool X11TestWindow::open(int x, int y, int width, int height, std::uint32_t rgb)
+bool X11TestWindow::open(int x, int y, int width, int height, std::uint32_t rgb, const char* display)
 {
     auto state = std::make_unique<State>();
-    state->display = XOpenDisplay(nullptr);
+    state->display = XOpenDisplay(display);
     if (!state->display)
         return false;
     XSetWindowAttributes attributes {};

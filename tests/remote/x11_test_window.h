@@ -20,7 +20,8 @@ public:
 
     X11TestWindow();
     ~X11TestWindow();
-    bool open(int x, int y, int width, int height, std::uint32_t rgb);
+    // On `display` (the DISPLAY variable's when null).
+    bool open(int x, int y, int width, int height, std::uint32_t rgb, const char* display = nullptr);
     void fill(std::uint32_t rgb);
     // Smooth colours: red across, green down, blue along the diagonal.
     void paintGradient();
