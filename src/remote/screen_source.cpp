@@ -41,8 +41,10 @@ ScreenRect ScreenSource::startCapture()
         level_ = 1;
     }
     watcher_ = std::make_unique<X11DamageWatcher>();
+    // XDamage reports only what was drawn: a report of the whole screen is a real change
+    // (a full-screen window), not the noise of a hook, so it is queued too.
     watching_ = watcher_->start([this](int left, int top, int right, int bottom) {
-        markDirty({left, top, right, bottom}, false);
+        markDirty({left, top, right, bottom}, true);
     });
     if (!watching_)
         watcher_.reset();

@@ -173,7 +173,15 @@ bool X11DamageWatcher::start(Report report, const char* displayName)
     // Non-empty reporting: one event until the area is fetched, however much changes.
     state->damage = XDamageCreate(state->display, DefaultRootWindow(state->display), XDamageReportNonEmpty);
     state->region = XFixesCreateRegion(state->display, nullptr, 0);
-    XFlush(state->display);
+    // A new damage object counts the whole screen as damaged once; the caller has queued the
+    // screen already, so that report is dropped here.
+    XSync(state->display, False);
+    XDamageSubtract(state->display, state->damage, None, None);
+    XSync(state->display, False);
+    while (XPending(state->display)) {
+        XEvent event;
+        XNextEvent(state->display, &event);
+    }
     report_ = std::move(report);
     state_ = std::move(state);
     thread_ = std::thread([this] { run(); });

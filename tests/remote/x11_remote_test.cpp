@@ -57,10 +57,10 @@ class X11RemoteTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!ScreenSource::available())
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "no X server";
-        // Xvfb resets when its last client leaves (as the probe just did) and refuses
-        // connections for a moment.
+        // Xvfb resets when its last client leaves and refuses connections for a moment.
+        ASSERT_TRUE(waitFor([] { return ScreenSource::available(); }, std::chrono::seconds(10)));
         ASSERT_TRUE(waitFor([&] { return window.open(100, 100, 200, 150, 0x2060C0); }, std::chrono::seconds(10)));
     }
     X11TestWindow window;
@@ -98,6 +98,18 @@ TEST_F(X11RemoteTest, SourceSendsTheWholeScreenThenOnlyChangedCellsOneAtATime)
     EXPECT_EQ(changed, DirtyRectQueue::alignToGrid(changed, screen)) << "on the grid";
     EXPECT_LT(changed.width() * changed.height(), screen.width() * screen.height() / 4);
     EXPECT_LT(meanDifference(updates[1]), 4.0);
+
+    // A change of the whole screen (a full-screen window) is a change like any other.
+    {
+        X11TestWindow cover;
+        ASSERT_TRUE(cover.open(0, 0, screen.width(), screen.height(), 0x000000));
+        cover.fill(0x405060);
+        source.setReady();
+        ASSERT_TRUE(waitFor([&] { return updates.size() == 3; }));
+        EXPECT_EQ(updates[2].rect, screen);
+    }
+    source.setReady();
+    waitFor([&] { return updates.size() == 4; }, std::chrono::seconds(2)); // the cover going away
 
     // Colour levels: each queues the whole screen; lower levels lose some fidelity.
     window.paintGradient();
