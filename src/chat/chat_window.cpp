@@ -118,6 +118,11 @@ void ChatWindow::bindCommands()
     for (QWidget* later : std::initializer_list<QWidget*> {sendFileButton_, videoChatButton_, remoteAssistButton_,
                                                            emoticonButton_, sendPictureButton_, screenCaptureButton_})
         later->setEnabled(false);
+    if (chatWindowHooks().requestRemoteAssistance) {
+        remoteAssistButton_->setEnabled(true);
+        connect(remoteAssistButton_, &ClickLabel::clicked, this,
+                [this] { chatWindowHooks().requestRemoteAssistance(sign_); });
+    }
 
     connect(workArea_, &WorkArea::viewUserInfoClicked, this, [this] {
         if (chatWindowHooks().showFriendInfo)

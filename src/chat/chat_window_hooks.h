@@ -25,6 +25,7 @@ void closeAllTalkForms();
 struct ChatWindowHooks {
     std::function<void(int page)> showSettings;              // the settings dialog on a page
     std::function<void(const QString& sign)> showFriendInfo; // the contact's information window
+    std::function<void(const QString& sign)> requestRemoteAssistance;
 };
 ChatWindowHooks& chatWindowHooks();
 

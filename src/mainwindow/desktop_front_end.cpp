@@ -6,6 +6,8 @@
 #include "core/core_engine.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/global_hot_keys.h"
+#include "mainwindow/main_window_hooks.h"
+#include "remoteview/desktop_remote.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -20,6 +22,12 @@ void DesktopFrontEnd::showHint(const QString& sign, const QString& text)
         main_->showHint(sign, text);
 }
 
+void DesktopFrontEnd::openRemoteAssistantPane(const QString& sign)
+{
+    if (remote_)
+        remote_->offered(sign);
+}
+
 int runDesktop(CoreEngine& core)
 {
     QApplication::setQuitOnLastWindowClosed(false);
@@ -29,12 +37,20 @@ int runDesktop(CoreEngine& core)
     services.frontEnd = &frontEnd;
     int result = 0;
     {
+        DesktopRemote remote(core, sessions);
+        frontEnd.setRemote(&remote);
+        const auto requestRemote = [&remote](const QString& sign) { remote.requestAssistance(sign); };
+        mainWindowHooks().requestRemoteAssistance = requestRemote;
+        chatWindowHooks().requestRemoteAssistance = requestRemote;
         MainWindow mainForm(core, hotKeys, sessions,
                             [&frontEnd](const QString& sign) { frontEnd.showChatWindow(sign); });
         frontEnd.setMainWindow(&mainForm);
         result = QApplication::exec();
         closeAllTalkForms();
         frontEnd.setMainWindow(nullptr);
+        mainWindowHooks().requestRemoteAssistance = nullptr;
+        chatWindowHooks().requestRemoteAssistance = nullptr;
+        frontEnd.setRemote(nullptr);
     }
     services.frontEnd = nullptr;
     hotKeys.setActive(false);

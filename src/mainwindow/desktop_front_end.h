@@ -6,6 +6,7 @@ namespace telmir {
 class MainWindow;
 class CoreEngine;
 class ChatSessions;
+class DesktopRemote;
 
 // The desktop windows as the engine's front end: chats open in chat windows, hints show at
 // the tray icon.
@@ -15,10 +16,13 @@ public:
     void showChatWindow(const QString& sign) override;
     void showHint(const QString& sign, const QString& text) override;
     void setMainWindow(MainWindow* window) { main_ = window; }
+    void openRemoteAssistantPane(const QString& sign) override;
+    void setRemote(DesktopRemote* remote) { remote_ = remote; }
 
 private:
     telmir::ChatSessions& sessions_;
     MainWindow* main_ = nullptr;
+    DesktopRemote* remote_ = nullptr;
 };
 
 // Runs the desktop program on a started engine: the main window, the tray icon, the hot

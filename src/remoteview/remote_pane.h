@@ -1,4 +1,6 @@
 #pragma once
+#include "remoteview/remote_viewer.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,7 +10,6 @@ namespace telmir {
 
 class ClickLabel;
 class RemoteSession;
-class RemoteViewer;
 
 // The remote-assistance page of a chat window: the session's state text with "接受" (the
 // assistant, before it accepted) and "拒绝" / "取消", which ends the session. On the
