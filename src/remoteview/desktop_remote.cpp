@@ -39,7 +39,7 @@ DesktopRemote::~DesktopRemote()
 {
     core_.events().unsubscribe(allSubscription_);
     while (!sessions_.empty())
-        forget(sessions_.begin()->first);
+        forget(sessions_.begin()->first, true);
 }
 
 void DesktopRemote::notice(const QString& sign, const QString& text) { core_.showNotice(sign, text); }
@@ -109,14 +109,15 @@ void DesktopRemote::open(const QString& sign, bool requester)
     entry.pane = new RemotePane(*session, contact.nickName());
     connect(entry.pane, &RemotePane::closeRequested, this,
             [this, sign] { core_.events().postToChat(evRemoteStopped, sign); });
-    connect(entry.pane, &QObject::destroyed, this, [this, sign] { forget(sign); });
+    // The chat window frees the pane (page closed, window closed): the session goes too.
+    connect(entry.pane, &QObject::destroyed, this, [this, sign] { forget(sign, false); });
     window->workArea()->setRemotePane(entry.pane);
     window->workArea()->showRemotePage();
     if (!session->begin())
-        delete entry.pane.data();
+        forget(sign, true);
 }
 
-void DesktopRemote::forget(const QString& sign)
+void DesktopRemote::forget(const QString& sign, bool deletePane)
 {
     const auto found = sessions_.find(sign);
     if (found == sessions_.end())
@@ -125,7 +126,8 @@ void DesktopRemote::forget(const QString& sign)
     std::unique_ptr<RemoteSession> session = std::move(found->second.session);
     QPointer<RemotePane> pane = found->second.pane;
     sessions_.erase(found);
-    if (pane) {
+    // A pane being destroyed may still look alive here (a widget announces its end early).
+    if (deletePane && pane) {
         pane->disconnect(this);
         delete pane.data(); // before its session
     }

@@ -37,7 +37,8 @@ private:
         SubscriptionHandle subscription;
     };
     void open(const QString& sign, bool requester);
-    void forget(const QString& sign);
+    // Ends the session; deletePane when the pane is not already going.
+    void forget(const QString& sign, bool deletePane);
     void notice(const QString& sign, const QString& text);
 
     CoreEngine& core_;
