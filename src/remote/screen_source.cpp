@@ -16,7 +16,10 @@ ScreenSource::~ScreenSource() { stopCapture(); }
 
 bool ScreenSource::available()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    // Under Wayland an X server (XWayland) shows only its own clients: the screen cannot be
+    // shared faithfully, so it is not offered.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0)
         return false;
     X11Screen probe;
     return probe.open();

@@ -28,7 +28,7 @@ public:
     explicit ScreenSource(QObject* parent = nullptr);
     ~ScreenSource() override;
 
-    // An X server can be read (DISPLAY names one that answers).
+    // An X server can be read (DISPLAY names one that answers) and the session is no Wayland one.
     static bool available();
 
     ScreenRect startCapture() override;

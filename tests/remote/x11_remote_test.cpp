@@ -132,6 +132,33 @@ TEST_F(X11RemoteTest, SourceSendsTheWholeScreenThenOnlyChangedCellsOneAtATime)
     source.stopCapture();
 }
 
+TEST(ScreenSourceAvailability, NoDisplayOrAWaylandSessionIsRefused)
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray session = qgetenv("XDG_SESSION_TYPE");
+    qunsetenv("DISPLAY");
+    EXPECT_FALSE(ScreenSource::available());
+    qputenv("DISPLAY", display.isEmpty() ? QByteArray(":0") : display);
+    qputenv("WAYLAND_DISPLAY", "wayland-0");
+    EXPECT_FALSE(ScreenSource::available());
+    qunsetenv("WAYLAND_DISPLAY");
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    EXPECT_FALSE(ScreenSource::available());
+    const auto restore = [](const char* name, const QByteArray& value) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("DISPLAY", display);
+    restore("WAYLAND_DISPLAY", wayland);
+    restore("XDG_SESSION_TYPE", session);
+    if (!display.isEmpty() && wayland.isEmpty() && session.compare("wayland", Qt::CaseInsensitive) != 0) {
+        EXPECT_TRUE(testsupport::waitFor([] { return ScreenSource::available(); }, std::chrono::seconds(10)));
+    }
+}
+
 TEST_F(X11RemoteTest, InjectedKeysAndClicksReachTheWindowUnderThePointer)
 {
     X11InputInjector injector;
