@@ -143,3 +143,24 @@ TEST_F(EndToEnd, RemoteAssistanceSharesOneDisplayWithAnotherPeer)
 }
 
 } // namespace telmir
+
+namespace telmir {
+
+TEST_F(EndToEnd, RemoteAssistanceWithoutADisplayIsRefusedWithANotice)
+{
+    Peer& requester = addPeer("127.0.81.6");
+    Peer& other = addPeer("127.0.81.7");
+    ASSERT_NO_FATAL_FAILURE(meet(requester, other));
+    ASSERT_TRUE(waitForContacts(requester, [&](const QList<ContactRecord>& records) {
+        return hasContactWithStatus(records, other.signOf(), StatusOnline);
+    }));
+    requester.send("/assist " + other.signOf().left(12));
+    ASSERT_GE(requester.waitForOutput("没有可共享的 X11 桌面"), 0) << requester.output().toStdString();
+    requester.send("/msg " + other.signOf().left(12) + " after the refusal");
+    ASSERT_GE(other.waitForOutput("after the refusal"), 0) << other.output().toStdString();
+    EXPECT_FALSE(other.contains("asks for remote assistance")) << "nothing was asked";
+    EXPECT_TRUE(requester.quit());
+    EXPECT_TRUE(other.quit());
+}
+
+} // namespace telmir
