@@ -1,5 +1,6 @@
 #include "console_frontend.h"
 
+#include "app/console_remote.h"
 #include "codec/share.h"
 #include "core/event_codes.h"
 #include "core/presence_handler.h"
@@ -34,6 +35,17 @@ ConsoleFrontEnd::ConsoleFrontEnd(CoreEngine& core, QObject* parent)
     addPictureCommands();
     addMediaCommands();
     addTransferCommands();
+    remote_ = std::make_unique<ConsoleRemote>(
+        core_,
+        [this](const QString& name, const QString& arguments, const QString& help, ConsoleRemote::Run run) {
+            if (name == QLatin1String("/accept") || name == QLatin1String("/refuse") || name == QLatin1String("/stop"))
+                addSharedCommand(
+                    name, arguments, help, [this](const QStringList& a) { return remote_ && remote_->takes(a); },
+                    std::move(run));
+            else
+                addCommand(name, arguments, help, std::move(run));
+        },
+        [this](const QString& name, ContactRecord& contact) { return findContact(name, contact); });
     services.frontEnd = this;
     mainSubscription_ = core_.events().subscribe(tcMain, {}, [this](const Event& data) { onMainEvent(data); });
     allSubscription_ = core_.events().subscribe(tcAll, {}, [this](const Event& data) { onAllEvent(data); });
@@ -41,8 +53,9 @@ ConsoleFrontEnd::ConsoleFrontEnd(CoreEngine& core, QObject* parent)
 
 ConsoleFrontEnd::~ConsoleFrontEnd()
 {
-    media_.reset(); // a running session says goodbye while the engine still sends
+    media_.reset();     // a running session says goodbye while the engine still sends
     transfers_.reset(); // running transfers tell their peers
+    remote_.reset();
     closeChat();
     if (services.frontEnd == this)
         services.frontEnd = nullptr;
@@ -51,6 +64,8 @@ ConsoleFrontEnd::~ConsoleFrontEnd()
         services.events->unsubscribe(allSubscription_);
     }
 }
+
+void ConsoleFrontEnd::openRemoteAssistantPane(const QString& sign) { remote_->offered(sign); }
 
 void ConsoleFrontEnd::print(const QString& line)
 {
@@ -63,6 +78,29 @@ void ConsoleFrontEnd::addCommand(const QString& name, const QString& arguments, 
                                  std::function<void(const QStringList&, const QString&)> run)
 {
     commands_[name] = Command {arguments, help, std::move(run)};
+}
+
+void ConsoleFrontEnd::addSharedCommand(const QString& name, const QString& arguments, const QString& help,
+                                       std::function<bool(const QStringList&)> takes,
+                                       std::function<void(const QStringList&, const QString&)> run)
+{
+    std::vector<SharedVerb>& verbs = sharedVerbs_[name];
+    verbs.push_back(SharedVerb {arguments, help, std::move(takes), std::move(run)});
+    QStringList argumentForms, helps;
+    for (const SharedVerb& verb : verbs) {
+        if (!verb.arguments.isEmpty() && !argumentForms.contains(verb.arguments))
+            argumentForms << verb.arguments;
+        helps << verb.help;
+    }
+    addCommand(name, argumentForms.join(QStringLiteral(" | ")), helps.join(QStringLiteral("; or ")),
+               [this, name](const QStringList& given, const QString& rest) {
+                   for (const SharedVerb& verb : sharedVerbs_[name])
+                       if (verb.takes(given)) {
+                           verb.run(given, rest);
+                           return;
+                       }
+                   print(QStringLiteral("Nothing waits for %1 (/transfers lists the file transfers).").arg(name));
+               });
 }
 
 void ConsoleFrontEnd::addCommands()

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QSocketNotifier;
 class QTimer;
@@ -20,6 +21,7 @@ namespace telmir {
 class CoreEngine;
 class PictureDownloader;
 class ContactRecord;
+class ConsoleRemote;
 class HistoryRecord;
 class MediaSessions;
 class FileTransfers;
@@ -45,6 +47,7 @@ public:
     void showChatWindow(const QString& sign) override;
     void showHint(const QString& sign, const QString& text) override;
     void openFileOffer(const QString& sign, const QString& offerText) override;
+    void openRemoteAssistantPane(const QString& sign) override;
 
     static void print(const QString& line);
 
@@ -57,8 +60,20 @@ private:
         QString help;
         std::function<void(const QStringList& arguments, const QString& rest)> run;
     };
+    struct SharedVerb {
+        QString arguments;
+        QString help;
+        std::function<bool(const QStringList& arguments)> takes;
+        std::function<void(const QStringList& arguments, const QString& rest)> run;
+    };
+    std::map<QString, std::vector<SharedVerb>> sharedVerbs_;
     void addCommand(const QString& name, const QString& arguments, const QString& help,
                     std::function<void(const QStringList&, const QString&)> run);
+    // A verb that several kinds of session answer (/accept, /refuse, /stop): each kind says
+    // whether it takes the arguments; the first that does runs the command.
+    void addSharedCommand(const QString& name, const QString& arguments, const QString& help,
+                          std::function<bool(const QStringList&)> takes,
+                          std::function<void(const QStringList&, const QString&)> run);
     void addCommands();
     void addContactCommands();
     void addChatCommands();
@@ -106,10 +121,11 @@ private:
     SubscriptionHandle mainSubscription_;
     SubscriptionHandle allSubscription_;
     std::unique_ptr<PictureDownloader> pictures_;
-    QStringList missingPictures_; // in the order shown
+    QStringList missingPictures_;          // in the order shown
     std::unique_ptr<MediaSessions> media_; // the video chat, ended before the engine
     std::unique_ptr<FileTransfers> transfers_;
     QTimer* progressTimer_ = nullptr;
+    std::unique_ptr<ConsoleRemote> remote_;
 };
 
 } // namespace telmir

@@ -43,21 +43,26 @@ void ConsoleFrontEnd::addMediaCommands()
         }
         return session;
     };
-    addCommand("/accept", "", "accept the video chat a contact asks for",
-               [current](const QStringList&, const QString&) {
-                   if (MediaSession* session = current()) {
-                       if (session->initiator() || session->state() != MediaSession::State::Waiting)
-                           print(QStringLiteral("Nothing to accept."));
-                       else
-                           session->accept();
-                   }
-               });
+    // Video chat answers the shared verbs while it has a session.
+    const auto takes = [this](const QStringList& arguments) {
+        const MediaSession* session = media_->current();
+        return arguments.isEmpty() && session && session->state() != MediaSession::State::Ended;
+    };
+    addSharedCommand("/accept", "", "accept the video chat a contact asks for", takes,
+                     [current](const QStringList&, const QString&) {
+                         if (MediaSession* session = current()) {
+                             if (session->initiator() || session->state() != MediaSession::State::Waiting)
+                                 print(QStringLiteral("Nothing to accept."));
+                             else
+                                 session->accept();
+                         }
+                     });
     for (const char* name : {"/refuse", "/stop"})
-        addCommand(name, "", name == QLatin1String("/stop") ? "end the video chat" : "refuse the video chat",
-                   [current](const QStringList&, const QString&) {
-                       if (MediaSession* session = current())
-                           session->close();
-                   });
+        addSharedCommand(name, "", name == QLatin1String("/stop") ? "end the video chat" : "refuse the video chat",
+                         takes, [current](const QStringList&, const QString&) {
+                             if (MediaSession* session = current())
+                                 session->close();
+                         });
     addCommand("/frame", "<file.png>", "save the last picture of the contact in the video chat",
                [current](const QStringList&, const QString& rest) {
                    MediaSession* session = current();

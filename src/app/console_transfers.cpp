@@ -114,28 +114,35 @@ void ConsoleFrontEnd::addTransferCommands()
         }
         run(number, *session);
     };
-    addCommand("/accept", "<n> [folder]", "receive the offered files (into the folder)",
-               [this, withTransfer](const QStringList& arguments, const QString& rest) {
-                   withTransfer(arguments, QStringLiteral("Usage: /accept <n> [folder]"),
-                                [&](int number, FileTransferSession& session) {
-                                    if (session.role() != FileTransferSession::Role::Receiver
-                                        || session.state() != FileTransferSession::State::Waiting) {
-                                        print(QStringLiteral("Transfer %1 waits for no answer.").arg(number));
-                                        return;
-                                    }
-                                    const QString folder = rest.mid(arguments.at(0).size()).trimmed();
-                                    session.accept(folder.isEmpty() ? QString()
-                                                                    : QFileInfo(expandHome(folder)).absoluteFilePath());
-                                    print(
-                                        QStringLiteral("[%1] receiving into %2").arg(number).arg(session.saveFolder()));
-                                });
-               });
+    // File transfers answer the shared verbs when they are named by their number.
+    const auto numbered = [](const QStringList& arguments) {
+        bool number = false;
+        arguments.value(0).toInt(&number);
+        return number;
+    };
+    addSharedCommand("/accept", "<n> [folder]", "receive the offered files (into the folder)", numbered,
+                     [this, withTransfer](const QStringList& arguments, const QString& rest) {
+                         withTransfer(
+                             arguments, QStringLiteral("Usage: /accept <n> [folder]"),
+                             [&](int number, FileTransferSession& session) {
+                                 if (session.role() != FileTransferSession::Role::Receiver
+                                     || session.state() != FileTransferSession::State::Waiting) {
+                                     print(QStringLiteral("Transfer %1 waits for no answer.").arg(number));
+                                     return;
+                                 }
+                                 const QString folder = rest.mid(arguments.at(0).size()).trimmed();
+                                 session.accept(folder.isEmpty() ? QString()
+                                                                 : QFileInfo(expandHome(folder)).absoluteFilePath());
+                                 print(QStringLiteral("[%1] receiving into %2").arg(number).arg(session.saveFolder()));
+                             });
+                     });
     const auto stop = [this, withTransfer](const QStringList& arguments, const QString& usage) {
         withTransfer(arguments, usage, [](int, FileTransferSession& session) { session.cancel(); });
     };
-    addCommand("/refuse", "<n>", "refuse an offer", [stop](const QStringList& arguments, const QString&) {
-        stop(arguments, QStringLiteral("Usage: /refuse <n>"));
-    });
+    addSharedCommand("/refuse", "<n>", "refuse an offer", numbered,
+                     [stop](const QStringList& arguments, const QString&) {
+                         stop(arguments, QStringLiteral("Usage: /refuse <n>"));
+                     });
     addCommand("/cancel", "<n>", "cancel a transfer", [stop](const QStringList& arguments, const QString&) {
         stop(arguments, QStringLiteral("Usage: /cancel <n>"));
     });

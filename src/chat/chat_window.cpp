@@ -128,8 +128,6 @@ void ChatWindow::bindCommands()
     });
     connect(fontButton_, &QToolButton::clicked, this, &ChatWindow::openFontDialog);
 
-    // session buttons not offered yet.
-    remoteAssistButton_->setEnabled(false);
     connect(screenCaptureButton_, &QToolButton::clicked, this, &ChatWindow::captureScreen);
     connect(emoticonButton_, &QToolButton::clicked, this, &ChatWindow::showEmoticonPicker);
     connect(sendPictureButton_, &QToolButton::clicked, this, &ChatWindow::choosePictureFile);
@@ -146,6 +144,11 @@ void ChatWindow::bindCommands()
     });
     // files dropped on the input box are offered to the contact
     inputBox_->viewport()->installEventFilter(this);
+    remoteAssistButton_->setEnabled(bool(chatWindowHooks().requestRemoteAssistance));
+    connect(remoteAssistButton_, &ClickLabel::clicked, this, [this] {
+        if (chatWindowHooks().requestRemoteAssistance)
+            chatWindowHooks().requestRemoteAssistance(sign_);
+    });
 
     connect(workArea_, &WorkArea::viewUserInfoClicked, this, [this] {
         if (chatWindowHooks().showFriendInfo)

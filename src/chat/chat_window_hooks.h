@@ -29,6 +29,7 @@ struct ChatWindowHooks {
     std::function<void(const QString& sign)> startVideoChat; // ask the contact for a video chat
     // Offers files or folders (full paths) to the contact.
     std::function<void(const QString& sign, const QStringList& paths)> sendFiles;
+    std::function<void(const QString& sign)> requestRemoteAssistance;
 };
 ChatWindowHooks& chatWindowHooks();
 

@@ -10,6 +10,7 @@
 #include "core/media_handler.h"
 #include "core/message_handler.h"
 #include "core/presence_handler.h"
+#include "core/remote_handler.h"
 #include "store/store_file.h"
 #include "core/service_registry.h"
 #include "store/history_store.h"
@@ -83,6 +84,7 @@ void CoreEngine::startAnalyzer()
     analyzer_->registerHandler(telmir::Function::Assist, std::make_unique<AssistHandler>(context));
     analyzer_->registerHandler(telmir::Function::Media, std::make_unique<MediaHandler>(context));
     analyzer_->registerHandler(telmir::Function::FileTransfer, std::make_unique<FileTransferHandler>(context));
+    analyzer_->registerHandler(telmir::Function::RemoteAssistance, std::make_unique<RemoteHandler>(context));
     analyzer_->setStatus(true);
 }
 

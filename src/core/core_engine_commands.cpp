@@ -123,6 +123,10 @@ void CoreEngine::doCoreEvent(const Event& data)
         if (services.frontEnd && !data.key.isEmpty())
             services.frontEnd->openFileOffer(data.key, data.text);
         break;
+    case evRemoteRequest:
+        if (services.frontEnd)
+            services.frontEnd->openRemoteAssistantPane(data.key);
+        break;
     default:
         if (const auto opener = sessionOpeners_.find(data.code); opener != sessionOpeners_.end())
             opener->second(data);

@@ -26,6 +26,8 @@ public:
         Q_UNUSED(sign);
         Q_UNUSED(offerText);
     }
+    // A contact asks this user for remote assistance.
+    virtual void openRemoteAssistantPane(const QString& sign) { Q_UNUSED(sign); }
 };
 
 } // namespace telmir

@@ -15,6 +15,7 @@
 #include "mainwindow/user_info_window.h"
 #include "media/media_sessions.h"
 #include "mediapane/desktop_media.h"
+#include "remoteview/desktop_remote.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -29,6 +30,12 @@ void DesktopFrontEnd::showHint(const QString& sign, const QString& text)
 {
     if (main_)
         main_->showHint(sign, text);
+}
+
+void DesktopFrontEnd::openRemoteAssistantPane(const QString& sign)
+{
+    if (remote_)
+        remote_->offered(sign);
 }
 
 int runDesktop(CoreEngine& core)
@@ -55,6 +62,11 @@ int runDesktop(CoreEngine& core)
     DesktopMedia media(core); // outlives the chat windows, whose panes end its sessions
     mainWindowHooks().requestMediaSession = [&media](const QString& sign) { media.sessions().request(sign); };
     {
+        DesktopRemote remote(core, sessions);
+        frontEnd.setRemote(&remote);
+        const auto requestRemote = [&remote](const QString& sign) { remote.requestAssistance(sign); };
+        mainWindowHooks().requestRemoteAssistance = requestRemote;
+        chatWindowHooks().requestRemoteAssistance = requestRemote;
         MainWindow mainForm(core, hotKeys, sessions,
                             [&frontEnd](const QString& sign) { frontEnd.showChatWindow(sign); });
         frontEnd.setMainWindow(&mainForm);
@@ -93,6 +105,9 @@ int runDesktop(CoreEngine& core)
                 delete window; // they read the engine's stores
         closeAllTalkForms();
         frontEnd.setMainWindow(nullptr);
+        mainWindowHooks().requestRemoteAssistance = nullptr;
+        chatWindowHooks().requestRemoteAssistance = nullptr;
+        frontEnd.setRemote(nullptr);
     }
     services.frontEnd = nullptr;
     mainWindowHooks().requestMediaSession = nullptr;

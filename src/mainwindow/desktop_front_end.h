@@ -9,6 +9,7 @@ namespace telmir {
 class MainWindow;
 class CoreEngine;
 class ChatSessions;
+class DesktopRemote;
 
 // The desktop windows as the engine's front end: chats open in chat windows, hints show at
 // the tray icon.
@@ -23,12 +24,15 @@ public:
     // File transfers: each opens a pane in the chat window with the contact.
     void openFileOffer(const QString& sign, const QString& offerText) override;
     void sendFiles(const QString& sign, const QStringList& paths);
+    void openRemoteAssistantPane(const QString& sign) override;
+    void setRemote(DesktopRemote* remote) { remote_ = remote; }
 
 private:
     telmir::ChatSessions& sessions_;
     MainWindow* main_ = nullptr;
     SoundPlayer sounds_;
     CoreEngine* core_ = nullptr;
+    DesktopRemote* remote_ = nullptr;
 };
 
 // Runs the desktop program on a started engine: the main window, the tray icon, the hot

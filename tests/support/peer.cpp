@@ -25,6 +25,8 @@ bool Peer::start(const QStringList& extraArguments)
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
     environment.remove("QT_QPA_PLATFORM");
+    if (!display.isEmpty())
+        environment.insert("DISPLAY", display);
     process_->setProcessEnvironment(environment);
     output_.clear();
     // TELMIR_PROGRAM runs another build of the program (the ThreadSanitizer one) under these tests.

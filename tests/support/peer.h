@@ -30,6 +30,8 @@ public:
     QString Home() const { return home_; }
     QString userFolder() const { return home_ + "/UserData/" + address_; }
     QProcess& process() { return *process_; }
+    // The X display the program may use (none unless set before start).
+    QString display;
 
 private:
     QString address_;
