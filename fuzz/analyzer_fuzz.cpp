@@ -6,10 +6,13 @@
 #include "core/contact_admission.h"
 #include "core/event_bus.h"
 #include "core/handler_values.h"
+#include "core/file_transfer_handler.h"
 #include "core/friend_info_handler.h"
+#include "core/media_handler.h"
 #include "core/message_handler.h"
 #include "core/handler_context.h"
 #include "core/presence_handler.h"
+#include "core/remote_handler.h"
 #include "store/history_store.h"
 #include "store/contact_store.h"
 
@@ -48,6 +51,9 @@ struct World {
         analyzer.registerHandler(telmir::Function::FriendInfo, std::make_unique<FriendInfoHandler>(context));
         analyzer.registerHandler(telmir::Function::Message, std::make_unique<MessageHandler>(context));
         analyzer.registerHandler(telmir::Function::Assist, std::make_unique<AssistHandler>(context));
+        analyzer.registerHandler(telmir::Function::Media, std::make_unique<MediaHandler>(context));
+        analyzer.registerHandler(telmir::Function::FileTransfer, std::make_unique<FileTransferHandler>(context));
+        analyzer.registerHandler(telmir::Function::RemoteAssistance, std::make_unique<RemoteHandler>(context));
         analyzer.setStatus(true);
         events.setStatus(true);
     }
