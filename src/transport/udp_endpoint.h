@@ -50,6 +50,8 @@ public:
     bool active() const { return active_; }
     QString localIP() const;
     std::uint16_t localPort() const { return localPort_; }
+    // The bound socket (-1 when closed), for reading its options on the receive thread.
+    int socket() const { return socket_; }
 
     ErrorCallback onError;
     ReceiveCallback onReceive;
@@ -66,7 +68,6 @@ protected:
     void handOver(const char* buffer, std::uint16_t length, const PeerAddress& peer);
     void reportError(int kind, const QString& message);
     int setSendBufferSize(int bytes);
-    int socket() const { return socket_; }
     // Sends prepared messages in one call under the send lock (sendmmsg); returns the number
     // sent, or -1 with errno set (EBADF when the endpoint is closed).
     int sendMessages(mmsghdr* messages, unsigned count);

@@ -82,10 +82,7 @@ protected:
 
 // Receives on one address of the core port and remembers the order of arrival.
 struct Listener {
-    struct Endpoint : UdpEndpoint {
-        using UdpEndpoint::socket;
-    };
-    Endpoint endpoint;
+    UdpEndpoint endpoint;
     static inline std::mutex mutex;
     // "<address> <datagram>" with the kernel's receive time: each listener has its own receive
     // thread, so the order the threads record in is not the order the datagrams arrived in.
