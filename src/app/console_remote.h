@@ -1,5 +1,4 @@
 #pragma once
-#include "core/event_bus.h"
 #include "remote/remote_picture.h"
 
 #include <QObject>
@@ -14,12 +13,10 @@ namespace telmir {
 class ContactRecord;
 class CoreEngine;
 class RemoteSession;
-class ScreenSource;
-class X11InputInjector;
+class RemoteSessions;
 
 // Remote assistance in the console: asking for help (this display is shared), answering a
 // request, and, as the assistant, saving the remote screen and sending keys and clicks.
-// Sessions are keyed by the contact's sign, one per contact.
 class ConsoleRemote : public QObject {
     Q_OBJECT
 public:
@@ -36,28 +33,23 @@ public:
     bool takes(const QStringList& arguments) const;
 
 private:
-    struct Entry {
-        std::unique_ptr<RemoteSession> session;
-        SubscriptionHandle subscription;
+    // What the assistant has seen of the remote screen.
+    struct View {
         RemotePicture picture;
         int updates = 0;
     };
 
-    void request(const QString& sign);
-    void open(const QString& sign, bool requester);
-    void close(const QString& sign);
+    void opened(RemoteSession& session);
     // The session a command means: the named contact's, or the only (newest) one.
-    Entry* pick(const QStringList& arguments, bool assistantOnly);
+    RemoteSession* pick(const QStringList& arguments, bool assistantOnly);
     QString name(const QString& sign) const;
     void typeKeys(RemoteSession& session, const QString& keys);
 
     CoreEngine& core_;
     FindContact findContact_;
-    std::map<QString, Entry> sessions_;
+    std::unique_ptr<RemoteSessions> sessions_;
+    std::map<QString, View> views_;
     QString newest_;
-    std::unique_ptr<ScreenSource> source_;
-    std::unique_ptr<X11InputInjector> injector_;
-    SubscriptionHandle allSubscription_;
 };
 
 } // namespace telmir

@@ -74,6 +74,7 @@ struct Settings {
     bool showupdownhint = false;
     int systemkey = 0;
     int bosskey = 0;
+    int remotestopkey = 0; // ends the session that shares this screen
     int video_index = 0;
     int audio_index = 0;
     int mic_index = 0;

@@ -37,6 +37,7 @@ enum EventCode : int {
     evRemoteRefused = 10083,
     evRemoteCancelled = 10084,
     evRemoteStopped = 10085,
+    evRemoteStopKey = 10086, // the hot key that stops sharing this screen (to every class)
     evClipboardChanged = 20006,
 };
 

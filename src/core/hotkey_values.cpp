@@ -70,6 +70,8 @@ int hotKeyEventCode(const QString& name)
         return evBossKey;
     if (name.compare(systemHotKeyName, Qt::CaseInsensitive) == 0)
         return evShowMain;
+    if (name.compare(remoteStopHotKeyName, Qt::CaseInsensitive) == 0)
+        return evRemoteStopKey;
     return 0;
 }
 

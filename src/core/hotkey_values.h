@@ -27,11 +27,13 @@ struct HotKeyValue {
 // key) decodes to nothing.
 std::optional<HotKeyValue> decodeHotKeyValue(int value);
 
-// The names of the two configured hot keys and the main-window events they raise.
+// The names of the configured hot keys and the events they raise.
 inline const QString systemHotKeyName = QStringLiteral("systemhot_key");
 inline const QString bossHotKeyName = QStringLiteral("bosshot_key");
-// 10011 for the system hot key, 10012 for the boss key (names compared without regard to
-// case), 0 for any other name.
+// Registered only while this screen is shared: it ends that session.
+inline const QString remoteStopHotKeyName = QStringLiteral("remotestop_key");
+// 10011 for the system hot key, 10012 for the boss key, 10086 for the remote stop key (names
+// compared without regard to case), 0 for any other name.
 int hotKeyEventCode(const QString& name);
 
 } // namespace telmir

@@ -15,6 +15,7 @@
 #include "mainwindow/user_info_window.h"
 #include "media/media_sessions.h"
 #include "mediapane/desktop_media.h"
+#include "remote/remote_sessions.h"
 #include "remoteview/desktop_remote.h"
 
 #include <QApplication>
@@ -64,15 +65,16 @@ int runDesktop(CoreEngine& core)
     {
         DesktopRemote remote(core, sessions);
         frontEnd.setRemote(&remote);
-        const auto requestRemote = [&remote](const QString& sign) { remote.requestAssistance(sign); };
-        mainWindowHooks().requestRemoteAssistance = requestRemote;
-        chatWindowHooks().requestRemoteAssistance = requestRemote;
+        followRemoteSharing(hotKeys, remote.sessions());
+        mainWindowHooks().requestRemoteAssistance = [&remote](const QString& sign) { remote.requestAssistance(sign); };
         MainWindow mainForm(core, hotKeys, sessions,
                             [&frontEnd](const QString& sign) { frontEnd.showChatWindow(sign); });
         frontEnd.setMainWindow(&mainForm);
         chatWindowHooks().showSettings = [&](int page) {
             SettingsDialog dialog(core, page); // a top-level window of its own
-            dialog.hotKeysChanged = [&hotKeys] { registerHotKeys(hotKeys); };
+            dialog.hotKeysChanged = [&hotKeys, &remote] {
+                registerHotKeys(hotKeys, remote.sessions().sharing() != nullptr);
+            };
             dialog.playSound = [&frontEnd](const QString& file) { frontEnd.playSound(file); };
             dialog.exec();
         };
@@ -106,7 +108,6 @@ int runDesktop(CoreEngine& core)
         closeAllTalkForms();
         frontEnd.setMainWindow(nullptr);
         mainWindowHooks().requestRemoteAssistance = nullptr;
-        chatWindowHooks().requestRemoteAssistance = nullptr;
         frontEnd.setRemote(nullptr);
     }
     services.frontEnd = nullptr;

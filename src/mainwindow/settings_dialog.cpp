@@ -271,6 +271,8 @@ QWidget* SettingsDialog::buildBaseSettingsPage()
     systemKey_->setObjectName(QStringLiteral("systemKey"));
     bossKey_ = new QKeySequenceEdit(page);
     bossKey_->setObjectName(QStringLiteral("bossKey"));
+    remoteStopKey_ = new QKeySequenceEdit(page);
+    remoteStopKey_->setObjectName(QStringLiteral("remoteStopKey"));
     auto* layout = new QVBoxLayout(page);
     for (QCheckBox* box : {useImageChar_, startMini_, closeToTray_, bootWithSystem_, autoPopChat_, autoDockHide_,
                            autoContinueTransfer_}) {
@@ -280,8 +282,10 @@ QWidget* SettingsDialog::buildBaseSettingsPage()
     auto* keys = new QFormLayout;
     keys->addRow(QStringLiteral("系统呼出热键"), systemKey_);
     keys->addRow(QStringLiteral("快速老板热键"), bossKey_);
+    keys->addRow(QStringLiteral("停止远程协助热键"), remoteStopKey_);
     watch(systemKey_);
     watch(bossKey_);
+    watch(remoteStopKey_);
     layout->addLayout(keys);
     layout->addStretch(1);
     return page;
@@ -452,6 +456,7 @@ void SettingsDialog::load()
     autoContinueTransfer_->setChecked(settings.filevention);
     systemKey_->setKeySequence(keySequenceOf(settings.systemkey));
     bossKey_->setKeySequence(keySequenceOf(settings.bosskey));
+    remoteStopKey_->setKeySequence(keySequenceOf(settings.remotestopkey));
 
     autoChangeState_->setChecked(settings.allow_auto_status);
     autoChangeMinutes_->setValue(settings.status_outtime);
@@ -651,6 +656,7 @@ void SettingsDialog::applyBaseSettings()
 {
     settings.systemkey = hotKeyValueOf(systemKey_->keySequence());
     settings.bosskey = hotKeyValueOf(bossKey_->keySequence());
+    settings.remotestopkey = hotKeyValueOf(remoteStopKey_->keySequence());
     settings.newpictext = useImageChar_->isChecked();
     settings.runmini = startMini_->isChecked();
     settings.closetomin = closeToTray_->isChecked();

@@ -104,6 +104,7 @@ private:
     QCheckBox* autoContinueTransfer_ = nullptr;
     QKeySequenceEdit* systemKey_ = nullptr;
     QKeySequenceEdit* bossKey_ = nullptr;
+    QKeySequenceEdit* remoteStopKey_ = nullptr;
     // page 2
     QCheckBox* autoChangeState_ = nullptr;
     QSpinBox* autoChangeMinutes_ = nullptr;

@@ -1,52 +1,41 @@
 #pragma once
-#include "core/event_bus.h"
-
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <map>
 #include <memory>
 
 namespace telmir {
 
 class ChatSessions;
 class CoreEngine;
-class RemotePane;
 class RemoteSession;
-class ScreenSource;
-class X11InputInjector;
+class RemoteSessions;
+class SharedDesktop;
 
 // Remote assistance on the desktop: a session's pane on the remote page of the chat window
 // with the contact, the viewer on the assistant's side, and clipboard text both ways. The
-// pane and the session live and die together; destroying them tells the peer.
+// pane and the session live and die together; destroying them tells the peer. It serves
+// the chat windows' remote-assistance button while it lives.
 class DesktopRemote : public QObject {
     Q_OBJECT
 public:
-    DesktopRemote(CoreEngine& core, ChatSessions& chats, QObject* parent = nullptr);
+    // `desktop`: the screen shared here; null for the X11 one.
+    DesktopRemote(CoreEngine& core, ChatSessions& chats, QObject* parent = nullptr,
+                  std::unique_ptr<SharedDesktop> desktop = nullptr);
     ~DesktopRemote() override;
 
     // The user asks the contact for assistance (the contact menu, the chat window's button).
     void requestAssistance(const QString& sign);
     // The contact asks this user.
     void offered(const QString& sign);
+    RemoteSessions& sessions() { return *sessions_; }
 
 private:
-    struct Entry {
-        std::unique_ptr<RemoteSession> session;
-        QPointer<RemotePane> pane;
-        SubscriptionHandle subscription;
-    };
-    void open(const QString& sign, bool requester);
-    // Ends the session; deletePane when the pane is not already going.
-    void forget(const QString& sign, bool deletePane);
-    void notice(const QString& sign, const QString& text);
+    void showPane(RemoteSession& session);
 
     CoreEngine& core_;
     ChatSessions& chats_;
-    std::map<QString, Entry> sessions_;
-    std::unique_ptr<ScreenSource> source_;
-    std::unique_ptr<X11InputInjector> injector_;
-    SubscriptionHandle allSubscription_;
+    std::unique_ptr<RemoteSessions> sessions_;
+    QString paneGoing_; // the sign whose pane is being destroyed: leave it alone
 };
 
 } // namespace telmir

@@ -47,6 +47,8 @@ std::vector<SettingKey> keysInReadingOrder(Settings& s)
         {FontGroup, QStringLiteral("fontsize"), &s.font.size},
         {FontGroup, QStringLiteral("fontcolor"), &s.font.color},
         {FontGroup, QStringLiteral("fontstyle"), &s.font.style},
+        // Last: files written before it existed lack it, and a missing number ends the reading.
+        {HotKey, QStringLiteral("remotestopkey"), &s.remotestopkey},
     };
 }
 
@@ -61,6 +63,7 @@ const QStringList WritingOrder = {
     QStringLiteral("NewFirendWave"),  QStringLiteral("GroupMsgWave"),   QStringLiteral("revertmsg"),
     QStringLiteral("DefaultOpenDir"), QStringLiteral("DefaultSaveDir"), QStringLiteral("fontname"),
     QStringLiteral("fontsize"),       QStringLiteral("fontcolor"),      QStringLiteral("fontstyle"),
+    QStringLiteral("remotestopkey"),
 };
 
 constexpr int FontStyleLength = 4;

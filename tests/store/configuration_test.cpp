@@ -42,7 +42,8 @@ QStringList userValues(const Settings& s)
             s.font.name,
             QString::number(s.font.size),
             s.font.color,
-            s.font.style};
+            s.font.style,
+            QString::number(s.remotestopkey)};
 }
 
 // Every userconfig.xml value different from its default.
@@ -55,6 +56,7 @@ Settings changedUserSettings()
     s.status_outtime = 15;
     s.systemkey = 16384 + 65;
     s.bosskey = 32768 + 66;
+    s.remotestopkey = 16384 + 32768 + 83;
     s.video_index = 1;
     s.audio_index = 2;
     s.mic_index = 3;
@@ -141,6 +143,23 @@ TEST_F(ConfigurationTest, UserSettingsRoundTrip)
         elements,
         QStringList({"Request", "custominfor", "hotkeyinfor", "audiovideoinfor", "clientmsgwave", "systemmsgwave",
                      "newfirendwave", "groupmsgwave", "revertmsg", "defaultopendir", "defaultsavedir", "fontinfor"}));
+}
+
+TEST_F(ConfigurationTest, AFileWithoutTheRemoteStopKeyKeepsEveryOtherValue)
+{
+    settings = changedUserSettings();
+    ASSERT_TRUE(saveUserSettings());
+    QString xml = QString::fromUtf8(readAll(userSettingsFile()));
+    ASSERT_TRUE(xml.contains(QStringLiteral(" remotestopkey=\"49235\"")));
+    xml.remove(QStringLiteral(" remotestopkey=\"49235\""));
+    ASSERT_FALSE(xml.contains(QStringLiteral("remotestopkey")));
+    ASSERT_TRUE(writeAll(userSettingsFile(), xml.toUtf8()));
+
+    settings = Settings();
+    loadUserSettings();
+    QStringList expected = userValues(changedUserSettings());
+    expected.last() = QStringLiteral("0");
+    EXPECT_EQ(userValues(settings), expected);
 }
 
 TEST_F(ConfigurationTest, ReadingStopsAtTheFirstBadNumberOrBoolean)
