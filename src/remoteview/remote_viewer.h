@@ -1,6 +1,6 @@
 #pragma once
 #include "remote/remote_picture.h"
-#include "widgets/skinned_frame.h"
+#include "remoteview/remote_viewer_frame.h"
 
 #include <QWidget>
 #include <functional>
@@ -8,8 +8,6 @@
 class QScrollArea;
 
 namespace telmir {
-
-class ClickLabel;
 
 // The remote screen inside the viewer: as large as that screen, drawn from the assistant's
 // copy (so a repaint never shows grey), turning the pointer and wheel into records.
@@ -31,10 +29,10 @@ private:
     std::function<void(const QByteArray&)> send_;
 };
 
-// The assistant's window on the requester's screen: a skinned frame with the colour
-// indicator, full-screen mode (only when both screens have the same size), and every key
-// pressed in it sent as a record. Closing it sends an empty record, which ends the session.
-class RemoteViewer : public SkinnedFrame {
+// The assistant's window on the requester's screen: the viewer's frame (full-screen mode
+// only when both screens have the same size), and every key pressed in it sent as a record.
+// Closing it sends an empty record, which ends the session.
+class RemoteViewer : public RemoteViewerFrame {
     Q_OBJECT
 public:
     static constexpr int ExtraWidth = 10;
@@ -50,37 +48,21 @@ public:
     void showUpdate(const QByteArray& jpeg, const ScreenRect& rect);
     QImage picture() const { return picture_.image(); }
     bool fullScreenAllowed() const;
-    bool inFullScreen() const { return fullScreen_; }
-    void enterFullScreen();
-    void leaveFullScreen();
-    // The colour level the title bar shows (1 at the start).
-    int shownLevel() const { return shownLevel_; }
-    ClickLabel* fullScreenColourButton(int level) const { return fullScreenColours_[level]; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void sendKey(QKeyEvent* event, bool down);
-    void showLevel(int level);
 
     ScreenRect remote_;
     std::function<void(const QByteArray&)> send_;
     RemotePicture picture_;
     QScrollArea* scroll_ = nullptr;
     RemoteScreenView* view_ = nullptr;
-    ClickLabel* fullScreenButton_ = nullptr;
-    QLabel* levelLabel_ = nullptr;
-    QWidget* fullScreenBar_ = nullptr;
-    ClickLabel* fullScreenColours_[4] = {};
-    int shownLevel_ = 1;
-    bool fullScreen_ = false;
-    bool wasMaximized_ = false;
-    QRect savedGeometry_;
     bool closing_ = false;
 };
 

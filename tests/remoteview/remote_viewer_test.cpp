@@ -4,6 +4,7 @@
 #include "remoteview/remote_viewer.h"
 
 #include "codec/message_record.h"
+#include "codec/share.h"
 #include "core/core_sender.h"
 #include "store/contact_store.h"
 #include "support/qstring_printer.h"
@@ -110,6 +111,8 @@ TEST(RemoteViewer, KeepsThePictureAndTurnsInputIntoRecords)
 
 TEST(RemoteViewer, FullScreenOnlyForAnEqualScreenWithItsColourButtons)
 {
+    const QString savedProgram = programFolder;
+    programFolder = QStringLiteral(TELMIR_BIN_DIR); // the skin drawn by the build
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     Records records;
     RemoteViewer viewer("PC01", {0, 0, screen.width(), screen.height()}, records.sink());
@@ -124,11 +127,56 @@ TEST(RemoteViewer, FullScreenOnlyForAnEqualScreenWithItsColourButtons)
     EXPECT_EQ(records.sent, (std::vector<QByteArray> {setColorRecord(1), setColorRecord(2), setColorRecord(3)}))
         << "level 0 is never asked for";
     EXPECT_EQ(viewer.shownLevel(), 3);
+    EXPECT_EQ(viewer.indicatorPicture(), "RmtCtlSysCtlColor32.bmp");
+    EXPECT_EQ(viewer.fullScreenExitButton()->toolTip(), "退出全屏状态");
     viewer.showUpdate(solidJpeg(64, 48, 200), {0, 0, 64, 48});
     saveShot(viewer, "viewer-fullscreen");
-    viewer.leaveFullScreen();
+    emit viewer.fullScreenExitButton()->clicked();
     EXPECT_FALSE(viewer.inFullScreen());
     EXPECT_EQ(viewer.geometry(), framed);
+    programFolder = savedProgram;
+}
+
+TEST(RemoteViewer, DrawsItsFrameWithTheViewersOwnPictures)
+{
+    const QString savedProgram = programFolder;
+    programFolder = QStringLiteral(TELMIR_BIN_DIR); // the skin drawn by the build
+    Records records;
+    RemoteViewer viewer("PC01", {0, 0, 640, 480}, records.sink());
+    viewer.show();
+
+    EXPECT_EQ(viewer.titleButtonsPicture(), "RmtCtlSysCtl.bmp");
+    EXPECT_EQ(viewer.indicatorPicture(), "RmtCtlSysCtlColor8.bmp") << "level 1 from the start";
+    // Four buttons right-aligned on the picture: full screen, minimise, maximise, close.
+    EXPECT_EQ(viewer.fullScreenButton()->geometry(), QRect(viewer.width() - 139, 1, 28, 19));
+    EXPECT_EQ(viewer.minimizeButton()->x(), viewer.width() - 110);
+    EXPECT_EQ(viewer.closeButton()->x(), viewer.width() - 52);
+    EXPECT_EQ(viewer.fullScreenButton()->toolTip(), "全屏幕");
+
+    struct Hover {
+        ClickLabel* button;
+        const char* picture;
+    };
+    for (const Hover& h : {Hover {viewer.fullScreenButton(), "RmtCtlSysCtlFSHot.bmp"},
+                           Hover {viewer.minimizeButton(), "RmtCtlSysCtlMinHot.bmp"},
+                           Hover {viewer.maximizeButton(), "RmtCtlSysCtlMaxHot.bmp"},
+                           Hover {viewer.closeButton(), "RmtCtlSysCtlCloseHot.bmp"}}) {
+        emit h.button->entered();
+        EXPECT_EQ(viewer.titleButtonsPicture(), h.picture);
+        emit h.button->left();
+        EXPECT_EQ(viewer.titleButtonsPicture(), "RmtCtlSysCtl.bmp");
+    }
+    EXPECT_EQ(viewer.titleColourLabel(3)->toolTip(), "转换屏幕色彩为 32位色 适用于高速局域网");
+    emit viewer.titleColourLabel(3)->clicked();
+    EXPECT_TRUE(records.sent.empty()) << "the title bar's levels take no clicks";
+
+    // The pictures are on screen: the title buttons' blue, not the frame's flat body colour.
+    const QImage shot = viewer.grab().toImage();
+    const QColor underButtons = shot.pixelColor(viewer.width() - 60, 3);
+    EXPECT_NE(underButtons, QColor(0xe4, 0xf1, 0xfb));
+    EXPECT_GT(underButtons.blue(), underButtons.red());
+    saveShot(viewer, "viewer-frame-pictures");
+    programFolder = savedProgram;
 }
 
 namespace {
