@@ -166,6 +166,9 @@ void RemoteViewerFrame::leaveFullScreen()
         showMaximized();
     else
         setGeometry(savedGeometry_);
+    // A frame as large as the screen comes back without a resize: lay it out here.
+    QResizeEvent relayout(size(), size());
+    resizeEvent(&relayout);
 }
 
 void RemoteViewerFrame::resizeEvent(QResizeEvent* event)

@@ -134,6 +134,11 @@ TEST(RemoteViewer, FullScreenOnlyForAnEqualScreenWithItsColourButtons)
     emit viewer.fullScreenExitButton()->clicked();
     EXPECT_FALSE(viewer.inFullScreen());
     EXPECT_EQ(viewer.geometry(), framed);
+    EXPECT_TRUE(viewer.titleBar()->isVisible());
+    auto* view = viewer.findChild<RemoteScreenView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->mapTo(&viewer, QPoint(0, 0)), QPoint(SkinnedFrame::SideWidth, SkinnedFrame::TitleHeight))
+        << "the picture is back below the title bar";
     programFolder = savedProgram;
 }
 
