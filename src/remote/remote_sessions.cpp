@@ -69,11 +69,9 @@ RemoteSessions::~RemoteSessions()
 
 void RemoteSessions::onEvent(const Event& data)
 {
+    // A contact's change (10001, to every class) reaches each session through its own
+    // subscription already.
     switch (data.code) {
-    case evContactChanged:
-        if (RemoteSession* session = find(data.key))
-            session->handleEvent(data);
-        break;
     case evClipboardChanged:
         if (hooks_.clipboardText) {
             const QString text = hooks_.clipboardText();

@@ -34,8 +34,8 @@ std::unique_ptr<SharedDesktop> makeX11SharedDesktop();
 
 // The program's remote-assistance sessions, one per contact, for either front end: asking a
 // contact for assistance and answering a contact who asks, under the busy rule (this screen
-// is shared in one session only); routing the bus events of a contact to its session; and
-// ending a session for good. Lives on the user-interface thread.
+// is shared in one session only); the clipboard and the stop key; and ending a session for
+// good. Lives on the user-interface thread.
 class RemoteSessions : public QObject {
     Q_OBJECT
 public:
