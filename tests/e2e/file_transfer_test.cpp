@@ -1,4 +1,5 @@
 #include "e2e_fixture.h"
+#include "filetransfer/partial_file_info.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <cstdio>
+#include <cstring>
 
 namespace telmir {
 
@@ -40,6 +42,28 @@ std::map<QString, QByteArray> treeOf(const QString& folder)
         tree[QDir(folder).relativeFilePath(path)] = hash.result().toHex();
     }
     return tree;
+}
+
+// The bytes a size text ("8.8MB", "591KB", "12Byte") stands for, to its precision.
+double bytesOf(const QString& text)
+{
+    static const std::pair<const char*, double> units[] = {
+        {"GB", 1024.0 * 1024 * 1024}, {"MB", 1024.0 * 1024}, {"KB", 1024.0}, {"Byte", 1.0}};
+    for (const auto& [unit, factor] : units)
+        if (text.endsWith(unit))
+            return text.chopped(qsizetype(std::strlen(unit))).toDouble() * factor;
+    return -1;
+}
+
+// The kept and moved sizes of the resume summary line printed after `from`.
+std::pair<double, double> resumeSummary(Peer& peer, qsizetype from)
+{
+    const qsizetype at = peer.waitForOutput("续传：已有 ", from);
+    if (at < 0)
+        return {-1, -1};
+    const QString out = peer.output();
+    const QStringList parts = out.mid(at, out.indexOf('\n', at) - at).split("，本次传输 ");
+    return {bytesOf(parts.value(0).trimmed()), bytesOf(parts.value(1).trimmed())};
 }
 
 class FileTransferEndToEnd : public EndToEnd {
@@ -140,9 +164,13 @@ TEST_F(FileTransferEndToEnd, AReceiverKilledMidTransferResumesTheSameFileWithRes
     QString number = offerNumber(b, 0);
     ASSERT_FALSE(number.isEmpty());
     b.send("/accept " + number + " " + inbox.path());
-    // some megabytes on disk: the receiver is in the middle of it
-    ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo(inbox.path() + "/huge.bin.part").size() > (8 << 20); },
-                                     std::chrono::seconds(60)))
+    // some megabytes on disk and noted as written: the receiver is in the middle of it
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            const auto record = PartialFileInfo::read(inbox.path() + "/huge.bin.part");
+            return record && record->written > (8 << 20);
+        },
+        std::chrono::seconds(60)))
         << b.output().toStdString();
     b.process().kill();
     b.waitForExit();
@@ -178,13 +206,26 @@ TEST_F(FileTransferEndToEnd, AReceiverKilledMidTransferResumesTheSameFileWithRes
     ASSERT_FALSE(number.isEmpty());
     b.send("/accept " + number + " " + inbox.path());
     const qsizetype resumed = b.waitForOutput("续传文件 \"huge.bin\"：已有 ", 0, 60000);
-    ASSERT_GE(resumed, 0) << b.output().toStdString();
+    ASSERT_GE(resumed, 0) << b.output().toStdString() << a.output().toStdString();
     const QString out = b.output();
     const qsizetype lineStart = out.lastIndexOf('\n', resumed) + 1;
     std::printf("[ resumed  ] %s\n", qPrintable(out.mid(lineStart, out.indexOf('\n', resumed) - lineStart)));
     ASSERT_GE(b.waitForOutput(" 成功接收文件 ", 0, 120000), 0) << b.output().toStdString();
+    ASSERT_GE(a.waitForOutput(" 成功发送文件 ", fromA, 30000), 0) << a.output().toStdString();
     EXPECT_EQ(treeOf(inbox.path())["huge.bin"], treeOf(files.path())["huge.bin"]);
     EXPECT_FALSE(QFileInfo::exists(inbox.path() + "/huge.bin.part"));
+    EXPECT_TRUE(QDir(inbox.path()).entryList(QDir::Files | QDir::Hidden) == QStringList {"huge.bin"});
+    // what each side says moved: only the missing part, on both sides alike
+    const double whole = 600.0 * 1024 * 1024;
+    const auto [keptBySender, movedBySender] = resumeSummary(a, fromA);
+    const auto [keptByReceiver, movedByReceiver] = resumeSummary(b, 0);
+    std::printf("[ moved    ] sender: kept %.0f, moved %.0f bytes of %.0f\n", keptBySender, movedBySender, whole);
+    EXPECT_GT(keptBySender, 0);
+    EXPECT_GE(movedBySender, 0);
+    EXPECT_LT(movedBySender, whole);
+    EXPECT_NEAR(keptBySender + movedBySender, whole, whole * 0.01);
+    EXPECT_EQ(keptByReceiver, keptBySender);
+    EXPECT_EQ(movedByReceiver, movedBySender);
 }
 
 } // namespace telmir

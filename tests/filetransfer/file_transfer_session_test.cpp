@@ -6,6 +6,7 @@
 #include "core/file_transfer_handler.h"
 #include "core/handler_values.h"
 #include "filetransfer/file_transfer_session.h"
+#include "filetransfer/partial_file_info.h"
 #include "store/contact_store.h"
 #include "store/history_store.h"
 #include "support/qstring_printer.h"
@@ -312,7 +313,7 @@ TEST_F(TransferTest, HostileNamesAndUnacceptedFilesWriteNothing)
 
 namespace telmir {
 
-TEST_F(TransferTest, WithResumeOnAPartialFileKeepsItsWholeChunksAndOnlyTheRestTravels)
+TEST_F(TransferTest, WithResumeOnOnlyThePartOfTheSameFileWrittenInOrderIsKept)
 {
     settings.filevention = true; // read when the receiving side opens its channel
     const qint64 size = 500000;
@@ -320,30 +321,72 @@ TEST_F(TransferTest, WithResumeOnAPartialFileKeepsItsWholeChunksAndOnlyTheRestTr
     QFile original(source.path() + "/a.bin");
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     const QByteArray sent = original.readAll();
-    const int chunk = StreamChannel::DefaultChunkSize;
-    // what an earlier transfer left, marked so that a chunk sent again would show
-    for (const int keptBytes : {300 * chunk, int(size)}) {
-        const int partialBytes = keptBytes == size ? keptBytes + 5000 : keptBytes + 100;
-        SCOPED_TRACE(partialBytes);
+    const qint64 chunk = StreamChannel::DefaultChunkSize;
+    const QString partial = save.path() + "/a.bin.part";
+    struct Case {
+        const char* name;
+        std::optional<PartialFileInfo> record; // what an earlier transfer noted
+        qint64 partialBytes;                   // its partial file, marked 'k'
+        qint64 kept;                           // -1: not resumed, a new file beside it
+    };
+    const Case cases[] = {
+        {"written in order up to a chunk's middle", PartialFileInfo {senderSign, size, 300 * chunk + 100}, 400 * chunk,
+         300 * chunk},
+        {"a longer partial file than written", PartialFileInfo {senderSign, size, 20 * chunk}, size, 20 * chunk},
+        {"the whole file", PartialFileInfo {senderSign, size, size}, size + 5000, size},
+        {"another contact's file", PartialFileInfo {receiverSign, size, 300 * chunk}, 300 * chunk, -1},
+        {"a file of another size", PartialFileInfo {senderSign, size + 1, 300 * chunk}, 300 * chunk, -1},
+        {"no record", std::nullopt, 300 * chunk, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         receiving.reset();
+        senderNotices.clear();
         receiverNotices.clear();
-        QFile::remove(save.path() + "/a.bin");
+        for (const QString& name : QDir(save.path()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(save.path() + "/" + name);
         {
-            QFile file(save.path() + "/a.bin.part");
+            QFile file(partial);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(partialBytes, 'k'));
+            file.write(QByteArray(c.partialBytes, 'k'));
         }
+        if (c.record) {
+            ASSERT_TRUE(c.record->write(partial));
+        }
+        const QByteArray stale = digestOf(partial);
+
         ASSERT_NO_FATAL_FAILURE(offer({source.path() + "/a.bin"}));
         receiving->accept();
         ASSERT_TRUE(bothEnded());
+        EXPECT_FALSE(QFileInfo::exists(PartialFileInfo::pathFor(save.path() + "/a (1).bin.part")));
+        if (c.kept < 0) {
+            // started from zero beside the partial file, which stays as it was
+            EXPECT_EQ(digestOf(save.path() + "/a (1).bin"), digestOf(source.path() + "/a.bin"));
+            EXPECT_EQ(digestOf(partial), stale);
+            EXPECT_FALSE(QFileInfo::exists(save.path() + "/a.bin"));
+            EXPECT_EQ(receiving->bytesResumed(), 0);
+            EXPECT_EQ(sending->bytesResumed(), 0);
+            EXPECT_EQ(receiverNotices.size(), 1);
+            continue;
+        }
         QFile received(save.path() + "/a.bin");
         ASSERT_TRUE(received.open(QIODevice::ReadOnly));
         const QByteArray got = received.readAll();
         ASSERT_EQ(got.size(), size);
-        EXPECT_EQ(got.left(keptBytes), QByteArray(keptBytes, 'k')) << "kept chunks were sent again";
-        EXPECT_EQ(got.mid(keptBytes), sent.mid(keptBytes));
-        EXPECT_FALSE(QFileInfo::exists(save.path() + "/a.bin.part"));
-        EXPECT_EQ(receiverNotices.size(), 2); // the resumed file, then the success
+        EXPECT_EQ(got.left(c.kept), QByteArray(c.kept, 'k')) << "kept chunks were sent again";
+        EXPECT_EQ(got.mid(c.kept), sent.mid(c.kept)) << "bytes past the written part were kept";
+        EXPECT_FALSE(QFileInfo::exists(partial));
+        EXPECT_FALSE(QFileInfo::exists(PartialFileInfo::pathFor(partial)));
+        // both sides know what was kept and what moved, and say so beside the success
+        for (Session* session : {sending.get(), receiving.get()}) {
+            EXPECT_EQ(session->bytesResumed(), c.kept);
+            EXPECT_EQ(session->bytesMoved(), size - c.kept);
+        }
+        const QString summary = "续传：已有 " + sizeText(c.kept) + "，本次传输 " + sizeText(size - c.kept);
+        ASSERT_EQ(receiverNotices.size(), 3); // the resumed file, the summary, the success
+        EXPECT_EQ(receiverNotices.at(0), "续传文件 \"a.bin\"：已有 " + sizeText(c.kept));
+        EXPECT_EQ(receiverNotices.at(1), summary);
+        EXPECT_EQ(senderNotices, QStringList({summary, " 成功发送文件 <a>" + source.path() + "/a.bin</a>(488KB) "}));
     }
 }
 
