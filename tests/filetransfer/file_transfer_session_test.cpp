@@ -19,7 +19,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace telmir {
 
@@ -118,6 +122,34 @@ void writeFile(const QString& path, qint64 size, char seed)
         file.write(block.constData(), std::min<qint64>(block.size(), size - done));
     }
 }
+
+// A UDP socket on 127.0.0.1 that takes datagrams and never answers.
+struct SilentSocket {
+    int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    SilentSocket()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    ~SilentSocket() { ::close(socket); }
+    int port() const
+    {
+        sockaddr_in address {};
+        socklen_t length = sizeof address;
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+        return ntohs(address.sin_port);
+    }
+    int datagramsWaiting() const
+    {
+        int count = 0;
+        char buffer[64];
+        while (::recv(socket, buffer, sizeof buffer, 0) >= 0)
+            ++count;
+        return count;
+    }
+};
 
 // Runs a receiver and a sender against each other.
 class TransferTest : public ::testing::Test {
@@ -277,6 +309,33 @@ TEST_F(TransferTest, RefusingOrCancellingEndsBothSidesWithoutWriting)
         EXPECT_EQ(receiverNotices, QStringList({c.receiverNotice}));
         EXPECT_TRUE(treeOf(save.path()).empty());
     }
+}
+
+TEST_F(TransferTest, ASenderWaitsForItsChannelAndEndsBothSidesWhenNobodyAnswersIt)
+{
+    writeFile(source.path() + "/a.txt", 5000, 7);
+    b.held = true;
+    ASSERT_NO_FATAL_FAILURE(offer({source.path() + "/a.txt"}));
+    ASSERT_TRUE(testsupport::waitFor([&] { return b.heldRecords.size() == 1; }));
+    // the receiver's port as the sender hears it leads to a socket that never answers
+    SilentSocket silent;
+    const MessageRecord ready = MessageRecord::fromText(b.heldRecords.front());
+    b.heldRecords.front() = MessageBuilder(Function::FileTransfer, Operation::FileReady)
+                                .set(u"UserSign", receiverSign)
+                                .set(u"FilePort", int(silent.port()))
+                                .set(u"Identifier", ready.text(u"Identifier"))
+                                .set(u"MyIdentifier", ready.text(u"MyIdentifier"))
+                                .text();
+    b.release();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !sending->peerIdentifier().isEmpty(); }));
+    receiving->accept(); // overtakes a handshake that never completes
+    ASSERT_TRUE(bothEnded());
+    EXPECT_EQ(silent.datagramsWaiting(), DatagramChannel::ConnectTries) << "the sender tried again";
+    const QString file = "文件 " + source.path() + "/a.txt(4KB) ";
+    EXPECT_EQ(senderNotices, QStringList({" 无法与对方建立连接，文件传输中止" + file}));
+    EXPECT_EQ(receiverNotices, QStringList({" 对方取消了发送文件 " + save.path() + "/a.txt(4KB) "}));
+    EXPECT_EQ(a.operations(), QList<int>({20051, 20055})) << "no file skipped, no FileDone";
+    EXPECT_TRUE(treeOf(save.path()).empty());
 }
 
 TEST_F(TransferTest, HostileNamesAndUnacceptedFilesWriteNothing)
