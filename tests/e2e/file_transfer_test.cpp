@@ -1,10 +1,11 @@
-#include "e2e_fixture.h"
+#include "file_transfer_fixture.h"
 #include "filetransfer/partial_file_info.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <cstdio>
 #include <cstring>
@@ -12,37 +13,6 @@
 namespace telmir {
 
 namespace {
-
-void writeFile(const QString& path, qint64 size, quint32 seed)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    QByteArray block(1 << 16, 0);
-    for (qint64 done = 0; done < size; done += block.size()) {
-        for (int i = 0; i < block.size(); i += 4) {
-            seed = seed * 1664525u + 1013904223u;
-            std::memcpy(block.data() + i, &seed, 4);
-        }
-        file.write(block.constData(), std::min<qint64>(block.size(), size - done));
-    }
-}
-
-// Every file under `folder` (relative name -> SHA-256).
-std::map<QString, QByteArray> treeOf(const QString& folder)
-{
-    std::map<QString, QByteArray> tree;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        hash.addData(&file);
-        tree[QDir(folder).relativeFilePath(path)] = hash.result().toHex();
-    }
-    return tree;
-}
 
 // The bytes a size text ("8.8MB", "591KB", "12Byte") stands for, to its precision.
 double bytesOf(const QString& text)
@@ -65,23 +35,6 @@ std::pair<double, double> resumeSummary(Peer& peer, qsizetype from)
     const QStringList parts = out.mid(at, out.indexOf('\n', at) - at).split("，本次传输 ");
     return {bytesOf(parts.value(0).trimmed()), bytesOf(parts.value(1).trimmed())};
 }
-
-class FileTransferEndToEnd : public EndToEnd {
-protected:
-    QTemporaryDir files;
-    QTemporaryDir inbox;
-
-    // The number the receiver gave the offer that arrived after `from`.
-    static QString offerNumber(Peer& peer, qsizetype from)
-    {
-        const qsizetype at = peer.waitForOutput(" offers ", from);
-        if (at < 0)
-            return {};
-        const QString out = peer.output();
-        const qsizetype open = out.lastIndexOf("* [", at);
-        return out.mid(open + 3, out.indexOf(']', open) - open - 3);
-    }
-};
 
 } // namespace
 
@@ -226,6 +179,44 @@ TEST_F(FileTransferEndToEnd, AReceiverKilledMidTransferResumesTheSameFileWithRes
     EXPECT_NEAR(keptBySender + movedBySender, whole, whole * 0.01);
     EXPECT_EQ(keptByReceiver, keptBySender);
     EXPECT_EQ(movedByReceiver, movedBySender);
+}
+
+} // namespace telmir
+
+namespace telmir {
+
+TEST_F(FileTransferEndToEnd, AFolderOfTwoThousandFilesInNestedFoldersArrivesWhole)
+{
+    Peer& a = addPeer("127.0.0.37");
+    Peer& b = addPeer("127.0.0.38");
+    ASSERT_NO_FATAL_FAILURE(meet(a, b));
+    const QString tree = files.path() + "/tree";
+    int made = 0;
+    for (int top = 0; top < 20; ++top)
+        for (int sub = 0; sub < 10; ++sub)
+            for (int leaf = 0; leaf < 10; ++leaf, ++made) {
+                // sizes from empty to a few chunks; some names outside ASCII and with spaces
+                const QString name = made % 100 == 7 ? QStringLiteral("报告 %1.txt").arg(made)
+                                                     : QStringLiteral("f%1.bin").arg(made);
+                const QString path = QStringLiteral("%1/d%2/s%3/%4").arg(tree).arg(top).arg(sub).arg(name);
+                ASSERT_NO_FATAL_FAILURE(writeFile(path, (made * 7919) % 9000, quint32(made)));
+            }
+    const auto expected = treeOf(files.path());
+    ASSERT_EQ(expected.size(), 2000u);
+
+    const qsizetype from = b.output().size();
+    a.send("/send " + b.signOf().left(8) + " " + tree);
+    const QString number = offerNumber(b, from);
+    ASSERT_FALSE(number.isEmpty()) << b.output().toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    b.send("/accept " + number + " " + inbox.path());
+    ASSERT_GE(waitReadingBoth(b, a, " 成功接收目录 ", from, 300000), 0)
+        << b.output().right(3000).toStdString() << a.output().right(3000).toStdString();
+    std::printf("[ folder   ] 2000 files in %.1f s\n", clock.elapsed() / 1000.0);
+    EXPECT_GE(b.waitForOutput("(2000 个文件传送完成，共 2000 个文件)", from), 0);
+    EXPECT_GE(a.waitForOutput(" 成功发送目录 ", 0, 30000), 0) << a.output().right(3000).toStdString();
+    EXPECT_TRUE(treeOf(inbox.path()) == expected);
 }
 
 } // namespace telmir
