@@ -167,9 +167,14 @@ void ChatWindow::bindCommands()
     }
     connect(inputBox_, &QTextEdit::textChanged, this, &ChatWindow::sendMemoChanged);
     connect(inputBox_, &RichTextView::pasteImage, this, &ChatWindow::insertPastedPicture);
+    // files pasted into the input box (or dropped where the filter above did not take them)
     connect(inputBox_, &RichTextView::dropFiles, this, [this](const QString& files) {
         emit filesOffered(files.split(u'\r'));
-        // Until files travel, the user learns why nothing happened.
+        if (chatWindowHooks().sendFiles) {
+            chatWindowHooks().sendFiles(sign_, files.split(u'\r'));
+            return;
+        }
+        // Without file transfer, the user learns why nothing happened.
         infoArea_->showInfo(QStringLiteral("文件传输功能尚未提供，未发送: %1").arg(QString(files).replace(u'\r', u' ')),
                             InfoArea::iiWarning, true);
     });

@@ -4,6 +4,7 @@
 #include "codec/share.h"
 #include "core/core_sender.h"
 #include "core/event_codes.h"
+#include "filetransfer/partial_file_info.h"
 #include "filetransfer/transfer_names.h"
 #include "store/contact_store.h"
 #include "transport/stream_channel.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <utility>
 
 namespace telmir {
 
@@ -65,6 +67,12 @@ FileTransferSession::FileTransferSession(const Environment& environment, Role ro
     else
         channel_->onReceiveProgress = progressed;
     channel_->onDisconnected = [this](DatagramChannel&) { QMetaObject::invokeMethod(this, [this] { channelLost(); }); };
+    channel_->onConnected = [this](DatagramChannel&) {
+        QMetaObject::invokeMethod(this, [this] { channelConnected(); });
+    };
+    channel_->onConnectFailed = [this](DatagramChannel&) {
+        QMetaObject::invokeMethod(this, [this] { connectFailed(); });
+    };
 
     connectTimer_.setSingleShot(true);
     connectTimer_.setInterval(ConnectTimeoutMs);
@@ -287,6 +295,7 @@ void FileTransferSession::peerReady(const MessageRecord& record)
     const QString address = peerAddress();
     if (port <= 0 || port > 65535 || address.isEmpty())
         return;
+    connecting_ = true;
     channel_->connect(address, static_cast<std::uint16_t>(port));
 }
 
@@ -297,7 +306,23 @@ void FileTransferSession::peerAccepted()
     state_ = State::Transferring;
     filesCounted_ = 0;
     emit changed();
-    sendNextFile();
+    sendNextFile(); // waits for the channel when its handshake is still under way
+}
+
+void FileTransferSession::channelConnected()
+{
+    connecting_ = false;
+    if (std::exchange(waitingForChannel_, false))
+        sendNextFile();
+}
+
+void FileTransferSession::connectFailed()
+{
+    connecting_ = false;
+    if (state_ == State::Ended || role_ != Role::Sender)
+        return;
+    sendStop(); // the receiver would wait for a channel that never comes
+    end(noticeText(QStringLiteral(" 无法与对方建立连接，文件传输中止"), Form::Plain));
 }
 
 void FileTransferSession::sendNextFile()
@@ -308,7 +333,16 @@ void FileTransferSession::sendNextFile()
                      .set(u"UserSign", env_.ownSign)
                      .set(u"Identifier", peerIdentifier_)
                      .text());
+            noteResumed();
             end(noticeText(QStringLiteral(" 成功发送"), Form::Link));
+            return;
+        }
+        if (!channel_->connected()) {
+            // FileAccept can overtake the channel's handshake; a file is never skipped for it
+            if (connecting_)
+                waitingForChannel_ = true;
+            else
+                channelLost();
             return;
         }
         const QString path = fileList_.at(filesCounted_);
@@ -333,6 +367,10 @@ void FileTransferSession::fileSent()
         return;
     ++filesCounted_;
     finishedBytes_ += currentFileSize_;
+    // a resumed file: the receiver had its start already
+    const auto resumed = std::int64_t(channel_->resumedBytes());
+    resumedBytes_ += resumed;
+    bytesSent_ -= resumed;
     sendNextFile();
 }
 
@@ -372,11 +410,10 @@ bool FileTransferSession::placeFile(QString& path, std::uint64_t size)
         });
         return false;
     }
-    if (channel_->resumePartialFiles && QFileInfo(partialFileName(*target)).isFile()) {
-        // an earlier transfer of this name stopped: its whole chunks are kept
+    const std::int64_t kept = resumablePart(*target, std::int64_t(size));
+    if (kept >= 0) {
         finalPath_ = *target;
         partialPath_ = partialFileName(*target);
-        const qint64 kept = QFileInfo(partialPath_).size();
         QMetaObject::invokeMethod(this, [this, kept, name] {
             emit notice(QStringLiteral("续传文件 \"%1\"：已有 %2").arg(name, sizeText(kept)));
         });
@@ -384,11 +421,33 @@ bool FileTransferSession::placeFile(QString& path, std::uint64_t size)
         finalPath_ = freeFileName(*target);
         partialPath_ = partialFileName(finalPath_);
     }
+    partialInfo_ = {peerSign_, std::int64_t(size), std::max<std::int64_t>(kept, 0)};
+    partialInfo_.write(partialPath_);
     path = partialPath_;
     ++filesInProgress_;
     const QString shown = finalPath_;
-    QMetaObject::invokeMethod(this, [this, shown, size] { fileBegun(shown, std::int64_t(size)); });
+    QMetaObject::invokeMethod(
+        this, [this, shown, size, kept] { fileBegun(shown, std::int64_t(size), std::max<std::int64_t>(kept, 0)); });
     return true;
+}
+
+std::int64_t FileTransferSession::resumablePart(const QString& target, std::int64_t size)
+{
+    const QString partial = partialFileName(target);
+    if (!channel_->resumePartialFiles || !QFileInfo(partial).isFile())
+        return -1;
+    // only the same file from the same contact, and only what was written in order
+    const std::optional<PartialFileInfo> earlier = PartialFileInfo::read(partial);
+    if (!earlier || !earlier->sameFile(peerSign_, size))
+        return -1;
+    const std::int64_t chunk = channel_->chunkSize();
+    std::int64_t kept = std::min<std::int64_t>(earlier->written, QFileInfo(partial).size());
+    if (kept < size)
+        kept = kept / chunk * chunk;
+    // the channel keeps the whole chunks of the file as it finds it
+    if (!QFile::resize(partial, kept))
+        return -1;
+    return kept;
 }
 
 void FileTransferSession::placedFileComplete()
@@ -400,17 +459,19 @@ void FileTransferSession::placedFileComplete()
     if (QFileInfo::exists(finalPath_))
         finalPath_ = freeFileName(finalPath_);
     QFile::rename(partialPath_, finalPath_);
+    PartialFileInfo::remove(partialPath_);
     partialPath_.clear();
     const std::int64_t size = QFileInfo(finalPath_).size();
     --filesInProgress_;
     QMetaObject::invokeMethod(this, [this, size] { fileReceived(size); });
 }
 
-void FileTransferSession::fileBegun(const QString& path, std::int64_t size)
+void FileTransferSession::fileBegun(const QString& path, std::int64_t size, std::int64_t kept)
 {
     if (state_ == State::Ended)
         return;
     ++filesCounted_;
+    resumedBytes_ += kept;
     currentFile_ = path;
     currentFileSize_ = size;
     position_ = 0;
@@ -435,8 +496,33 @@ void FileTransferSession::receiveFailed(const QString& reason)
 
 void FileTransferSession::finishReceiving()
 {
-    if (state_ != State::Ended)
-        end(noticeText(QStringLiteral(" 成功接收"), Form::Link));
+    if (state_ == State::Ended)
+        return;
+    noteResumed();
+    end(noticeText(QStringLiteral(" 成功接收"), Form::Link));
+}
+
+void FileTransferSession::noteResumed()
+{
+    if (resumedBytes_ > 0)
+        emit notice(QStringLiteral("续传：已有 %1，本次传输 %2").arg(sizeText(resumedBytes_), sizeText(bytesMoved())));
+}
+
+std::int64_t FileTransferSession::bytesMoved() const
+{
+    return std::max<std::int64_t>(0, finishedBytes_ - resumedBytes_);
+}
+
+void FileTransferSession::recordWrittenPrefix()
+{
+    std::lock_guard guard(placeLock_);
+    if (partialPath_.isEmpty())
+        return;
+    const auto written = std::int64_t(channel_->writtenPrefix());
+    if (written <= partialInfo_.written)
+        return;
+    partialInfo_.written = written;
+    partialInfo_.write(partialPath_);
 }
 
 void FileTransferSession::progress(std::uint32_t position, std::uint32_t count, std::uint64_t speed)
@@ -446,6 +532,8 @@ void FileTransferSession::progress(std::uint32_t position, std::uint32_t count, 
     position_ = position;
     count_ = count;
     speed_ = speed;
+    if (role_ == Role::Receiver)
+        recordWrittenPrefix();
     emit changed();
 }
 

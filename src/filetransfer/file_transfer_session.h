@@ -1,5 +1,6 @@
 #pragma once
 #include "core/event_bus.h"
+#include "filetransfer/partial_file_info.h"
 
 #include <QObject>
 #include <QString>
@@ -90,6 +91,10 @@ public:
     QString speedText() const; // "<speed>/s (已完成 <percent>%)"
     // Sender: the bytes the channel was asked to send, for diagnostics and benchmarks.
     std::int64_t bytesSent() const { return bytesSent_; }
+    // Bytes of finished files that the receiver held already (resumed), and the rest of
+    // those files, which travelled.
+    std::int64_t bytesResumed() const { return resumedBytes_; }
+    std::int64_t bytesMoved() const;
     const QString& endNotice() const { return endNotice_; }
 
 signals:
@@ -108,14 +113,22 @@ private:
     void fileSent();
     void fileNotSent(const QString& reason);
     void skipCurrentFile(const QString& reason);
-    void fileBegun(const QString& path, std::int64_t size);
+    void fileBegun(const QString& path, std::int64_t size, std::int64_t kept);
     void fileReceived(std::int64_t size);
     void receiveFailed(const QString& reason);
     void progress(std::uint32_t position, std::uint32_t count, std::uint64_t speed);
     void channelLost();
+    void channelConnected();
+    void connectFailed();
     void finishReceiving();
     // Receive thread: where the announced file goes, or false to refuse it.
     bool placeFile(QString& path, std::uint64_t size);
+    // Receive thread: the bytes of the partial file of `target` to keep, or -1 to start anew.
+    std::int64_t resumablePart(const QString& target, std::int64_t size);
+    // Notes in the partial file's record how much of it is written in order.
+    void recordWrittenPrefix();
+    // The line beside the success notice when files were resumed: kept and moved.
+    void noteResumed();
     void placedFileComplete();
 
     QString noticeText(const QString& lead, Form form) const;
@@ -152,10 +165,13 @@ private:
     std::int64_t currentFileSize_ = 0;
     std::int64_t finishedBytes_ = 0;
     std::int64_t bytesSent_ = 0;
+    std::int64_t resumedBytes_ = 0;
     std::uint32_t position_ = 0;
     std::uint32_t count_ = 0;
     std::uint64_t speed_ = 0;
-    bool doneAnnounced_ = false; // receiver: FileDone came
+    bool doneAnnounced_ = false;     // receiver: FileDone came
+    bool connecting_ = false;        // sender: the channel's handshake is under way
+    bool waitingForChannel_ = false; // sender: accepted while connecting
     QString endNotice_;
 
     // Shared with the channel's receive thread.
@@ -165,6 +181,7 @@ private:
     QString placeFolder_;
     QString partialPath_;
     QString finalPath_;
+    PartialFileInfo partialInfo_;
     QString refusedName_;
     std::atomic<int> filesInProgress_ {0};
 };

@@ -31,6 +31,8 @@ public:
     void abandon();
 
     bool isFile() const { return file_ != nullptr; }
+    // Every received byte below this offset is written to the file; gathered chunks are not.
+    std::uint64_t writtenBelow() const { return gathering_ ? blockStart_ : UINT64_MAX; }
     // The received object in memory (valid until the next start).
     QByteArray& memory() { return memory_; }
 

@@ -24,6 +24,7 @@ DatagramChannel::DatagramChannel(TimerClock& clock)
 {
     keepAliveTimer_ = timers_.addTimer(KeepAliveInterval, [this](TimerItem&) { keepAliveFired(); });
     replyTimer_ = timers_.addTimer(ReplyInterval, [this](TimerItem& item) { replyFired(item); });
+    connectTimer_ = timers_.addTimer(ConnectRetryMs, [this](TimerItem& item) { connectFired(item); });
 }
 
 DatagramChannel::~DatagramChannel() { stopThreads(); }
@@ -81,11 +82,36 @@ void DatagramChannel::connect(const QString& address, std::uint16_t port)
         return;
     setPeer(value, port);
     expected_ = ExpectAddress | ExpectPort | packAddress(value, port);
+    connectTimer_->count = 0;
+    timers_.setTimer(connectTimer_, true);
     sendTypeTo(packet::Connect, value, port);
+}
+
+// Fires every ConnectRetryMs while connecting: a packet goes again at the 1st, 3rd, 7th, ...
+// firing (each wait twice the last), and the attempt ends a wait after the last packet.
+void DatagramChannel::connectFired(TimerItem& item)
+{
+    if (connected_ || !active()) {
+        timers_.setTimer(connectTimer_, false);
+        return;
+    }
+    const unsigned fired = ++item.count;
+    if (fired >= (1u << ConnectTries) - 1) {
+        timers_.setTimer(connectTimer_, false);
+        reportError(1, QStringLiteral("no answer to connect"));
+        if (!silent_ && onConnectFailed)
+            onConnectFailed(*this);
+        return;
+    }
+    if ((fired & (fired + 1)) == 0) {
+        const std::uint64_t peer = peer_;
+        sendTypeTo(packet::Connect, addressOf(peer), portOf(peer));
+    }
 }
 
 void DatagramChannel::becomeConnected()
 {
+    timers_.setTimer(connectTimer_, false);
     timers_.setTimer(keepAliveTimer_, true);
     const std::uint64_t peer = peer_;
     expected_ = ExpectAddress | ExpectPort | peer;
@@ -94,6 +120,7 @@ void DatagramChannel::becomeConnected()
 
 void DatagramChannel::disconnect()
 {
+    timers_.setTimer(connectTimer_, false);
     if (!connected_.exchange(false))
         return;
     timers_.setTimer(replyTimer_, false);
@@ -221,15 +248,19 @@ void DatagramChannel::handleDatagram(const char* data, std::uint16_t size, const
         queueTypeTo(lock, ConnectAnswer, from.address, from.port);
         break;
     case ConnectAnswer:
-    case ConnectConfirm:
+    case ConnectConfirm: {
         if (!isPeer(from)) { // a handshake belongs to the address it was begun with
             ++dropped_;
             break;
         }
+        const bool wasConnected = connected_;
         becomeConnected();
         if (packet.type == ConnectAnswer)
             queueType(lock, ConnectConfirm);
+        if (!wasConnected && onConnected)
+            lock.callOut([&] { onConnected(*this); });
         break;
+    }
     case Ping:
         if (connected_)
             queueType(lock, Pong);

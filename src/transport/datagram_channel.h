@@ -32,16 +32,23 @@ class DatagramChannel : public UdpEndpoint {
 public:
     using DisconnectedCallback = std::function<void(DatagramChannel& sender)>;
     using DataCallback = std::function<void(const char* payload, std::uint16_t length, const PeerAddress& peer)>;
+    using ConnectedCallback = std::function<void(DatagramChannel& sender)>;
 
     static constexpr std::uint16_t KeepAliveInterval = 5000; // ms of silence before a ping
     static constexpr std::uint16_t ReplyInterval = 1500;     // ms to wait for each pong
     static constexpr std::uint16_t MaxDataBytes = 65504;     // sendData payload limit
+    // A connect packet nobody answers goes again ConnectRetryMs later, then after twice that,
+    // and so on; after ConnectTries packets and a last wait as long as all of them together
+    // (7.75 s in all) the attempt fails.
+    static constexpr std::uint16_t ConnectRetryMs = 250;
+    static constexpr int ConnectTries = 5;
 
     explicit DatagramChannel(TimerClock& clock = TimerClock::system());
     ~DatagramChannel() override;
 
     // Only when open and not connected: the peer becomes address:port (only datagrams from
-    // there are accepted from now on) and one connect packet goes there. No retry.
+    // there are accepted from now on) and a connect packet goes there, again with backoff
+    // until the handshake completes: onConnected, or onConnectFailed when nobody answers.
     void connect(const QString& address, std::uint16_t port);
     // Accept datagrams only from this IPv4 address (any port until connected). A connected
     // channel already accepts only its peer, and keeps doing so.
@@ -66,6 +73,10 @@ public:
 
     DisconnectedCallback onDisconnected;
     DataCallback onData;
+    // The handshake completed, on either side (receive thread).
+    ConnectedCallback onConnected;
+    // Connect got no answer after every try (timer thread).
+    ConnectedCallback onConnectFailed;
     // Socket buffers asked for at Open: room for the chunks in flight. The kernel may grant
     // less (net.core.rmem_max); the stream channel sizes its flight to what it granted.
     int socketBufferBytes = 8 * 1024 * 1024;
@@ -140,6 +151,7 @@ private:
     void flushOutbox();
     void keepAliveFired();
     void replyFired(TimerItem& item);
+    void connectFired(TimerItem& item);
 
     QString identifier_;
     std::atomic<std::uint64_t> peer_ {0};     // address << 16 | port
@@ -155,6 +167,7 @@ private:
     TimerList timers_;
     TimerItem* keepAliveTimer_;
     TimerItem* replyTimer_;
+    TimerItem* connectTimer_;
 };
 
 } // namespace telmir

@@ -1,5 +1,7 @@
 #include "stream_channel.h"
 
+#include <algorithm>
+
 namespace telmir {
 
 using namespace packet;
@@ -83,6 +85,22 @@ std::uint32_t StreamChannel::acknowledged() const
 {
     ChannelLock lock(*const_cast<StreamChannel*>(this));
     return acknowledged_;
+}
+
+std::uint64_t StreamChannel::writtenPrefix() const
+{
+    ChannelLock lock(*const_cast<StreamChannel*>(this));
+    if (receiveState_ == ReceiveState::Idle || !sink_.isFile())
+        return 0;
+    const std::uint64_t received = lowestMissing_ >= receiveLayout_.count ? receiveLayout_.size
+                                                                          : receiveLayout_.offsetOf(lowestMissing_);
+    return std::min(received, sink_.writtenBelow());
+}
+
+std::uint64_t StreamChannel::resumedBytes() const
+{
+    ChannelLock lock(*const_cast<StreamChannel*>(this));
+    return resumedChunks_ >= sendLayout_.count ? sendLayout_.size : sendLayout_.offsetOf(resumedChunks_);
 }
 
 StreamChannel::Statistics StreamChannel::statistics() const

@@ -96,6 +96,11 @@ public:
     std::uint32_t received() const;
     std::uint32_t acknowledged() const;
     bool sending() const;
+    // Receiving a file: the bytes from its start that are received and written to it, so that
+    // an interrupted file may be resumed from there (chunks arrive out of order).
+    std::uint64_t writtenPrefix() const;
+    // Sending: the bytes the receiver held already when it asked first (a resumed file).
+    std::uint64_t resumedBytes() const;
 
     SendDoneCallback onSendDone;
     SendFailedCallback onSendFailed;
@@ -159,6 +164,7 @@ private:
     ChunkLayout sendLayout_;
     std::vector<std::uint8_t> sendStates_; // 0 not sent, 1 sent, 3 acknowledged
     std::uint32_t sentOnce_ = 0;           // chunks sent at least once
+    std::uint32_t resumedChunks_ = 0;      // the receiver held these when it asked first
     std::uint32_t acknowledged_ = 0;
     std::uint32_t ackedSinceReport_ = 0;
     bool requestSeen_ = false;

@@ -74,6 +74,7 @@ bool StreamChannel::sendObject(ChannelLock& lock, const QByteArray& name, QStrin
     sendName_ = name;
     sendStates_.assign(sendLayout_.count, 0);
     sentOnce_ = 0;
+    resumedChunks_ = 0;
     acknowledged_ = 0;
     ackedSinceReport_ = 0;
     requestSeen_ = false;
@@ -136,6 +137,7 @@ void StreamChannel::handleRequest(const Packet& packet, ChannelLock& lock)
         std::fill(sendStates_.begin(), sendStates_.begin() + start, std::uint8_t(3));
         sentOnce_ = start;
         acknowledged_ = start;
+        resumedChunks_ = start;
     }
     serveNext_ = start;
     serveLeft_ = window; // a window of 0 asks for nothing

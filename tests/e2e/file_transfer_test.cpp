@@ -1,63 +1,40 @@
-#include "e2e_fixture.h"
+#include "file_transfer_fixture.h"
+#include "filetransfer/partial_file_info.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <cstdio>
+#include <cstring>
 
 namespace telmir {
 
 namespace {
 
-void writeFile(const QString& path, qint64 size, quint32 seed)
+// The bytes a size text ("8.8MB", "591KB", "12Byte") stands for, to its precision.
+double bytesOf(const QString& text)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    QByteArray block(1 << 16, 0);
-    for (qint64 done = 0; done < size; done += block.size()) {
-        for (int i = 0; i < block.size(); i += 4) {
-            seed = seed * 1664525u + 1013904223u;
-            std::memcpy(block.data() + i, &seed, 4);
-        }
-        file.write(block.constData(), std::min<qint64>(block.size(), size - done));
-    }
+    static const std::pair<const char*, double> units[] = {
+        {"GB", 1024.0 * 1024 * 1024}, {"MB", 1024.0 * 1024}, {"KB", 1024.0}, {"Byte", 1.0}};
+    for (const auto& [unit, factor] : units)
+        if (text.endsWith(unit))
+            return text.chopped(qsizetype(std::strlen(unit))).toDouble() * factor;
+    return -1;
 }
 
-// Every file under `folder` (relative name -> SHA-256).
-std::map<QString, QByteArray> treeOf(const QString& folder)
+// The kept and moved sizes of the resume summary line printed after `from`.
+std::pair<double, double> resumeSummary(Peer& peer, qsizetype from)
 {
-    std::map<QString, QByteArray> tree;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        hash.addData(&file);
-        tree[QDir(folder).relativeFilePath(path)] = hash.result().toHex();
-    }
-    return tree;
+    const qsizetype at = peer.waitForOutput("续传：已有 ", from);
+    if (at < 0)
+        return {-1, -1};
+    const QString out = peer.output();
+    const QStringList parts = out.mid(at, out.indexOf('\n', at) - at).split("，本次传输 ");
+    return {bytesOf(parts.value(0).trimmed()), bytesOf(parts.value(1).trimmed())};
 }
-
-class FileTransferEndToEnd : public EndToEnd {
-protected:
-    QTemporaryDir files;
-    QTemporaryDir inbox;
-
-    // The number the receiver gave the offer that arrived after `from`.
-    static QString offerNumber(Peer& peer, qsizetype from)
-    {
-        const qsizetype at = peer.waitForOutput(" offers ", from);
-        if (at < 0)
-            return {};
-        const QString out = peer.output();
-        const qsizetype open = out.lastIndexOf("* [", at);
-        return out.mid(open + 3, out.indexOf(']', open) - open - 3);
-    }
-};
 
 } // namespace
 
@@ -140,9 +117,13 @@ TEST_F(FileTransferEndToEnd, AReceiverKilledMidTransferResumesTheSameFileWithRes
     QString number = offerNumber(b, 0);
     ASSERT_FALSE(number.isEmpty());
     b.send("/accept " + number + " " + inbox.path());
-    // some megabytes on disk: the receiver is in the middle of it
-    ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo(inbox.path() + "/huge.bin.part").size() > (8 << 20); },
-                                     std::chrono::seconds(60)))
+    // some megabytes on disk and noted as written: the receiver is in the middle of it
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            const auto record = PartialFileInfo::read(inbox.path() + "/huge.bin.part");
+            return record && record->written > (8 << 20);
+        },
+        std::chrono::seconds(60)))
         << b.output().toStdString();
     b.process().kill();
     b.waitForExit();
@@ -178,13 +159,64 @@ TEST_F(FileTransferEndToEnd, AReceiverKilledMidTransferResumesTheSameFileWithRes
     ASSERT_FALSE(number.isEmpty());
     b.send("/accept " + number + " " + inbox.path());
     const qsizetype resumed = b.waitForOutput("续传文件 \"huge.bin\"：已有 ", 0, 60000);
-    ASSERT_GE(resumed, 0) << b.output().toStdString();
+    ASSERT_GE(resumed, 0) << b.output().toStdString() << a.output().toStdString();
     const QString out = b.output();
     const qsizetype lineStart = out.lastIndexOf('\n', resumed) + 1;
     std::printf("[ resumed  ] %s\n", qPrintable(out.mid(lineStart, out.indexOf('\n', resumed) - lineStart)));
     ASSERT_GE(b.waitForOutput(" 成功接收文件 ", 0, 120000), 0) << b.output().toStdString();
+    ASSERT_GE(a.waitForOutput(" 成功发送文件 ", fromA, 30000), 0) << a.output().toStdString();
     EXPECT_EQ(treeOf(inbox.path())["huge.bin"], treeOf(files.path())["huge.bin"]);
     EXPECT_FALSE(QFileInfo::exists(inbox.path() + "/huge.bin.part"));
+    EXPECT_TRUE(QDir(inbox.path()).entryList(QDir::Files | QDir::Hidden) == QStringList {"huge.bin"});
+    // what each side says moved: only the missing part, on both sides alike
+    const double whole = 600.0 * 1024 * 1024;
+    const auto [keptBySender, movedBySender] = resumeSummary(a, fromA);
+    const auto [keptByReceiver, movedByReceiver] = resumeSummary(b, 0);
+    std::printf("[ moved    ] sender: kept %.0f, moved %.0f bytes of %.0f\n", keptBySender, movedBySender, whole);
+    EXPECT_GT(keptBySender, 0);
+    EXPECT_GE(movedBySender, 0);
+    EXPECT_LT(movedBySender, whole);
+    EXPECT_NEAR(keptBySender + movedBySender, whole, whole * 0.01);
+    EXPECT_EQ(keptByReceiver, keptBySender);
+    EXPECT_EQ(movedByReceiver, movedBySender);
+}
+
+} // namespace telmir
+
+namespace telmir {
+
+TEST_F(FileTransferEndToEnd, AFolderOfTwoThousandFilesInNestedFoldersArrivesWhole)
+{
+    Peer& a = addPeer("127.0.0.37");
+    Peer& b = addPeer("127.0.0.38");
+    ASSERT_NO_FATAL_FAILURE(meet(a, b));
+    const QString tree = files.path() + "/tree";
+    int made = 0;
+    for (int top = 0; top < 20; ++top)
+        for (int sub = 0; sub < 10; ++sub)
+            for (int leaf = 0; leaf < 10; ++leaf, ++made) {
+                // sizes from empty to a few chunks; some names outside ASCII and with spaces
+                const QString name = made % 100 == 7 ? QStringLiteral("报告 %1.txt").arg(made)
+                                                     : QStringLiteral("f%1.bin").arg(made);
+                const QString path = QStringLiteral("%1/d%2/s%3/%4").arg(tree).arg(top).arg(sub).arg(name);
+                ASSERT_NO_FATAL_FAILURE(writeFile(path, (made * 7919) % 9000, quint32(made)));
+            }
+    const auto expected = treeOf(files.path());
+    ASSERT_EQ(expected.size(), 2000u);
+
+    const qsizetype from = b.output().size();
+    a.send("/send " + b.signOf().left(8) + " " + tree);
+    const QString number = offerNumber(b, from);
+    ASSERT_FALSE(number.isEmpty()) << b.output().toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    b.send("/accept " + number + " " + inbox.path());
+    ASSERT_GE(waitReadingBoth(b, a, " 成功接收目录 ", from, 300000), 0)
+        << b.output().right(3000).toStdString() << a.output().right(3000).toStdString();
+    std::printf("[ folder   ] 2000 files in %.1f s\n", clock.elapsed() / 1000.0);
+    EXPECT_GE(b.waitForOutput("(2000 个文件传送完成，共 2000 个文件)", from), 0);
+    EXPECT_GE(a.waitForOutput(" 成功发送目录 ", 0, 30000), 0) << a.output().right(3000).toStdString();
+    EXPECT_TRUE(treeOf(inbox.path()) == expected);
 }
 
 } // namespace telmir

@@ -6,6 +6,7 @@
 #include "core/file_transfer_handler.h"
 #include "core/handler_values.h"
 #include "filetransfer/file_transfer_session.h"
+#include "filetransfer/partial_file_info.h"
 #include "store/contact_store.h"
 #include "store/history_store.h"
 #include "support/qstring_printer.h"
@@ -18,7 +19,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace telmir {
 
@@ -117,6 +122,34 @@ void writeFile(const QString& path, qint64 size, char seed)
         file.write(block.constData(), std::min<qint64>(block.size(), size - done));
     }
 }
+
+// A UDP socket on 127.0.0.1 that takes datagrams and never answers.
+struct SilentSocket {
+    int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    SilentSocket()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    ~SilentSocket() { ::close(socket); }
+    int port() const
+    {
+        sockaddr_in address {};
+        socklen_t length = sizeof address;
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+        return ntohs(address.sin_port);
+    }
+    int datagramsWaiting() const
+    {
+        int count = 0;
+        char buffer[64];
+        while (::recv(socket, buffer, sizeof buffer, 0) >= 0)
+            ++count;
+        return count;
+    }
+};
 
 // Runs a receiver and a sender against each other.
 class TransferTest : public ::testing::Test {
@@ -278,6 +311,33 @@ TEST_F(TransferTest, RefusingOrCancellingEndsBothSidesWithoutWriting)
     }
 }
 
+TEST_F(TransferTest, ASenderWaitsForItsChannelAndEndsBothSidesWhenNobodyAnswersIt)
+{
+    writeFile(source.path() + "/a.txt", 5000, 7);
+    b.held = true;
+    ASSERT_NO_FATAL_FAILURE(offer({source.path() + "/a.txt"}));
+    ASSERT_TRUE(testsupport::waitFor([&] { return b.heldRecords.size() == 1; }));
+    // the receiver's port as the sender hears it leads to a socket that never answers
+    SilentSocket silent;
+    const MessageRecord ready = MessageRecord::fromText(b.heldRecords.front());
+    b.heldRecords.front() = MessageBuilder(Function::FileTransfer, Operation::FileReady)
+                                .set(u"UserSign", receiverSign)
+                                .set(u"FilePort", int(silent.port()))
+                                .set(u"Identifier", ready.text(u"Identifier"))
+                                .set(u"MyIdentifier", ready.text(u"MyIdentifier"))
+                                .text();
+    b.release();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !sending->peerIdentifier().isEmpty(); }));
+    receiving->accept(); // overtakes a handshake that never completes
+    ASSERT_TRUE(bothEnded());
+    EXPECT_EQ(silent.datagramsWaiting(), DatagramChannel::ConnectTries) << "the sender tried again";
+    const QString file = "文件 " + source.path() + "/a.txt(4KB) ";
+    EXPECT_EQ(senderNotices, QStringList({" 无法与对方建立连接，文件传输中止" + file}));
+    EXPECT_EQ(receiverNotices, QStringList({" 对方取消了发送文件 " + save.path() + "/a.txt(4KB) "}));
+    EXPECT_EQ(a.operations(), QList<int>({20051, 20055})) << "no file skipped, no FileDone";
+    EXPECT_TRUE(treeOf(save.path()).empty());
+}
+
 TEST_F(TransferTest, HostileNamesAndUnacceptedFilesWriteNothing)
 {
     writeFile(source.path() + "/a.txt", 5000, 7);
@@ -312,7 +372,7 @@ TEST_F(TransferTest, HostileNamesAndUnacceptedFilesWriteNothing)
 
 namespace telmir {
 
-TEST_F(TransferTest, WithResumeOnAPartialFileKeepsItsWholeChunksAndOnlyTheRestTravels)
+TEST_F(TransferTest, WithResumeOnOnlyThePartOfTheSameFileWrittenInOrderIsKept)
 {
     settings.filevention = true; // read when the receiving side opens its channel
     const qint64 size = 500000;
@@ -320,30 +380,72 @@ TEST_F(TransferTest, WithResumeOnAPartialFileKeepsItsWholeChunksAndOnlyTheRestTr
     QFile original(source.path() + "/a.bin");
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     const QByteArray sent = original.readAll();
-    const int chunk = StreamChannel::DefaultChunkSize;
-    // what an earlier transfer left, marked so that a chunk sent again would show
-    for (const int keptBytes : {300 * chunk, int(size)}) {
-        const int partialBytes = keptBytes == size ? keptBytes + 5000 : keptBytes + 100;
-        SCOPED_TRACE(partialBytes);
+    const qint64 chunk = StreamChannel::DefaultChunkSize;
+    const QString partial = save.path() + "/a.bin.part";
+    struct Case {
+        const char* name;
+        std::optional<PartialFileInfo> record; // what an earlier transfer noted
+        qint64 partialBytes;                   // its partial file, marked 'k'
+        qint64 kept;                           // -1: not resumed, a new file beside it
+    };
+    const Case cases[] = {
+        {"written in order up to a chunk's middle", PartialFileInfo {senderSign, size, 300 * chunk + 100}, 400 * chunk,
+         300 * chunk},
+        {"a longer partial file than written", PartialFileInfo {senderSign, size, 20 * chunk}, size, 20 * chunk},
+        {"the whole file", PartialFileInfo {senderSign, size, size}, size + 5000, size},
+        {"another contact's file", PartialFileInfo {receiverSign, size, 300 * chunk}, 300 * chunk, -1},
+        {"a file of another size", PartialFileInfo {senderSign, size + 1, 300 * chunk}, 300 * chunk, -1},
+        {"no record", std::nullopt, 300 * chunk, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         receiving.reset();
+        senderNotices.clear();
         receiverNotices.clear();
-        QFile::remove(save.path() + "/a.bin");
+        for (const QString& name : QDir(save.path()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(save.path() + "/" + name);
         {
-            QFile file(save.path() + "/a.bin.part");
+            QFile file(partial);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(partialBytes, 'k'));
+            file.write(QByteArray(c.partialBytes, 'k'));
         }
+        if (c.record) {
+            ASSERT_TRUE(c.record->write(partial));
+        }
+        const QByteArray stale = digestOf(partial);
+
         ASSERT_NO_FATAL_FAILURE(offer({source.path() + "/a.bin"}));
         receiving->accept();
         ASSERT_TRUE(bothEnded());
+        EXPECT_FALSE(QFileInfo::exists(PartialFileInfo::pathFor(save.path() + "/a (1).bin.part")));
+        if (c.kept < 0) {
+            // started from zero beside the partial file, which stays as it was
+            EXPECT_EQ(digestOf(save.path() + "/a (1).bin"), digestOf(source.path() + "/a.bin"));
+            EXPECT_EQ(digestOf(partial), stale);
+            EXPECT_FALSE(QFileInfo::exists(save.path() + "/a.bin"));
+            EXPECT_EQ(receiving->bytesResumed(), 0);
+            EXPECT_EQ(sending->bytesResumed(), 0);
+            EXPECT_EQ(receiverNotices.size(), 1);
+            continue;
+        }
         QFile received(save.path() + "/a.bin");
         ASSERT_TRUE(received.open(QIODevice::ReadOnly));
         const QByteArray got = received.readAll();
         ASSERT_EQ(got.size(), size);
-        EXPECT_EQ(got.left(keptBytes), QByteArray(keptBytes, 'k')) << "kept chunks were sent again";
-        EXPECT_EQ(got.mid(keptBytes), sent.mid(keptBytes));
-        EXPECT_FALSE(QFileInfo::exists(save.path() + "/a.bin.part"));
-        EXPECT_EQ(receiverNotices.size(), 2); // the resumed file, then the success
+        EXPECT_EQ(got.left(c.kept), QByteArray(c.kept, 'k')) << "kept chunks were sent again";
+        EXPECT_EQ(got.mid(c.kept), sent.mid(c.kept)) << "bytes past the written part were kept";
+        EXPECT_FALSE(QFileInfo::exists(partial));
+        EXPECT_FALSE(QFileInfo::exists(PartialFileInfo::pathFor(partial)));
+        // both sides know what was kept and what moved, and say so beside the success
+        for (Session* session : {sending.get(), receiving.get()}) {
+            EXPECT_EQ(session->bytesResumed(), c.kept);
+            EXPECT_EQ(session->bytesMoved(), size - c.kept);
+        }
+        const QString summary = "续传：已有 " + sizeText(c.kept) + "，本次传输 " + sizeText(size - c.kept);
+        ASSERT_EQ(receiverNotices.size(), 3); // the resumed file, the summary, the success
+        EXPECT_EQ(receiverNotices.at(0), "续传文件 \"a.bin\"：已有 " + sizeText(c.kept));
+        EXPECT_EQ(receiverNotices.at(1), summary);
+        EXPECT_EQ(senderNotices, QStringList({summary, " 成功发送文件 <a>" + source.path() + "/a.bin</a>(488KB) "}));
     }
 }
 

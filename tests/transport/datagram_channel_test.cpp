@@ -64,7 +64,8 @@ void sync(Channel& channel, RawPeer& raw)
 
 TEST(UdpServer, HandshakeIsThreeDatagramsOfThreeBytes)
 {
-    Channel initiator;
+    ManualClock clock; // no repeated connect comes between
+    Channel initiator(clock);
     RawPeer raw;
     initiator.server.connect("127.0.0.1", raw.port());
     auto connect = raw.receive();
@@ -122,7 +123,8 @@ TEST(UdpServer, ConnectSendsNothingWhenClosedOrConnected)
 TEST(UdpServer, SendDataNeedsOnlyAnOpenSocket)
 {
     RawPeer raw;
-    Channel channel;
+    ManualClock clock; // no repeated connect comes between
+    Channel channel(clock);
     channel.server.connect("127.0.0.1", raw.port()); // never answered
     ASSERT_TRUE(raw.receiveType(packet::Connect));
     channel.server.sendData("abc", 3);
@@ -133,6 +135,72 @@ TEST(UdpServer, SendDataNeedsOnlyAnOpenSocket)
     const QByteArray tooLong(DatagramChannel::MaxDataBytes + 1, 'x');
     channel.server.sendData(tooLong.constData(), static_cast<std::uint16_t>(tooLong.size()));
     EXPECT_FALSE(raw.receive(Quiet));
+}
+
+TEST(UdpServer, UnansweredConnectIsRepeatedWithBackoffThenFails)
+{
+    ManualClock clock;
+    std::atomic<int> connected {0};
+    std::atomic<int> failed {0};
+    const auto watch = [&](Channel& channel) {
+        channel.server.onConnected = [&](DatagramChannel&) { ++connected; };
+        channel.server.onConnectFailed = [&](DatagramChannel&) { ++failed; };
+    };
+    // Records when connect packets reach `raw` and when the attempt failed, over `span` ms;
+    // the `answerAt`-th packet (from 1; 0: none) is answered.
+    const auto run = [&](Channel& channel, RawPeer& raw, std::uint32_t span, std::size_t answerAt) {
+        const std::uint32_t start = clock.now();
+        channel.server.connect("127.0.0.1", raw.port());
+        std::vector<std::uint32_t> packets;
+        std::uint32_t failedAt = 0;
+        const auto answered = [&] { return answerAt > 0 && packets.size() == answerAt; };
+        while (clock.now() - start < span) {
+            while (!answered()) { // what follows the answer is left to the caller
+                const auto datagram = raw.poll();
+                if (!datagram)
+                    break;
+                if (wire::typeOf(*datagram) != packet::Connect)
+                    continue;
+                packets.push_back(clock.now() - start);
+                if (answered())
+                    raw.sendTo(channel.server.localPort(), wire::packet(packet::ConnectAnswer));
+            }
+            if (!failedAt && failed)
+                failedAt = clock.now() - start;
+            if (answered()) {
+                EXPECT_TRUE(waitFor([&] { return connected > 0; }));
+                break;
+            }
+            clock.advance(1);
+        }
+        return std::make_pair(packets, failedAt);
+    };
+
+    Channel unanswered(clock);
+    watch(unanswered);
+    RawPeer silent;
+    const auto [packets, failedAt] = run(unanswered, silent, 12000, 0);
+    EXPECT_EQ(packets, (std::vector<std::uint32_t> {0, 251, 753, 1757, 3765}));
+    EXPECT_EQ(failedAt, 7781u);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(connected, 0);
+    EXPECT_FALSE(unanswered.server.connected());
+
+    failed = 0;
+    Channel late(clock);
+    watch(late);
+    RawPeer slow;
+    const auto [latePackets, lateFailure] = run(late, slow, 12000, 3);
+    ASSERT_EQ(connected, 1);
+    EXPECT_TRUE(late.server.connected());
+    EXPECT_EQ(latePackets.size(), 3u);
+    ASSERT_TRUE(slow.receiveType(packet::ConnectConfirm));
+    for (int i = 0; i < 8000; ++i) // past the last try and the failure; pings come, connects not
+        clock.advance(1);
+    while (auto datagram = slow.poll())
+        EXPECT_NE(wire::typeOf(*datagram), packet::Connect);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(lateFailure, 0u);
 }
 
 TEST(UdpServer, SilentPeerIsPingedThreeTimesThenGivenUp)

@@ -278,6 +278,49 @@ TEST_F(ReceiverTest, FileIsWrittenWhereOnFileBeginSays)
     EXPECT_EQ(file.readAll(), content);
 }
 
+TEST_F(ReceiverTest, WrittenPrefixCountsOnlyChunksOnDiskWithoutAGapBefore)
+{
+    QTemporaryDir folder;
+    receiver.receiveFilesInto(folder.path());
+    constexpr std::uint16_t chunk = 984;
+    const QByteArray content = randomBytes(2700 * chunk - 100, 12); // beyond two gathering blocks
+    ScriptedSender sender(raw, receiver.stream.localPort(), content, chunk);
+    sender.announce("prefix.bin");
+    ASSERT_TRUE(receiveRequest(raw));
+    // sends chunks [first, last) but `skip`, a hundred at a time, each batch acknowledged
+    const auto deliver = [&](std::uint32_t first, std::uint32_t last, std::uint32_t skip) {
+        std::uint32_t inFlight = 0;
+        for (std::uint32_t index = first; index < last; ++index) {
+            if (index == skip)
+                continue;
+            sender.sendChunk(index);
+            if (++inFlight == 100 || index + 1 == last) {
+                for (; inFlight > 0; --inFlight)
+                    ASSERT_TRUE(raw.receiveType(packet::ChunkAck));
+            }
+        }
+    };
+    const auto onDisk = [&] {
+        QFile file(folder.filePath("prefix.bin"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(deliver(0, 500, 500));
+    EXPECT_EQ(receiver.stream.writtenPrefix(), 0u) << "chunks still gathered are not on disk";
+
+    ASSERT_NO_FATAL_FAILURE(deliver(500, 2700, 700));
+    const std::uint64_t prefix = receiver.stream.writtenPrefix();
+    EXPECT_EQ(prefix, 700u * chunk) << "a gap ends the prefix";
+    const QByteArray partial = onDisk();
+    EXPECT_GT(partial.size(), qsizetype(prefix)) << "the file's length is no guide";
+    EXPECT_EQ(partial.left(qsizetype(prefix)), content.left(qsizetype(prefix)));
+
+    ASSERT_NO_FATAL_FAILURE(deliver(700, 701, 0));
+    ASSERT_TRUE(raw.receiveType(packet::ObjectComplete));
+    EXPECT_EQ(receiver.stream.writtenPrefix(), std::uint64_t(content.size()));
+    EXPECT_EQ(onDisk(), content);
+}
+
 TEST_F(ReceiverTest, RepeatedHeaderIsNotANewObject)
 {
     QTemporaryDir folder;

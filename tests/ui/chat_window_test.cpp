@@ -23,6 +23,9 @@
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -580,6 +583,47 @@ TEST_F(ChatWindowTest, ClosingAsksOnlyWhileSomethingWouldBeLost)
     ChatWindow* quiet = open();
     EXPECT_TRUE(quiet->close()) << "nothing typed, no pane: closes without a question";
     EXPECT_EQ(findTalkForm(Peer), nullptr);
+}
+
+TEST_F(ChatWindowTest, FilesDroppedOrPastedOnTheInputBoxAreOfferedToTheContact)
+{
+    ChatWindow* form = open();
+    QList<std::pair<QString, QStringList>> offered;
+    struct Unhook {
+        ~Unhook() { chatWindowHooks() = {}; }
+    } unhook;
+    chatWindowHooks().sendFiles = [&](const QString& sign, const QStringList& paths) { offered.append({sign, paths}); };
+    QTemporaryDir folder;
+    const QStringList paths = {folder.path() + "/a.txt", folder.path() + "/报告 b.bin"};
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    const auto drop = [&](const QList<QUrl>& dropped) {
+        QMimeData data;
+        data.setUrls(dropped);
+        QWidget* target = form->inputBox()->viewport();
+        const QPointF at(10, 10);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent dropped_(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped_);
+        return enter.isAccepted();
+    };
+
+    EXPECT_TRUE(drop(urls));
+    ASSERT_EQ(offered.size(), 1) << "offered once, as it is dropped";
+    EXPECT_EQ(offered[0], std::make_pair(Peer, paths));
+
+    drop({QUrl("http://127.0.0.1/page")});
+    EXPECT_EQ(offered.size(), 1) << "only local files travel";
+
+    auto* copied = new QMimeData;
+    copied->setUrls(urls);
+    QApplication::clipboard()->setMimeData(copied);
+    form->inputBox()->paste();
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_EQ(offered[1], std::make_pair(Peer, paths));
+    EXPECT_TRUE(form->inputBox()->toPlainText().isEmpty()) << "no file name typed into the message";
 }
 
 TEST_F(ChatWindowTest, EndedSessionPanesLeaveTheWorkArea)
