@@ -6,6 +6,7 @@
 #include <QFile>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -136,7 +137,26 @@ bool channelCopy(const QString& source, const QString& targetFolder, const Chann
     };
     sender.onError = report;
     receiver.onError = report;
-    if (!sender.open("127.0.0.1", 0) || !receiver.open("127.0.0.1", 0))
+    // a socket stays in the namespace it was made in, whatever thread uses it later
+    const int home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    const auto openIn = [&](StreamChannel& channel, const QString& space, const QString& address) {
+        if (!space.isEmpty()) {
+            const int fd = ::open(QFile::encodeName(space).constData(), O_RDONLY | O_CLOEXEC);
+            const bool entered = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (!entered)
+                return false;
+        }
+        const bool opened = channel.open(address, 0);
+        if (!space.isEmpty())
+            ::setns(home, CLONE_NEWNET);
+        return opened;
+    };
+    const bool opened = openIn(sender, options.senderNamespace, options.senderAddress)
+        && openIn(receiver, options.receiverNamespace, options.receiverAddress);
+    ::close(home);
+    if (!opened)
         return false;
 
     std::unique_ptr<LossyRelay> relay;
@@ -146,7 +166,7 @@ bool channelCopy(const QString& source, const QString& targetFolder, const Chann
                                              LossyRelay::Options {.lossRate = options.lossPercent / 100, .seed = 99});
         port = relay->port();
     }
-    sender.connect("127.0.0.1", port);
+    sender.connect(options.receiverAddress, port);
     for (int i = 0; i < 500 && !(sender.connected() && receiver.connected()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (!sender.connected() || !receiver.connected())

@@ -36,6 +36,10 @@ struct ChannelCopyOptions {
     double lossPercent = 0;
     int socketBuffer = 0; // 0: the channel's own choice
     bool verbose = true;
+    // Each end's socket may live in a network namespace (a path such as /run/netns/NAME) on an
+    // address of it; the relay is for loopback only.
+    QString senderNamespace, receiverNamespace;
+    QString senderAddress = QStringLiteral("127.0.0.1"), receiverAddress = QStringLiteral("127.0.0.1");
 };
 bool channelCopy(const QString& source, const QString& targetFolder, const ChannelCopyOptions& options,
                  std::uint64_t* dropped = nullptr);

@@ -150,7 +150,8 @@ int main(int argc, char** argv)
     }
     a.send("/sweep");
     if (a.waitForOutput("Sweep finished: 1") < 0) {
-        std::printf("the peers did not meet\n");
+        std::printf("the peers did not meet\n--- sender\n%s\n--- receiver\n%s\n", qPrintable(a.output()),
+                    qPrintable(b.output()));
         return 1;
     }
 
@@ -170,13 +171,15 @@ int main(int argc, char** argv)
             best = result;
     };
     CopyResult tcp, channel, peers;
+    ChannelCopyOptions quiet;
+    quiet.verbose = false;
     for (int round = 1; round <= options.rounds; ++round) {
         if (options.peersOnly) {
             keep("peers", round, peerCopy(a, b, source, inbox), inbox + "/payload.bin", peers);
             continue;
         }
         keep("tcp", round, measure([&] { return tcpCopy(source, tcpTarget); }), tcpTarget, tcp);
-        keep("channel", round, measure([&] { return channelCopy(source, channelFolder, {.verbose = false}); }),
+        keep("channel", round, measure([&] { return channelCopy(source, channelFolder, quiet); }),
              channelFolder + "/payload.bin", channel);
         keep("peers", round, peerCopy(a, b, source, inbox), inbox + "/payload.bin", peers);
     }

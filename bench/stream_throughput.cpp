@@ -3,6 +3,10 @@
 //
 //   stream_throughput [--size MB] [--repeat N] [--loss PERCENT,...] [--folder DIR]
 //                     [--socket-buffer BYTES]
+//   stream_throughput --link NAMESPACE=ADDRESS,NAMESPACE=ADDRESS [--size MB] [--repeat N]
+//
+// The second form copies with the channel alone, from a socket in the first network namespace
+// to one in the second (paths such as /run/netns/NAME; bench/link_bench.sh makes them).
 //
 // Defaults: a 512 MB file, 3 rounds, losses 1 and 5 percent, the folder $TMPDIR or /tmp. The
 // file and its copies are made here and removed at the end; every copy is compared with the
@@ -32,7 +36,16 @@ struct Options {
     int rounds = 3;
     int socketBuffer = 0; // 0: the channel's own choice
     QString folder;
+    ChannelCopyOptions link; // namespaces set: the channel between them only
 };
+
+ChannelCopyOptions copyOptions(double lossPercent, int socketBuffer)
+{
+    ChannelCopyOptions options;
+    options.lossPercent = lossPercent;
+    options.socketBuffer = socketBuffer;
+    return options;
+}
 
 Options parseOptions(int argc, char** argv)
 {
@@ -50,7 +63,15 @@ Options parseOptions(int argc, char** argv)
             options.rounds = std::max(1, value.toInt());
         else if (name == "--folder")
             options.folder = value;
-        else if (name == "--loss") {
+        else if (name == "--link") {
+            const QStringList ends = value.split(',');
+            if (ends.size() == 2 && ends[0].contains('=') && ends[1].contains('=')) {
+                options.link.senderNamespace = ends[0].section('=', 0, 0);
+                options.link.senderAddress = ends[0].section('=', 1);
+                options.link.receiverNamespace = ends[1].section('=', 0, 0);
+                options.link.receiverAddress = ends[1].section('=', 1);
+            }
+        } else if (name == "--loss") {
             options.lossPercents.clear();
             for (const QString& part : value.split(',', Qt::SkipEmptyParts))
                 options.lossPercents.push_back(part.toDouble());
@@ -100,6 +121,22 @@ int main(int argc, char** argv)
         return same;
     };
 
+    if (!options.link.senderNamespace.isEmpty()) {
+        bench::CopyResult best;
+        ChannelCopyOptions link = options.link;
+        link.socketBuffer = options.socketBuffer;
+        for (int round = 1; round <= options.rounds; ++round) {
+            const bench::CopyResult result = measure([&] { return channelCopy(source, channelFolder, link); });
+            if (check("channel", result, channelFolder + "/source.bin") && (!best.ok || result.seconds < best.seconds))
+                best = result;
+            std::printf("round %d channel %s -> %s: %8.1f MB/s  %6.2f s  %5.2f CPU s/GB\n", round,
+                        qPrintable(link.senderAddress), qPrintable(link.receiverAddress), result.mBps(bytes),
+                        result.seconds, result.cpuPerGB(bytes));
+        }
+        QDir(work).removeRecursively();
+        std::printf("stream_throughput link channel_MBps=%.1f\n", best.mBps(bytes));
+        return status;
+    }
     bench::CopyResult tcp, channel;
     for (int round = 1; round <= options.rounds; ++round) {
         const bench::CopyResult tcpRound = measure([&] { return tcpCopy(source, tcpTarget); });
@@ -108,7 +145,7 @@ int main(int argc, char** argv)
         std::printf("round %d tcp:     %8.1f MB/s  %6.2f s  %5.2f CPU s/GB\n", round, tcpRound.mBps(bytes),
                     tcpRound.seconds, tcpRound.cpuPerGB(bytes));
         const bench::CopyResult channelRound = measure(
-            [&] { return channelCopy(source, channelFolder, {.socketBuffer = options.socketBuffer}); });
+            [&] { return channelCopy(source, channelFolder, copyOptions(0, options.socketBuffer)); });
         if (check("channel", channelRound, channelFolder + "/source.bin")
             && (!channel.ok || channelRound.seconds < channel.seconds))
             channel = channelRound;
@@ -120,10 +157,8 @@ int main(int argc, char** argv)
 
     for (const double loss : options.lossPercents) {
         std::uint64_t dropped = 0;
-        const bench::CopyResult lossy = measure([&] {
-            return channelCopy(source, channelFolder, {.lossPercent = loss, .socketBuffer = options.socketBuffer},
-                               &dropped);
-        });
+        const bench::CopyResult lossy = measure(
+            [&] { return channelCopy(source, channelFolder, copyOptions(loss, options.socketBuffer), &dropped); });
         const QString label = QString("channel, %1%% loss").arg(loss);
         check(qPrintable(label), lossy, channelFolder + "/source.bin");
         std::printf(
