@@ -11,6 +11,7 @@
 // here, so that loss hits single datagrams; forwarded UDP datagrams travel without a UDP
 // checksum (IPv4 allows it), as the sending side left theirs for the device to finish.
 #include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include <poll.h>
 #include <memory>
 #include <random>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -48,7 +50,7 @@ constexpr unsigned Batch = 64;
 constexpr std::size_t FrameBytes = 65536 + sizeof(VnetHeader);
 constexpr std::size_t EthernetBytes = 14;
 
-volatile std::sig_atomic_t stopping = 0;
+std::atomic<bool> stopping {false};
 
 struct Counters {
     std::uint64_t frames = 0;
@@ -242,21 +244,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "link_relay: cannot open %s and %s\n", argv[1], argv[2]);
         return 1;
     }
-    std::signal(SIGTERM, [](int) { stopping = 1; });
-    std::signal(SIGINT, [](int) { stopping = 1; });
-    Bridge bridge(loss, keepPort, seed);
-    Counters forward, backward;
-    pollfd waits[2] = {{left, POLLIN, 0}, {right, POLLIN, 0}};
+    std::signal(SIGTERM, [](int) { stopping = true; });
+    std::signal(SIGINT, [](int) { stopping = true; });
     std::printf("link_relay: %s <-> %s, %.2f %% loss\n", argv[1], argv[2], loss);
     std::fflush(stdout);
-    while (!stopping) {
-        if (::poll(waits, 2, 200) <= 0)
-            continue;
-        if (waits[0].revents & POLLIN)
-            bridge.pass(left, right, forward);
-        if (waits[1].revents & POLLIN)
-            bridge.pass(right, left, backward);
-    }
+    // one thread a direction: the receiving side's network stack runs in the forwarding thread
+    Counters forward, backward;
+    const auto run = [&](int from, int to, Counters& counters, unsigned directionSeed) {
+        Bridge bridge(loss, keepPort, directionSeed);
+        pollfd wait {from, POLLIN, 0};
+        while (!stopping)
+            if (::poll(&wait, 1, 200) > 0 && (wait.revents & POLLIN))
+                bridge.pass(from, to, counters);
+    };
+    std::thread backwardThread(run, right, left, std::ref(backward), seed * 2 + 1);
+    run(left, right, forward, seed * 2);
+    backwardThread.join();
     std::printf("link_relay: %s -> %s: %llu frames, %llu UDP datagrams (%llu segmented frames cut), %llu dropped\n",
                 argv[1], argv[2], static_cast<unsigned long long>(forward.frames),
                 static_cast<unsigned long long>(forward.datagrams), static_cast<unsigned long long>(forward.split),
