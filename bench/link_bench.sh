@@ -33,7 +33,8 @@ cleanup() {
     for ns in "$a" "$r" "$b"; do ip netns del "$ns" 2>/dev/null || true; done
     rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap "exit 130" INT TERM # the EXIT trap cleans up
 
 for ns in "$a" "$r" "$b"; do
     ip netns add "$ns"
