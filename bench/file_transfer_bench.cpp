@@ -165,6 +165,13 @@ int main(int argc, char** argv)
                     result.seconds, result.cpuPerGB(bytes),
                     same ? "" : (result.ok ? "  FAILED: copy differs" : "  FAILED: did not finish"));
         std::fflush(stdout);
+        if (!same && QString(what) == "peers") {
+            std::printf("inbox: %s\n--- sender\n%s\n--- receiver\n%s\n",
+                        qPrintable(QDir(inbox).entryList(QDir::Files | QDir::Hidden).join(", ")),
+                        qPrintable(a.output().right(1500)), qPrintable(b.output().right(1500)));
+            for (const QString& name : QDir(inbox).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(inbox + "/" + name);
+        }
         if (!same)
             status = 1;
         else if (!best.ok || result.seconds < best.seconds)
