@@ -24,6 +24,7 @@ DatagramChannel::DatagramChannel(TimerClock& clock)
 {
     keepAliveTimer_ = timers_.addTimer(KeepAliveInterval, [this](TimerItem&) { keepAliveFired(); });
     replyTimer_ = timers_.addTimer(ReplyInterval, [this](TimerItem& item) { replyFired(item); });
+    connectTimer_ = timers_.addTimer(ConnectInterval, [this](TimerItem&) { connectFired(); });
 }
 
 DatagramChannel::~DatagramChannel() { stopThreads(); }
@@ -82,10 +83,26 @@ void DatagramChannel::connect(const QString& address, std::uint16_t port)
     setPeer(value, port);
     expected_ = ExpectAddress | ExpectPort | packAddress(value, port);
     sendTypeTo(packet::Connect, value, port);
+    connectTries_ = 1;
+    timers_.setTimer(connectTimer_, true);
+}
+
+// The connect packet or its answer may be lost: a handshake is not left to a single datagram.
+void DatagramChannel::connectFired()
+{
+    const std::uint64_t peer = peer_;
+    if (connected_ || !active() || peer == 0 || connectTries_ >= ConnectTries) {
+        timers_.setTimer(connectTimer_, false);
+        return;
+    }
+    ++connectTries_;
+    sendTypeTo(packet::Connect, addressOf(peer), portOf(peer));
 }
 
 void DatagramChannel::becomeConnected()
 {
+    answered_ = false;
+    timers_.setTimer(connectTimer_, false);
     timers_.setTimer(keepAliveTimer_, true);
     const std::uint64_t peer = peer_;
     expected_ = ExpectAddress | ExpectPort | peer;
@@ -94,6 +111,7 @@ void DatagramChannel::becomeConnected()
 
 void DatagramChannel::disconnect()
 {
+    answered_ = false;
     if (!connected_.exchange(false))
         return;
     timers_.setTimer(replyTimer_, false);
@@ -212,12 +230,17 @@ void DatagramChannel::handleDatagram(const char* data, std::uint16_t size, const
         ++dropped_;
         return;
     }
-    if (connected_ && packet.type >= ObjectHeader && packet.type <= ObjectComplete)
+    const bool streamPacket = packet.type >= ObjectHeader && packet.type <= ObjectComplete;
+    if (!connected_ && answered_ && (streamPacket || packet.type == Ping) && isPeer(from))
+        becomeConnected(); // only a connected peer sends these: our answer came, its confirmation was lost
+    if (connected_ && streamPacket)
         timers_.setTimer(keepAliveTimer_, true);
 
     switch (packet.type) {
     case packet::Connect:
         setPeer(from.address, from.port);
+        if (!connected_)
+            answered_ = true;
         queueTypeTo(lock, ConnectAnswer, from.address, from.port);
         break;
     case ConnectAnswer:

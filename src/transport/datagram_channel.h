@@ -36,12 +36,18 @@ public:
     static constexpr std::uint16_t KeepAliveInterval = 5000; // ms of silence before a ping
     static constexpr std::uint16_t ReplyInterval = 1500;     // ms to wait for each pong
     static constexpr std::uint16_t MaxDataBytes = 65504;     // sendData payload limit
+    // An unanswered connect packet is sent this many times, ConnectInterval ms apart.
+    static constexpr int ConnectTries = 5;
+    static constexpr std::uint16_t ConnectInterval = 1000;
 
     explicit DatagramChannel(TimerClock& clock = TimerClock::system());
     ~DatagramChannel() override;
 
     // Only when open and not connected: the peer becomes address:port (only datagrams from
-    // there are accepted from now on) and one connect packet goes there. No retry.
+    // there are accepted from now on) and a connect packet goes there, again every
+    // ConnectInterval ms until answered, ConnectTries times at most. A side that answered a
+    // connect and then gets a ping or a stream packet from that peer takes it as the
+    // confirmation, which was lost.
     void connect(const QString& address, std::uint16_t port);
     // Accept datagrams only from this IPv4 address (any port until connected). A connected
     // channel already accepts only its peer, and keeps doing so.
@@ -140,6 +146,7 @@ private:
     void flushOutbox();
     void keepAliveFired();
     void replyFired(TimerItem& item);
+    void connectFired();
 
     QString identifier_;
     std::atomic<std::uint64_t> peer_ {0};     // address << 16 | port
@@ -155,6 +162,9 @@ private:
     TimerList timers_;
     TimerItem* keepAliveTimer_;
     TimerItem* replyTimer_;
+    TimerItem* connectTimer_;
+    std::atomic<int> connectTries_ {0};
+    std::atomic<bool> answered_ {false}; // we answered a connect and wait for its confirmation
 };
 
 } // namespace telmir

@@ -238,6 +238,52 @@ TEST(UdpServer, HandshakeAnswersAreTakenOnlyFromThePeerBeingConnected)
     EXPECT_TRUE(waitFor([&] { return passive.server.connected(); }));
 }
 
+// A lost connect packet or answer does not leave the channel unconnected for good.
+TEST(UdpServer, AnUnansweredConnectIsRepeatedASecondApartUntilAnsweredOrFiveWereSent)
+{
+    ManualClock clock;
+    RawPeer raw;
+    const auto connectsWithin = [&](Channel& channel, std::uint32_t span, bool answerSecond) {
+        std::vector<std::uint32_t> connects;
+        const std::uint32_t start = clock.now();
+        channel.server.connect("127.0.0.1", raw.port());
+        while (clock.now() - start < span) {
+            while (auto datagram = raw.poll())
+                if (wire::typeOf(*datagram) == packet::Connect) {
+                    connects.push_back(clock.now() - start);
+                    if (answerSecond && connects.size() == 2) {
+                        raw.sendTo(channel.server.localPort(), wire::packet(packet::ConnectAnswer));
+                        EXPECT_TRUE(raw.receiveType(packet::ConnectConfirm));
+                    }
+                }
+            clock.advance(1);
+        }
+        return connects;
+    };
+    Channel unanswered(clock);
+    EXPECT_EQ(connectsWithin(unanswered, 8000, false), (std::vector<std::uint32_t> {0, 1001, 2002, 3003, 4004}));
+    EXPECT_FALSE(unanswered.server.connected());
+
+    Channel answered(clock);
+    EXPECT_EQ(connectsWithin(answered, 5000, true), (std::vector<std::uint32_t> {0, 1001}));
+    EXPECT_TRUE(answered.server.connected());
+}
+
+TEST(UdpServer, APingOrStreamPacketFromTheAnsweredPeerStandsForALostConfirmation)
+{
+    RawPeer peer, stranger;
+    Channel passive;
+    peer.sendTo(passive.server.localPort(), wire::packet(packet::Connect));
+    ASSERT_TRUE(peer.receiveType(packet::ConnectAnswer));
+    stranger.sendTo(passive.server.localPort(), wire::packet(packet::Ping));
+    peer.sendTo(passive.server.localPort(), wire::packet(packet::Data, "not a sign"));
+    sync(passive, peer);
+    EXPECT_FALSE(passive.server.connected()) << "neither a stranger's ping nor data connects";
+    peer.sendTo(passive.server.localPort(), wire::packet(packet::Ping));
+    EXPECT_TRUE(peer.receiveType(packet::Pong));
+    EXPECT_TRUE(passive.server.connected());
+}
+
 TEST(UdpServer, MalformedDatagramsAreDropped)
 {
     RawPeer raw;
