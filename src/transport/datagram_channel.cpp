@@ -111,6 +111,7 @@ void DatagramChannel::connectFired(TimerItem& item)
 
 void DatagramChannel::becomeConnected()
 {
+    answered_ = false;
     timers_.setTimer(connectTimer_, false);
     timers_.setTimer(keepAliveTimer_, true);
     const std::uint64_t peer = peer_;
@@ -121,6 +122,7 @@ void DatagramChannel::becomeConnected()
 void DatagramChannel::disconnect()
 {
     timers_.setTimer(connectTimer_, false);
+    answered_ = false;
     if (!connected_.exchange(false))
         return;
     timers_.setTimer(replyTimer_, false);
@@ -239,12 +241,17 @@ void DatagramChannel::handleDatagram(const char* data, std::uint16_t size, const
         ++dropped_;
         return;
     }
-    if (connected_ && packet.type >= ObjectHeader && packet.type <= ObjectComplete)
+    const bool streamPacket = packet.type >= ObjectHeader && packet.type <= ObjectComplete;
+    if (!connected_ && answered_ && (streamPacket || packet.type == Ping) && isPeer(from))
+        becomeConnected(); // only a connected peer sends these: our answer came, its confirmation was lost
+    if (connected_ && streamPacket)
         timers_.setTimer(keepAliveTimer_, true);
 
     switch (packet.type) {
     case packet::Connect:
         setPeer(from.address, from.port);
+        if (!connected_)
+            answered_ = true;
         queueTypeTo(lock, ConnectAnswer, from.address, from.port);
         break;
     case ConnectAnswer:

@@ -49,6 +49,8 @@ public:
     // Only when open and not connected: the peer becomes address:port (only datagrams from
     // there are accepted from now on) and a connect packet goes there, again with backoff
     // until the handshake completes: onConnected, or onConnectFailed when nobody answers.
+    // A side that answered a connect and then gets a ping or a stream packet from that peer
+    // takes it as the confirmation, which was lost.
     void connect(const QString& address, std::uint16_t port);
     // Accept datagrams only from this IPv4 address (any port until connected). A connected
     // channel already accepts only its peer, and keeps doing so.
@@ -168,6 +170,7 @@ private:
     TimerItem* keepAliveTimer_;
     TimerItem* replyTimer_;
     TimerItem* connectTimer_;
+    std::atomic<bool> answered_ {false}; // we answered a connect and wait for its confirmation
 };
 
 } // namespace telmir

@@ -15,6 +15,8 @@ public:
     static constexpr std::uint32_t MinLimit = 16;
     static constexpr std::uint32_t MaxLimit = 4096;
     static constexpr std::uint32_t Overtakes = 3;
+    // The most chunks sent again at once after a long silence.
+    static constexpr std::uint32_t StallBurst = 64;
 
     SendPacer();
 
@@ -61,9 +63,11 @@ public:
     // A lost chunk went out again; it takes the place of the lost one in flight.
     void resent(std::uint32_t index) { push(index); }
 
-    // After a stall: hands the oldest outstanding chunk to `resend`, or with `all` every
-    // outstanding chunk, oldest first (resend calls resent for those it sends). With `all`
-    // the limit halves: the whole flight was lost.
+    // After a stall: hands the oldest outstanding chunk to `resend`, or with `all` the oldest
+    // StallBurst outstanding chunks, oldest first (resend calls resent for those it sends), and
+    // the limit halves. A long silence is as often a peer that paused (its buffer still holds
+    // the flight) as a flight lost: sending a whole flight of thousands again would mostly
+    // duplicate it, and the receiver asks again for what it truly lacks.
     template <class IsAcked, class Resend> void stalled(IsAcked&& isAcked, Resend&& resend, bool all)
     {
         dropAcknowledged(isAcked);
@@ -76,14 +80,11 @@ public:
             return;
         }
         limit_ = limit_ / 2 > MinLimit ? limit_ / 2 : MinLimit;
-        const std::uint64_t end = tail_;
-        std::uint64_t position = head_;
-        head_ = tail_;
-        inFlight_ = 0;
-        for (; position < end; ++position) {
-            const std::uint32_t index = ring_[position & mask_];
+        const std::uint64_t end = tail_; // those sent again join behind it
+        for (std::uint32_t sent = 0; sent < StallBurst && head_ < end;) {
+            const std::uint32_t index = ring_[head_++ & mask_];
             if (!isAcked(index)) {
-                ++inFlight_;
+                ++sent;
                 resend(index);
             }
         }

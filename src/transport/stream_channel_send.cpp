@@ -248,7 +248,7 @@ void StreamChannel::resendFired()
     }
     // Nothing came back for a while. The first time only the oldest chunk in flight goes
     // again (the tail of a window was lost, or the peer was merely slow); if the silence
-    // goes on, everything in flight counts as lost.
+    // goes on, the flight counts as lost and its oldest chunks go again (see SendPacer).
     lastProgressTick_ = now;
     resendAfterMs_ = resendAfterMs_ * 2 < LastResendMs ? resendAfterMs_ * 2 : LastResendMs;
     bool readable = true;

@@ -306,6 +306,21 @@ TEST(UdpServer, HandshakeAnswersAreTakenOnlyFromThePeerBeingConnected)
     EXPECT_TRUE(waitFor([&] { return passive.server.connected(); }));
 }
 
+TEST(UdpServer, APingOrStreamPacketFromTheAnsweredPeerStandsForALostConfirmation)
+{
+    RawPeer peer, stranger;
+    Channel passive;
+    peer.sendTo(passive.server.localPort(), wire::packet(packet::Connect));
+    ASSERT_TRUE(peer.receiveType(packet::ConnectAnswer));
+    stranger.sendTo(passive.server.localPort(), wire::packet(packet::Ping));
+    peer.sendTo(passive.server.localPort(), wire::packet(packet::Data, "not a sign"));
+    sync(passive, peer);
+    EXPECT_FALSE(passive.server.connected()) << "neither a stranger's ping nor data connects";
+    peer.sendTo(passive.server.localPort(), wire::packet(packet::Ping));
+    EXPECT_TRUE(peer.receiveType(packet::Pong));
+    EXPECT_TRUE(passive.server.connected());
+}
+
 TEST(UdpServer, MalformedDatagramsAreDropped)
 {
     RawPeer raw;

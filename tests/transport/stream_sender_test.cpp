@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <array>
+#include <numeric>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -257,6 +258,29 @@ TEST_F(SenderTest, StalledChunksAreSentAgainAndTheHeaderIsRepeated)
     for (int i = 0; i < 2000; ++i)
         clock.advance(1);
     EXPECT_FALSE(raw.receiveType(packet::ObjectHeader, Quiet)) << "a request came: no more headers";
+}
+
+// A silence long enough to count the flight as lost sends only its oldest chunks again: a
+// paused peer still holds the rest, and a receiver that lacks them asks again.
+TEST_F(SenderTest, AfterALongSilenceOnlyTheOldestChunksOfALargeFlightGoAgain)
+{
+    constexpr std::uint32_t flight = SendPacer::StallBurst + 36;
+    ASSERT_TRUE(sender.stream.sendStream(randomBytes(flight * 984, 18), "flight"));
+    ask(flight, 0);
+    ASSERT_EQ(receiveChunks(raw, flight).size(), flight);
+    sync(sender, raw);
+    for (int i = 0; i < 20; ++i)
+        clock.advance(1);
+    EXPECT_EQ(indexesOf(receiveChunks(raw, 1)), std::vector<std::uint32_t> {0});
+    for (int i = 0; i < 30; ++i)
+        clock.advance(1);
+    std::vector<std::uint32_t> oldest(SendPacer::StallBurst);
+    std::iota(oldest.begin(), oldest.end(), 1u);
+    EXPECT_EQ(indexesOf(receiveChunks(raw, SendPacer::StallBurst)), oldest);
+    EXPECT_TRUE(receiveChunks(raw, 1, Quiet).empty());
+
+    ask(flight, 0); // the receiver asks again: the whole flight goes, the rest of it included
+    EXPECT_EQ(receiveChunks(raw, flight).size(), flight);
 }
 
 TEST_F(SenderTest, ProgressIsReportedEveryHalfSecondAndScaledForBigObjects)
