@@ -65,11 +65,10 @@ private:
 
 ThreadHandOver::ThreadHandOver(QObject* receiver) : state_(std::make_shared<State>())
 {
+    Q_ASSERT(!receiver || receiver->thread() == QThread::currentThread());
     auto* drain = new Drain(state_);
-    if (receiver) {
-        drain->moveToThread(receiver->thread());
+    if (receiver)
         QObject::connect(receiver, &QObject::destroyed, drain, [state = state_] { close(*state); });
-    }
     state_->drain = drain;
     drain_ = drain;
 }

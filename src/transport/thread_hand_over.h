@@ -28,8 +28,8 @@ public:
         std::shared_ptr<State> state_;
     };
 
-    // Closures run on the receiver's thread (without one, on the creating thread) and only
-    // while the receiver lives.
+    // Made on the thread the closures run on, the receiver's; they run only while the receiver
+    // lives. (A drain made on one thread and run on another would be ordered by Qt alone.)
     explicit ThreadHandOver(QObject* receiver = nullptr);
     // On the receiver's thread, possibly from one of the closures. A thread that may still
     // post at this point must post through a Poster.

@@ -156,22 +156,4 @@ TEST(ThreadHandOver, AClosureMayDestroyItsOwnHandOver)
     EXPECT_EQ(order, (std::vector<int> {1, 2}));
 }
 
-TEST(ThreadHandOver, RunsOnTheThreadOfAReceiverThatLivesElsewhere)
-{
-    QThread worker;
-    worker.start();
-    QObject receiver;
-    receiver.moveToThread(&worker);
-    std::atomic<QThread*> ranOn {nullptr};
-    auto handOver = std::make_unique<ThreadHandOver>(&receiver);
-    handOver->post([&] { ranOn = QThread::currentThread(); });
-    EXPECT_TRUE(waitFor([&] { return ranOn != nullptr; }));
-    // it belongs to the worker's thread now: it is taken down there
-    QMetaObject::invokeMethod(
-        &receiver, [&handOver] { handOver.reset(); }, Qt::BlockingQueuedConnection);
-    worker.quit();
-    worker.wait();
-    EXPECT_EQ(ranOn.load(), &worker);
-}
-
 } // namespace telmir
