@@ -28,15 +28,12 @@ MediaSession::MediaSession(const MediaServices& services, const QString& peerSig
             peerFrame(*object);
     };
     channel_.onDisconnected = [this](DatagramChannel&) {
-        QMetaObject::invokeMethod(
-            &guard_,
-            [this] {
-                if (running_) {
-                    running_ = false;
-                    ended(medianotice::ChannelLost);
-                }
-            },
-            Qt::QueuedConnection);
+        handOver_.post([this] {
+            if (running_) {
+                running_ = false;
+                ended(medianotice::ChannelLost);
+            }
+        });
     };
     if (!channel_.open(services_.bindAddress, 0))
         writeLog(QStringLiteral("The video channel could not be opened on %1.").arg(services_.bindAddress));
@@ -136,13 +133,10 @@ void MediaSession::close()
     closing_ = true;
     // The chat window hides its video page; the owner frees the session.
     services_.events.postToChat(evMediaStopped, peerSign_);
-    QMetaObject::invokeMethod(
-        &guard_,
-        [this] {
-            if (onClosed)
-                onClosed();
-        },
-        Qt::QueuedConnection);
+    handOver_.post([this] {
+        if (onClosed)
+            onClosed();
+    });
 }
 
 void MediaSession::ended(const QString& text)

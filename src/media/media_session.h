@@ -2,6 +2,7 @@
 #include "core/event_bus.h"
 #include "media/video_playback.h"
 #include "transport/stream_channel.h"
+#include "transport/thread_hand_over.h"
 
 #include <QImage>
 #include <QObject>
@@ -126,6 +127,8 @@ private:
     std::chrono::steady_clock::time_point runningSince_;
 
     QObject guard_; // queued work for this session dies with it
+    // what the channel's threads hand to this thread; dropped with the session too
+    ThreadHandOver handOver_;
     SubscriptionHandle subscription_;
     VideoPlayback remote_;
     VideoPlayback preview_;

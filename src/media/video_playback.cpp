@@ -126,8 +126,10 @@ void VideoPlayback::setOnPicture(PictureCallback onPicture)
 
 QImage VideoPlayback::lastPicture() const
 {
+    // A copy of its own: a shared one would be freed by whichever thread lets go last, ordered
+    // only by Qt's uninstrumented reference count.
     std::lock_guard lock(mutex_);
-    return last_;
+    return last_.copy();
 }
 
 } // namespace telmir

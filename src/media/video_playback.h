@@ -40,7 +40,7 @@ public:
     // Sets or clears the receiver; clearing waits for a call in progress.
     void setOnPicture(PictureCallback onPicture);
 
-    QImage lastPicture() const;
+    QImage lastPicture() const; // a deep copy, owned by the caller's thread
     std::uint64_t decoded() const { return decoded_; }
     std::uint64_t skipped() const { return skipped_; }
 

@@ -32,29 +32,18 @@ RemoteSession::RemoteSession(ContactStore& users, CoreSender& sender, const QStr
     // The channel's callbacks run on its threads: everything is handed to this thread.
     channel_->onData = [this](const char* payload, std::uint16_t length, const PeerAddress&) {
         QByteArray datagram(payload, length);
-        QMetaObject::invokeMethod(
-            this, [this, datagram] { controlArrived(datagram); }, Qt::QueuedConnection);
+        handOver_.post([this, datagram] { controlArrived(datagram); });
     };
     channel_->onReceiveDone = [this](StreamChannel& channel, const QByteArray* object) {
         if (!object)
             return; // a file: not ours
         QByteArray content = *object;
         QByteArray name = channel.name();
-        QMetaObject::invokeMethod(
-            this, [this, content, name] { updateArrived(content, name); }, Qt::QueuedConnection);
+        handOver_.post([this, content, name] { updateArrived(content, name); });
     };
-    channel_->onSendDone = [this](StreamChannel&) {
-        QMetaObject::invokeMethod(
-            this, [this] { sendDone(); }, Qt::QueuedConnection);
-    };
-    channel_->onSendFailed = [this](StreamChannel&, const QString&) {
-        QMetaObject::invokeMethod(
-            this, [this] { sendDone(); }, Qt::QueuedConnection);
-    };
-    channel_->onDisconnected = [this](DatagramChannel&) {
-        QMetaObject::invokeMethod(
-            this, [this] { channelLost(); }, Qt::QueuedConnection);
-    };
+    channel_->onSendDone = [this](StreamChannel&) { handOver_.post([this] { sendDone(); }); };
+    channel_->onSendFailed = [this](StreamChannel&, const QString&) { handOver_.post([this] { sendDone(); }); };
+    channel_->onDisconnected = [this](DatagramChannel&) { handOver_.post([this] { channelLost(); }); };
     channel_->open(bindAddress, 0);
 }
 

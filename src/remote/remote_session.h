@@ -1,6 +1,7 @@
 #pragma once
 #include "codec/protocol_numbers.h"
 #include "remote/remote_records.h"
+#include "transport/thread_hand_over.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -125,6 +126,7 @@ private:
     Hooks hooks_;
     ScreenShare* screen_;
     InputInjector* input_;
+    ThreadHandOver handOver_; // from the channel's threads
     std::unique_ptr<StreamChannel> channel_;
 
     State state_ = State::Waiting;

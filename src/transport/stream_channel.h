@@ -124,10 +124,10 @@ private:
     void handleObjectComplete(ChannelLock& lock);
     void pump(ChannelLock& lock);
     bool queueChunk(ChannelLock& lock, std::uint32_t index);
-    void failSend(const QString& message);
+    void failSend(ChannelLock& lock, const QString& message);
     // Reports a send failure recorded while handling, once the handling is done.
     void reportSendFailure(ChannelLock& lock);
-    void endSend();
+    void endSend(ChannelLock& lock);
     void resendFired();
     void headerFired();
     bool chunkAcked(std::uint32_t index) const { return index >= sendStates_.size() || sendStates_[index] == 3; }

@@ -107,7 +107,7 @@ void StreamChannel::headerFired()
         return;
     }
     if (headerTries_ >= HeaderTries) {
-        failSend(QStringLiteral("no answer to the object header"));
+        failSend(lock, QStringLiteral("no answer to the object header"));
         reportSendFailure(lock);
         return;
     }
@@ -188,7 +188,7 @@ bool StreamChannel::queueChunk(ChannelLock& lock, std::uint32_t index)
     }
     const char* data = source_.read(offset, length);
     if (!data) {
-        failSend(QStringLiteral("cannot read %1").arg(source_.filePath()));
+        failSend(lock, QStringLiteral("cannot read %1").arg(source_.filePath()));
         return false;
     }
     char head[HeaderBytes + ChunkPrefixBytes];
@@ -272,15 +272,16 @@ void StreamChannel::handleObjectComplete(ChannelLock& lock)
     // that comes earlier is a late repeat for the previous object.
     if (!sending_ || sentOnce_ != sendLayout_.count)
         return;
-    endSend();
+    endSend(lock);
     lock.callOut([&] {
         if (onSendDone)
             onSendDone(*this);
     });
 }
 
-void StreamChannel::endSend()
+void StreamChannel::endSend(ChannelLock& lock)
 {
+    flushQueued(lock); // queued chunks point into the source
     sending_ = false;
     serveLeft_ = 0;
     source_.clear();
@@ -289,9 +290,9 @@ void StreamChannel::endSend()
     timers().setTimer(headerTimer_, false);
 }
 
-void StreamChannel::failSend(const QString& message)
+void StreamChannel::failSend(ChannelLock& lock, const QString& message)
 {
-    endSend(); // the object cannot be sent; the slot is free for the next one
+    endSend(lock); // the object cannot be sent; the slot is free for the next one
     sendFailure_ = message;
 }
 

@@ -91,6 +91,9 @@ TEST_F(EndToEnd, VideoChatShowsEachSideTheOthersPatternAndEndsOnBoth)
     ASSERT_GE(a.waitForOutput("对方停止了视频！"), 0) << a.output().toStdString();
     ASSERT_GE(a.waitForOutput("The video chat has ended."), 0);
     ASSERT_GE(b.waitForOutput("The video chat has ended."), 0);
+    // A clean exit: under ThreadSanitizer a report ends the program with an error.
+    EXPECT_TRUE(a.quit()) << a.output().toStdString();
+    EXPECT_TRUE(b.quit()) << b.output().toStdString();
 }
 
 TEST_F(EndToEnd, VideoRequestWhileBusyIsRefused)
