@@ -5,6 +5,7 @@
 //   [flags:1][length:2, little-endian][bytes:length]
 // flags bit 0: from a stranger; bit 1: make the packet's length field match the datagram;
 // bits 2-7: first move the clock by that many times 8 ms.
+#include "transport/datagram_inbox.h"
 #include "transport/packet_format.h"
 #include "transport/stream_channel.h"
 
@@ -47,6 +48,14 @@ struct Sink {
         ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
         port = ntohs(address.sin_port);
     }
+};
+
+// Switching UDP coalescing on for the first socket of the system, and off with the last, makes
+// the kernel patch its code on every processor, which costs milliseconds of each input that
+// opens a channel. One socket that keeps it on for the whole run spares that.
+struct CoalescingHolder {
+    int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    CoalescingHolder() { DatagramInbox::enableCoalescing(socket); }
 };
 
 PeerAddress loopback(std::uint16_t port)
@@ -108,6 +117,7 @@ void prepare(FuzzStream& channel, State state, const PeerAddress& peer, const QS
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static CoalescingHolder coalescing;
     static Sink peerSink, strangerSink;
     static const QString filePath = QDir::tempPath() + QString("/telmir_stream_fuzz_%1.bin").arg(::getpid());
     if (size < 1)
