@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMovie>
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -21,13 +22,11 @@ namespace {
 
 const char* const Extensions[] = {"jpg", "jpeg", "bmp", "gif", "png", "ico", ""};
 
-// tmpfs when there is one: the file is written once per input.
-QString scratchFolder()
+// tmpfs when there is one: the file is written once per input. Removed at exit.
+QString scratchTemplate()
 {
     const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    const QString folder = base + QStringLiteral("/telmir-image-fuzz-%1").arg(QCoreApplication::applicationPid());
-    QDir().mkpath(folder);
-    return folder;
+    return base + QStringLiteral("/telmir-image-fuzz-XXXXXX");
 }
 
 } // namespace
@@ -41,7 +40,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const QString folder = scratchFolder();
+    static const QTemporaryDir scratch(scratchTemplate());
+    static const QString folder = scratch.path();
     if (size < 1 || size - 1 > PictureDownloader::MaxPictureBytes)
         return 0;
     const std::size_t pick = data[0] % std::size(Extensions);

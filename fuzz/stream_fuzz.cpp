@@ -12,10 +12,9 @@
 #include "transport/stream_channel.h"
 
 #include <QByteArray>
-#include <QDir>
+#include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -90,7 +89,8 @@ void prepare(FuzzStream& channel, State state, const PeerAddress& peer, const QS
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const QString filePath = QDir::tempPath() + QString("/telmir_stream_fuzz_%1.bin").arg(::getpid());
+    static const QTemporaryDir scratch; // removed at exit, with the received file
+    static const QString filePath = scratch.filePath(QStringLiteral("received.bin"));
     if (size < 1)
         return 0;
     const PeerAddress peer = loopback(40001);
