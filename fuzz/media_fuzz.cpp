@@ -1,19 +1,40 @@
 // A peer's media type and frames: the blob is parsed (and, when accepted, describes a size the
-// decoder can take), then what follows is fed to a playback set up from it.
+// decoder can take), then the frames that follow are fed, in order, to a playback set up from
+// it, as the stream channel hands them over one object at a time.
+//
+// Input: [blob length:2, little-endian][blob] then frames as [length:2, little-endian][bytes].
 #include "media/media_type_blob.h"
 #include "media/video_playback.h"
+
+#include <QImage>
 
 #include <cstddef>
 #include <cstdint>
 
 using namespace telmir;
 
+namespace {
+
+// A length-prefixed piece of the input, cut short by its end.
+QByteArray take(const std::uint8_t* data, std::size_t size, std::size_t& at)
+{
+    if (at + 2 > size) {
+        at = size;
+        return QByteArray();
+    }
+    const std::size_t length = std::min<std::size_t>(size - at - 2,
+                                                     std::size_t(data[at]) | std::size_t(data[at + 1]) << 8);
+    const QByteArray piece(reinterpret_cast<const char*>(data + at + 2), qsizetype(length));
+    at += 2 + length;
+    return piece;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 2)
-        return 0;
-    const std::size_t blobSize = std::min<std::size_t>(size - 2, std::size_t(data[0]) | std::size_t(data[1]) << 8);
-    const QByteArray blob(reinterpret_cast<const char*>(data + 2), qsizetype(blobSize));
+    std::size_t at = 0;
+    const QByteArray blob = take(data, size, at);
     const std::optional<VideoFormat> format = parseMediaType(blob);
     if (format
         && (format->width <= 0 || format->height <= 0 || format->width > mediatype::MaxDimension
@@ -22,6 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VideoPlayback playback;
     if (playback.startPlayback(blob) != format.has_value())
         __builtin_trap();
-    playback.feedFrame(QByteArray(reinterpret_cast<const char*>(data + 2 + blobSize), qsizetype(size - 2 - blobSize)));
+    std::uint64_t fed = 0;
+    while (at < size) {
+        playback.feedFrame(take(data, size, at));
+        ++fed;
+    }
+    if (playback.decoded() + playback.skipped() > fed)
+        __builtin_trap();
+    // A shown picture always has the size the media type announced.
+    if (playback.decoded() > 0 && playback.lastPicture().size() != QSize(format->width, format->height))
+        __builtin_trap();
     return 0;
 }

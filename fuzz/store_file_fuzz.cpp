@@ -1,6 +1,8 @@
 // Whole files as a damaged or hostile disk holds them, through the real loaders: the contact
 // store, the history store, the user settings and a text list. The first byte picks the file;
 // a loader must either take the file or set it aside, and never read past what it holds.
+// The files live on tmpfs and the stores are made once: a load replaces everything a store
+// holds, and a store made per input would start and join its saving thread each time.
 #include "codec/share.h"
 #include "store/contact_store.h"
 #include "store/history_store.h"
@@ -11,6 +13,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -20,16 +26,38 @@ namespace {
 
 void writeFile(const QString& path, const std::uint8_t* data, std::size_t size)
 {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0)
+        __builtin_trap();
+    if (::write(file, data, size) != ssize_t(size))
+        __builtin_trap();
+    ::close(file);
+}
+
+// Without QDir: listing a folder through it costs more than the loaders themselves.
+void emptyFolder(const char* path)
+{
+    DIR* folder = ::opendir(path);
+    if (!folder)
+        return;
+    while (const dirent* entry = ::readdir(folder))
+        if (entry->d_type == DT_REG)
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    ::closedir(folder);
+}
+
+// tmpfs when there is one: loaders rename, rewrite and sync these files at every input.
+QString scratchTemplate()
+{
+    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    return base + QStringLiteral("/telmir-store-fuzz-XXXXXX");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QTemporaryDir home;
+    static QTemporaryDir home(scratchTemplate());
     static const bool ready = [] {
         initShare(QStringLiteral("127.0.0.1"));
         homeFolder = home.path();
@@ -38,17 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)ready;
+    static ContactStore users;
+    static HistoryStore chats;
     if (size < 1)
         return 0;
     // Loaders set an unreadable file aside; start each input from an empty folder.
-    QDir folder(userFolder());
-    for (const QString& name : folder.entryList(QDir::Files))
-        folder.remove(name);
+    static const QByteArray folderPath = QFile::encodeName(userFolder());
+    emptyFolder(folderPath.constData());
 
     switch (data[0] % 4) {
     case 0: {
         writeFile(ContactStore::fileName(), data + 1, size - 1);
-        ContactStore users;
         users.load();
         for (const ContactRecord& record : users.allRecords())
             if (record.userSign().size() > 32 || record.nickName().size() > 32)
@@ -58,7 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 1: {
         writeFile(HistoryStore::fileName(), data + 1, size - 1);
-        HistoryStore chats;
         chats.load();
         for (const HistoryRecord& record : chats.allRecords())
             if (record.text().size() > HistoryRecord::TextUnits)
@@ -68,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 2:
         writeFile(userSettingsFile(), data + 1, size - 1);
+        settings = Settings(); // the defaults, not what the last input left
         loadUserSettings();
         break;
     default: {

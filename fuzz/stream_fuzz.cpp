@@ -1,5 +1,8 @@
 // Feeds arbitrary datagrams to a stream channel in each state, as if they came from its peer
 // or from a stranger, with a driven clock moved in between so that the timers run as well.
+// The channel is fed by hand and never opens a socket: what it sends is dropped, as a network
+// that loses everything would, and no thread runs beside the fuzzer's (the driven clock runs
+// the timers on it).
 //
 // Input: one byte choosing the state, then records of
 //   [flags:1][length:2, little-endian][bytes:length]
@@ -9,11 +12,9 @@
 #include "transport/stream_channel.h"
 
 #include <QByteArray>
-#include <QDir>
+#include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,26 +28,6 @@ class FuzzStream : public StreamChannel {
 public:
     using DatagramChannel::doReceive;
     using StreamChannel::StreamChannel;
-};
-
-// A socket that plays the peer's address; what the channel sends it is never read (once its
-// small buffer is full the kernel drops the rest).
-struct Sink {
-    int socket = -1;
-    std::uint16_t port = 0;
-    Sink()
-    {
-        socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        int size = 4096;
-        ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-    }
 };
 
 PeerAddress loopback(std::uint16_t port)
@@ -70,14 +51,14 @@ QByteArray packet(std::uint8_t type, const QByteArray& payload = QByteArray())
     return datagram + payload;
 }
 
-enum State { Closed, Open, Connected, ReceivingMemory, ReceivingFile, Sending, Both, StateCount };
+enum State { Fresh, Expecting, Connected, ReceivingMemory, ReceivingFile, Sending, Both, StateCount };
 
 void prepare(FuzzStream& channel, State state, const PeerAddress& peer, const QString& filePath)
 {
-    if (state == Closed)
+    if (state == Fresh)
         return;
-    channel.open("127.0.0.1", 0);
-    if (state == Open)
+    channel.expectPeer(QStringLiteral("127.0.0.1"));
+    if (state == Expecting)
         return;
     inject(channel, peer, packet(packet::Connect));
     inject(channel, peer, packet(packet::ConnectConfirm));
@@ -108,12 +89,12 @@ void prepare(FuzzStream& channel, State state, const PeerAddress& peer, const QS
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Sink peerSink, strangerSink;
-    static const QString filePath = QDir::tempPath() + QString("/telmir_stream_fuzz_%1.bin").arg(::getpid());
+    static const QTemporaryDir scratch; // removed at exit, with the received file
+    static const QString filePath = scratch.filePath(QStringLiteral("received.bin"));
     if (size < 1)
         return 0;
-    const PeerAddress peer = loopback(peerSink.port);
-    const PeerAddress stranger = loopback(strangerSink.port);
+    const PeerAddress peer = loopback(40001);
+    const PeerAddress stranger = loopback(40002);
     ManualClock clock;
     {
         FuzzStream channel(clock);

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -133,7 +134,8 @@ bool loadXmlFile(const QString& fileName, QString& text)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxXmlFileSize)
         return false;
-    const QByteArray bytes = file.read(MaxXmlFileSize + 1);
+    // Ask for what the file holds: asking for the limit allocates 16 MB for every read.
+    const QByteArray bytes = file.read(std::min(file.size(), MaxXmlFileSize) + 1);
     if (bytes.size() > MaxXmlFileSize)
         return false;
     // A file may be in any encoding the parser recognises (byte-order mark, declaration).

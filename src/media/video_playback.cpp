@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
@@ -97,7 +98,17 @@ void VideoPlayback::feedFrame(const QByteArray& frame)
             ++skipped_;
             return;
         }
-        picture = QImage(frame_->width, frame_->height, QImage::Format_RGB32);
+        // swscale's vector code may write whole blocks of pixels past the end of a line (and of
+        // the last line) when the width is not a multiple of them, into whatever follows a
+        // picture of Qt's own: the picture gets lines aligned to 64 bytes and a spare line.
+        const qsizetype stride = (qsizetype(frame_->width) * 4 + 63) & ~qsizetype(63);
+        auto* pixels = static_cast<uchar*>(av_malloc(std::size_t(stride) * std::size_t(frame_->height + 1)));
+        if (!pixels) {
+            av_frame_unref(frame_);
+            ++skipped_;
+            return;
+        }
+        picture = QImage(pixels, frame_->width, frame_->height, stride, QImage::Format_RGB32, av_free, pixels);
         scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height, AVPixelFormat(frame_->format),
                                        frame_->width, frame_->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
                                        nullptr);

@@ -19,8 +19,8 @@ constexpr std::size_t ControlBytes = CMSG_SPACE(sizeof(int));
 } // namespace
 
 DatagramInbox::DatagramInbox(unsigned slotCount)
-    : slotCount_(slotCount), slots_(new char[slotCount * SlotBytes]), messages_(new mmsghdr[slotCount]),
-      vectors_(new iovec[slotCount]), addresses_(slotCount * sizeof(sockaddr_in)), controls_(slotCount * ControlBytes)
+    : slotCount_(slotCount), messages_(new mmsghdr[slotCount]), vectors_(new iovec[slotCount]),
+      addresses_(slotCount * sizeof(sockaddr_in)), controls_(slotCount * ControlBytes)
 { }
 
 DatagramInbox::~DatagramInbox() = default;
@@ -33,6 +33,9 @@ bool DatagramInbox::enableCoalescing(int socket)
 
 unsigned DatagramInbox::receive(int socket)
 {
+    // A megabyte per channel, taken when it first receives: a channel fed by hand never does.
+    if (!slots_)
+        slots_.reset(new char[slotCount_ * SlotBytes]);
     for (unsigned i = 0; i < slotCount_; ++i) {
         vectors_[i] = {slots_.get() + std::size_t(i) * SlotBytes, SlotBytes};
         mmsghdr& message = messages_[i];

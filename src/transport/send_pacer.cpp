@@ -2,7 +2,7 @@
 
 namespace telmir {
 
-SendPacer::SendPacer() : ring_(4 * MaxLimit), mask_(4 * MaxLimit - 1) { }
+SendPacer::SendPacer() : ring_(new std::uint32_t[RingSize]), mask_(RingSize - 1) { }
 
 void SendPacer::setLimit(std::uint32_t limit)
 {
@@ -25,7 +25,7 @@ void SendPacer::sent(std::uint32_t index)
 
 void SendPacer::push(std::uint32_t index)
 {
-    if (tail_ - head_ == ring_.size()) {
+    if (tail_ - head_ == RingSize) {
         ++head_; // forget the oldest; a stall or the receiver's timer covers it
         overtaken_ = 0;
     }

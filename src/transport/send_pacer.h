@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace telmir {
@@ -107,7 +108,10 @@ private:
         }
     }
 
-    std::vector<std::uint32_t> ring_;
+    // Left unfilled: only the entries between head and tail are read, and every channel has
+    // one pacer, so filling 64 KB made each channel slower to create.
+    static constexpr std::uint64_t RingSize = 4 * MaxLimit;
+    std::unique_ptr<std::uint32_t[]> ring_;
     std::uint64_t mask_;
     std::uint64_t head_ = 0;
     std::uint64_t tail_ = 0;

@@ -20,6 +20,12 @@ constexpr std::uint32_t RetryAfterErrorMs = 10;
 TimerList::TimerList(TimerClock& clock) : clock_(clock)
 {
     clock_.attach(this);
+    // Handing every step of a driven clock to a worker and back made tests and fuzzing wait
+    // on the scheduler; without a worker nothing runs between two moves of the clock anyway.
+    if (!clock_.real()) {
+        markServed(clock_.now());
+        return;
+    }
     worker_ = std::make_unique<WorkerThread>();
     thread_ = worker_.get();
     worker_->setOnExecute([this] { step(); });
@@ -32,8 +38,10 @@ void TimerList::stop()
     clock_.detach(this); // waits for a driven clock that is moving
     if (stopped_.exchange(true))
         return;
-    thread_->stop();
-    worker_.reset(); // joins
+    if (thread_) {
+        thread_->stop();
+        worker_.reset(); // joins
+    }
     markServed(clock_.now());
 }
 
@@ -55,7 +63,7 @@ void TimerList::setTimer(TimerItem* item, bool enabled)
     // lastTick first: a pass that sees the new enabled also sees the new lastTick.
     item->lastTick = now;
     item->enabled = enabled;
-    if (!enabled || stopped_ || thread_->isWorkerThread())
+    if (!enabled || stopped_ || !thread_ || thread_->isWorkerThread())
         return; // the worker computes its next wake after its callbacks
     // wake the worker only when it would otherwise sleep past the new due time: restarting a
     // running timer (done for every stream packet) costs no wake.
@@ -138,6 +146,15 @@ void TimerList::serveUpTo(std::uint32_t tick)
 {
     if (stopped_)
         return;
+    if (!thread_) {
+        // The driven clock's mutex is held: the list cannot be stopped meanwhile.
+        {
+            std::lock_guard lock(mutex_);
+            fireDue(clock_.now());
+        }
+        markServed(tick);
+        return;
+    }
     thread_->wake();
     std::unique_lock lock(servedMutex_);
     served_.wait(lock, [&] { return stopped_ || (servedOnce_ && tickDifference(servedTick_, tick) >= 0); });

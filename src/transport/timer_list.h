@@ -27,7 +27,8 @@ struct TimerItem {
 // strictly more than interval ms have passed since its lastTick (its last start or firing);
 // after a normal return lastTick becomes the time the callback ended. Callbacks run one at a
 // time on the worker, with the list's lock held. The worker sleeps until the next due time,
-// so a list whose timers are all disabled costs nothing.
+// so a list whose timers are all disabled costs nothing. A list on a driven clock has no
+// worker: moving the clock runs what is due on the thread that moves it.
 class TimerList {
 public:
     explicit TimerList(TimerClock& clock = TimerClock::system());
@@ -70,7 +71,7 @@ private:
     bool servedOnce_ = false;
     std::atomic<bool> stopped_ {false};
     std::unique_ptr<WorkerThread> worker_;
-    WorkerThread* thread_ = nullptr; // the worker, read by the worker itself while stop runs
+    WorkerThread* thread_ = nullptr; // the worker (none on a driven clock), read by the worker itself while stop runs
 };
 
 } // namespace telmir

@@ -29,10 +29,7 @@ bool parseIPv4(const QString& text, std::uint32_t& address)
     return true;
 }
 
-UdpEndpoint::UdpEndpoint()
-{
-    worker_ = std::make_unique<WorkerThread>([this] { receiveStep(); }, [this] { return active_.load(); });
-}
+UdpEndpoint::UdpEndpoint() = default;
 
 UdpEndpoint::~UdpEndpoint()
 {
@@ -83,8 +80,12 @@ bool UdpEndpoint::open(const QString& address, std::uint16_t port)
     }
     opened(fd);
     active_ = true;
+    // The receive worker starts with the first socket: an endpoint that is never opened (or a
+    // channel fed by hand) costs no thread.
     if (worker_)
         worker_->wake();
+    else
+        worker_ = std::make_unique<WorkerThread>([this] { receiveStep(); }, [this] { return active_.load(); });
     return true;
 }
 
