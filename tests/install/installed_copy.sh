@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary DESTDIR and runs the installed copy's console as a user
+# who cannot write its program folder: its data must land in the XDG data folder, --home must
+# still win, and a copy in a folder it can write keeps its data beside itself.
+# Usage: installed_copy.sh CMAKE BUILD_DIR
+set -euo pipefail
+cmake=$1
+build=$2
+
+work=$(mktemp -d)
+cleanup() {
+  chmod -R u+w "$work" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+DESTDIR="$work/root" "$cmake" --install "$build" --prefix /usr >"$work/install.log" || {
+  cat "$work/install.log" >&2
+  fail "cmake --install"
+}
+root="$work/root/usr"
+for path in lib/telmir/telmir lib/telmir/basepic.txt lib/telmir/telmir-help.html lib/telmir/Skins/BlueSky/Telmir.png \
+  lib/telmir/sound share/applications/telmir.desktop share/icons/hicolor/16x16/apps/telmir.png \
+  share/icons/hicolor/256x256/apps/telmir.png share/metainfo/io.telmir.Telmir.metainfo.xml \
+  share/man/man1/telmir.1.gz; do
+  [[ -e "$root/$path" ]] || fail "$path is not installed"
+done
+[[ -L "$root/bin/telmir" && "$(readlink -f "$root/bin/telmir")" == "$(readlink -f "$root/lib/telmir/telmir")" ]] ||
+  fail "bin/telmir does not lead to lib/telmir/telmir"
+if find "$root/lib/telmir" -maxdepth 1 \( -name UserData -o -name telmir.xml -o -name system.log \) | grep -q .; then
+  fail "a build folder's own data was installed"
+fi
+
+# Root can write any folder, so as root the copy runs as nobody; anyone else gets the program
+# folder made read-only.
+user=()
+if [[ $(id -u) -eq 0 ]]; then
+  user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  chmod 755 "$work"
+  owner=nobody:nogroup
+else
+  chmod -R a-w "$root/lib/telmir"
+  owner=
+fi
+home="$work/home"
+mkdir -p "$home"
+[[ -n "$owner" ]] && chown "$owner" "$home"
+as_user() { "${user[@]}" "$@"; }
+as_user test ! -w "$root/lib/telmir" || fail "the program folder is writable for the test user"
+
+address=127.0.86.$((RANDOM % 200 + 20))
+port=$((40000 + RANDOM % 20000))
+
+# Runs a console copy that quits at once; its output goes to $work/<name>.out.
+run() {
+  local name=$1 program=$2
+  shift 2
+  printf '/quit\n' | as_user env -i PATH=/usr/bin:/bin HOME="$home" XDG_DATA_HOME="${xdg_data_home-$home/data}" \
+    XDG_CONFIG_HOME="$home/config" TMPDIR="$home" LANG=C.UTF-8 \
+    timeout 120 "$program" --console --address "$address" --port "$port" "$@" >"$work/$name.out" 2>&1 ||
+    {
+      cat "$work/$name.out" >&2
+      fail "$name: the copy did not quit cleanly"
+    }
+  grep -q "on $address, port $port" "$work/$name.out" || {
+    cat "$work/$name.out" >&2
+    fail "$name: the console did not start"
+  }
+}
+# Where a run's data should be, and where it must not be.
+expect_data() {
+  local name=$1 folder=$2
+  [[ -f "$folder/telmir.xml" ]] || fail "$name: no settings file in $folder"
+  [[ -d "$folder/UserData/$address" ]] || fail "$name: no UserData/$address in $folder"
+}
+
+run installed "$root/bin/telmir"
+expect_data installed "$home/data/telmir"
+[[ ! -e "$root/lib/telmir/UserData" ]] || fail "installed: data beside a read-only program"
+# A relative XDG_DATA_HOME is invalid and must be ignored.
+xdg_data_home=relative/data run relative "$root/bin/telmir"
+expect_data relative "$home/.local/share/telmir"
+
+run home "$root/bin/telmir" --home "$home/chosen"
+expect_data home "$home/chosen"
+
+# A copy in a folder its user may write behaves as it does in the build folder.
+as_user mkdir "$home/copy"
+as_user cp -r "$root/lib/telmir/." "$home/copy/"
+rm -rf "$home/data"
+run writable "$home/copy/telmir"
+expect_data writable "$home/copy"
+[[ ! -e "$home/data/telmir" ]] || fail "writable: data went to the XDG folder"
+echo "installed copy: data in the XDG folder, --home wins, a writable copy keeps its data beside itself"
