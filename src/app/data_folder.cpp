@@ -2,15 +2,29 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <unistd.h>
 
 namespace telmir {
 
+namespace {
+
+// Installed as <prefix>/lib/telmir/telmir with <prefix>/bin/telmir leading to it. Such a folder
+// belongs to the package manager even when the user (root) could write it.
+bool isInstalledCopy(const QString& programFolder)
+{
+    const QString executable = QFileInfo(programFolder + QStringLiteral("/telmir")).canonicalFilePath();
+    const QString launcher = QFileInfo(programFolder + QStringLiteral("/../../bin/telmir")).canonicalFilePath();
+    return !executable.isEmpty() && launcher == executable;
+}
+
+} // namespace
+
 QString defaultHomeFolder(const QString& programFolder)
 {
     // access() asks the kernel about this process's rights, so a read-only mount or a folder
-    // owned by root both count as "cannot be written".
-    if (::access(QFile::encodeName(programFolder).constData(), W_OK) == 0)
+    // owned by another user both count as "cannot be written".
+    if (!isInstalledCopy(programFolder) && ::access(QFile::encodeName(programFolder).constData(), W_OK) == 0)
         return programFolder;
     return xdgDataFolder();
 }

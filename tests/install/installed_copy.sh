@@ -35,31 +35,32 @@ if find "$root/lib/telmir" -maxdepth 1 \( -name UserData -o -name telmir.xml -o 
   fail "a build folder's own data was installed"
 fi
 
-# Root can write any folder, so as root the copy runs as nobody; anyone else gets the program
+# Root can write any folder, so as root the copies run as nobody; anyone else gets the program
 # folder made read-only.
 user=()
 if [[ $(id -u) -eq 0 ]]; then
   user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
   chmod 755 "$work"
-  owner=nobody:nogroup
 else
   chmod -R a-w "$root/lib/telmir"
-  owner=
 fi
 home="$work/home"
 mkdir -p "$home"
-[[ -n "$owner" ]] && chown "$owner" "$home"
+[[ $(id -u) -eq 0 ]] && chown nobody:nogroup "$home"
 as_user() { "${user[@]}" "$@"; }
 as_user test ! -w "$root/lib/telmir" || fail "the program folder is writable for the test user"
 
 address=127.0.86.$((RANDOM % 200 + 20))
 port=$((40000 + RANDOM % 20000))
 
-# Runs a console copy that quits at once; its output goes to $work/<name>.out.
+# Runs a console copy as the test user (as this script's user when as_self is set) that quits at
+# once; its output goes to $work/<name>.out.
 run() {
   local name=$1 program=$2
   shift 2
-  printf '/quit\n' | as_user env -i PATH=/usr/bin:/bin HOME="$home" XDG_DATA_HOME="${xdg_data_home-$home/data}" \
+  local runner=("${user[@]}")
+  [[ -n "${as_self:-}" ]] && runner=()
+  printf '/quit\n' | "${runner[@]}" env -i PATH=/usr/bin:/bin HOME="$home" XDG_DATA_HOME="${xdg_data_home-$home/data}" \
     XDG_CONFIG_HOME="$home/config" TMPDIR="$home" LANG=C.UTF-8 \
     timeout 120 "$program" --console --address "$address" --port "$port" "$@" >"$work/$name.out" 2>&1 ||
     {
@@ -71,16 +72,21 @@ run() {
     fail "$name: the console did not start"
   }
 }
-# Where a run's data should be, and where it must not be.
+# The settings file and the user's folder of a run are in `folder`.
 expect_data() {
   local name=$1 folder=$2
   [[ -f "$folder/telmir.xml" ]] || fail "$name: no settings file in $folder"
   [[ -d "$folder/UserData/$address" ]] || fail "$name: no UserData/$address in $folder"
 }
+expect_nothing_in() {
+  local name=$1 folder=$2
+  [[ ! -e "$folder/UserData" && ! -e "$folder/telmir.xml" ]] || fail "$name: data in $folder"
+}
 
 run installed "$root/bin/telmir"
 expect_data installed "$home/data/telmir"
-[[ ! -e "$root/lib/telmir/UserData" ]] || fail "installed: data beside a read-only program"
+expect_nothing_in installed "$root/lib/telmir"
+
 # A relative XDG_DATA_HOME is invalid and must be ignored.
 xdg_data_home=relative/data run relative "$root/bin/telmir"
 expect_data relative "$home/.local/share/telmir"
@@ -88,11 +94,26 @@ expect_data relative "$home/.local/share/telmir"
 run home "$root/bin/telmir" --home "$home/chosen"
 expect_data home "$home/chosen"
 
-# A copy in a folder its user may write behaves as it does in the build folder.
-as_user mkdir "$home/copy"
-as_user cp -r "$root/lib/telmir/." "$home/copy/"
+# Copies outside an installed tree: one in a folder its user may write behaves as it does in
+# the build folder, one in a read-only folder moves its data as the installed copy does.
+for copy in writable read-only; do
+  as_user mkdir "$home/$copy"
+  as_user cp -r "$root/lib/telmir/." "$home/$copy/"
+done
+as_user chmod -R a-w "$home/read-only"
 rm -rf "$home/data"
-run writable "$home/copy/telmir"
-expect_data writable "$home/copy"
+run writable "$home/writable/telmir"
+expect_data writable "$home/writable"
 [[ ! -e "$home/data/telmir" ]] || fail "writable: data went to the XDG folder"
-echo "installed copy: data in the XDG folder, --home wins, a writable copy keeps its data beside itself"
+run read-only "$home/read-only/telmir"
+expect_data read-only "$home/data/telmir"
+expect_nothing_in read-only "$home/read-only"
+
+# An installed copy whose folder its user could write (root, or the owner of this tree) still
+# leaves the package's folder alone.
+rm -rf "$home/data"
+chmod -R u+w "$root/lib/telmir"
+as_self=1 run installed-writable "$root/bin/telmir"
+expect_data installed-writable "$home/data/telmir"
+expect_nothing_in installed-writable "$root/lib/telmir"
+echo "installed copy: data in the XDG folder, --home wins, only a writable copy outside an installed tree keeps its data beside itself"
