@@ -7,7 +7,8 @@ set -euo pipefail
 cmake=$1
 build=$2
 
-work=$(mktemp -d)
+# nobody must reach the tree when the test runs as root, whatever TMPDIR is.
+if [[ $(id -u) -eq 0 ]]; then work=$(mktemp -d -p /tmp); else work=$(mktemp -d); fi
 cleanup() {
   chmod -R u+w "$work" 2>/dev/null || true
   rm -rf "$work"
