@@ -7,6 +7,7 @@
 //   Info0..4     chat information bar: information, success, warning, error, question
 //   Media0..3    audio/video controls: speaker off, speaker on, microphone off, microphone on
 // and the program icon (Telmir.ico with 16, 24, 32, 48 and 256 pixel entries, Telmir.png).
+// The desktop's menu icon is a separate set, hicolor/<size>x<size>/apps/telmir.png.
 #include "asset_writer.h"
 #include "glyphs.h"
 #include "pictures.h"
@@ -178,4 +179,12 @@ void MakeIconPictures(TAssetWriter& writer)
         programIcon.append(Icon([size](QPainter& p) { glyph::Logo(p, QRectF(0, 0, size, size)); }, size));
     writer.SaveBytes(SkinFolder + "Telmir.ico", EncodeIconFile(programIcon));
     writer.SavePicture(SkinFolder + "Telmir.png", programIcon[3]);
+}
+
+void MakeDesktopIcons(TAssetWriter& writer)
+{
+    // Drawn at each size rather than scaled, so the small ones stay sharp.
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512})
+        writer.SavePicture(QStringLiteral("hicolor/%1x%1/apps/telmir.png").arg(size),
+                           Icon([size](QPainter& p) { glyph::Logo(p, QRectF(0, 0, size, size)); }, size));
 }

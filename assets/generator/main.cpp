@@ -15,10 +15,12 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
 
     const QStringList arguments = application.arguments().mid(1);
-    QString output, sheet;
+    QString output, sheet, icons;
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--sheet") && i + 1 < arguments.size())
             sheet = arguments[++i];
+        else if (arguments[i] == QLatin1String("--icons") && i + 1 < arguments.size())
+            icons = arguments[++i];
         else if (output.isEmpty() && !arguments[i].startsWith(QLatin1String("--")))
             output = arguments[i];
         else {
@@ -27,7 +29,7 @@ int main(int argc, char** argv)
         }
     }
     if (output.isEmpty()) {
-        std::fprintf(stderr, "usage: telmir_assetgen OUTPUT_FOLDER [--sheet FILE.png]\n");
+        std::fprintf(stderr, "usage: telmir_assetgen OUTPUT_FOLDER [--sheet FILE.png] [--icons FOLDER]\n");
         return 2;
     }
 
@@ -46,6 +48,13 @@ int main(int argc, char** argv)
     if (!sheet.isEmpty() && !MakeContactSheet(writer).save(sheet)) {
         std::fprintf(stderr, "assetgen: cannot write %s\n", qPrintable(sheet));
         return 1;
+    }
+    // The menu icons go to their own folder: the installed hicolor theme, not the program's.
+    if (!icons.isEmpty()) {
+        TAssetWriter iconWriter(icons);
+        MakeDesktopIcons(iconWriter);
+        if (iconWriter.Failed())
+            return 1;
     }
     return writer.Failed() ? 1 : 0;
 }

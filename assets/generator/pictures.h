@@ -18,6 +18,7 @@ void MakeIconPictures(TAssetWriter& writer);          // status, tray, contact-t
 void MakeSpecialPictures(TAssetWriter& writer);       // placeholder, failed download, notice icon
 void MakeEmoticons(TAssetWriter& writer);             // the base emoticon set and basepic.txt
 void MakeSounds(TAssetWriter& writer);                // notice sounds for the settings dialog
+void MakeDesktopIcons(TAssetWriter& writer);          // hicolor/NxN/apps/telmir.png for the menu
 
 // All pictures the writer produced, laid out on one sheet with their names.
 QImage MakeContactSheet(const TAssetWriter& writer);

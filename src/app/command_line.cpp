@@ -43,6 +43,8 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QStrin
             line.console = true;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             line.help = true;
+        } else if (argument == QLatin1String("--version") || argument == QLatin1String("-v")) {
+            line.version = true;
         } else {
             error = QStringLiteral("unknown argument \"%1\" (try --help)").arg(argument);
             return std::nullopt;
@@ -58,12 +60,20 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QStrin
 QString commandLineUsage()
 {
     return QStringLiteral("Usage: telmir [--console] [--script FILE] [--home DIR] [--address A.B.C.D] [--port N]\n"
+                          "A serverless instant messenger for the local network.\n\n"
                           "  --console        the line-oriented front end on standard input and output\n"
                           "                   (chosen by itself when no display is available)\n"
                           "  --script FILE    run the console commands in FILE first (implies --console)\n"
-                          "  --home DIR       keep UserData and the settings in DIR (default: beside the program)\n"
+                          "  --home DIR       keep UserData and the settings in DIR (default: beside the program,\n"
+                          "                   or $XDG_DATA_HOME/telmir when the program's folder cannot be written)\n"
                           "  --address A      use A as the local address and bind the core port to it only\n"
-                          "  --port N         use UDP port N as the core port for this run\n");
+                          "  --port N         use UDP port N as the core port for this run\n"
+                          "  -h, --help       print this help and exit\n"
+                          "  -v, --version    print the version and exit\n\n"
+                          "TELMIR_HOME and TELMIR_ADDRESS stand for --home and --address. In the console,\n"
+                          "/help lists the commands. See telmir(1).\n");
 }
+
+QString versionText() { return QStringLiteral("telmir " TELMIR_VERSION "\n"); }
 
 } // namespace telmir

@@ -12,11 +12,13 @@ struct CommandLine {
     bool console = false;
     QString script; // --script FILE: console commands to run first
     bool help = false;
+    bool version = false; // --version: print versionText() and end
 };
 
 // Parses the program's arguments (argv without the program name). On a bad argument returns
 // nothing and sets `error` to a one-line explanation.
 std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QString& error);
 QString commandLineUsage();
+QString versionText(); // "telmir 0.1\n"
 
 } // namespace telmir

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/console_frontend.h"
+#include "app/data_folder.h"
 #include "app/engine_lifetime.h"
 #include "app/logging_application.h"
 #include "codec/share.h"
@@ -54,8 +55,8 @@ int main(int argc, char** argv)
         printError(QStringLiteral("telmir: ") + error);
         return 2;
     }
-    if (line->help) {
-        std::fputs(commandLineUsage().toUtf8().constData(), stdout);
+    if (line->help || line->version) {
+        std::fputs((line->help ? commandLineUsage() : versionText()).toUtf8().constData(), stdout);
         return 0;
     }
     bool console = line->console;
@@ -78,7 +79,7 @@ int main(int argc, char** argv)
         QCoreApplication::installTranslator(&toolkitTexts);
 
     programFolder = QCoreApplication::applicationDirPath();
-    homeFolder = line->home.isEmpty() ? programFolder : QDir(line->home).absolutePath();
+    homeFolder = line->home.isEmpty() ? defaultHomeFolder(programFolder) : QDir(line->home).absolutePath();
     initShare(line->address);
 
     SingleInstance instance(programFolder, localAddress);

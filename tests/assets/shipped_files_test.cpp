@@ -226,6 +226,22 @@ TEST(SkinPictures, IconListsAreSixteenPixelIcons)
     EXPECT_FALSE(programIcon.isNull());
 }
 
+// The menu icons installed into the hicolor theme: each folder's picture drawn at the size the
+// folder names (a theme scales nothing it finds in the wrong folder), the logo filling it.
+TEST(MenuIcons, EachHicolorSizeHoldsTheLogoAtThatSize)
+{
+    const QString root = QStringLiteral(TELMIR_ICON_DIR "/hicolor");
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        const QString path = root + QStringLiteral("/%1x%1/apps/telmir.png").arg(size);
+        const QImage icon = load(path);
+        ASSERT_EQ(icon.size(), QSize(size, size)) << qPrintable(path);
+        ASSERT_TRUE(icon.hasAlphaChannel()) << qPrintable(path);
+        // Transparent corners, an opaque middle: the logo is drawn to the picture's own size.
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << qPrintable(path);
+        EXPECT_EQ(qAlpha(icon.pixel(size / 2, size / 2)), 255) << qPrintable(path);
+    }
+}
+
 // The three names that message texts use directly resolve through files named after them.
 TEST(ShippedImages, SpecialPicturesAreNamedAfterTheirPictureName)
 {
