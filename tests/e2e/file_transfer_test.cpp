@@ -138,8 +138,21 @@ TEST_F(FileTransferEndToEnd, AReceiverKilledMidTransferResumesTheSameFileWithRes
     fromA = a.output().size();
     ASSERT_NO_FATAL_FAILURE(launch(b));
     ASSERT_TRUE(b.quit());
-    fromA = a.waitForOutput(" is 下线", fromA); // from now on A hears B come back
-    ASSERT_GE(fromA, 0) << a.output().toStdString();
+    // From now on A hears B come back. A may have counted B offline before the short run, and
+    // then prints no change: ask its contact list instead of waiting for a line.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            const qsizetype before = a.output().size();
+            a.send("/contacts");
+            if (a.waitForOutput(bSign, before, 5000) < 0)
+                return false;
+            const QString listed = a.output().mid(before);
+            const qsizetype at = listed.indexOf(bSign);
+            return listed.mid(at, listed.indexOf('\n', at) - at).contains(QStringLiteral("下线"));
+        },
+        std::chrono::seconds(30)))
+        << a.output().toStdString();
+    fromA = a.output().size();
     const QString config = b.userFolder() + "/userconfig.xml";
     QFile settingsFile(config);
     ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
