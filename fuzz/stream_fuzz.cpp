@@ -180,12 +180,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!datagram.isEmpty())
                 inject(channel, (flags & 1) ? stranger : peer, datagram);
         }
-        // Then the peer falls silent: every timer runs, up to a header's last repeat and the
-        // keep-alive's last unanswered ping.
-        const std::uint32_t silence = StreamChannel::HeaderTries * StreamChannel::HeaderInterval
-            + StreamChannel::KeepAliveInterval + 3 * StreamChannel::ReplyInterval;
-        for (std::uint32_t waited = 0; waited <= silence; waited += StreamChannel::HeaderInterval)
-            clock.advance(StreamChannel::HeaderInterval);
+        // Then the peer falls silent: every timer runs, up to the keep-alive's last unanswered
+        // ping and, as a timer fires at most once a step, a header's last repeat.
+        static_assert(StreamChannel::ReplyInterval >= StreamChannel::HeaderInterval);
+        const std::uint32_t silence = StreamChannel::KeepAliveInterval + 4 * StreamChannel::ReplyInterval;
+        for (std::uint32_t waited = 0; waited < silence; waited += StreamChannel::ReplyInterval)
+            clock.advance(StreamChannel::ReplyInterval);
 
         // What the channel says of itself stays within what it was given.
         if (channel.phase() > 2)
