@@ -23,6 +23,10 @@ using namespace telmir;
 
 namespace {
 
+// The seeds' senders: a contact, and one the user put on the blacklist.
+const QString knownSign = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+const QString blacklistedSign = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
+
 class NullSender : public CoreSender {
 public:
     void sendToAddress(const QString&, const QString&) override { }
@@ -42,7 +46,11 @@ struct World {
     {
         ownSign = QStringLiteral("00000000000000000000000000000001");
         users.add(ownSign);
-        users.add(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
+        // Away, so that a message from a known contact is answered automatically.
+        users.modify(ownSign, [](ContactRecord& own) { own.setStatus(StatusAway); });
+        users.add(knownSign);
+        users.add(blacklistedSign);
+        users.modify(blacklistedSign, [](ContactRecord& contact) { contact.setGroupName(blacklistGroupName); });
         settings.showupdownhint = true;
         values.publish();
         admission.subnetSwept(QStringLiteral("127.0.0")); // probe answers may add contacts
@@ -75,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Keep the stores from growing without bound across inputs.
     if (world.users.count() > 64)
         for (const ContactRecord& record : world.users.allRecords())
-            if (!record.hasSign(ownSign))
+            if (!record.hasSign(ownSign) && !record.hasSign(knownSign) && !record.hasSign(blacklistedSign))
                 world.users.remove(record.userSign());
     if (world.chats.count() > 256)
         world.chats.clear();

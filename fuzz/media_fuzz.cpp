@@ -35,23 +35,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::size_t at = 0;
     const QByteArray blob = take(data, size, at);
-    const std::optional<VideoFormat> format = parseMediaType(blob);
+    QString why;
+    const std::optional<VideoFormat> format = parseMediaType(blob, &why);
+    if (format.has_value() == !why.isEmpty()) // a refusal, and only a refusal, says why
+        __builtin_trap();
     if (format
         && (format->width <= 0 || format->height <= 0 || format->width > mediatype::MaxDimension
             || format->height > mediatype::MaxDimension))
         __builtin_trap();
     VideoPlayback playback;
-    if (playback.startPlayback(blob) != format.has_value())
+    if (playback.startPlayback(blob, &why) != format.has_value() || playback.running() != format.has_value())
         __builtin_trap();
+    // A shown picture always has the size the media type announced.
+    const QSize announced = format ? QSize(format->width, format->height) : QSize();
+    std::uint64_t shown = 0;
+    playback.setOnPicture([&](const QImage& picture) {
+        if (!picture.isNull() && picture.size() != announced)
+            __builtin_trap();
+        shown += picture.isNull() ? 0 : 1;
+    });
     std::uint64_t fed = 0;
     while (at < size) {
         playback.feedFrame(take(data, size, at));
         ++fed;
     }
-    if (playback.decoded() + playback.skipped() > fed)
+    if (playback.decoded() + playback.skipped() > fed || shown != playback.decoded())
         __builtin_trap();
-    // A shown picture always has the size the media type announced.
-    if (playback.decoded() > 0 && playback.lastPicture().size() != QSize(format->width, format->height))
+    if (playback.decoded() > 0 && playback.lastPicture().size() != announced)
+        __builtin_trap();
+    playback.stop();
+    if (playback.running())
         __builtin_trap();
     return 0;
 }

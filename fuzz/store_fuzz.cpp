@@ -22,18 +22,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     contact.applyFriendInfo(bytes);
     if (contact.groupName() != QStringLiteral("同事"))
         __builtin_trap();
-    const QString texts[] = {contact.userSign(), contact.userId(),    contact.nickName(),
-                             contact.memo(),     contact.pictureId(), contact.signing(),
-                             contact.email(),    contact.lanIp(),     contact.macText()};
+    const QString texts[] = {contact.userSign(),      contact.userId(),  contact.nickName(),      contact.memo(),
+                             contact.pictureId(),     contact.signing(), contact.email(),         contact.lanIp(),
+                             contact.macText(),       contact.sex(),     contact.age(),           contact.address(),
+                             contact.constellation(), contact.phone(),   contact.communication(), contact.qqMsn()};
     if (texts[0].size() > 32 || texts[7].size() > 15 || texts[2].size() > 32)
         __builtin_trap();
+    // A sign as read must name its own record, whatever bytes it holds.
+    if (!contact.hasSign(texts[0]))
+        __builtin_trap();
     (void)contact.lastDt();
+    (void)(contact.status() + contact.addFriendPolicy() + contact.visibleWhenInvisible() + contact.chatWindow());
 
     HistoryRecord chat;
     std::memcpy(chat.data(), data, std::min<std::size_t>(size, HistoryRecord::Size));
-    if (chat.text().size() > HistoryRecord::TextUnits || chat.userSign().size() > 32)
+    if (chat.text().size() > HistoryRecord::TextUnits || chat.userSign().size() > 32 || !chat.hasSign(chat.userSign()))
         __builtin_trap();
     (void)chat.time();
+    (void)(chat.handle() + chat.read() + chat.outgoing());
 
     isStoreHeader(bytes, StoreKind::Contacts);
     QStringList entries;

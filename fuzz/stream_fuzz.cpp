@@ -12,6 +12,8 @@
 #include "transport/stream_channel.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -51,9 +53,25 @@ QByteArray packet(std::uint8_t type, const QByteArray& payload = QByteArray())
     return datagram + payload;
 }
 
-enum State { Fresh, Expecting, Connected, ReceivingMemory, ReceivingFile, Sending, Both, StateCount };
+// Both kinds of object sent are this long: 13 chunks of the default size.
+constexpr int outgoingBytes = 12 * 984 + 7;
+constexpr std::uint32_t outgoingChunks = 13;
 
-void prepare(FuzzStream& channel, State state, const PeerAddress& peer, const QString& filePath)
+enum State {
+    Fresh,
+    Expecting,
+    Connected,
+    ReceivingMemory,
+    ReceivingFile,
+    Sending,
+    Both,
+    SendingFile,
+    ResumingFile,
+    StateCount
+};
+
+void prepare(FuzzStream& channel, State state, const PeerAddress& peer, const QString& filePath,
+             const QString& sourcePath, const QString& partialPath)
 {
     if (state == Fresh)
         return;
@@ -62,6 +80,23 @@ void prepare(FuzzStream& channel, State state, const PeerAddress& peer, const QS
         return;
     inject(channel, peer, packet(packet::Connect));
     inject(channel, peer, packet(packet::ConnectConfirm));
+    if (state == ResumingFile) {
+        // Three whole chunks and a part of the fourth are there from an interrupted transfer.
+        QFile partial(partialPath);
+        if (!partial.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || partial.write(QByteArray(3 * 984 + 100, 'p')) < 0)
+            __builtin_trap();
+        partial.close();
+        channel.resumePartialFiles = true;
+        channel.onFileBegin = [partialPath](StreamChannel&, QString& path, std::uint64_t) {
+            path = partialPath;
+            return true;
+        };
+        QByteArray header(10, 0);
+        packet::writeU64(header.data(), 10 * 984 + 5);
+        packet::writeU16(header.data() + 8, 984);
+        inject(channel, peer, packet(packet::ObjectHeader, header + "object"));
+    }
     if (state == ReceivingFile)
         channel.onFileBegin = [filePath](StreamChannel&, QString& path, std::uint64_t) {
             path = filePath;
@@ -76,8 +111,11 @@ void prepare(FuzzStream& channel, State state, const PeerAddress& peer, const QS
         packet::writeU32(chunk.data(), 0);
         inject(channel, peer, packet(packet::Chunk, chunk));
     }
-    if (state == Sending || state == Both) {
-        channel.sendStream(QByteArray(12 * 984 + 7, 's'), "outgoing");
+    if (state == SendingFile) {
+        // No request yet: the input answers the header, or the header is repeated until it fails.
+        channel.sendFile(sourcePath, QStringLiteral("folder/"));
+    } else if (state == Sending || state == Both) {
+        channel.sendStream(QByteArray(outgoingBytes, 's'), "outgoing");
         QByteArray request(6, 0);
         packet::writeU16(request.data(), 4);
         packet::writeU32(request.data() + 2, 0);
@@ -91,6 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const QTemporaryDir scratch; // removed at exit, with the received file
     static const QString filePath = scratch.filePath(QStringLiteral("received.bin"));
+    static const QString partialPath = scratch.filePath(QStringLiteral("partial.bin"));
+    static const QString sourcePath = [] {
+        const QString path = scratch.filePath(QStringLiteral("outgoing.bin"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(outgoingBytes, 'f')) != outgoingBytes)
+            __builtin_trap();
+        return path;
+    }();
     if (size < 1)
         return 0;
     const PeerAddress peer = loopback(40001);
@@ -99,11 +145,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         FuzzStream channel(clock);
         channel.onError = [](int, const QString&) {};
+        // Set, so that the paths that call them out run too.
+        channel.onConnected = [](DatagramChannel&) {};
+        channel.onDisconnected = [](DatagramChannel&) {};
+        channel.onData = [](const char*, std::uint16_t, const PeerAddress&) {};
+        channel.onSendDone = [](StreamChannel&) {};
+        channel.onSendFailed = [](StreamChannel&, const QString&) {};
+        // Count is the last chunk's index, scaled: a finished object reports one past it. More
+        // would mean chunks counted twice.
+        channel.onSendProgress = channel.onReceiveProgress = [](std::uint32_t position, std::uint32_t count,
+                                                                std::uint64_t) {
+            if (position > std::uint64_t(count) + 1 || count > 0xFFFF)
+                __builtin_trap();
+        };
         channel.onReceiveDone = [](StreamChannel&, const QByteArray* object) {
             if (object)
                 (void)object->size();
         };
-        prepare(channel, static_cast<State>(data[0] % StateCount), peer, filePath);
+        const auto state = static_cast<State>(data[0] % StateCount);
+        prepare(channel, state, peer, filePath, sourcePath, partialPath);
 
         std::size_t at = 1;
         while (at + 3 <= size) {
@@ -120,7 +180,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!datagram.isEmpty())
                 inject(channel, (flags & 1) ? stranger : peer, datagram);
         }
-        clock.advance(StreamChannel::RequestInterval + 1);
+        // Then the peer falls silent: every timer runs, up to the keep-alive's last unanswered
+        // ping and, as a timer fires at most once a step, a header's last repeat.
+        static_assert(StreamChannel::ReplyInterval >= StreamChannel::HeaderInterval);
+        const std::uint32_t silence = StreamChannel::KeepAliveInterval + 4 * StreamChannel::ReplyInterval;
+        for (std::uint32_t waited = 0; waited < silence; waited += StreamChannel::ReplyInterval)
+            clock.advance(StreamChannel::ReplyInterval);
+
+        // What the channel says of itself stays within what it was given.
+        if (channel.phase() > 2)
+            __builtin_trap();
+        if ((state == Sending || state == Both || state == SendingFile)
+            && (channel.acknowledged() > outgoingChunks || channel.resumedBytes() > outgoingBytes))
+            __builtin_trap();
+        if ((state == ReceivingFile || state == ResumingFile)
+            && channel.writtenPrefix()
+                > std::uint64_t(QFileInfo(state == ResumingFile ? partialPath : filePath).size()))
+            __builtin_trap();
     } // destroyed in whatever state the datagrams left it
     return 0;
 }
