@@ -79,13 +79,14 @@ bool UdpEndpoint::open(const QString& address, std::uint16_t port)
         socket_ = fd;
     }
     opened(fd);
-    active_ = true;
     // The receive worker starts with the first socket: an endpoint that is never opened (or a
-    // channel fed by hand) costs no thread.
-    if (worker_)
-        worker_->wake();
-    else
+    // channel fed by hand) costs no thread. It is made before the endpoint counts as active, so
+    // it waits for the wake below, which orders its first step (and a close from inside it,
+    // which reads worker_) after the assignment.
+    if (!worker_)
         worker_ = std::make_unique<WorkerThread>([this] { receiveStep(); }, [this] { return active_.load(); });
+    active_ = true;
+    worker_->wake();
     return true;
 }
 
