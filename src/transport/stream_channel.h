@@ -130,6 +130,8 @@ private:
     void endSend(ChannelLock& lock);
     void resendFired();
     void headerFired();
+    // Whether a chunk at or after `start` is not acknowledged yet.
+    bool unacknowledgedFrom(std::uint32_t start) const;
     bool chunkAcked(std::uint32_t index) const { return index >= sendStates_.size() || sendStates_[index] == 3; }
 
     // receiving side (stream_channel_receive.cpp)

@@ -4,6 +4,7 @@
 #include "stream_channel.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <utility>
 
 namespace telmir {
@@ -139,6 +140,13 @@ void StreamChannel::handleRequest(const Packet& packet, ChannelLock& lock)
         acknowledged_ = start;
         resumedChunks_ = start;
     }
+    if (window > 0 && start < sendLayout_.count && sendStates_[start] == 3 && !unacknowledgedFrom(start)) {
+        // We hold every chunk from `start` on as acknowledged, yet the receiver asks for it:
+        // an acknowledgement we took was a late one of the previous object (they name no
+        // object). Without this the transfer would wait for ever.
+        sendStates_[start] = 1;
+        --acknowledged_;
+    }
     serveNext_ = start;
     serveLeft_ = window; // a window of 0 asks for nothing
     stalls_ = 0;
@@ -147,6 +155,12 @@ void StreamChannel::handleRequest(const Packet& packet, ChannelLock& lock)
     resendAfterMs_ = FirstResendMs;
     pump(lock);
     reportSendFailure(lock);
+}
+
+bool StreamChannel::unacknowledgedFrom(std::uint32_t start) const
+{
+    return std::find_if(sendStates_.begin() + start, sendStates_.end(), [](std::uint8_t state) { return state != 3; })
+        != sendStates_.end();
 }
 
 // Sends what the current request still asks for, as far as the pacer allows. Chunks already

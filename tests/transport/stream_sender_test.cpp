@@ -89,6 +89,24 @@ TEST_F(SenderTest, ARequestYieldsOnlyChunksThatAreNotAcknowledged)
     EXPECT_EQ(sender.stream.acknowledged(), 2u);
 }
 
+// Acknowledgements name no object: a late one of the previous object may mark a chunk of this
+// one that never arrived. The receiver's request for it is believed, or both would wait.
+TEST_F(SenderTest, ARequestForAChunkHeldAsAcknowledgedAtTheEndIsAnswered)
+{
+    ASSERT_TRUE(sender.stream.sendStream(randomBytes(3 * 984, 13), "three"));
+    ask(3, 0);
+    EXPECT_EQ(indexesOf(receiveChunks(raw, 3)), (std::vector<std::uint32_t> {0, 1, 2}));
+    for (std::uint32_t index : {0u, 1u, 2u})
+        ack(index); // the one for 1 is the stale one: chunk 1 was lost
+    sync(sender, raw);
+    ASSERT_EQ(sender.stream.acknowledged(), 3u);
+    ask(1, 1);
+    EXPECT_EQ(indexesOf(receiveChunks(raw, 2, Quiet)), (std::vector<std::uint32_t> {1}));
+    ack(1);
+    finish();
+    ASSERT_TRUE(waitFor([&] { return sender.sendDone == 1; }));
+}
+
 TEST_F(SenderTest, WindowOfZeroAsksForNothing)
 {
     ASSERT_TRUE(sender.stream.sendStream(randomBytes(4 * 984, 19), "four"));
