@@ -128,9 +128,10 @@ void FileTransferPane::refresh()
         fileSizeLabel_->setText(sizeText(travelling ? s.currentFileSize() : s.totalSize()));
         fileSizeLabel_->adjustSize();
         static QFileIconProvider icons;
-        const QFileInfo info(full);
-        icon_->setPixmap(
-            (s.multiFile() && !travelling ? icons.icon(QFileIconProvider::Folder) : icons.icon(info)).pixmap(32, 32));
+        QIcon icon = s.multiFile() && !travelling ? icons.icon(QFileIconProvider::Folder) : icons.icon(QFileInfo(full));
+        if (icon.isNull())
+            icon = icons.icon(QFileIconProvider::File); // a file still arriving has no icon of its own yet
+        icon_->setPixmap(icon.pixmap(32, 32));
     }
     speedLabel_->setText(s.speedText());
     speedLabel_->adjustSize();

@@ -24,6 +24,7 @@ public:
     ~FileTransferPane() override;
 
     FileTransferSession& session() { return *session_; }
+    QLabel* iconLabel() const { return icon_; }
     QLabel* stateLabel() const { return stateLabel_; }
     QLabel* fileNameLabel() const { return fileNameLabel_; }
     QLabel* fileSizeLabel() const { return fileSizeLabel_; }

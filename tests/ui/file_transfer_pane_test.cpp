@@ -78,6 +78,7 @@ TEST_F(FileTransferPaneTest, WaitingReceiverOffersItsChoicesAndSaveAsCancelledCh
     EXPECT_EQ(pane->stateLabel()->text(), "对方正在等待您的确认");
     EXPECT_EQ(pane->fileNameLabel()->text(), "film.mkv");
     EXPECT_EQ(pane->fileSizeLabel()->text(), "12.00GB"); // 64-bit size
+    EXPECT_FALSE(pane->iconLabel()->pixmap().isNull()) << "a file not here yet still has a file's icon";
     EXPECT_EQ(pane->cancelLink()->text(), "拒绝");
     for (ClickLabel* link : {pane->saveAsLink(), pane->acceptLink(), pane->cancelLink()})
         EXPECT_FALSE(link->isHidden());
