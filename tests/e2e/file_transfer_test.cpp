@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <signal.h>
 
 namespace telmir {
 
@@ -117,16 +119,28 @@ TEST_F(FileTransferEndToEnd, AReceiverKilledMidTransferResumesTheSameFileWithRes
     QString number = offerNumber(b, 0);
     ASSERT_FALSE(number.isEmpty());
     b.send("/accept " + number + " " + inbox.path());
-    // some megabytes on disk and noted as written: the receiver is in the middle of it
+    // Some megabytes on disk: the sender is frozen there, or a fast machine moves the whole
+    // file before the receiver notes what it wrote (it does so every half second).
+    const QString part = inbox.path() + "/huge.bin.part";
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo(part).size() > (16 << 20); }, std::chrono::seconds(60)))
+        << b.output().toStdString();
+    struct FrozenWhileInScope {
+        pid_t pid;
+        explicit FrozenWhileInScope(pid_t process) : pid(process) { ::kill(pid, SIGSTOP); }
+        ~FrozenWhileInScope() { ::kill(pid, SIGCONT); }
+    };
+    std::optional<FrozenWhileInScope> frozenSender(std::in_place, pid_t(a.process().processId()));
     ASSERT_TRUE(testsupport::waitFor(
         [&] {
-            const auto record = PartialFileInfo::read(inbox.path() + "/huge.bin.part");
+            const auto record = PartialFileInfo::read(part);
             return record && record->written > (8 << 20);
         },
-        std::chrono::seconds(60)))
+        std::chrono::seconds(10)))
         << b.output().toStdString();
+    ASSERT_FALSE(QFileInfo::exists(inbox.path() + "/huge.bin")) << "the file was not cut short";
     b.process().kill();
     b.waitForExit();
+    frozenSender.reset();
     // the sender ends by itself; what arrived is a partial file, never one under the real name
     EXPECT_GE(a.waitForOutput(" 与对方的连接中断，文件传输中止文件 ", fromA, 60000), 0) << a.output().toStdString();
     EXPECT_FALSE(QFileInfo::exists(inbox.path() + "/huge.bin"));
