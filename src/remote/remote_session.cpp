@@ -45,6 +45,8 @@ RemoteSession::RemoteSession(ContactStore& users, CoreSender& sender, const QStr
     channel_->onSendFailed = [this](StreamChannel&, const QString&) { handOver_.post([this] { sendDone(); }); };
     channel_->onDisconnected = [this](DatagramChannel&) { handOver_.post([this] { channelLost(); }); };
     channel_->open(bindAddress, 0);
+    firstRequestTimer_.setInterval(FirstUpdateRepeatMs);
+    connect(&firstRequestTimer_, &QTimer::timeout, this, &RemoteSession::repeatFirstRequest);
 }
 
 RemoteSession::~RemoteSession()
@@ -159,9 +161,20 @@ void RemoteSession::askFirstUpdate(int tries)
         return;
     if (channel_->connected() || tries >= HandshakeTries) {
         sendControl(refreshRecord());
+        firstRequestTimer_.start();
         return;
     }
     QTimer::singleShot(HandshakeStep, this, [this, tries] { askFirstUpdate(tries + 1); });
+}
+
+void RemoteSession::repeatFirstRequest()
+{
+    // An update on its way shows the request arrived; asking again would only cost a capture.
+    if (!running_ || ended_ || updateSeen_ || channel_->received() > 0) {
+        firstRequestTimer_.stop();
+        return;
+    }
+    sendControl(refreshRecord());
 }
 
 void RemoteSession::peerEnded(const QString& text)
@@ -181,6 +194,7 @@ void RemoteSession::end()
     if (ended_)
         return;
     ended_ = true;
+    firstRequestTimer_.stop();
     if (sharing_) {
         screen_->stopCapture();
         sharing_ = false;
@@ -278,6 +292,8 @@ void RemoteSession::updateArrived(const QByteArray& content, const QByteArray& n
 {
     if (!running_ || requester_)
         return;
+    updateSeen_ = true;
+    firstRequestTimer_.stop();
     const std::optional<ScreenUpdate> update = parseUpdateRecord(name);
     if (update)
         emit updateReceived(content, *update);

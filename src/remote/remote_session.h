@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -52,6 +53,9 @@ public:
     // HandshakeStep ms, at most HandshakeTries times.
     static constexpr int HandshakeStep = 10;
     static constexpr int HandshakeTries = 300;
+    // The request for the first update is a datagram like every control record; until an
+    // update arrives it goes again this often, or one lost datagram leaves the viewer empty.
+    static constexpr int FirstUpdateRepeatMs = 2000;
 
     // What the session asks of its owner. Calls come on the session's thread.
     struct Hooks {
@@ -111,6 +115,7 @@ private:
     void sendMessage(telmir::Operation operation, const QByteArray& screenRect = {}, bool withPort = false);
     void peerAccepted(const QString& recordText);
     void askFirstUpdate(int tries);
+    void repeatFirstRequest();
     void peerEnded(const QString& text);
     void controlArrived(const QByteArray& datagram);
     void updateArrived(const QByteArray& content, const QByteArray& name);
@@ -137,6 +142,8 @@ private:
     QString info_;
     QString lastClipboard_;
     ScreenRect remoteScreen_;
+    bool updateSeen_ = false;
+    QTimer firstRequestTimer_;
 };
 
 } // namespace telmir

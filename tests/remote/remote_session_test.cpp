@@ -199,6 +199,23 @@ TEST_F(RemoteSessionTest, AcceptedSessionCarriesUpdatesInputAndClipboardOneWayEa
     EXPECT_EQ(assistant.screen.starts, 0);
 }
 
+// The request for the first update is one datagram: while no update comes (here the sharing
+// side sends none, as if the request was lost) it goes again, and once one came it stops.
+TEST_F(RemoteSessionTest, TheFirstRequestIsRepeatedUntilAnUpdateArrives)
+{
+    startRunning();
+    std::vector<ScreenUpdate> updates;
+    QObject::connect(assistant.session.get(), &RemoteSession::updateReceived,
+                     [&](const QByteArray&, const ScreenUpdate& update) { updates.push_back(update); });
+    ASSERT_TRUE(waitFor([&] { return requester.screen.ready >= 2; }, std::chrono::seconds(5)))
+        << "no update came: asked again";
+    ASSERT_TRUE(requester.session->sendUpdate("jpeg", {0, 0, 16, 16}));
+    ASSERT_TRUE(waitFor([&] { return updates.size() == 1; }));
+    const int ready = requester.screen.ready;
+    waitFor([] { return false; }, std::chrono::milliseconds(RemoteSession::FirstUpdateRepeatMs + 500));
+    EXPECT_EQ(requester.screen.ready, ready) << "an update came: not asked again";
+}
+
 TEST_F(RemoteSessionTest, EachEndNotifiesBothSidesOnce)
 {
     struct Case {
