@@ -170,7 +170,8 @@ void RemoteSession::askFirstUpdate(int tries)
 void RemoteSession::repeatFirstRequest()
 {
     // An update on its way shows the request arrived; asking again would only cost a capture.
-    if (!running_ || ended_ || updateSeen_ || channel_->received() > 0) {
+    // (One that arrived whole, and the session's end, stop the timer.)
+    if (!running_ || channel_->received() > 0) {
         firstRequestTimer_.stop();
         return;
     }
@@ -292,7 +293,6 @@ void RemoteSession::updateArrived(const QByteArray& content, const QByteArray& n
 {
     if (!running_ || requester_)
         return;
-    updateSeen_ = true;
     firstRequestTimer_.stop();
     const std::optional<ScreenUpdate> update = parseUpdateRecord(name);
     if (update)

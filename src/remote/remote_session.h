@@ -142,7 +142,6 @@ private:
     QString info_;
     QString lastClipboard_;
     ScreenRect remoteScreen_;
-    bool updateSeen_ = false;
     QTimer firstRequestTimer_;
 };
 

@@ -140,7 +140,7 @@ void StreamChannel::handleRequest(const Packet& packet, ChannelLock& lock)
         acknowledged_ = start;
         resumedChunks_ = start;
     }
-    if (window > 0 && start < sendLayout_.count && sendStates_[start] == 3 && !unacknowledgedFrom(start)) {
+    if (window > 0 && start < sendLayout_.count && chunkAcked(start) && !unacknowledgedFrom(start)) {
         // We hold every chunk from `start` on as acknowledged, yet the receiver asks for it:
         // an acknowledgement we took was a late one of the previous object (they name no
         // object). Without this the transfer would wait for ever.
@@ -159,8 +159,7 @@ void StreamChannel::handleRequest(const Packet& packet, ChannelLock& lock)
 
 bool StreamChannel::unacknowledgedFrom(std::uint32_t start) const
 {
-    return std::find_if(sendStates_.begin() + start, sendStates_.end(), [](std::uint8_t state) { return state != 3; })
-        != sendStates_.end();
+    return std::any_of(sendStates_.begin() + start, sendStates_.end(), [](std::uint8_t state) { return state != 3; });
 }
 
 // Sends what the current request still asks for, as far as the pacer allows. Chunks already
