@@ -462,7 +462,6 @@ void FileTransferSession::placedFileComplete()
     PartialFileInfo::remove(partialPath_);
     partialPath_.clear();
     const std::int64_t size = QFileInfo(finalPath_).size();
-    --filesInProgress_;
     QMetaObject::invokeMethod(this, [this, size] { fileReceived(size); });
 }
 
@@ -482,6 +481,9 @@ void FileTransferSession::fileBegun(const QString& path, std::int64_t size, std:
 void FileTransferSession::fileReceived(std::int64_t size)
 {
     finishedBytes_ += size;
+    // counted down here, not on the receive thread: a FileDone handled in between would end
+    // the transfer before this file's bytes were counted
+    --filesInProgress_;
     position_ = count_;
     emit changed();
     if (doneAnnounced_ && filesInProgress_ == 0)
