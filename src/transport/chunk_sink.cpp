@@ -29,12 +29,12 @@ bool ChunkSink::startFile(const QString& path, std::uint16_t chunkSize, bool tru
         return false;
     file_ = std::move(file);
     chunkSize_ = chunkSize;
-    const std::size_t slotCount = TargetBlockBytes / chunkSize ? TargetBlockBytes / chunkSize : 1;
-    if (blockBytes_ != slotCount * chunkSize) {
-        blockBytes_ = slotCount * chunkSize;
-        block_.reset(new char[blockBytes_]);
-    }
-    lengths_.assign(slotCount, 0);
+    // A tiny chunk size makes a smaller block rather than a million slots.
+    const std::size_t slotCount = std::clamp<std::size_t>(TargetBlockBytes / chunkSize, 1, MaxSlots);
+    blockBytes_ = slotCount * chunkSize;
+    // Slots are all zero outside gathering: only a new count needs a fill.
+    if (lengths_.size() != slotCount)
+        lengths_.assign(slotCount, 0);
     gathering_ = false;
     return true;
 }
@@ -83,14 +83,23 @@ bool ChunkSink::write(std::uint64_t offset, const char* data, std::uint32_t leng
     } else if (later) {
         if (!flush())
             return false;
+        if (blockCapacity_ < blockBytes_) { // taken when first needed: many objects are one chunk
+            block_.reset(new char[blockBytes_]);
+            blockCapacity_ = blockBytes_;
+        }
         blockStart_ = offset - offset % blockBytes_;
         gathering_ = true;
+        firstSlot_ = lengths_.size();
+        endSlot_ = 0;
     } else {
         return writeAt(offset, data, length); // from an earlier block
     }
     const std::size_t inBlock = static_cast<std::size_t>(offset - blockStart_);
     std::memcpy(block_.get() + inBlock, data, length);
-    lengths_[inBlock / chunkSize_] = length;
+    const std::size_t slot = inBlock / chunkSize_;
+    lengths_[slot] = static_cast<std::uint16_t>(length);
+    firstSlot_ = std::min(firstSlot_, slot);
+    endSlot_ = std::max(endSlot_, slot + 1);
     return true;
 }
 
@@ -100,15 +109,15 @@ bool ChunkSink::flush()
         return true;
     gathering_ = false;
     bool ok = true;
-    // write each run of gathered chunks with one call.
-    for (std::size_t slot = 0; slot < lengths_.size();) {
+    // write each run of gathered chunks with one call; only the span written to is looked at.
+    for (std::size_t slot = firstSlot_; slot < endSlot_;) {
         if (!lengths_[slot]) {
             ++slot;
             continue;
         }
         const std::size_t first = slot;
         std::size_t bytes = 0;
-        while (slot < lengths_.size() && lengths_[slot]) {
+        while (slot < endSlot_ && lengths_[slot]) {
             bytes += lengths_[slot];
             const bool full = lengths_[slot] == chunkSize_;
             lengths_[slot++] = 0;

@@ -14,6 +14,7 @@ namespace telmir {
 class ChunkSink {
 public:
     static constexpr std::size_t TargetBlockBytes = 1 << 20;
+    static constexpr std::size_t MaxSlots = 2048; // chunks in a block
 
     // Memory of `size` bytes; the buffer keeps its capacity from object to object.
     bool startMemory(std::uint64_t size);
@@ -44,9 +45,12 @@ private:
     std::unique_ptr<QFile> file_;
     std::unique_ptr<char[]> block_;
     std::size_t blockBytes_ = 0;
+    std::size_t blockCapacity_ = 0;
     std::uint16_t chunkSize_ = 0;
     std::uint64_t blockStart_ = 0;
-    std::vector<std::uint32_t> lengths_; // bytes gathered per chunk slot of the block, 0 = none
+    std::vector<std::uint16_t> lengths_; // bytes gathered per chunk slot of the block, 0 = none
+    std::size_t firstSlot_ = 0;          // the span of slots gathered into since the last flush
+    std::size_t endSlot_ = 0;
     bool gathering_ = false;
 };
 

@@ -66,10 +66,12 @@ const char* ChunkSource::read(std::uint64_t offset, std::uint32_t length)
         return block_.get() + (offset - blockStart_);
     if (blockLength_ == 0 || offset >= blockStart_ + blockLength_) {
         // Moving forward: read the block that starts at this chunk.
-        if (!block_)
-            block_.reset(new char[BlockBytes]);
         const std::uint64_t left = size_ - offset;
         const std::size_t want = left < BlockBytes ? static_cast<std::size_t>(left) : BlockBytes;
+        if (blockCapacity_ < want) { // a small file needs no megabyte
+            block_.reset(new char[want]);
+            blockCapacity_ = want;
+        }
         blockLength_ = 0;
         if (want < length || !readAt(offset, block_.get(), want))
             return nullptr;

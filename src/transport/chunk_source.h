@@ -45,6 +45,7 @@ private:
     std::unique_ptr<QFile> file_;
     std::uint64_t size_ = 0;
     std::unique_ptr<char[]> block_;
+    std::size_t blockCapacity_ = 0;
     std::uint64_t blockStart_ = 0;
     std::size_t blockLength_ = 0;
     std::unique_ptr<char[]> spares_;
