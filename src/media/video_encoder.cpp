@@ -26,7 +26,8 @@ void VideoEncoder::close()
 bool VideoEncoder::open(int width, int height, int framesPerSecond, QString* error)
 {
     close();
-    av_log_set_level(AV_LOG_ERROR); // the codec's per-frame warnings (clipped coefficients) are noise
+    // The codec's per-frame complaints are noise; failures come back through `error`.
+    av_log_set_level(AV_LOG_FATAL);
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MSMPEG4V3);
     if (!codec) {
         if (error)

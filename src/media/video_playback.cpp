@@ -35,6 +35,8 @@ bool VideoPlayback::startPlayback(const QByteArray& blob, QString* error)
     const std::optional<VideoFormat> format = parseMediaType(blob, error);
     if (!format)
         return false;
+    // A peer's damaged frames are counted as skipped; the decoder would write a line for each.
+    av_log_set_level(AV_LOG_FATAL);
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MSMPEG4V3);
     if (!codec) {
         if (error)
