@@ -5,9 +5,9 @@
 // picks the extension.
 #include "store/picture_downloader.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QMovie>
@@ -33,8 +33,16 @@ QString scratchTemplate()
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Image readers other than PNG and BMP are plugins, found through the application.
-    static QCoreApplication app(*argc, *argv);
+    // Image readers other than PNG and BMP are plugins, found through the application; a
+    // movie's frames become pixmaps, which need the GUI one (offscreen: scripts/fuzz sets it).
+    static QGuiApplication app(*argc, *argv);
+    // Readers complain of every damaged file; writing that out would be most of the work.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    // A header may announce 16384 x 16384 pixels in a few bytes; a picture that big decodes
+    // through the same code as a small one and only costs the memory, so the readers refuse
+    // what takes more than 4 MB (a megapixel): filling gigabytes kept most executions in
+    // the kernel handing out pages.
+    QImageReader::setAllocationLimit(4);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "transport/stream_channel.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -127,7 +128,10 @@ void prepare(FuzzStream& channel, State state, const PeerAddress& peer, const QS
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const QTemporaryDir scratch; // removed at exit, with the received file
+    // tmpfs when there is one: files are created and cut at every input. Removed at exit.
+    static const QTemporaryDir scratch(QDir(QStringLiteral("/dev/shm")).exists()
+                                           ? QStringLiteral("/dev/shm/telmir-stream-fuzz-XXXXXX")
+                                           : QDir::tempPath() + QStringLiteral("/telmir-stream-fuzz-XXXXXX"));
     static const QString filePath = scratch.filePath(QStringLiteral("received.bin"));
     static const QString partialPath = scratch.filePath(QStringLiteral("partial.bin"));
     static const QString sourcePath = [] {
