@@ -49,10 +49,10 @@ TEST(ChunkSink, FilesArriveWholeWhateverTheChunkSizeAndOrder)
     };
     const Case cases[] = {
         {984, 3 * ChunkSink::TargetBlockBytes + 17}, // several whole blocks and a short last chunk
-        {1, 3 * ChunkSink::MaxSlots + 5},           // many blocks of MaxSlots one-byte chunks
+        {1, 3 * ChunkSink::MaxSlots + 5},            // many blocks of MaxSlots one-byte chunks
         {7, 50'000},
         {65535, 5 * 65535},
-        {984, 984},                                 // one chunk: nothing gathered across blocks
+        {984, 984}, // one chunk: nothing gathered across blocks
     };
     int seed = 1;
     for (const Case& c : cases) {
