@@ -83,7 +83,7 @@ bool ChunkSink::write(std::uint64_t offset, const char* data, std::uint32_t leng
     } else if (later) {
         if (!flush())
             return false;
-        if (blockCapacity_ < blockBytes_) { // taken when first needed: many objects are one chunk
+        if (blockCapacity_ < blockBytes_) { // taken when first gathered into: a file may end before any chunk comes
             block_.reset(new char[blockBytes_]);
             blockCapacity_ = blockBytes_;
         }
