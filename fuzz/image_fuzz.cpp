@@ -3,9 +3,9 @@
 // through QMovie. The file keeps the name's extension the peer chose, so Qt picks its reader
 // by that extension first and by content after, as it does for the real file. The first byte
 // picks the extension.
+#include "scratch_folder.h"
 #include "store/picture_downloader.h"
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -21,13 +21,6 @@ using namespace telmir;
 namespace {
 
 const char* const Extensions[] = {"jpg", "jpeg", "bmp", "gif", "png", "ico", ""};
-
-// tmpfs when there is one: the file is written once per input. Removed at exit.
-QString scratchTemplate()
-{
-    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    return base + QStringLiteral("/telmir-image-fuzz-XXXXXX");
-}
 
 } // namespace
 
@@ -48,7 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const QTemporaryDir scratch(scratchTemplate());
+    static const QTemporaryDir scratch(scratchFolderTemplate(QStringLiteral("image-fuzz")));
     static const QString folder = scratch.path();
     if (size < 1 || size - 1 > PictureDownloader::MaxPictureBytes)
         return 0;

@@ -4,12 +4,12 @@
 // The files live on tmpfs and the stores are made once: a load replaces everything a store
 // holds, and a store made per input would start and join its saving thread each time.
 #include "codec/share.h"
+#include "scratch_folder.h"
 #include "store/contact_store.h"
 #include "store/history_store.h"
 #include "store/text_list_file.h"
 #include "store/user_settings.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -46,18 +46,11 @@ void emptyFolder(const char* path)
     ::closedir(folder);
 }
 
-// tmpfs when there is one: loaders rename, rewrite and sync these files at every input.
-QString scratchTemplate()
-{
-    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    return base + QStringLiteral("/telmir-store-fuzz-XXXXXX");
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QTemporaryDir home(scratchTemplate());
+    static QTemporaryDir home(scratchFolderTemplate(QStringLiteral("store-fuzz")));
     static const bool ready = [] {
         initShare(QStringLiteral("127.0.0.1"));
         homeFolder = home.path();

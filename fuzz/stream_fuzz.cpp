@@ -8,11 +8,11 @@
 //   [flags:1][length:2, little-endian][bytes:length]
 // flags bit 0: from a stranger; bit 1: make the packet's length field match the datagram;
 // bits 2-7: first move the clock by that many times 8 ms.
+#include "scratch_folder.h"
 #include "transport/packet_format.h"
 #include "transport/stream_channel.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -128,10 +128,7 @@ void prepare(FuzzStream& channel, State state, const PeerAddress& peer, const QS
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // tmpfs when there is one: files are created and cut at every input. Removed at exit.
-    static const QTemporaryDir scratch(QDir(QStringLiteral("/dev/shm")).exists()
-                                           ? QStringLiteral("/dev/shm/telmir-stream-fuzz-XXXXXX")
-                                           : QDir::tempPath() + QStringLiteral("/telmir-stream-fuzz-XXXXXX"));
+    static const QTemporaryDir scratch(scratchFolderTemplate(QStringLiteral("stream-fuzz")));
     static const QString filePath = scratch.filePath(QStringLiteral("received.bin"));
     static const QString partialPath = scratch.filePath(QStringLiteral("partial.bin"));
     static const QString sourcePath = [] {
