@@ -18,6 +18,7 @@
 #include "core/picture_requests.h"
 #include "store/image_cache.h"
 #include "store/picture_downloader.h"
+#include "store/settings_saver.h"
 #include "store/special_pictures.h"
 
 #include <QActionGroup>
@@ -436,7 +437,11 @@ bool ChatWindow::sendKeyPressed(const QKeyEvent& key) const
     return settings.pressentersend ? modifiers == Qt::NoModifier : modifiers == Qt::ControlModifier;
 }
 
-void ChatWindow::setPressEnterSend(bool enterSends) { settings.pressentersend = enterSends; }
+void ChatWindow::setPressEnterSend(bool enterSends)
+{
+    settings.pressentersend = enterSends;
+    noteSettingsChanged();
+}
 
 // ---- menus and dialogs ----
 
@@ -489,6 +494,7 @@ void ChatWindow::applyChosenFont(const FontFormat& font)
 {
     settings.font = font;
     context_.values.publish();
+    noteSettingsChanged();
     inputBox_->applyFont(font);
 }
 
@@ -695,6 +701,7 @@ void ChatWindow::insertPictureFile(const QString& file)
         return;
     }
     settings.defaultOpenDir = info.absolutePath();
+    noteSettingsChanged();
     if (QImage(file).isNull() || !services.images)
         return; // not a picture: ignored without a word
     const QString name = images().registerPicture(info.absoluteFilePath(), true);
