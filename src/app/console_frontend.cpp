@@ -188,6 +188,13 @@ void ConsoleFrontEnd::start(const QString& scriptPath)
               .arg(own.nickName(), own.userId(), localAddress)
               .arg(core_.corePort())
               .arg(ownSign));
+    // Messages an earlier run stored unread wait as if they had just come.
+    QStringList unread;
+    for (const auto& [sign, count] : sessions_.addStoredUnread())
+        unread << QStringLiteral("%1 (%2)").arg(displayName(sign)).arg(count);
+    if (!unread.isEmpty())
+        print(QStringLiteral("Unread messages from an earlier run: %1. /open shows the one waiting longest.")
+                  .arg(unread.join(QStringLiteral(", "))));
     QMetaObject::invokeMethod(
         this, [this] { runNext(); }, Qt::QueuedConnection);
 

@@ -85,6 +85,9 @@ MainWindow::MainWindow(CoreEngine& core, GlobalHotKeys& hotKeys, telmir::ChatSes
     showOwnInfo();
     operations_.loadContacts();
     operations_.loadRecent();
+    // Messages an earlier run stored unread wait as if they had just come.
+    sessions_.addStoredUnread();
+    tray_.signalNext();
     if (!settings.runmini)
         core_.events().postToMain(evShowMain);
     controlCenter_->contactTree()->setGroupExpanded(operations_.contacts().groupNames().value(0), true);
