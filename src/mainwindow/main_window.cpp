@@ -175,9 +175,15 @@ void MainWindow::buildControlCenter()
         users().get(ownSign, own);
         center->openSignatureEditor(own.signing());
     });
+    // Stored and handed to every contact, as the settings dialog does; the engine's event
+    // refreshes the own information and the tree.
     connect(center, &ControlCenter::signatureAccepted, this, [this](const QString& text) {
-        setOwnSigning(text);
-        operations_.refreshContact(ownSign);
+        core_.changeOwnProfile([&text](ContactRecord& own) {
+            if (own.signing() == text)
+                return false;
+            own.setSigning(text);
+            return true;
+        });
     });
 }
 
