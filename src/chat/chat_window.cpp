@@ -16,6 +16,7 @@
 #include "store/history_store.h"
 #include "store/contact_store.h"
 #include "core/picture_requests.h"
+#include "core/quit_losses.h"
 #include "store/image_cache.h"
 #include "store/picture_downloader.h"
 #include "store/settings_saver.h"
@@ -582,6 +583,22 @@ bool ChatWindow::canCloseAtOnce() const
 {
     return inputBox_->document()->isEmpty() && !workArea_->hasTransferPanes() && !workArea_->hasMediaPane()
         && !workArea_->hasRemotePane();
+}
+
+void ChatWindow::addQuitLosses(QuitLosses& losses) const
+{
+    ContactRecord contact;
+    context_.users.get(sign_, contact);
+    const QString name = !contact.nickName().isEmpty() ? contact.nickName()
+        : !contact.userId().isEmpty()                  ? contact.userId()
+                                                       : sign_.left(8);
+    if (!inputBox_->document()->isEmpty())
+        losses.addDraft(name);
+    losses.addTransfers(name, workArea_->transferPaneCount());
+    if (workArea_->hasMediaPane())
+        losses.addVideoChat(name);
+    if (workArea_->hasRemotePane())
+        losses.addRemoteAssistance(name);
 }
 
 void ChatWindow::closeWithoutAsking()
