@@ -72,6 +72,21 @@ TEST_F(EndToEnd, QuitAsksOnceWhenATransferWouldEndAndEndsOnlyWhenToldTwice)
     EXPECT_TRUE(b.contains("Bye.", from));
 }
 
+// Ended from outside (a logout without a session manager, Ctrl+C), the program still goes in
+// order: its contacts see it go offline and it ends with code 0.
+TEST_F(EndToEnd, ATerminationSignalEndsInOrder)
+{
+    Peer& a = addPeer("127.0.124.8");
+    Peer& b = addPeer("127.0.124.9");
+    ASSERT_NO_FATAL_FAILURE(meet(a, b));
+    a.process().terminate(); // SIGTERM
+    EXPECT_TRUE(a.waitForExit()) << a.output().toStdString();
+    EXPECT_TRUE(waitForContacts(b, [&](const QList<ContactRecord>& records) {
+        return hasContactWithStatus(records, a.signOf(), StatusOffline);
+    }));
+    EXPECT_TRUE(b.quit());
+}
+
 // What the user changes is on disk at once: killed without any orderly exit, the program
 // starts again with the automatic reply, the nickname and the signature of before.
 TEST_F(EndToEnd, SettingsAndProfileChangesSurviveAKill)
