@@ -11,7 +11,7 @@
 #include "core/core_engine.h"
 #include "store/history_store.h"
 #include "store/contact_store.h"
-#include "store/user_settings.h"
+#include "store/settings_saver.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -125,7 +125,7 @@ void ConsoleFrontEnd::addContactCommands()
                [this](const QStringList&, const QString& rest) {
                    settings.revertmsg = rest;
                    core_.publishSettings();
-                   saveUserSettings(); // a changed setting never waits for an orderly exit
+                   noteSettingsChanged(); // a changed setting never waits for an orderly exit
                    print(rest.isEmpty() ? QStringLiteral("No automatic reply.")
                                         : QStringLiteral("Automatic reply: %1").arg(rest));
                });

@@ -4,9 +4,11 @@
 #include "codec/share.h"
 #include "core/event_codes.h"
 #include "core/presence_handler.h"
+#include "core/quit_losses.h"
 #include "core/service_registry.h"
 #include "core/core_engine.h"
 #include "media/media_sessions.h"
+#include "media/media_session.h"
 #include "filetransfer/file_transfers.h"
 #include "store/contact_store.h"
 #include "store/picture_downloader.h"
@@ -134,7 +136,8 @@ void ConsoleFrontEnd::addCommands()
                        runNext();
                    });
                });
-    addCommand("/quit", "", "announce offline, save and end", [this](const QStringList&, const QString&) { quit(); });
+    addCommand("/quit", "", "announce offline, save and end (asks first when transfers or sessions would end)",
+               [this](const QStringList&, const QString&) { requestQuit(); });
 }
 
 void ConsoleFrontEnd::execute(const QString& text)
@@ -145,6 +148,8 @@ void ConsoleFrontEnd::execute(const QString& text)
     const qsizetype space = line.indexOf(QLatin1Char(' '));
     const QString name = line.left(space < 0 ? line.size() : space).toLower();
     const QString rest = space < 0 ? QString() : line.mid(space + 1).trimmed();
+    if (name != QLatin1String("/quit"))
+        quitAsked_ = false; // the answer "keep them"
     const auto found = commands_.find(name);
     if (found == commands_.end()) {
         print(QStringLiteral("Unknown command \"%1\"; /help lists the commands.").arg(name));
@@ -158,7 +163,50 @@ void ConsoleFrontEnd::runNext()
     while (!waiting_ && !quitting_ && !pending_.isEmpty())
         execute(pending_.takeFirst());
     if (!waiting_ && pending_.isEmpty() && inputEnded_)
+        endOfInput();
+}
+
+QuitLosses ConsoleFrontEnd::quitLosses() const
+{
+    QuitLosses losses;
+    if (transfers_) {
+        std::map<QString, int> perContact; // by name, in name order
+        for (const auto& [number, session] : transfers_->sessions())
+            ++perContact[displayName(session->peerSign())];
+        for (const auto& [name, count] : perContact)
+            losses.addTransfers(name, count);
+    }
+    if (media_ && media_->current())
+        losses.addVideoChat(displayName(media_->current()->peerSign()));
+    if (remote_)
+        for (const QString& sign : remote_->sessionSigns())
+            losses.addRemoteAssistance(displayName(sign));
+    return losses;
+}
+
+void ConsoleFrontEnd::requestQuit()
+{
+    const QuitLosses losses = quitLosses();
+    if (losses.isEmpty() || quitAsked_) {
         quit();
+        return;
+    }
+    quitAsked_ = true;
+    print(QStringLiteral("Quitting now ends:"));
+    for (const QString& line : losses.lines())
+        print(QStringLiteral("  ") + line);
+    print(QStringLiteral("Type /quit again to end them and quit; any other command keeps them."));
+}
+
+void ConsoleFrontEnd::endOfInput()
+{
+    const QuitLosses losses = quitLosses();
+    if (!losses.isEmpty()) {
+        print(QStringLiteral("The input has ended; quitting ends:"));
+        for (const QString& line : losses.lines())
+            print(QStringLiteral("  ") + line);
+    }
+    quit();
 }
 
 void ConsoleFrontEnd::quit()
@@ -188,6 +236,13 @@ void ConsoleFrontEnd::start(const QString& scriptPath)
               .arg(own.nickName(), own.userId(), localAddress)
               .arg(core_.corePort())
               .arg(ownSign));
+    // Messages an earlier run stored unread wait as if they had just come.
+    QStringList unread;
+    for (const auto& [sign, count] : sessions_.addStoredUnread())
+        unread << QStringLiteral("%1 (%2)").arg(displayName(sign)).arg(count);
+    if (!unread.isEmpty())
+        print(QStringLiteral("Unread messages from an earlier run: %1. /open shows the one waiting longest.")
+                  .arg(unread.join(QStringLiteral(", "))));
     QMetaObject::invokeMethod(
         this, [this] { runNext(); }, Qt::QueuedConnection);
 

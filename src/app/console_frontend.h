@@ -25,6 +25,7 @@ class ConsoleRemote;
 class HistoryRecord;
 class MediaSessions;
 class FileTransfers;
+class QuitLosses;
 
 // The line-oriented front end: reads commands from a script and from standard input, runs
 // them on the user-interface thread against the engine, and prints what the engine reports.
@@ -81,6 +82,12 @@ private:
     void addTransferCommands();
     void printTransferProgress();
     void runNext();
+    // /quit: when transfers or sessions would end, names them and ends only on a second
+    // /quit right after; any other command keeps them.
+    void requestQuit();
+    // Nobody can answer any more: names what ends, then quits.
+    void endOfInput();
+    QuitLosses quitLosses() const;
     void quit();
 
     // A contact by nickname, user id or sign prefix (letter case ignored); prints why not.
@@ -117,7 +124,8 @@ private:
     bool waiting_ = false;
     bool inputEnded_ = false;
     bool quitting_ = false;
-    QString openSign_; // the contact whose chat is open
+    bool quitAsked_ = false; // the last command was a /quit that named what would end
+    QString openSign_;       // the contact whose chat is open
     SubscriptionHandle mainSubscription_;
     SubscriptionHandle allSubscription_;
     std::unique_ptr<PictureDownloader> pictures_;

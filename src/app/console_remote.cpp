@@ -26,8 +26,12 @@ ConsoleRemote::ConsoleRemote(CoreEngine& core, const AddCommand& addCommand, Fin
     hooks.setClipboard = [this](const QString& sign, const QString& text) {
         print(QStringLiteral("[remote %1] clipboard: %2").arg(name(sign), text));
     };
-    hooks.opened = [this](RemoteSession& session) { opened(session); };
+    hooks.opened = [this](RemoteSession& session) {
+        open_.append(session.peerSign());
+        opened(session);
+    };
     hooks.closed = [this](const QString& sign) {
+        open_.removeIf([&sign](const QString& open) { return open.compare(sign, Qt::CaseInsensitive) == 0; });
         views_.erase(sign);
         print(QStringLiteral("Remote assistance with %1 ended").arg(name(sign)));
     };

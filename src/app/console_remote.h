@@ -31,6 +31,8 @@ public:
     void offered(const QString& sign);
     // Whether /accept, /refuse or /stop with these arguments is for a remote-assistance session.
     bool takes(const QStringList& arguments) const;
+    // The contacts of the sessions that are open (waiting or running).
+    const QStringList& sessionSigns() const { return open_; }
 
 private:
     // What the assistant has seen of the remote screen.
@@ -50,6 +52,7 @@ private:
     std::unique_ptr<RemoteSessions> sessions_;
     std::map<QString, View> views_;
     QString newest_;
+    QStringList open_;
 };
 
 } // namespace telmir

@@ -3,6 +3,7 @@
 #include "app/data_folder.h"
 #include "app/engine_lifetime.h"
 #include "app/logging_application.h"
+#include "app/termination_signals.h"
 #include "codec/share.h"
 #include "core/single_instance.h"
 #include "mainwindow/desktop_front_end.h"
@@ -95,6 +96,9 @@ int main(int argc, char** argv)
             showStartFailure(error);
         return 1;
     }
+    // Ended from outside, the program still says goodbye and saves: the event loop ends, the
+    // front end closes its windows and sessions, the engine announces offline.
+    TerminationSignals termination([] { QCoreApplication::exit(0); });
     const int result = console ? runConsole(engine.core(), *line) : runDesktop(engine.core());
     engine.finish();
     return result;

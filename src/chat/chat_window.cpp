@@ -16,8 +16,10 @@
 #include "store/history_store.h"
 #include "store/contact_store.h"
 #include "core/picture_requests.h"
+#include "core/quit_losses.h"
 #include "store/image_cache.h"
 #include "store/picture_downloader.h"
+#include "store/settings_saver.h"
 #include "store/special_pictures.h"
 
 #include <QActionGroup>
@@ -436,7 +438,11 @@ bool ChatWindow::sendKeyPressed(const QKeyEvent& key) const
     return settings.pressentersend ? modifiers == Qt::NoModifier : modifiers == Qt::ControlModifier;
 }
 
-void ChatWindow::setPressEnterSend(bool enterSends) { settings.pressentersend = enterSends; }
+void ChatWindow::setPressEnterSend(bool enterSends)
+{
+    settings.pressentersend = enterSends;
+    noteSettingsChanged();
+}
 
 // ---- menus and dialogs ----
 
@@ -489,6 +495,7 @@ void ChatWindow::applyChosenFont(const FontFormat& font)
 {
     settings.font = font;
     context_.values.publish();
+    noteSettingsChanged();
     inputBox_->applyFont(font);
 }
 
@@ -576,6 +583,22 @@ bool ChatWindow::canCloseAtOnce() const
 {
     return inputBox_->document()->isEmpty() && !workArea_->hasTransferPanes() && !workArea_->hasMediaPane()
         && !workArea_->hasRemotePane();
+}
+
+void ChatWindow::addQuitLosses(QuitLosses& losses) const
+{
+    ContactRecord contact;
+    context_.users.get(sign_, contact);
+    const QString name = !contact.nickName().isEmpty() ? contact.nickName()
+        : !contact.userId().isEmpty()                  ? contact.userId()
+                                                       : sign_.left(8);
+    if (!inputBox_->document()->isEmpty())
+        losses.addDraft(name);
+    losses.addTransfers(name, workArea_->transferPaneCount());
+    if (workArea_->hasMediaPane())
+        losses.addVideoChat(name);
+    if (workArea_->hasRemotePane())
+        losses.addRemoteAssistance(name);
 }
 
 void ChatWindow::closeWithoutAsking()
@@ -695,6 +718,7 @@ void ChatWindow::insertPictureFile(const QString& file)
         return;
     }
     settings.defaultOpenDir = info.absolutePath();
+    noteSettingsChanged();
     if (QImage(file).isNull() || !services.images)
         return; // not a picture: ignored without a word
     const QString name = images().registerPicture(info.absoluteFilePath(), true);

@@ -18,6 +18,7 @@ namespace telmir {
 
 class RichTextView;
 class PictureDownloader;
+class QuitLosses;
 class EmoticonPicker;
 
 // The window of a chat with one contact: showing messages and notices, the typing mark, the
@@ -55,6 +56,8 @@ public:
     bool canCloseAtOnce() const;
     // Closes without the question (the program is ending).
     void closeWithoutAsking();
+    // What the window would lose if the program ended now: the draft and the session panes.
+    void addQuitLosses(QuitLosses& losses) const;
     // The question asked by a close that needs it; null while none is open.
     QMessageBox* closeQuestion() const { return closeQuestion_; }
 

@@ -3,6 +3,7 @@
 #include "chat/chat_window.h"
 #include "codec/share.h"
 #include "core/chat_session.h"
+#include "core/quit_losses.h"
 #include "store/contact_store.h"
 
 #include <QGuiApplication>
@@ -88,6 +89,15 @@ void closeAllTalkForms()
         delete form.data(); // the event loop may be over: no deferred deletion
     }
     openForms().clear();
+}
+
+QuitLosses talkFormLosses()
+{
+    QuitLosses losses;
+    for (const QPointer<ChatWindow>& form : std::as_const(openForms()))
+        if (form)
+            form->addQuitLosses(losses);
+    return losses;
 }
 
 ChatWindowHooks& chatWindowHooks()

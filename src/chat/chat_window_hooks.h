@@ -8,6 +8,7 @@ namespace telmir {
 class ChatWindowFrame;
 class ChatWindow;
 class ChatSessions;
+class QuitLosses;
 
 // The chat windows of the program: at most one per contact, each showing a chat of the
 // given sessions.
@@ -21,6 +22,8 @@ ChatWindowFrame* findTalkForm(const QString& sign);
 // Closes every chat window without questions: the program is ending (call it before the
 // engine's stores go away).
 void closeAllTalkForms();
+// What ending the program now would lose in the chat windows: drafts and session panes.
+QuitLosses talkFormLosses();
 
 // Windows of other parts that a chat window opens; each is offered only once it is set.
 struct ChatWindowHooks {

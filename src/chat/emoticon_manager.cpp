@@ -246,6 +246,7 @@ void EmoticonManager::addFile(const QString& file, const QString& title, const Q
     if (list.add(file, title, shortcut) == EmoticonList::AddResult::TooLarge)
         QMessageBox::critical(this, QStringLiteral("错误"),
                               QStringLiteral("您加入的表情图片大小太大，您只能添加小于1MB的表情文件。"));
+    saveEmoticonList();
     refresh();
 }
 
@@ -263,6 +264,7 @@ void EmoticonManager::addMany()
     if (files.isEmpty() || !services.images)
         return;
     EmoticonList(emoticonList, images(), customFolder()).addAll(files);
+    saveEmoticonList();
     refresh();
 }
 
@@ -276,6 +278,7 @@ void EmoticonManager::editSelected()
     dialog.setValues(images().pictureFile(entry.name), entry.title, entry.shortcut);
     if (dialog.exec() == QDialog::Accepted)
         list.edit(selected_, dialog.title(), dialog.shortcut());
+    saveEmoticonList();
     refresh();
 }
 
@@ -285,6 +288,7 @@ void EmoticonManager::deleteSelected()
         return;
     EmoticonList(emoticonList, images(), customFolder()).remove(selected_);
     selected_ = -1;
+    saveEmoticonList();
     refresh();
 }
 

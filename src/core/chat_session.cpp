@@ -162,6 +162,21 @@ void ChatSessions::removeWaiting(const QString& sign)
         emit waitingChanged();
 }
 
+QList<std::pair<QString, int>> ChatSessions::addStoredUnread()
+{
+    const QString own = context_.values.get()->ownSign;
+    QList<std::pair<QString, int>> added;
+    for (const auto& [sign, count] : context_.chats.unreadSenders()) {
+        if (sameSign(sign, own) || !context_.users.exists(sign) || find(sign))
+            continue;
+        ContactRecord contact;
+        context_.users.get(sign, contact);
+        addWaiting(contact.userSign());
+        added.append({contact.userSign(), count});
+    }
+    return added;
+}
+
 void ChatSessions::dropVanished()
 {
     if (waiting_.removeIf([this](const QString& waiting) { return !context_.users.exists(waiting); }) > 0)

@@ -102,6 +102,9 @@ public:
     const QStringList& waiting() const { return waiting_; }
     // Contacts deleted meanwhile wait no longer.
     void dropVanished();
+    // The contacts whose messages an earlier run stored unread wait too, in the order of their
+    // oldest unread message. Returns them with the number of their unread messages.
+    QList<std::pair<QString, int>> addStoredUnread();
 
 signals:
     // A chat was opened or brought up.

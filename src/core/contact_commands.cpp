@@ -55,11 +55,6 @@ bool setVisibleWhenInvisible(const QString& sign, bool visible)
     return users().modify(sign, [&](ContactRecord& record) { record.setVisibleWhenInvisible(visible); });
 }
 
-bool setOwnSigning(const QString& signing)
-{
-    return users().modify(ownSign, [&](ContactRecord& record) { record.setSigning(signing); });
-}
-
 QStringList searchFields(const ContactRecord& record)
 {
     return {record.userId(),        record.nickName(),      record.sex(),   record.age(),

@@ -29,8 +29,6 @@ void deleteContactGroup(const QString& group);
 bool renameContact(const QString& sign, const QString& nickName);
 // Whether the contact sees the user online while the user is invisible.
 bool setVisibleWhenInvisible(const QString& sign, bool visible);
-// The own personal signature; peers receive it with the friend information.
-bool setOwnSigning(const QString& signing);
 
 class ContactRecord;
 

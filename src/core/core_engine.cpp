@@ -17,6 +17,7 @@
 #include "store/contact_store.h"
 #include "store/image_cache.h"
 #include "store/program_settings.h"
+#include "store/settings_saver.h"
 #include "store/user_settings.h"
 #include "store/autostart_entry.h"
 
@@ -67,6 +68,8 @@ bool CoreEngine::start(const CoreOptions& options, QString* error)
     addOwnSubnet(localAddress);
     if (!loadUserData(error))
         return false;
+    // From here on a changed setting is written at once, not only at an orderly exit.
+    settingsSaver_ = std::make_unique<SettingsSaver>();
     // Datagrams are taken from now on: everything the handlers read is in place.
     startAnalyzer();
     active_ = true;
@@ -127,6 +130,7 @@ void CoreEngine::shutdown()
         events_->setStatus(false);
         events_->unsubscribe(coreSubscription_);
     }
+    settingsSaver_.reset();
     if (users_ && chats_ && users_->attached())
         saveUserData();
 

@@ -22,6 +22,7 @@ class ContactRecord;
 class HistoryStore;
 class ImageCache;
 class HistoryRecord;
+class SettingsSaver;
 
 struct CoreOptions {
     QString bindAddress = QStringLiteral("0.0.0.0"); // --address binds just that address
@@ -137,6 +138,7 @@ private:
     SubscriptionHandle coreSubscription_;
     std::unique_ptr<Analyzer> analyzer_;
     std::unique_ptr<PacedSender> pacedSender_;
+    std::unique_ptr<SettingsSaver> settingsSaver_; // while the user's settings are loaded
     SharedHandlerValues values_;
     ContactAdmission admission_;
     std::map<int, std::function<void(const Event&)>> sessionOpeners_;

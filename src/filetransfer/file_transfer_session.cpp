@@ -7,6 +7,7 @@
 #include "filetransfer/partial_file_info.h"
 #include "filetransfer/transfer_names.h"
 #include "store/contact_store.h"
+#include "store/settings_saver.h"
 #include "transport/stream_channel.h"
 
 #include <QDir>
@@ -206,7 +207,8 @@ void FileTransferSession::accept(const QString& folder)
         return;
     if (!folder.isEmpty()) {
         saveFolder_ = folder.endsWith(u'/') ? folder : folder + u'/';
-        settings.defaultSaveDir = saveFolder_; // in memory, for the next transfers too
+        settings.defaultSaveDir = saveFolder_; // for the next transfers too
+        noteSettingsChanged();
     }
     if (multiFile_)
         displayName_ = withoutLastCharacter(saveFolder_);

@@ -9,6 +9,7 @@
 #include "mainwindow/message_box_hooks.h"
 #include "store/history_store.h"
 #include "store/contact_store.h"
+#include "store/settings_saver.h"
 
 namespace telmir {
 
@@ -274,11 +275,13 @@ void ContactOperations::toggleUpDownHint()
 {
     settings.showupdownhint = !settings.showupdownhint;
     core_.publishSettings();
+    noteSettingsChanged();
 }
 
 void ContactOperations::toggleOnlyOnline()
 {
     settings.showonline = !settings.showonline;
+    noteSettingsChanged();
     center_->contactTree()->setOnlyOnline(settings.showonline);
 }
 

@@ -8,6 +8,7 @@
 #include "codec/share.h"
 #include "core/core_engine.h"
 #include "store/contact_store.h"
+#include "store/settings_saver.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,6 +52,7 @@ void DesktopFrontEnd::sendFiles(const QString& sign, const QStringList& paths)
         return;
     }
     settings.defaultOpenDir = QFileInfo(paths.front()).path();
+    noteSettingsChanged();
     if (FileTransferPane* pane = openPane(*core_, sessions_, sign, FileTransferSession::Role::Sender))
         if (!pane->session().beginSending(sign, paths))
             window->workArea()->removeTransferPane(WorkArea::paneHandle(pane));

@@ -23,6 +23,7 @@ MainTray::MainTray(ChatSessions& sessions, ContactListModel& contacts, std::func
     connect(&icon_, &TrayIcon::rightPressed, this, &MainTray::mainMenuRequested);
     // A chat that opens shows the contact's messages: they wait no longer.
     connect(&sessions_, &ChatSessions::opened, this, &MainTray::stopSignalling);
+    connect(&sessions_, &ChatSessions::waitingChanged, this, &MainTray::markWaiting);
 }
 
 void MainTray::setIcons(const QList<QIcon>& statusIcons, const QIcon& flash1, const QIcon& flash2)
@@ -57,6 +58,20 @@ void MainTray::signal(const QString& sign, bool on)
         icon_.showIcon(0);
         signalled_.clear();
     }
+}
+
+void MainTray::markWaiting()
+{
+    QStringList waiting;
+    for (const QString& sign : sessions_.waiting())
+        waiting.append(sign.toLower());
+    for (const QString& sign : std::as_const(marked_))
+        if (!waiting.contains(sign) && signalled_.compare(sign, Qt::CaseInsensitive) != 0)
+            contacts_.setFlashing(sign, false);
+    for (const QString& sign : std::as_const(waiting))
+        if (!marked_.contains(sign))
+            contacts_.setFlashing(sign, true);
+    marked_ = waiting;
 }
 
 void MainTray::signalNext()

@@ -13,7 +13,8 @@ class ContactListModel;
 
 // The main window's tray icon and the signalling of waiting messages: the icon shows the own
 // status; while a message waits it animates for one contact at a time (the one that waits
-// longest), whose row in the contact list animates too, and a click opens that chat.
+// longest), and a click opens that chat. The row of every contact whose message waits
+// animates in the contact lists.
 class MainTray : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +48,8 @@ signals:
 
 private:
     void signal(const QString& sign, bool on);
+    // The rows of the waiting contacts animate, and only theirs.
+    void markWaiting();
 
     ChatSessions& sessions_;
     ContactListModel& contacts_;
@@ -54,6 +57,7 @@ private:
     TrayIcon icon_;
     QList<QIcon> statusIcons_;
     QString signalled_;
+    QStringList marked_; // lower-case signs whose rows animate for a waiting message
 };
 
 } // namespace telmir

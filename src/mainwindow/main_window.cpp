@@ -6,6 +6,7 @@
 #include "core/chat_session.h"
 #include "core/contact_commands.h"
 #include "core/event_codes.h"
+#include "core/quit_losses.h"
 #include "core/service_registry.h"
 #include "core/core_engine.h"
 #include "mainwindow/desktop_hot_keys.h"
@@ -14,10 +15,12 @@
 #include "mainwindow/x11_idle_time.h"
 #include "store/contact_store.h"
 #include "store/image_cache.h"
+#include "store/settings_saver.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -37,6 +40,31 @@ QRect workArea(const QWidget* window)
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
+
+// Takes every request to end the application (the desktop session's end, a quit from the
+// platform) to the main window's one quit decision. Left to Qt, such a request closes the
+// windows one by one, and a chat window that keeps its draft stops it half-way, after the
+// main window and the tray icon have gone.
+class QuitRequestWatcher : public QObject {
+public:
+    QuitRequestWatcher(std::function<void()> quit, QObject* parent) : QObject(parent), quit_(std::move(quit))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~QuitRequestWatcher() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != qApp || event->type() != QEvent::Quit)
+            return false;
+        quit_();
+        return true;
+    }
+
+private:
+    std::function<void()> quit_;
+};
 
 } // namespace
 
@@ -71,8 +99,15 @@ MainWindow::MainWindow(CoreEngine& core, GlobalHotKeys& hotKeys, telmir::ChatSes
         if (services.events)
             events().postToAll(evClipboardChanged);
     });
-    // The desktop session ends: close for good.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { exit(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::sessionEnding, Qt::DirectConnection);
+    new QuitRequestWatcher(
+        [this] {
+            if (sessionAgreed_ && !ending_)
+                endProgram(); // asked already when the session asked to save
+            else
+                exit();
+        },
+        this);
 
     move(startPosition(QPoint(settings.mainfrm_left, settings.mainfrm_top), size(), workArea(this)));
 
@@ -85,6 +120,9 @@ MainWindow::MainWindow(CoreEngine& core, GlobalHotKeys& hotKeys, telmir::ChatSes
     showOwnInfo();
     operations_.loadContacts();
     operations_.loadRecent();
+    // Messages an earlier run stored unread wait as if they had just come.
+    sessions_.addStoredUnread();
+    tray_.signalNext();
     if (!settings.runmini)
         core_.events().postToMain(evShowMain);
     controlCenter_->contactTree()->setGroupExpanded(operations_.contacts().groupNames().value(0), true);
@@ -172,9 +210,15 @@ void MainWindow::buildControlCenter()
         users().get(ownSign, own);
         center->openSignatureEditor(own.signing());
     });
+    // Stored and handed to every contact, as the settings dialog does; the engine's event
+    // refreshes the own information and the tree.
     connect(center, &ControlCenter::signatureAccepted, this, [this](const QString& text) {
-        setOwnSigning(text);
-        operations_.refreshContact(ownSign);
+        core_.changeOwnProfile([&text](ContactRecord& own) {
+            if (own.signing() == text)
+                return false;
+            own.setSigning(text);
+            return true;
+        });
     });
 }
 
@@ -275,30 +319,84 @@ void MainWindow::hideToTray()
 
 void MainWindow::minimizeClicked() { hideToTray(); }
 
-void MainWindow::closeEvent(QCloseEvent* event)
+void MainWindow::moveEvent(QMoveEvent* event)
 {
-    if (!exiting_ && settings.closetomin) {
-        event->ignore();
-        hideToTray();
+    MainWindowFrame::moveEvent(event);
+    // Only while shown: the placement before the first showing is no choice of the user's.
+    if (!isVisible() || ending_ || (settings.mainfrm_left == x() && settings.mainfrm_top == y()))
         return;
-    }
-    if (!saved_) {
-        saved_ = true;
-        settings.mainfrm_top = y();
-        settings.mainfrm_left = x();
-        // Out of sight at once; the offline announcement and the saving follow when the
-        // engine ends.
-        hide();
-        tray_.icon().setVisible(false);
-    }
-    event->accept();
-    QCoreApplication::quit();
+    settings.mainfrm_left = x();
+    settings.mainfrm_top = y();
+    noteSettingsChanged();
 }
 
-void MainWindow::exit()
+void MainWindow::closeEvent(QCloseEvent* event)
 {
-    exiting_ = true;
-    close();
+    if (ending_) {
+        event->accept();
+        return;
+    }
+    // The window never closes by itself: it goes to the tray, or the program ends as a whole.
+    event->ignore();
+    if (settings.closetomin)
+        hideToTray();
+    else
+        exit();
+}
+
+bool MainWindow::exit()
+{
+    if (ending_)
+        return true;
+    if (asking_)
+        return false; // the question is open already
+    const QuitLosses losses = talkFormLosses();
+    if (!losses.isEmpty()) {
+        asking_ = true;
+        const bool confirmed = askOkCancel(isVisible() && !isMinimized() ? this : nullptr, quitQuestion(losses),
+                                           QStringLiteral("提示"));
+        asking_ = false;
+        if (!confirmed || ending_)
+            return ending_;
+    }
+    endProgram();
+    return true;
+}
+
+void MainWindow::sessionEnding(QSessionManager& manager)
+{
+    if (ending_ || asking_)
+        return;
+    const QuitLosses losses = talkFormLosses();
+    if (!losses.isEmpty() && manager.allowsInteraction()) {
+        asking_ = true;
+        const bool confirmed = askOkCancel(nullptr, quitQuestion(losses), QStringLiteral("提示"));
+        asking_ = false;
+        manager.release();
+        if (!confirmed) {
+            manager.cancel();
+            sessionAgreed_ = false;
+            return;
+        }
+    }
+    // The session may still go on (a save without an end); if it ends, its quit asks no more.
+    sessionAgreed_ = true;
+}
+
+void MainWindow::endProgram()
+{
+    ending_ = true;
+    settings.mainfrm_top = y();
+    settings.mainfrm_left = x();
+    // Out of sight at once; the offline announcement and the saving follow when the engine
+    // ends, after the event loop.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            window->hide();
+    tray_.icon().setVisible(false);
+    // Not quit(): that closes window after window, and a chat window's own question about its
+    // draft could stop it with the main window already gone.
+    QCoreApplication::exit(0);
 }
 
 // ---- the program's own commands ----

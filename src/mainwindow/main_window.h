@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <functional>
 
+class QSessionManager;
+
 namespace telmir {
 
 class GlobalHotKeys;
@@ -53,18 +55,28 @@ public:
     void showMainWindow();
     // A hint that belongs to no chat (the engine's front end passes it on).
     void showHint(const QString& sign, const QString& text);
-    // "退出(&X)": closing ends the program.
-    void exit();
+    // "退出(&X)", and every other way of quitting: when drafts, transfers or sessions would be
+    // lost, asks once, naming them. Then either the program ends (its windows and the tray
+    // icon go at once, the orderly shutdown follows when the event loop has ended) or
+    // everything stays as it was. True when the program ends.
+    bool exit();
+    // The program is ending: the windows are gone and the event loop is told to end.
+    bool ending() const { return ending_; }
 
 protected:
     void minimizeClicked() override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void loadIcons();
     void buildControlCenter();
     void doMainEvent(const Event& received);
     void hideToTray();
+    // The desktop session may end: ask now, while it lets us, and cancel the end if the user
+    // keeps what would be lost.
+    void sessionEnding(QSessionManager& manager);
+    void endProgram();
     void updateFlashStatusTimer();
     void openHelp();
     void openWebSite();
@@ -80,8 +92,9 @@ private:
     telmir::MainMenus* menus_ = nullptr;
     QTimer flashStatusTime_;
     SubscriptionHandle subscription_;
-    bool exiting_ = false; // closing ends the program instead of hiding the window
-    bool saved_ = false;
+    bool ending_ = false;
+    bool asking_ = false;        // the quit question is open
+    bool sessionAgreed_ = false; // the session's end was agreed to: its quit asks no more
 };
 
 } // namespace telmir

@@ -4,6 +4,7 @@
 #include "core/service_registry.h"
 #include "core/core_engine.h"
 #include "store/contact_store.h"
+#include "store/settings_saver.h"
 
 namespace telmir {
 
@@ -24,6 +25,7 @@ void OwnStatus::choose(int status, const QString& reply)
         if (status == StatusAway) {
             settings.revertmsg = reply;
             core_.publishSettings();
+            noteSettingsChanged();
         }
         core_.changeOwnStatus(status);
     }

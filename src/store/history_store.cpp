@@ -64,6 +64,26 @@ QStringList HistoryStore::recentSigns() const
     return signs;
 }
 
+QList<std::pair<QString, int>> HistoryStore::unreadSenders() const
+{
+    QList<std::pair<QString, int>> senders;
+    QHash<QString, qsizetype> positions; // by lower-case sign
+    std::lock_guard lock(mutex_);
+    for (const HistoryRecord& record : records_) {
+        if (record.read() || record.outgoing())
+            continue;
+        const QString sign = record.userSign();
+        const auto found = positions.constFind(sign.toLower());
+        if (found != positions.constEnd()) {
+            ++senders[*found].second;
+        } else {
+            positions.insert(sign.toLower(), senders.size());
+            senders.append({sign, 1});
+        }
+    }
+    return senders;
+}
+
 bool HistoryStore::contains(std::uint32_t handle) const
 {
     std::lock_guard lock(mutex_);

@@ -43,6 +43,9 @@ public:
 
     // Up to 20 distinct signs, most recently used first.
     QStringList recentSigns() const;
+    // The senders of received messages not read yet, each once with the number of its unread
+    // messages, in the order of their oldest unread message.
+    QList<std::pair<QString, int>> unreadSenders() const;
 
     bool contains(std::uint32_t handle) const;
     bool get(std::uint32_t handle, HistoryRecord& copy) const;

@@ -79,7 +79,18 @@ bool Peer::waitForExit(int milliseconds)
 
 bool Peer::quit()
 {
+    const qsizetype from = output().size();
     send("/quit");
+    // With transfers or sessions running the first /quit names them and asks for another.
+    QElapsedTimer clock;
+    clock.start();
+    while (process_->state() != QProcess::NotRunning && clock.elapsed() < 30000) {
+        if (contains(QStringLiteral("Type /quit again"), from)) {
+            send("/quit");
+            break;
+        }
+        process_->waitForFinished(100);
+    }
     return waitForExit();
 }
 

@@ -20,7 +20,8 @@ public:
     // the offset just past it, or -1 when the deadline passes.
     qsizetype waitForOutput(const QString& text, qsizetype from = 0, int milliseconds = 30000);
     bool contains(const QString& text, qsizetype from = 0);
-    // /quit, then waits for the process to end; true when it ended by itself with code 0.
+    // /quit (twice when the first one asks), then waits for the process to end; true when it
+    // ended by itself with code 0.
     bool quit();
     bool waitForExit(int milliseconds = 30000);
 

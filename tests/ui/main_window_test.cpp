@@ -9,7 +9,12 @@
 #include "core/event_codes.h"
 #include "core/service_registry.h"
 #include "core/core_engine.h"
+#include "chat/chat_window.h"
 #include "chat/chat_window_hooks.h"
+#include "chat/rich_text_view.h"
+#include "chat/work_area.h"
+#include "codec/message_record.h"
+#include "codec/protocol_numbers.h"
 #include "fake_hot_key_backend.h"
 #include "mainwindow/desktop_front_end.h"
 #include "mainwindow/main_window.h"
@@ -17,6 +22,7 @@
 #include "store/history_record.h"
 #include "store/history_store.h"
 #include "store/contact_store.h"
+#include "transport/udp_endpoint.h"
 #include "support/qstring_printer.h"
 #include "support/test_support.h"
 
@@ -28,6 +34,8 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <mutex>
 #include <gtest/gtest.h>
 
 namespace telmir {
@@ -517,7 +525,7 @@ TEST_F(MainWindowTest, ClosingHidesToTheTrayOrEndsAfterSaving)
         EXPECT_FALSE(window->isVisible());
     else
         EXPECT_TRUE(window->isMinimized()) << "with no tray to come back from, it only minimises";
-    EXPECT_EQ(settings.mainfrm_left, 0) << "nothing saved: the program goes on";
+    EXPECT_FALSE(window->ending()) << "the program goes on";
 
     window->showMainWindow();
     window->exit();
@@ -599,6 +607,251 @@ TEST_F(MainWindowTest, AnIncomingMessageWaitsInTheTrayOrOpensItsChat)
     closeAllTalkForms();
     frontEnd.setMainWindow(nullptr);
     services.frontEnd = nullptr;
+}
+
+// The one quit decision: every way of quitting asks once when something would be lost, naming
+// it, and then the program either ends (its event loop returns) or stays exactly as it was.
+TEST_F(MainWindowTest, QuittingAsksOnceNamingWhatWouldBeLostThenEndsOrKeepsEverything)
+{
+    addContact(SignA, "Alice", Home);
+    ASSERT_TRUE(users().save());
+    settings.closetomin = false;
+    enum class Way { Menu, CloseButton, Application };
+    struct Case {
+        const char* what;
+        bool draft;
+        int transfers;
+        bool video;
+        bool remote;
+        Way way;
+        bool confirm;
+        QStringList named; // the lines of the question; none: nothing is asked
+    };
+    const QString draft = "给 Alice 的未发送消息";
+    const QString twoTransfers = "与 Alice 的 2 个文件传输";
+    const QString oneTransfer = "与 Alice 的文件传输";
+    const QString video = "与 Alice 的语音视频";
+    const QString remote = "与 Alice 的远程协助";
+    const std::vector<Case> cases = {
+        {"nothing at stake", false, 0, false, false, Way::Menu, false, {}},
+        {"nothing at stake, closed", false, 0, false, false, Way::CloseButton, false, {}},
+        {"a draft, kept", true, 0, false, false, Way::CloseButton, false, {draft}},
+        {"a draft, given up", true, 0, false, false, Way::CloseButton, true, {draft}},
+        {"transfers, kept", false, 2, false, false, Way::Menu, false, {twoTransfers}},
+        {"transfers, given up", false, 2, false, false, Way::Application, true, {twoTransfers}},
+        {"sessions, kept", false, 0, true, true, Way::Application, false, {video, remote}},
+        {"sessions, given up", false, 0, true, true, Way::Menu, true, {video, remote}},
+        {"everything, kept", true, 1, true, true, Way::Application, false, {draft, oneTransfer, video, remote}},
+        {"everything, given up", true, 1, true, true, Way::CloseButton, true, {draft, oneTransfer, video, remote}},
+    };
+    constexpr int StillRunning = 7;
+    constexpr int Hung = 99;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        closeAllTalkForms();
+        window.reset();
+        asked.clear();
+        open();
+        ASSERT_TRUE(waitFor([&] { return window->isVisible() && window->tray().icon().visible(); }));
+        ChatWindow* chat = openTalkForm(SignA, *sessions);
+        ASSERT_NE(chat, nullptr);
+        if (test.draft)
+            chat->inputBox()->setPlainText("not sent yet");
+        for (int i = 0; i < test.transfers; ++i)
+            chat->workArea()->addTransferPane(new QWidget);
+        if (test.video)
+            chat->workArea()->setMediaPane(new QWidget);
+        if (test.remote)
+            chat->workArea()->setRemotePane(new QWidget);
+        answer = test.confirm;
+
+        bool keptEverything = false;
+        QTimer settle; // whatever the answer left queued runs first
+        settle.setSingleShot(true);
+        settle.setInterval(300);
+        QObject::connect(&settle, &QTimer::timeout, [&] {
+            keptEverything = window->isVisible() && !window->isMinimized() && window->tray().icon().visible()
+                && findTalkForm(SignA) == chat && chat->isVisible()
+                && chat->inputBox()->document()->isEmpty() != test.draft
+                && chat->workArea()->transferPaneCount() == test.transfers
+                && chat->workArea()->hasMediaPane() == test.video && chat->workArea()->hasRemotePane() == test.remote
+                && !window->ending();
+            QCoreApplication::exit(StillRunning);
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(Hung); });
+        watchdog.start(60000);
+        QTimer::singleShot(0, &settle, [&] {
+            switch (test.way) {
+            case Way::Menu:
+                for (QAction* item : window->menus().mainMenu()->actions())
+                    if (item->text() == QStringLiteral("退出(&X)"))
+                        item->trigger();
+                break;
+            case Way::CloseButton:
+                window->close();
+                break;
+            case Way::Application: // the desktop session's end, or any other request to quit
+                QCoreApplication::quit();
+                break;
+            }
+            settle.start();
+        });
+        const int result = QApplication::exec();
+
+        if (test.named.isEmpty()) {
+            EXPECT_TRUE(asked.isEmpty()) << asked.join("\n").toStdString();
+        } else {
+            ASSERT_EQ(asked.size(), 1) << "asked once";
+            EXPECT_TRUE(asked.front().startsWith("提示|"));
+            QStringList lines;
+            for (const QString& line : asked.front().split(u'\n'))
+                if (line.startsWith("    "))
+                    lines << line.trimmed();
+            EXPECT_EQ(lines, test.named);
+        }
+        if (test.named.isEmpty() || test.confirm) {
+            EXPECT_EQ(result, 0) << "the program ends";
+            EXPECT_TRUE(window->ending());
+            EXPECT_FALSE(window->isVisible());
+            EXPECT_FALSE(window->tray().icon().visible());
+            EXPECT_FALSE(chat->isVisible());
+        } else {
+            EXPECT_EQ(result, StillRunning);
+            EXPECT_TRUE(keptEverything) << "main window, tray icon, chat and its draft and panes as they were";
+        }
+    }
+}
+
+TEST_F(MainWindowTest, ClosingToTheTrayNeverAsksAndKeepsTheProgram)
+{
+    addContact(SignA, "Alice", Home);
+    open();
+    ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
+    openTalkForm(SignA, *sessions)->inputBox()->setPlainText("draft");
+    settings.closetomin = true;
+    window->close();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(window->ending());
+    EXPECT_TRUE(window->tray().icon().visible());
+    // From the tray the main menu's exit still asks about the draft.
+    answer = false;
+    EXPECT_FALSE(window->exit());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(window->tray().icon().visible());
+    EXPECT_FALSE(window->ending());
+}
+
+// Every setting the desktop changes outside the settings dialog is on disk shortly, with no
+// orderly exit: a crash or a kill afterwards loses none of them.
+TEST_F(MainWindowTest, SettingsChangedInTheWindowsReachTheDiskAtOnce)
+{
+    addContact(SignA, "Alice", Home);
+    open();
+    ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
+    ChatWindow* chat = openTalkForm(SignA, *sessions);
+    ASSERT_NE(chat, nullptr);
+    const QString userFile = userFolder() + "/userconfig.xml";
+    const QString programFile = programSettingsFile();
+    auto text = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    FontFormat font = settings.font;
+    font.name = "黑体";
+    font.size = 14;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QString file;
+        QString written;
+    };
+    const std::vector<Case> cases = {
+        {"显示上下线提示", [&] { window->operations().toggleUpDownHint(); }, userFile, "showupdownhint=\"True\""},
+        {"仅显示在线好友", [&] { window->operations().toggleOnlyOnline(); }, userFile, "showonline=\"True\""},
+        {"an away reply", [&] { window->status().choose(StatusAway, "开会中"); }, userFile,
+         "<revertmsg>开会中</revertmsg>"},
+        {"the send key", [&] { chat->setPressEnterSend(true); }, userFile, "pressentersend=\"True\""},
+        {"the chat font", [&] { chat->applyChosenFont(font); }, userFile, "fontname=\"黑体\" fontsize=\"14\""},
+        {"the window's place", [&] { window->move(123, 77); }, programFile,
+         "<mainfrm_left>123</mainfrm_left><mainfrm_top>77</mainfrm_top>"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        ASSERT_FALSE(text(test.file).contains(test.written));
+        test.change();
+        EXPECT_TRUE(waitFor([&] { return text(test.file).contains(test.written); })) << text(test.file).toStdString();
+    }
+}
+
+// Messages an earlier run stored unread are signalled at start as if they had just come.
+TEST_F(MainWindowTest, UnreadMessagesOfAnEarlierRunAreSignalledAtStart)
+{
+    addContact(SignA, "Alice", Home);
+    addContact(SignB, "Bob", Home);
+    addContact(SignC, "Carl", Home);
+    chats().addMessage(stored(SignC, false, true));
+    chats().addMessage(stored(SignB, false, false)); // Bob's waits longest
+    chats().addMessage(stored(SignA, false, false));
+    chats().addMessage(stored(SignB, false, false));
+    chats().addMessage(stored(SignA, true, true));
+    ASSERT_TRUE(users().save());
+    ASSERT_TRUE(chats().save());
+    open();
+
+    EXPECT_EQ(sessions->waiting(), QStringList({SignB, SignA}));
+    EXPECT_TRUE(window->tray().signalling()) << "the tray animates from the start";
+    EXPECT_EQ(window->tray().signalledSign(), SignB);
+    for (const QString& sign : {SignA, SignB}) {
+        EXPECT_TRUE(contacts().contact(sign)->values.flashing) << sign.toStdString();
+        const int row = recent().rowOf(sign);
+        ASSERT_GE(row, 0) << "in the recent list";
+        EXPECT_TRUE(recent().index(row).data(ContactListModel::FlashingRole).toBool());
+    }
+    EXPECT_FALSE(contacts().contact(SignC)->values.flashing);
+
+    // Bob's chat opens from the tray; Alice's turn comes and she still flashes, Bob no more.
+    window->tray().openPending();
+    EXPECT_EQ(opened, QStringList({SignB}));
+    EXPECT_FALSE(contacts().contact(SignB)->values.flashing);
+    EXPECT_TRUE(contacts().contact(SignA)->values.flashing);
+    window->flashStatusTimeTimer();
+    EXPECT_EQ(window->tray().signalledSign(), SignA);
+}
+
+// The signature edited in place is handed to the contacts at once, as the settings dialog
+// hands it.
+TEST_F(MainWindowTest, ASignatureEditedInPlaceIsAnnouncedToTheContacts)
+{
+    std::mutex mutex;
+    QList<QByteArray> received;
+    UdpEndpoint contact;
+    contact.onReceive = [&](const char* buffer, std::uint16_t length, const PeerAddress&) {
+        std::lock_guard lock(mutex);
+        received.append(QByteArray(buffer, length));
+    };
+    ASSERT_TRUE(contact.open("127.0.0.5", core.corePort()));
+    addContact(SignA, "Alice", Home); // at 127.0.0.5
+    open();
+    emit window->controlCenter().signatureAccepted("今天很忙");
+
+    ContactRecord seen;
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(mutex);
+        for (const QByteArray& datagram : received) {
+            const auto record = telmir::MessageRecord::fromWire(datagram);
+            if (record.function() == int(Function::FriendInfo) && record.operation() == int(Operation::InfoAnswer))
+                if (const auto bytes = record.stream(u"FirendInfor"))
+                    seen.applyFriendInfo(*bytes);
+        }
+        return seen.signing() == "今天很忙";
+    }));
+    ContactRecord own;
+    users().get(ownSign, own);
+    EXPECT_EQ(own.signing(), "今天很忙");
+    EXPECT_TRUE(waitFor([&] { return window->controlCenter().signature()->fullText() == "今天很忙"; }));
+    contact.close();
 }
 
 TEST(MainWindowPosition, StartsWhereItWasButAlwaysOnTheScreen)
