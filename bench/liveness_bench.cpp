@@ -1,8 +1,8 @@
 // What finding silent contacts costs: a real program with 500 contacts shown online (fake
 // peers that answer), watched for a few minutes with the users' probe period of one minute:
 // information requests per contact per minute, the most in any one second, and the program's
-// wakeups (context switches of all its threads) per second; then the same program with no
-// contact online, idle.
+// wakeups (voluntary context switches of all its threads) per second, the answers' arrival
+// included; then the same program with no contact online, idle.
 //
 // Run: liveness_bench [minutes]   (3 by default). Addresses: 127.0.48.0/24 and 127.0.49.0/24.
 #include "support/peer.h"
@@ -22,7 +22,8 @@ using namespace telmir;
 
 namespace {
 
-// Voluntary and involuntary context switches of every thread of the process.
+// Voluntary context switches of every thread of the process: each one is a thread going to
+// sleep, so each wake follows one. (Involuntary ones count preemption by other programs.)
 long long contextSwitches(qint64 pid)
 {
     long long total = 0;
@@ -32,7 +33,7 @@ long long contextSwitches(qint64 pid)
         if (!status.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+            if (line.startsWith("voluntary_ctxt_switches:"))
                 total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
     }
     return total;
