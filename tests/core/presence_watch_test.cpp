@@ -28,7 +28,8 @@ protected:
         for (const auto& [sign, status] : {std::pair {Own, StatusOnline}, std::pair {Answers, StatusOnline},
                                            std::pair {Silent, StatusAway}, std::pair {Offline, StatusOffline}}) {
             users_.add(sign);
-            users_.modify(sign, [status](ContactRecord& contact) { contact.setStatus(status); });
+            const int wanted = status; // a structured binding cannot be captured everywhere
+            users_.modify(sign, [wanted](ContactRecord& contact) { contact.setStatus(wanted); });
         }
     }
 
