@@ -10,6 +10,7 @@
 #include "core/service_registry.h"
 #include "core/core_engine.h"
 #include "store/history_store.h"
+#include "store/outbox.h"
 #include "store/contact_store.h"
 #include "store/settings_saver.h"
 
@@ -256,13 +257,40 @@ void ConsoleFrontEnd::addChatCommands()
         if (!findContact(arguments.value(0), contact))
             return;
         QString sent;
-        if (!core_.sendChatMessage(contact.userSign(), text, &sent)) {
+        std::uint32_t handle = 0;
+        if (!core_.sendChatMessage(contact.userSign(), text, &sent, &handle)) {
             print(QStringLiteral("The message could not be sent."));
             return;
         }
         printMessage(contact, telmir::MessageRecord::fromText(sent).text(u"MsgText"), QDateTime::currentDateTime(),
-                     true);
+                     true, waitingNote(handle));
     });
+    addCommand("/outbox", "[contact]", "messages that wait until their contact comes online",
+               [this](const QStringList&, const QString& rest) {
+                   ContactRecord contact;
+                   if (!rest.isEmpty() && !findContact(rest, contact))
+                       return;
+                   const QList<Outbox::Entry> waiting = rest.isEmpty() ? core_.outbox()->waiting()
+                                                                       : core_.outbox()->waitingFor(contact.userSign());
+                   if (waiting.isEmpty()) {
+                       print(QStringLiteral("No message waits to be sent."));
+                       return;
+                   }
+                   print(QStringLiteral("%1 message(s) wait to be sent:").arg(waiting.size()));
+                   for (const Outbox::Entry& entry : waiting) {
+                       HistoryRecord record;
+                       if (chats().get(entry.handle, record))
+                           printStoredMessage(record);
+                   }
+               });
+    addCommand("/resend", "<contact>", "send the messages waiting for a contact now",
+               [this](const QStringList&, const QString& rest) {
+                   ContactRecord contact;
+                   if (!findContact(rest, contact))
+                       return;
+                   if (core_.sendWaitingMessages(contact.userSign()) == 0)
+                       print(QStringLiteral("No message waits for %1.").arg(displayName(contact.userSign())));
+               });
     addCommand("/open", "[contact]", "open the chat with a contact (alone: whose message waits longest)",
                [this](const QStringList&, const QString& rest) {
                    ContactRecord contact;
@@ -326,6 +354,11 @@ void ConsoleFrontEnd::openChat(const ContactRecord& contact)
         printStoredMessage(message);
         fetchPicturesOf(message.text());
     }
+    for (const Outbox::Entry& entry : core_.outbox()->waitingFor(openSign_)) {
+        HistoryRecord record;
+        if (chats().get(entry.handle, record))
+            printStoredMessage(record);
+    }
 }
 
 void ConsoleFrontEnd::closeChat()
@@ -365,7 +398,14 @@ void ConsoleFrontEnd::printStoredMessage(const HistoryRecord& message)
     users().get(message.userSign(), contact);
     if (contact.userSign().isEmpty())
         contact.setNickName(shortSign(message.userSign()));
-    printMessage(contact, message.text(), message.time(), message.outgoing());
+    printMessage(contact, message.text(), message.time(), message.outgoing(), waitingNote(message.handle()));
+}
+
+QString ConsoleFrontEnd::waitingNote(std::uint32_t handle) const
+{
+    return core_.outbox() && core_.outbox()->isWaiting(handle)
+        ? QStringLiteral("   (未送达: sent when the contact comes online; /resend sends it now)")
+        : QString();
 }
 
 void ConsoleFrontEnd::onMainEvent(const Event& data)
@@ -393,12 +433,23 @@ void ConsoleFrontEnd::onMainEvent(const Event& data)
 
 void ConsoleFrontEnd::onAllEvent(const Event& data)
 {
+    if (data.code == evOutboxChanged && !data.text.isEmpty()) {
+        print(QStringLiteral("* %1 waiting message(s) sent to %2.").arg(data.text, displayName(data.key)));
+        return;
+    }
+    if (data.code == evPictureArrived) {
+        pictureArrived(data.text);
+        return;
+    }
     if (data.code != evContactChanged || data.key.compare(ownSign, Qt::CaseInsensitive) == 0)
         return;
     ContactRecord contact;
-    if (users().get(data.key, contact))
-        print(QStringLiteral("* %1 is %2 at %3.")
-                  .arg(displayName(data.key), shownStatus(contact.status()), contact.lanIp()));
+    if (!users().get(data.key, contact))
+        return;
+    print(
+        QStringLiteral("* %1 is %2 at %3.").arg(displayName(data.key), shownStatus(contact.status()), contact.lanIp()));
+    if (contact.hasSign(openSign_))
+        openContactChanged(contact);
 }
 
 void ConsoleFrontEnd::onPeerTyping(bool typing)
@@ -418,9 +469,6 @@ void ConsoleFrontEnd::onChatEvent(const Event& data)
             printMessage(contact, message->text, message->time, false);
             fetchPicturesOf(message->text);
         }
-        break;
-    case evPictureRequest:
-        servePicture(data.text);
         break;
     case evTyping:
         break; // the session tells when the typing starts and ends

@@ -97,6 +97,8 @@ private:
     void printMessage(const ContactRecord& contact, const QString& text, const QDateTime& time, bool outgoing,
                       const QString& note = {});
     void printStoredMessage(const HistoryRecord& message);
+    // The note after a message of the user's that waits to be sent; empty otherwise.
+    QString waitingNote(std::uint32_t handle) const;
     QString displayName(const QString& sign) const;
 
     void onMainEvent(const Event& data);
@@ -110,7 +112,10 @@ private:
     void openPictures();
     void closePictures();
     void fetchPicturesOf(const QString& text);
-    void servePicture(const QString& recordText);
+    // Failed pictures are asked for again: /fetch, and the contact coming online again.
+    void retryPictures();
+    void pictureArrived(const QString& name);
+    void openContactChanged(const ContactRecord& contact);
 
     CoreEngine& core_;
     telmir::SweepProgress sweep_;
@@ -130,6 +135,8 @@ private:
     SubscriptionHandle allSubscription_;
     std::unique_ptr<PictureDownloader> pictures_;
     QStringList missingPictures_;          // in the order shown
+    QStringList failedPictures_;           // of the open chat, to be asked for again
+    int openStatus_ = 3;                   // the open chat's contact's status as last seen
     std::unique_ptr<MediaSessions> media_; // the video chat, ended before the engine
     std::unique_ptr<FileTransfers> transfers_;
     QTimer* progressTimer_ = nullptr;

@@ -12,11 +12,22 @@
 #include "store/special_pictures.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace telmir {
 
 void ConsoleFrontEnd::addPictureCommands()
 {
+    addCommand("/fetch", "", "ask again for the pictures of the open chat that failed",
+               [this](const QStringList&, const QString&) {
+                   if (!pictures_) {
+                       print(QStringLiteral("No chat is open."));
+                       return;
+                   }
+                   if (failedPictures_.isEmpty())
+                       print(QStringLiteral("No picture failed."));
+                   retryPictures();
+               });
     addCommand(
         "/pic", "<contact> <file> [file ...]", "send a message holding pictures",
         [this](const QStringList& arguments, const QString& rest) {
@@ -67,16 +78,53 @@ void ConsoleFrontEnd::openPictures()
         }
         return QString();
     };
-    pictures_->downloadEnded = [](const QString& name, bool received) {
-        print(received ? QStringLiteral("* Picture %1 received.").arg(name)
-                       : QStringLiteral("* Picture %1 failed.").arg(name));
+    pictures_->downloadEnded = [this](const QString& name, bool received) {
+        if (received) {
+            print(QStringLiteral("* Picture %1 received.").arg(name));
+            return;
+        }
+        print(QStringLiteral("* Picture %1 failed. It is asked for again when the contact comes online (/fetch: now).")
+                  .arg(name));
+        if (!failedPictures_.contains(name, Qt::CaseInsensitive))
+            failedPictures_.append(name);
     };
+    ContactRecord contact;
+    openStatus_ = users().get(openSign_, contact) ? contact.status() : StatusOffline;
 }
 
 void ConsoleFrontEnd::closePictures()
 {
     pictures_.reset();
     missingPictures_.clear();
+    failedPictures_.clear();
+}
+
+void ConsoleFrontEnd::retryPictures()
+{
+    if (!pictures_)
+        return;
+    const QStringList failed = std::exchange(failedPictures_, {});
+    for (const QString& name : failed)
+        if (!images().hasPicture(name) && !missingPictures_.contains(name, Qt::CaseInsensitive))
+            missingPictures_.append(name);
+    pictures_->requestNext();
+}
+
+void ConsoleFrontEnd::pictureArrived(const QString& name)
+{
+    // A copy from anywhere repairs a picture whose download had failed.
+    if (failedPictures_.removeIf([&](const QString& failed) { return failed.compare(name, Qt::CaseInsensitive) == 0; })
+        > 0)
+        print(QStringLiteral("* Picture %1 received.").arg(name));
+}
+
+void ConsoleFrontEnd::openContactChanged(const ContactRecord& contact)
+{
+    const auto present = [](int status) { return status == StatusOnline || status == StatusAway; };
+    const bool cameBack = !present(openStatus_) && present(contact.status());
+    openStatus_ = contact.status();
+    if (cameBack)
+        retryPictures();
 }
 
 void ConsoleFrontEnd::fetchPicturesOf(const QString& text)
@@ -88,14 +136,6 @@ void ConsoleFrontEnd::fetchPicturesOf(const QString& text)
             && name.compare(pictures_->pending(), Qt::CaseInsensitive) != 0)
             missingPictures_.append(name);
     pictures_->requestNext();
-}
-
-void ConsoleFrontEnd::servePicture(const QString& recordText)
-{
-    if (!pictures_)
-        return;
-    if (const auto request = readPictureRequest(core_.handlerContext(), recordText))
-        pictures_->serve(request->name, request->address, request->port);
 }
 
 } // namespace telmir

@@ -74,7 +74,11 @@ void ConsoleFrontEnd::addTransferCommands()
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(1000);
     connect(progressTimer_, &QTimer::timeout, this, [this] { printTransferProgress(); });
-    progressTimer_->start();
+    // It ticks only while something may be transferring: an idle program does not wake for it.
+    connect(transfers_.get(), &FileTransfers::changed, progressTimer_, [this] {
+        if (!progressTimer_->isActive())
+            progressTimer_->start();
+    });
 
     addCommand("/send", "<contact> <path>...", "offer files or folders to a contact",
                [this](const QStringList& arguments, const QString&) {
@@ -171,9 +175,11 @@ void ConsoleFrontEnd::printTransferProgress()
     if (!transfers_)
         return;
     const bool terminal = ::isatty(STDOUT_FILENO);
+    bool transferring = false;
     for (const auto& [number, session] : transfers_->sessions()) {
         if (session->state() != FileTransferSession::State::Transferring)
             continue;
+        transferring = true;
         const QString line = progressLine(number, *session);
         if (terminal) {
             // one line that updates itself
@@ -184,6 +190,8 @@ void ConsoleFrontEnd::printTransferProgress()
             print(line);
         }
     }
+    if (!transferring)
+        progressTimer_->stop();
 }
 
 } // namespace telmir

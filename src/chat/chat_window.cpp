@@ -12,17 +12,20 @@
 #include "chat/rich_text_view.h"
 #include "core/chat_commands.h"
 #include "core/event_codes.h"
+#include "core/core_engine.h"
 #include "core/service_registry.h"
 #include "store/history_store.h"
 #include "store/contact_store.h"
 #include "core/picture_requests.h"
 #include "core/quit_losses.h"
 #include "store/image_cache.h"
+#include "store/outbox.h"
 #include "store/picture_downloader.h"
 #include "store/settings_saver.h"
 #include "store/special_pictures.h"
 
 #include <QActionGroup>
+#include <algorithm>
 #include <QApplication>
 #include <QMimeData>
 #include <QDropEvent>
@@ -169,6 +172,13 @@ void ChatWindow::bindCommands()
     }
     connect(inputBox_, &QTextEdit::textChanged, this, &ChatWindow::sendMemoChanged);
     connect(inputBox_, &RichTextView::pasteImage, this, &ChatWindow::insertPastedPicture);
+    connect(historyView_, &RichTextView::failedPictureClicked, this,
+            [this](const QString& name) { retryPictures(name); });
+    connect(historyView_, &RichTextView::resendClicked, this, [this](std::uint32_t) {
+        // Sent now, in the order written, with the ones before it.
+        if (services.core)
+            core().sendWaitingMessages(sign_);
+    });
     // files pasted into the input box (or dropped where the filter above did not take them)
     connect(inputBox_, &RichTextView::dropFiles, this, [this](const QString& files) {
         emit filesOffered(files.split(u'\r'));
@@ -216,9 +226,23 @@ void ChatWindow::showUnreadMessages()
     const QString ownName = ownNickName();
     if (!session_)
         return;
-    for (const HistoryRecord& message : session_->takeUnread())
+    // The unread messages, and the user's own that still wait to be sent, in the order stored.
+    QList<HistoryRecord> shown = session_->takeUnread();
+    QList<std::uint32_t> waiting;
+    if (Outbox* outbox = context_.sender.outbox()) {
+        for (const Outbox::Entry& entry : outbox->waitingFor(sign_)) {
+            HistoryRecord record;
+            if (context_.chats.get(entry.handle, record)) {
+                shown.append(record);
+                waiting.append(entry.handle);
+            }
+        }
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const HistoryRecord& a, const HistoryRecord& b) { return a.handle() < b.handle(); });
+    for (const HistoryRecord& message : shown)
         backlog_.push_back({message.outgoing(), message.outgoing() ? ownName : contact.nickName(), defaultFontFormat(),
-                            message.text(), message.time()});
+                            message.text(), message.time(), waiting.contains(message.handle()) ? message.handle() : 0});
     showBacklog();
 }
 
@@ -233,7 +257,7 @@ void ChatWindow::showBacklog()
     while (!backlog_.empty() && slice.elapsed() < BacklogSliceMilliseconds) {
         const ShownMessage message = std::move(backlog_.front());
         backlog_.pop_front();
-        appendMessage(message.outgoing, message.name, message.font, message.text, message.time);
+        appendMessage(message.outgoing, message.name, message.font, message.text, message.time, message.waitingHandle);
     }
     writingBacklog_ = false;
     historyView_->lockRedraw(false);
@@ -248,7 +272,7 @@ void ChatWindow::showMessage(ShownMessage message)
         backlog_.push_back(std::move(message)); // after the older ones still waiting
         return;
     }
-    appendMessage(message.outgoing, message.name, message.font, message.text, message.time);
+    appendMessage(message.outgoing, message.name, message.font, message.text, message.time, message.waitingHandle);
 }
 
 // ---- header ----
@@ -264,6 +288,10 @@ void ChatWindow::refreshHeader(bool firstShow)
     showCaption();
     setWindowTitle(QStringLiteral("与 ") + contact.nickName() + QStringLiteral(" 交谈中"));
 
+    const auto present = [](int status) { return status == StatusOnline || status == StatusAway; };
+    if (shownStatus_ >= 0 && !present(shownStatus_) && present(contact.status()))
+        retryPictures(); // back online: what failed is asked for again
+    shownStatus_ = contact.status();
     switch (contact.status()) {
     case StatusOnline:
         infoArea_->hideInfo();
@@ -329,9 +357,12 @@ void ChatWindow::doChatEvent(const Event& received)
             inputBox_->insertPictureFile(images().pictureFile(received.text), received.text);
         inputBox_->setFocus();
         break;
-    case evPictureRequest:
-        if (const auto request = readPictureRequest(context_, received.text); request && pictures_)
-            pictures_->serve(request->name, request->address, request->port);
+    case evPictureArrived:
+        pictureArrived(received.text);
+        break;
+    case evOutboxChanged:
+        if (received.key.compare(sign_, Qt::CaseInsensitive) == 0)
+            refreshWaitingMarks();
         break;
     default:
         break;
@@ -345,7 +376,7 @@ void ChatWindow::receiveMessage(const QString& record)
         return;
     ContactRecord contact;
     context_.users.get(sign_, contact);
-    showMessage({false, contact.nickName(), message->font, message->text, message->time});
+    showMessage({false, contact.nickName(), message->font, message->text, message->time, 0});
     flashWindow();
 }
 
@@ -358,7 +389,7 @@ void ChatWindow::flashWindow()
 // ---- the conversation ----
 
 void ChatWindow::appendMessage(bool outgoing, const QString& name, const FontFormat& font, const QString& text,
-                               const QDateTime& time)
+                               const QDateTime& time, std::uint32_t waitingHandle)
 {
     if (!writingBacklog_)
         historyView_->lockRedraw(true);
@@ -371,6 +402,8 @@ void ChatWindow::appendMessage(bool outgoing, const QString& name, const FontFor
     historyView_->insertText(text);
     historyView_->tagsToPictures(bodyStart);
     historyView_->markUrls(bodyStart);
+    if (waitingHandle != 0)
+        historyView_->insertWaitingMark(waitingHandle);
     if (pictures_)
         pictures_->requestNext();
     if (writingBacklog_) {
@@ -400,11 +433,14 @@ void ChatWindow::sendChatMessage()
     if (!session_ || !context_.users.get(sign_, contact) || !context_.users.get(ownSign, own))
         return; // the text stays in the input box
     QString sent;
-    if (!session_->send(inputBox_->getMessageText(), &sent))
+    std::uint32_t handle = 0;
+    if (!session_->send(inputBox_->getMessageText(), &sent, &handle))
         return;
     const std::optional<ChatMessage> message = readChatMessage(sent, QDateTime::currentDateTime());
+    Outbox* outbox = context_.sender.outbox();
     if (message)
-        showMessage({true, own.nickName(), message->font, message->text, message->time});
+        showMessage({true, own.nickName(), message->font, message->text, message->time,
+                     outbox && outbox->isWaiting(handle) ? handle : 0});
 }
 
 void ChatWindow::quickReply(const QString& text)
@@ -663,11 +699,43 @@ QString ChatWindow::nextMissingPicture()
 
 void ChatWindow::pictureDownloaded(const QString& name)
 {
-    QString file = images().pictureFile(name);
+    const QString file = images().pictureFile(name);
     if (file.isEmpty())
-        file = images().pictureFile(downloadFailedPicture);
-    historyView_->replacePlaceholders(name, file);
+        historyView_->failPlaceholders(name, images().pictureFile(downloadFailedPicture));
+    else
+        historyView_->replacePlaceholders(name, file);
     refreshHeader();
+}
+
+void ChatWindow::pictureArrived(const QString& name)
+{
+    if (!services.images)
+        return;
+    const QString file = images().pictureFile(name);
+    if (!file.isEmpty())
+        historyView_->replacePlaceholders(name, file);
+    ContactRecord contact;
+    if (context_.users.get(sign_, contact) && contact.pictureId().compare(name, Qt::CaseInsensitive) == 0)
+        refreshHeader();
+}
+
+void ChatWindow::retryPictures(const QString& name)
+{
+    if (!services.images)
+        return;
+    if (name.isEmpty())
+        avatarAsked_.clear();
+    historyView_->retryFailed(name, images().pictureFile(downloadPlaceholderPicture));
+    if (pictures_)
+        pictures_->requestNext();
+}
+
+void ChatWindow::refreshWaitingMarks()
+{
+    Outbox* outbox = context_.sender.outbox();
+    for (const std::uint32_t handle : historyView_->waitingMarks())
+        if (!outbox || !outbox->isWaiting(handle))
+            historyView_->removeWaitingMark(handle);
 }
 
 void ChatWindow::showEmoticonPicker()

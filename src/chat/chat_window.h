@@ -45,8 +45,9 @@ public:
     void quickReply(const QString& text);
     void applyChosenFont(const FontFormat& font);
     void setPressEnterSend(bool enterSends);
+    // A message waiting in the outbox (its history handle) shows the waiting mark after it.
     void appendMessage(bool outgoing, const QString& name, const FontFormat& font, const QString& text,
-                       const QDateTime& time);
+                       const QDateTime& time, std::uint32_t waitingHandle = 0);
     void appendNotice(const QString& text);
     // "发送图片": a picture file of at most 2048 KB into the input box, under its name.
     void insertPictureFile(const QString& file);
@@ -112,6 +113,7 @@ private:
         FontFormat font;
         QString text;
         QDateTime time;
+        std::uint32_t waitingHandle = 0;
     };
     static constexpr int BacklogSliceMilliseconds = 8;
     void showBacklog();
@@ -122,6 +124,13 @@ private:
     // Pictures: the missing ones of this chat are fetched from the contact, avatar first.
     QString nextMissingPicture();
     void pictureDownloaded(const QString& name);
+    // A copy of the picture reached the cache, from wherever: its placeholders show it.
+    void pictureArrived(const QString& name);
+    // Failed pictures of `name` (all when empty) and a failed avatar are fetched again.
+    void retryPictures(const QString& name = {});
+    // Waiting marks of messages that were sent meanwhile go.
+    void refreshWaitingMarks();
+    int shownStatus_ = -1; // the contact's status as the header last showed it
     void choosePictureFile();
     std::unique_ptr<PictureDownloader> pictures_;
     QString avatarAsked_;                      // asked for once a window

@@ -4,6 +4,7 @@
 #include "core/picture_requests.h"
 #include "store/special_pictures.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QDeadlineTimer>
@@ -27,6 +28,10 @@ namespace {
 
 constexpr int PictureNameProperty = QTextFormat::UserProperty + 1;
 constexpr int PlaceholderProperty = QTextFormat::UserProperty + 2;
+constexpr int FailedProperty = QTextFormat::UserProperty + 3;      // a placeholder whose download failed
+constexpr int WaitingMarkProperty = QTextFormat::UserProperty + 4; // the handle of a waiting message
+constexpr int ResendProperty = QTextFormat::UserProperty + 5;      // the resend action of that mark
+const QColor waitingMarkColor(200, 0, 0);
 constexpr int PictureTagLength = 34;
 constexpr int HistoryIndent = 6;
 constexpr int BodyIndent = 10;
@@ -401,13 +406,14 @@ void RichTextView::replacePlaceholders(const QString& name, const QString& file)
 {
     std::vector<int> positions;
     forEachPicture([&](int position, const QTextImageFormat& format) {
-        if (format.property(PlaceholderProperty).toBool()
+        if ((format.property(PlaceholderProperty).toBool() || format.property(FailedProperty).toBool())
             && format.property(PictureNameProperty).toString().compare(name, Qt::CaseInsensitive) == 0)
             positions.push_back(position);
         return true;
     });
     if (positions.empty())
         return;
+    const bool keepEnd = atEnd(); // a picture taller than its placeholder must not push the end away
     const auto format = pictureFormat(file, name, false);
     for (const int position : positions) {
         QTextCursor at(document());
@@ -421,9 +427,142 @@ void RichTextView::replacePlaceholders(const QString& name, const QString& file)
             // Nothing to show: the placeholder stays, but stands for nothing any more.
             QTextImageFormat plain = at.charFormat().toImageFormat();
             plain.setProperty(PlaceholderProperty, false);
+            plain.setProperty(FailedProperty, false);
             at.setCharFormat(plain);
         }
     }
+    if (keepEnd)
+        scrollToEnd();
+}
+
+void RichTextView::failPlaceholders(const QString& name, const QString& failedFile)
+{
+    std::vector<int> positions;
+    forEachPicture([&](int position, const QTextImageFormat& format) {
+        if (format.property(PlaceholderProperty).toBool()
+            && format.property(PictureNameProperty).toString().compare(name, Qt::CaseInsensitive) == 0)
+            positions.push_back(position);
+        return true;
+    });
+    if (positions.empty())
+        return;
+    const auto shown = pictureFormat(failedFile, name, false);
+    for (const int position : positions) {
+        QTextCursor at(document());
+        at.setPosition(position);
+        at.setPosition(position + 1, QTextCursor::KeepAnchor);
+        QTextImageFormat failed = shown ? *shown : at.charFormat().toImageFormat();
+        failed.setProperty(PictureNameProperty, at.charFormat().property(PictureNameProperty));
+        failed.setProperty(PlaceholderProperty, false);
+        failed.setProperty(FailedProperty, true);
+        failed.setToolTip(QStringLiteral("图片接收失败，单击重试"));
+        at.setCharFormat(failed);
+    }
+}
+
+QStringList RichTextView::failedPictures() const
+{
+    QStringList names;
+    forEachPicture([&](int, const QTextImageFormat& format) {
+        const QString name = format.property(PictureNameProperty).toString();
+        if (format.property(FailedProperty).toBool() && !names.contains(name, Qt::CaseInsensitive))
+            names.append(name);
+        return true;
+    });
+    return names;
+}
+
+bool RichTextView::retryFailed(const QString& name, const QString& placeholderFile)
+{
+    std::vector<int> positions;
+    forEachPicture([&](int position, const QTextImageFormat& format) {
+        if (format.property(FailedProperty).toBool()
+            && (name.isEmpty()
+                || format.property(PictureNameProperty).toString().compare(name, Qt::CaseInsensitive) == 0))
+            positions.push_back(position);
+        return true;
+    });
+    const auto shown = pictureFormat(placeholderFile, downloadPlaceholderPicture, true);
+    for (const int position : positions) {
+        QTextCursor at(document());
+        at.setPosition(position);
+        at.setPosition(position + 1, QTextCursor::KeepAnchor);
+        QTextImageFormat waiting = shown ? *shown : at.charFormat().toImageFormat();
+        waiting.setProperty(PictureNameProperty, at.charFormat().property(PictureNameProperty));
+        waiting.setProperty(PlaceholderProperty, true);
+        waiting.setProperty(FailedProperty, false);
+        waiting.setToolTip(QString());
+        at.setCharFormat(waiting);
+    }
+    return !positions.empty();
+}
+
+bool RichTextView::atEnd() const
+{
+    const QScrollBar* bar = verticalScrollBar();
+    return bar->value() >= bar->maximum();
+}
+
+void RichTextView::insertWaitingMark(std::uint32_t handle)
+{
+    QTextCharFormat mark = writeFormat_;
+    mark.setForeground(waitingMarkColor);
+    mark.setFontUnderline(false);
+    mark.setAnchor(false);
+    mark.setProperty(WaitingMarkProperty, qulonglong(handle));
+    writer_.insertText(QStringLiteral("  未送达 "), mark);
+    QTextCharFormat action = mark;
+    action.setFontUnderline(true);
+    action.setProperty(ResendProperty, true);
+    action.setToolTip(QStringLiteral("对方上线时自动发送；单击立即重发"));
+    writer_.insertText(QStringLiteral("重发"), action);
+    // What follows is written without the mark.
+    writer_.setCharFormat(writeFormat_);
+}
+
+void RichTextView::removeWaitingMark(std::uint32_t handle)
+{
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd();) {
+            const QTextFragment part = fragment.fragment();
+            ++fragment;
+            if (!part.isValid() || part.charFormat().property(WaitingMarkProperty).toULongLong() != handle
+                || !part.charFormat().hasProperty(WaitingMarkProperty))
+                continue;
+            QTextCursor at(document());
+            at.setPosition(part.position());
+            at.setPosition(part.position() + part.length(), QTextCursor::KeepAnchor);
+            at.removeSelectedText();
+            fragment = block.begin(); // the block changed under the walk
+        }
+    }
+}
+
+QList<std::uint32_t> RichTextView::waitingMarks() const
+{
+    QList<std::uint32_t> handles;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            if (format.hasProperty(WaitingMarkProperty)) {
+                const auto handle = std::uint32_t(format.property(WaitingMarkProperty).toULongLong());
+                if (!handles.contains(handle))
+                    handles.append(handle);
+            }
+        }
+    return handles;
+}
+
+std::optional<QTextCharFormat> RichTextView::formatAt(const QPoint& point) const
+{
+    const int position = document()->documentLayout()->hitTest(
+        point + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), Qt::ExactHit);
+    if (position < 0)
+        return std::nullopt;
+    QTextCursor at(document());
+    at.setPosition(position);
+    at.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    return at.charFormat();
 }
 
 QString RichTextView::selectedPictureFile() const
@@ -457,6 +596,15 @@ void RichTextView::mousePressEvent(QMouseEvent* event)
 void RichTextView::mouseReleaseEvent(QMouseEvent* event)
 {
     QTextEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && pressedAnchor_.isEmpty()) {
+        // Only the marks and pictures this control made answer: a peer's text cannot fake them.
+        if (const auto format = formatAt(event->position().toPoint())) {
+            if (format->property(ResendProperty).toBool())
+                emit resendClicked(std::uint32_t(format->property(WaitingMarkProperty).toULongLong()));
+            else if (format->property(FailedProperty).toBool())
+                emit failedPictureClicked(format->property(PictureNameProperty).toString());
+        }
+    }
     if (event->button() != Qt::LeftButton || pressedAnchor_.isEmpty())
         return;
     const QString anchor = anchorAt(event->position().toPoint());

@@ -6,6 +6,7 @@
 #include <QTextEdit>
 #include <QTextImageFormat>
 #include <functional>
+#include <cstdint>
 #include <optional>
 
 class QMovie;
@@ -69,6 +70,22 @@ public:
     void replacePlaceholders(const QString& name, const QString& file);
     // The file of the picture that is the whole selection; empty otherwise.
     QString selectedPictureFile() const;
+    // Every placeholder of `name` whose download failed shows `failedFile` and keeps standing
+    // for the name: a later copy of the picture still replaces it.
+    void failPlaceholders(const QString& name, const QString& failedFile);
+    // The names of the failed pictures, in document order, each once.
+    QStringList failedPictures() const;
+    // Failed pictures of `name` (all when empty) become download placeholders again, showing
+    // `placeholderFile`; true when there was one.
+    bool retryFailed(const QString& name, const QString& placeholderFile);
+    // True when the view shows its end (new content should keep it there).
+    bool atEnd() const;
+
+    // A mark after a message that waits to be sent: "未送达" and the resend action, tied to the
+    // message's history handle.
+    void insertWaitingMark(std::uint32_t handle);
+    void removeWaitingMark(std::uint32_t handle);
+    QList<std::uint32_t> waitingMarks() const;
 
     // Animated pictures playing (one per file) and stopping them all.
     int animationCount() const { return int(movies_.size()); }
@@ -89,6 +106,10 @@ signals:
     void pasteImage(const QString& file);
     // Pasted or dropped files, their names joined by carriage returns, once for all.
     void dropFiles(const QString& files);
+    // The resend action of a waiting mark was clicked.
+    void resendClicked(std::uint32_t handle);
+    // A picture whose download failed was clicked.
+    void failedPictureClicked(const QString& name);
 
 protected:
     // The history view keeps showing its end across a change of width when it showed it
@@ -106,6 +127,8 @@ private:
     void animate(const QString& file, const QUrl& key);
     // Calls visit(position, format) for each picture in document order while it returns true.
     template <class Visit> void forEachPicture(Visit&& visit) const;
+    // The character format under a point of the viewport; nothing between characters.
+    std::optional<QTextCharFormat> formatAt(const QPoint& point) const;
 
     Role role_;
     QTextCursor writer_;

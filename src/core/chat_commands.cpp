@@ -2,11 +2,15 @@
 
 #include "codec/message_record.h"
 #include "core/core_sender.h"
+#include "core/event_bus.h"
+#include "core/event_codes.h"
 #include "core/handler_values.h"
 #include "core/message_handler.h"
 #include "core/handler_context.h"
 #include "store/history_store.h"
 #include "store/contact_store.h"
+#include "store/outbox.h"
+#include "store/picture_grants.h"
 
 namespace telmir {
 
@@ -55,7 +59,10 @@ void sendTypingNotice(CoreSender& sender, const QString& sign, bool active)
     sender.sendToContact(typingNoticeRecord(active), sign);
 }
 
-bool sendInstantMessage(const HandlerContext& context, const QString& sign, const QString& text, QString* sent)
+bool messageWaitsFor(int status) { return status != StatusOnline && status != StatusAway; }
+
+bool sendInstantMessage(const HandlerContext& context, const QString& sign, const QString& text, QString* sent,
+                        std::uint32_t* handle)
 {
     const auto values = context.values.get();
     ContactRecord contact, own;
@@ -66,10 +73,20 @@ bool sendInstantMessage(const HandlerContext& context, const QString& sign, cons
         return false;
     const QDateTime time = messageTimeNow();
     const QString record = chatMessageRecord(Operation::InstantMessage, body, *values, time);
-    context.chats.addMessage(HistoryMessage {contact.userSign(), body, time, true, true});
-    context.sender.sendToContact(record, contact.userSign());
+    const std::uint32_t stored = context.chats.append(HistoryMessage {contact.userSign(), body, time, true, true});
+    if (PictureGrants* grants = context.sender.pictureGrants())
+        grants->grantPicturesIn(contact.userSign(), body); // the contact may fetch them from now on
+    Outbox* outbox = context.sender.outbox();
+    if (outbox && stored != 0 && messageWaitsFor(contact.status())) {
+        outbox->add(contact.userSign(), stored, record);
+        context.events.postToAll(evOutboxChanged, contact.userSign());
+    } else {
+        context.sender.sendToContact(record, contact.userSign());
+    }
     if (sent)
         *sent = record;
+    if (handle)
+        *handle = stored;
     return true;
 }
 

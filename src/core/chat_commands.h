@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 namespace telmir {
@@ -38,9 +39,13 @@ void sendTypingNotice(CoreSender& sender, const QString& sign, bool active);
 
 // Sends the user's text to the contact: trimmed, cut to the message limit, one trailing line
 // feed removed, with the user's font and the current time; stored as read and outgoing.
-// False, with nothing stored or sent, when the text comes out empty or the contact's or the
-// own record is missing. The record as sent is returned through `sent`.
+// To a contact shown offline or invisible it is not sent but waits in the send path's outbox
+// until the contact announces itself. False, with nothing stored or sent, when the text comes
+// out empty or the contact's or the own record is missing. The record as sent is returned
+// through `sent`, its history handle through `handle`.
 bool sendInstantMessage(const HandlerContext& context, const QString& sign, const QString& text,
-                        QString* sent = nullptr);
+                        QString* sent = nullptr, std::uint32_t* handle = nullptr);
+// Whether a message to a contact in this status waits in the outbox instead of being sent.
+bool messageWaitsFor(int status);
 
 } // namespace telmir

@@ -70,11 +70,11 @@ void ChatSession::endTypingPeriod()
     sendTypingNotice(context_.sender, sign_, false);
 }
 
-bool ChatSession::send(const QString& text, QString* sent)
+bool ChatSession::send(const QString& text, QString* sent, std::uint32_t* handle)
 {
     typingSent_ = false;
     typingTimer_.stop();
-    return sendInstantMessage(context_, sign_, text, sent);
+    return sendInstantMessage(context_, sign_, text, sent, handle);
 }
 
 QList<HistoryRecord> ChatSession::takeUnread() { return context_.chats.markReadFrom(sign_); }

@@ -46,7 +46,7 @@ public:
     void setTypingPeriod(int milliseconds) { typingTimer_.setInterval(milliseconds); }
     // Sends the text as an instant message (stored read and outgoing); the typing period
     // ends without a "stopped" notice. False when nothing was sent (see sendInstantMessage).
-    bool send(const QString& text, QString* sent = nullptr);
+    bool send(const QString& text, QString* sent = nullptr, std::uint32_t* handle = nullptr);
     // Marks the contact's unread messages read and returns them, oldest first.
     QList<HistoryRecord> takeUnread();
 

@@ -16,6 +16,10 @@
 #include "store/history_store.h"
 #include "store/contact_store.h"
 #include "store/image_cache.h"
+#include "store/outbox.h"
+#include "store/picture_grants.h"
+#include "core/picture_server.h"
+#include "core/presence_watch.h"
 #include "store/program_settings.h"
 #include "store/settings_saver.h"
 #include "store/user_settings.h"
@@ -42,6 +46,8 @@ bool CoreEngine::start(const CoreOptions& options, QString* error)
     users_ = std::make_unique<ContactStore>();
     chats_ = std::make_unique<HistoryStore>();
     images_ = std::make_unique<ImageCache>();
+    outbox_ = std::make_unique<Outbox>();
+    grants_ = std::make_unique<PictureGrants>();
     services.users = users_.get();
     services.chats = chats_.get();
     services.images = images_.get();
@@ -71,8 +77,14 @@ bool CoreEngine::start(const CoreOptions& options, QString* error)
     // From here on a changed setting is written at once, not only at an orderly exit.
     settingsSaver_ = std::make_unique<SettingsSaver>();
     // Datagrams are taken from now on: everything the handlers read is in place.
+    // Every later copy of a picture reaches the windows that wait for it.
+    images_->setPictureAdded(
+        [events = events_.get()](const QString& name) { events->postToAll(evPictureArrived, {}, name); });
+    pictureServer_ = std::make_unique<PictureServer>(handlerContext(), *images_, *grants_, userImagesFolder(),
+                                                     localAddress);
     startAnalyzer();
     active_ = true;
+    startPresenceWatch();
     return true;
 }
 
@@ -113,6 +125,11 @@ void CoreEngine::shutdown()
         pacedSender_->flush(std::chrono::seconds(2));
     }
     active_ = false; // from here on nothing is taken in and nothing is sent
+    if (images_)
+        images_->setPictureAdded({});
+    pictureServer_.reset(); // its channels' threads end here
+    if (presenceWatch_)
+        presenceWatch_->stop();
     // A handler waiting for room on the bus must be able to finish its record.
     if (events_)
         events_->close();
@@ -146,6 +163,7 @@ void CoreEngine::shutdown()
     if (services.core == this)
         services.core = nullptr;
     images_.reset();
+    presenceWatch_.reset();
     users_.reset(); // a change still due is written first
     chats_.reset();
     saveProgramSettings();
@@ -190,6 +208,13 @@ void CoreEngine::queueDatagram(const QString& record, const QString& address, st
     if (datagram.isEmpty() || datagram.size() > MaxDatagram || !parseIPv4(address, destination))
         return;
     pacedSender_->queue(datagram, destination, corePort_, extraPause, sweep);
+}
+
+void CoreEngine::queueToContact(const QString& record, const QString& sign)
+{
+    ContactRecord contact;
+    if (users_ && users_->get(sign, contact))
+        queueDatagram(record, contact.lanIp(), std::chrono::milliseconds(0), false);
 }
 
 void CoreEngine::sendToAllContacts(const QString& record)

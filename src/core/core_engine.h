@@ -22,6 +22,10 @@ class ContactRecord;
 class HistoryStore;
 class ImageCache;
 class HistoryRecord;
+class Outbox;
+class PictureGrants;
+class PictureServer;
+class PresenceWatch;
 class SettingsSaver;
 
 struct CoreOptions {
@@ -55,6 +59,10 @@ public:
 
     void sendToAddress(const QString& record, const QString& address) override;
     void sendToContact(const QString& record, const QString& sign) override;
+    Outbox* outbox() override { return outbox_.get(); }
+    PictureGrants* pictureGrants() override { return grants_.get(); }
+    // Queued and paced off the calling thread, in the order queued.
+    void queueToContact(const QString& record, const QString& sign);
     // Queued and paced off the calling thread, in store order.
     void sendToAllContacts(const QString& record);
     // A presence message (online, offline or status change) to every contact.
@@ -88,10 +96,17 @@ public:
     // sends it. The text is trimmed, cut to 1968 characters and loses one trailing line feed;
     // false (nothing sent) when it is empty or the contact or own record is missing. The
     // record as sent is returned through `sent`.
-    bool sendChatMessage(const QString& sign, const QString& text, QString* sent = nullptr);
+    // To a contact shown offline or invisible the message waits in the outbox instead.
+    bool sendChatMessage(const QString& sign, const QString& text, QString* sent = nullptr,
+                         std::uint32_t* handle = nullptr);
     void sendTypingNotice(const QString& sign, bool active);
     // A notice line in the contact's open chat (event 10041); nothing when no chat is open.
     void showNotice(const QString& sign, const QString& text);
+    // Sends the messages waiting for the contact, in the order written (they wait no more);
+    // the number sent. Done by itself when the contact announces that it is online or away.
+    int sendWaitingMessages(const QString& sign);
+    PresenceWatch* presenceWatch() { return presenceWatch_.get(); }
+    PictureServer* pictureServer() { return pictureServer_.get(); }
 
     // The engine's own event handler (class 2): showing received messages, and sessions.
     void doCoreEvent(const Event& data);
@@ -124,6 +139,8 @@ private:
     // The alert sound of a received message, a system message or a contact coming online,
     // when sounds are on and the file exists.
     void playAlert(const QString& file);
+    // Contacts shown online are probed now and then; one that stopped answering goes offline.
+    void startPresenceWatch();
     bool openCorePort(const CoreOptions& options);
     void queueDatagram(const QString& record, const QString& address, std::chrono::milliseconds extraPause, bool sweep);
 
@@ -133,6 +150,10 @@ private:
     std::unique_ptr<ContactStore> users_;
     std::unique_ptr<HistoryStore> chats_;
     std::unique_ptr<ImageCache> images_;
+    std::unique_ptr<Outbox> outbox_;
+    std::unique_ptr<PictureGrants> grants_;
+    std::unique_ptr<PictureServer> pictureServer_;
+    std::unique_ptr<PresenceWatch> presenceWatch_;
     std::unique_ptr<UdpEndpoint> endpoint_;
     std::unique_ptr<EventBus> events_;
     SubscriptionHandle coreSubscription_;

@@ -12,6 +12,10 @@
 #include "store/history_store.h"
 #include "store/contact_store.h"
 #include "store/image_cache.h"
+#include "store/outbox.h"
+#include "core/presence_watch.h"
+#include "core/picture_server.h"
+#include "store/picture_grants.h"
 #include "store/user_settings.h"
 
 #include <QDir>
@@ -34,6 +38,8 @@ bool CoreEngine::loadUserData(QString* error)
     images_->loadCache();
     chats_->clear();
     chats_->load();
+    outbox_->load(*chats_);
+    grants_->load(*chats_);
     publishSettings();
     // A store kept aside starts afresh; one that cannot be read or moved aside stops the start,
     // or the user would run with no identity and lose whatever is written next.
@@ -83,9 +89,46 @@ bool CoreEngine::changeOwnProfile(const std::function<bool(ContactRecord&)>& cha
     return true;
 }
 
-bool CoreEngine::sendChatMessage(const QString& sign, const QString& text, QString* sent)
+bool CoreEngine::sendChatMessage(const QString& sign, const QString& text, QString* sent, std::uint32_t* handle)
 {
-    return sendInstantMessage(handlerContext(), sign, text, sent);
+    return sendInstantMessage(handlerContext(), sign, text, sent, handle);
+}
+
+int CoreEngine::sendWaitingMessages(const QString& sign)
+{
+    outbox_->dropVanished(*chats_); // a cleared conversation sends nothing
+    const QList<Outbox::Entry> waiting = outbox_->take(sign);
+    for (const Outbox::Entry& entry : waiting)
+        queueToContact(entry.record, entry.sign);
+    if (!waiting.isEmpty()) {
+        writeLog(QStringLiteral("%1 waiting message(s) sent to %2").arg(waiting.size()).arg(sign));
+        events_->postToAll(evOutboxChanged, waiting.front().sign, QString::number(waiting.size()));
+    }
+    return int(waiting.size());
+}
+
+void CoreEngine::startPresenceWatch()
+{
+    presenceWatch_ = std::make_unique<PresenceWatch>(
+        *users_, [this] { return values_.get()->ownSign; },
+        [this](const QString& sign) {
+            queueToContact(MessageBuilder(Function::FriendInfo, Operation::InfoRequest)
+                               .set(u"UserSign", values_.get()->ownSign)
+                               .text(),
+                           sign);
+        },
+        [this](const QString& sign) {
+            writeLog(QStringLiteral("%1 answered nothing to %2 probes; it is taken for offline")
+                         .arg(sign)
+                         .arg(PresenceWatch::MissedLimit));
+            takeContactOffline(handlerContext(), sign);
+        });
+    // Tests shorten the period; users always have the default.
+    bool number = false;
+    const int testPeriod = qEnvironmentVariableIntValue("TELMIR_TEST_PROBE_PERIOD_MS", &number);
+    if (number && testPeriod > 0)
+        presenceWatch_->setPeriod(std::chrono::milliseconds(testPeriod));
+    presenceWatch_->rescan();
 }
 
 void CoreEngine::sendTypingNotice(const QString& sign, bool active) { telmir::sendTypingNotice(*this, sign, active); }
@@ -118,6 +161,21 @@ void CoreEngine::doCoreEvent(const Event& data)
         break;
     case evContactOnline:
         playAlert(settings.newFirendWave);
+        break;
+    case evPictureRequest:
+        if (pictureServer_)
+            pictureServer_->serve(data.text);
+        break;
+    case evContactAnnounced:
+        sendWaitingMessages(data.key);
+        break;
+    case evContactHeard:
+        if (presenceWatch_)
+            presenceWatch_->heard(data.key);
+        break;
+    case evContactChanged:
+        if (presenceWatch_)
+            presenceWatch_->contactChanged(data.key);
         break;
     case evFileOffer:
         if (services.frontEnd && !data.key.isEmpty())

@@ -16,7 +16,8 @@ EventBus::~EventBus() { close(); }
 
 bool EventBus::coalesces(std::int32_t code)
 {
-    return code == evContactChanged || code == evRecentContact || code == evContactFound;
+    return code == evContactChanged || code == evRecentContact || code == evContactFound || code == evContactAnnounced
+        || code == evContactHeard;
 }
 
 bool EventBus::onOwnThread() const { return QThread::currentThread() == thread(); }

@@ -138,8 +138,21 @@ void FriendInfoHandler::receiveInfoAnswer(const MessageRecord& record)
     QByteArray info;
     if (isOwnSign(sign) || !context_.users.exists(sign) || !friendInfo(record, sign, info))
         return; // answers never create contacts
+    ContactRecord before, after;
+    context_.users.get(sign, before);
     context_.users.modify(sign, [&](ContactRecord& contact) { contact.applyFriendInfo(info); });
-    context_.events.postToAll(evContactChanged, storedSign(sign));
+    context_.users.get(sign, after);
+    const QString key = storedSign(sign);
+    // The answer to a probe of the presence watch too: proof of life, and news only when
+    // something changed.
+    context_.events.postToCore(evContactHeard, key);
+    if (!(before == after))
+        context_.events.postToAll(evContactChanged, key);
+    const auto present = [](const ContactRecord& contact) {
+        return contact.status() == StatusOnline || contact.status() == StatusAway;
+    };
+    if (!present(before) && present(after))
+        context_.events.postToCore(evContactAnnounced, key); // its waiting messages go
 }
 
 } // namespace telmir

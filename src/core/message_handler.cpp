@@ -103,6 +103,7 @@ void MessageHandler::receiveMessage(const MessageRecord& record, bool autoReply)
     shown.messageHandle = storeReceived(context_.chats, sign, record, shown.messageRead);
     context_.events.post(std::move(shown));
     context_.events.postToMain(evRecentContact, sign);
+    context_.events.postToCore(evContactHeard, sign);
     if (autoReply)
         return; // an automatic reply never causes another one
 
@@ -131,7 +132,7 @@ void MessageHandler::receiveTyping(const MessageRecord& record)
 void MessageHandler::receivePictureRequest(const MessageRecord& record)
 {
     if (textFields(record, {u"UserSign"}))
-        context_.events.postToChat(evPictureRequest, record.text(u"UserSign"), record.toText());
+        context_.events.postToCore(evPictureRequest, record.text(u"UserSign"), record.toText());
 }
 
 void MessageHandler::receiveNotice(const MessageRecord& record)

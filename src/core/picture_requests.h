@@ -1,5 +1,6 @@
 #pragma once
 #include "core/handler_context.h"
+#include "store/picture_names.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,11 +11,6 @@
 namespace telmir {
 
 class PictureDownloader;
-
-// "{" + 32 hexadecimal digits + "}".
-bool isPictureName(QStringView text);
-// The picture names in a message text, in order, each once (letter case ignored).
-QStringList pictureNamesIn(QStringView text);
 
 // Every emoticon code of the list ("/" + shortcut: a line from its first "/" on) in the text
 // becomes the line's picture name, letter case matching, in list order. A bare "/" is no code.

@@ -18,6 +18,28 @@ QString presenceRecord(Operation operation, const ContactRecord& own)
         .text();
 }
 
+namespace {
+
+void postHint(const HandlerContext& context, const ContactRecord& contact, const char* format)
+{
+    if (!context.values.get()->showUpDownHint)
+        return;
+    context.events.postToCore(evNotice, contact.userSign(),
+                              QString::fromUtf8(format).arg(contact.nickName(), contact.userId()));
+}
+
+} // namespace
+
+void takeContactOffline(const HandlerContext& context, const QString& sign)
+{
+    ContactRecord contact;
+    if (!context.users.get(sign, contact))
+        return;
+    context.users.modify(sign, [](ContactRecord& record) { record.setStatus(StatusOffline); });
+    context.events.postToAll(evContactChanged, contact.userSign());
+    postHint(context, contact, "用户 %1(%2) 下线了!");
+}
+
 QString PresenceHandler::ownSign() const { return context_.values.get()->ownSign; }
 
 bool PresenceHandler::isOwnSign(const QString& sign) const
@@ -75,24 +97,28 @@ void PresenceHandler::receivePresence(Operation operation, const MessageRecord& 
         return; // presence never creates contacts
 
     if (operation == Operation::Offline) {
-        context_.users.modify(sign, [](ContactRecord& contact) { contact.setStatus(StatusOffline); });
-    } else {
-        if (!textFields(record, {u"Status"}))
-            return;
-        bool ok = false;
-        const int status = record.text(u"Status").trimmed().toInt(&ok);
-        if (!ok) {
-            reportError(QStringLiteral("'%1' is not a valid status").arg(record.text(u"Status")));
-            return;
-        }
-        const QString address = record.text(u"Lanip");
-        context_.users.modify(sign, [&](ContactRecord& contact) {
-            contact.setStatus(status & 0xFF);
-            contact.setLanIp(address);
-        });
+        takeContactOffline(context_, sign);
+        return;
     }
+    if (!textFields(record, {u"Status"}))
+        return;
+    bool ok = false;
+    const int status = record.text(u"Status").trimmed().toInt(&ok);
+    if (!ok) {
+        reportError(QStringLiteral("'%1' is not a valid status").arg(record.text(u"Status")));
+        return;
+    }
+    const QString address = record.text(u"Lanip");
+    context_.users.modify(sign, [&](ContactRecord& contact) {
+        contact.setStatus(status & 0xFF);
+        contact.setLanIp(address);
+    });
 
+    context_.events.postToCore(evContactHeard, before.userSign());
     const bool online = operation == Operation::Online || operation == Operation::OnlineAnswer;
+    ContactRecord now;
+    if (context_.users.get(sign, now) && (now.status() == StatusOnline || now.status() == StatusAway))
+        context_.events.postToCore(evContactAnnounced, before.userSign()); // its waiting messages go
     if (operation == Operation::Online) {
         ContactRecord own;
         if (ownRecord(own))
@@ -105,9 +131,7 @@ void PresenceHandler::receivePresence(Operation operation, const MessageRecord& 
     if (online && before.status() == StatusOffline)
         context_.events.postToCore(evContactOnline, before.userSign());
     if (online)
-        postHint(before, "用户 %1(%2) 上线了!");
-    else if (operation == Operation::Offline)
-        postHint(before, "用户 %1(%2) 下线了!");
+        postHint(context_, before, "用户 %1(%2) 上线了!");
 }
 
 bool PresenceHandler::requestInfoIfOutdated(const ContactRecord& before, const MessageRecord& record)
@@ -127,14 +151,6 @@ bool PresenceHandler::requestInfoIfOutdated(const ContactRecord& before, const M
         context_.sender.sendToContact(request, before.userSign());
     }
     return true;
-}
-
-void PresenceHandler::postHint(const ContactRecord& contact, const char* format)
-{
-    if (!context_.values.get()->showUpDownHint)
-        return;
-    context_.events.postToCore(evNotice, contact.userSign(),
-                               QString::fromUtf8(format).arg(contact.nickName(), contact.userId()));
 }
 
 } // namespace telmir

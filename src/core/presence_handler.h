@@ -9,6 +9,11 @@ class ContactRecord;
 // A presence message carrying the own record's status and creation time.
 QString presenceRecord(telmir::Operation operation, const ContactRecord& own);
 
+// The contact is offline from now on, as when it says so (20004): its status, the news to
+// every listener (sessions with it end) and the hint "下线了" when hints are on. Nothing
+// for a sign not in the contact store.
+void takeContactOffline(const HandlerContext& context, const QString& sign);
+
 // Base of the handlers that work on contacts: presence itself, and the checks and records
 // the friend-information and message handlers share.
 class PresenceHandler : public ProtocolHandler {
@@ -31,7 +36,6 @@ private:
     void receivePresence(telmir::Operation operation, const telmir::MessageRecord& record);
     // False when the record must be given up ("Lastdt" holds elements).
     bool requestInfoIfOutdated(const ContactRecord& before, const telmir::MessageRecord& record);
-    void postHint(const ContactRecord& contact, const char* format);
 };
 
 } // namespace telmir

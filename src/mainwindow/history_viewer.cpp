@@ -6,6 +6,7 @@
 #include "mainwindow/message_box_hooks.h"
 #include "store/contact_store.h"
 #include "store/history_store.h"
+#include "store/outbox.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -40,6 +41,12 @@ HistoryViewer::HistoryViewer(CoreEngine& core, QWidget* parent)
     view_ = new RichTextView(RichTextView::Role::HistoryView, content_);
     view_->setReadOnly(true);
     view_->prepare();
+    connect(view_, &RichTextView::resendClicked, this, [this](std::uint32_t) {
+        if (currentSign_.isEmpty())
+            return;
+        core_.sendWaitingMessages(currentSign_);
+        showPage(page_.firstShown);
+    });
 
     const auto button = [this](const QString& text, const QString& hint) {
         auto* made = new QPushButton(text, content_);
@@ -173,6 +180,8 @@ void HistoryViewer::showPage(qint64 firstShown)
         view_->applyBodyFont(defaultFontFormat());
         view_->insertText(message.text());
         view_->tagsToPictures(bodyStart);
+        if (core_.outbox() && core_.outbox()->isWaiting(message.handle()))
+            view_->insertWaitingMark(message.handle());
         view_->endBlock(false);
     }
     view_->lockRedraw(false);

@@ -4,7 +4,9 @@
 #include "core/core_engine.h"
 #include "core/event_codes.h"
 #include "store/contact_store.h"
+#include "core/picture_requests.h"
 #include "store/image_cache.h"
+#include "store/picture_downloader.h"
 
 #include <QDesktopServices>
 #include <QFormLayout>
@@ -16,6 +18,7 @@
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 #ifndef TELMIR_VERSION
 #define TELMIR_VERSION ""
@@ -176,6 +179,24 @@ void UserInfoWindow::fillUserInfo()
         avatar_->clear(); // a broken avatar file shows nothing
     else
         avatar_->setPixmap(picture.scaled(avatar_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    fetchAvatar(record.pictureId());
+}
+
+UserInfoWindow::~UserInfoWindow() = default;
+
+void UserInfoWindow::fetchAvatar(const QString& name)
+{
+    // The contact's avatar is asked for once a window, whether or not a chat with it is open.
+    if (own_ || avatarFetch_ || name.size() != ImageCache::NameLength || core_.images().hasPicture(name))
+        return;
+    avatarFetch_ = std::make_unique<PictureDownloader>(core_.images(), userImagesFolder(), localAddress);
+    connectPictureDownloader(*avatarFetch_, core_.handlerContext(), sign_);
+    avatarFetch_->nextName = [asked = false, name]() mutable { return std::exchange(asked, true) ? QString() : name; };
+    avatarFetch_->downloadEnded = [this](const QString&, bool received) {
+        if (received)
+            fillUserInfo();
+    };
+    avatarFetch_->requestNext();
 }
 
 void UserInfoWindow::saveUserInfo()

@@ -2,6 +2,7 @@
 #include "widgets/skinned_frame.h"
 
 #include <QDialog>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -11,6 +12,7 @@ class QStackedWidget;
 namespace telmir {
 
 class CoreEngine;
+class PictureDownloader;
 
 // "资料查看": what the contact store holds about one user, on two pages. A contact's fields
 // are read-only; the own record's are editable and "确定" stores them (and tells the
@@ -29,8 +31,11 @@ public:
     void fillUserInfo();
     // "确定": stores the fields into the record; the window stays open.
     void saveUserInfo();
+    ~UserInfoWindow() override;
 
 private:
+    void fetchAvatar(const QString& name);
+    std::unique_ptr<PictureDownloader> avatarFetch_;
     CoreEngine& core_;
     QString sign_;
     bool own_ = false;

@@ -113,11 +113,24 @@ void ImageCache::registerAlias(const QString& name, const QString& file)
 
 void ImageCache::store(const QString& name, const QString& file)
 {
-    std::lock_guard lock(mutex_);
-    ImageInfo& entry = entries_[name.toLower()];
-    // Another thread may have registered the picture meanwhile; a file that exists stays.
-    if (entry.file.isEmpty() || !QFileInfo::exists(entry.file))
+    std::function<void(const QString&)> added;
+    {
+        std::lock_guard lock(mutex_);
+        ImageInfo& entry = entries_[name.toLower()];
+        // Another thread may have registered the picture meanwhile; a file that exists stays.
+        if (!entry.file.isEmpty() && QFileInfo::exists(entry.file))
+            return;
         entry = {name, file};
+        added = pictureAdded_;
+    }
+    if (added)
+        added(name);
+}
+
+void ImageCache::setPictureAdded(std::function<void(const QString& name)> added)
+{
+    std::lock_guard lock(mutex_);
+    pictureAdded_ = std::move(added);
 }
 
 void ImageCache::loadCache()

@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -41,6 +42,10 @@ public:
     void clearCache();
     int count() const;
 
+    // Called, on the registering thread and without the cache's lock, whenever a name gets a
+    // file it had not (a picture arrived, was pasted, sent or captured).
+    void setPictureAdded(std::function<void(const QString& name)> added);
+
     static QString defaultAvatarFile();   // Skins/BlueSky/DefUser.jpg beside the executable
     static QString shippedImagesFolder(); // images/ beside the executable
 
@@ -48,6 +53,7 @@ private:
     void store(const QString& name, const QString& file);
 
     mutable std::mutex mutex_;
+    std::function<void(const QString&)> pictureAdded_;
     QHash<QString, ImageInfo> entries_; // by lower-case name
 };
 

@@ -1,6 +1,7 @@
 #include "picture_downloader.h"
 
 #include "codec/md5.h"
+#include "codec/share.h"
 #include "store/image_cache.h"
 
 #include <QDir>
@@ -85,6 +86,26 @@ QString PictureDownloader::confinedPath(const QString& folder, const QByteArray&
     return folder + QLatin1Char('/') + name;
 }
 
+QString PictureDownloader::pictureSuffix(const QString& file, const QString& wireName)
+{
+    static const QStringList known {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
+                                    QStringLiteral("gif"), QStringLiteral("png"),  QStringLiteral("ico")};
+    const QString transmitted = QFileInfo(wireName).suffix().toLower();
+    if (known.contains(transmitted))
+        return QLatin1Char('.') + transmitted;
+    QFile picture(file);
+    const QByteArray head = picture.open(QIODevice::ReadOnly) ? picture.read(8) : QByteArray();
+    if (head.startsWith("\x89PNG"))
+        return QStringLiteral(".png");
+    if (head.startsWith("GIF8"))
+        return QStringLiteral(".gif");
+    if (head.startsWith("BM"))
+        return QStringLiteral(".bmp");
+    if (head.startsWith(QByteArray("\0\0\1\0", 4)))
+        return QStringLiteral(".ico");
+    return QStringLiteral(".jpg"); // and anything else: found by the cache's scan at the next start
+}
+
 void PictureDownloader::requestNext()
 {
     if (!pending_.isEmpty() || !nextName || !isOpen())
@@ -129,23 +150,26 @@ void PictureDownloader::fileReceived()
     }
     if (incoming.isEmpty())
         return;
-    const bool right = !expected.isEmpty() && pictureIdOfFile(incoming).compare(expected, Qt::CaseInsensitive) == 0;
-    if (!right) {
+    // Stored under the digest of the bytes that came, never under the name that came with
+    // them, and only when that digest is the one asked for: a file named after one picture
+    // can never hold another.
+    const QString received = pictureIdOfFile(incoming);
+    if (expected.isEmpty() || received.compare(expected, Qt::CaseInsensitive) != 0) {
         QFile::remove(incoming);
+        if (!expected.isEmpty())
+            writeLog(QStringLiteral("A picture sent as %1 holds other bytes (%2); refused").arg(expected, received));
     } else {
-        // The transmitted name, unless a different file holds it already: then the name
-        // the cache gives copies, the digest and the extension.
-        QString target = confinedPath(imagesFolder_, wireName.toUtf8());
-        if (QFileInfo::exists(target) && pictureIdOfFile(target).compare(expected, Qt::CaseInsensitive) != 0) {
-            const QString suffix = QFileInfo(target).suffix();
-            target = imagesFolder_ + QLatin1Char('/') + expected
-                + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
-        }
-        QFile::remove(target);
-        if (QFile::rename(incoming, target))
+        const QString target = imagesFolder_ + QLatin1Char('/') + expected + pictureSuffix(incoming, wireName);
+        if (QFileInfo::exists(target) && pictureIdOfFile(target).compare(expected, Qt::CaseInsensitive) == 0) {
+            QFile::remove(incoming); // the same bytes are there already
             cache_.registerAlias(expected, target);
-        else
-            QFile::remove(incoming);
+        } else {
+            QFile::remove(target); // bytes of another picture under this picture's name
+            if (QFile::rename(incoming, target))
+                cache_.registerAlias(expected, target);
+            else
+                QFile::remove(incoming);
+        }
     }
     QMetaObject::invokeMethod(
         this, [this, expected] { finish(expected); }, Qt::QueuedConnection);

@@ -21,9 +21,10 @@ class ImageCache;
 // (the chat opened, a message arrived). After each download has ended (received, refused or
 // timed out) downloadEnded runs and the next name is asked for.
 //
-// A received file is kept only when the MD5 of its bytes is the name that was asked for: a
-// peer cannot plant other bytes under a name, and a file that arrives after its request
-// ended is thrown away. Received names never leave the images folder.
+// A received file is kept only when the MD5 of its bytes is the name that was asked for, and
+// it is stored as <that name>.<picture extension> whatever name came with it: a peer cannot
+// plant other bytes under a name, and a file that arrives after its request ended is thrown
+// away. Received names never leave the images folder.
 //
 // User-interface thread, except the channel's own workers, which only check and register the
 // received file and hand the rest over with a queued call.
@@ -69,6 +70,9 @@ public:
     // Where a received file named `wireName` (UTF-8) goes: the folder plus the name's last
     // component; empty when nothing usable is left (empty, "." or "..", a drive letter).
     static QString confinedPath(const QString& folder, const QByteArray& wireName);
+    // The extension a received picture is stored with ("." included): the transmitted one
+    // when it is a picture's, else the one of the picture format of the bytes.
+    static QString pictureSuffix(const QString& file, const QString& wireName);
 
 private:
     bool fileBegins(QString& path, std::uint64_t size);

@@ -20,6 +20,15 @@ public:
         return QList<Record>(records_.begin(), records_.end());
     }
 
+    // Calls `visit` with each record in store order, under the lock: `visit` must not call
+    // back into the list.
+    template <class Visit> void forEachRecord(Visit&& visit) const
+    {
+        std::lock_guard lock(mutex_);
+        for (const Record& record : records_)
+            visit(record);
+    }
+
 protected:
     mutable std::mutex mutex_;
     std::vector<Record> records_;

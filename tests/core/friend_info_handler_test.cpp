@@ -123,7 +123,12 @@ TEST_F(FriendTest, InformationAnswerRefreshesKnownContactsAndKeepsTheirGroup)
     model.analyze(parsed(infoRecord(Operation::InfoAnswer, peerSign, peerOwn.friendInfoBytes())));
     EXPECT_EQ(Record(peerSign).nickName(), "RENAMED");
     EXPECT_EQ(Record(peerSign).groupName(), blacklistGroupName) << "a blocked contact stays blocked";
-    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{0, 10001}}));
+    // Heard from; changed; and online now (it was offline): its waiting messages may go.
+    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{2, 10025}, {0, 10001}, {2, 10024}}));
+    // The same answer again (the minute's probe): heard from, but no news.
+    posted.clear();
+    model.analyze(parsed(infoRecord(Operation::InfoAnswer, peerSign, peerOwn.friendInfoBytes())));
+    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{2, 10025}}));
 
     model.analyze(
         parsed(infoRecord(Operation::InfoAnswer, NewSign, peerOwnRecord(NewSign, "127.0.0.8").friendInfoBytes())));

@@ -45,7 +45,8 @@ TEST_F(MessageTest, MessageIsStoredAtOnceThenPassedToTheEngineAndTheRecentList)
         EXPECT_EQ(stored[0].text(), "hello") << c.name;
         EXPECT_EQ(stored[0].read(), c.read) << c.name;
         EXPECT_FALSE(stored[0].outgoing()) << c.name;
-        EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{2, 10031}, {1, 10002}})) << c.name;
+        // Shown, the recent list, and the proof of life for the presence watch.
+        EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{2, 10031}, {1, 10002}, {2, 10025}})) << c.name;
         EXPECT_EQ(getXmlValue(posted[0].text, u"MsgText"), "hello");
         EXPECT_EQ(posted[0].key, peerSign);
         EXPECT_EQ(posted[0].messageHandle, stored[0].handle()) << c.name;
@@ -113,14 +114,16 @@ TEST_F(MessageTest, BlacklistedAndUnknownSendersAreDropped)
     EXPECT_EQ(chats.count(), 0);
 }
 
-TEST_F(MessageTest, TypingAndPictureRequestsGoToTheChatWindow)
+// Typing goes to the chat window; picture requests to the engine, which serves them whatever
+// window is open.
+TEST_F(MessageTest, TypingGoesToTheChatWindowAndPictureRequestsToTheEngine)
 {
     QString typing = Message(Function::Message, Operation::Typing, peerSign);
     setXmlValue(typing, u"bActive", true);
     model.analyze(parsed(typing));
     model.analyze(parsed(Message(Function::Message, Operation::Typing, ownTestSign)));
     model.analyze(parsed(Message(Function::Message, Operation::PictureRequest, peerSign)));
-    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{3, 10032}, {3, 10033}}));
+    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{3, 10032}, {2, 10033}}));
 }
 
 TEST_F(MessageTest, SendingTextIsTrimmedCutAndLosesOneLineFeed)

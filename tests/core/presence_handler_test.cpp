@@ -42,9 +42,11 @@ TEST_F(PresenceTest, OnlineAnnouncementAnswersRequestsInformationAndNotifies)
     EXPECT_EQ(getXmlValue(sender.sent[0].record, u"Lastdt"), "2020-01-02 03:04:05");
     EXPECT_EQ(sender.Operation(1), Operation::InfoRequest);
     EXPECT_EQ(getXmlValue(sender.sent[1].record, u"function"), "1002");
-    // Refreshed, the engine's alert sound for a contact coming online, then the hint.
-    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{0, 10001}, {2, 10023}, {2, 10022}}));
-    EXPECT_EQ(posted[2].text, "用户 PC01(192.168.1.5) 上线了!");
+    // Heard from (the presence watch), announced (its waiting messages go), refreshed, the
+    // engine's alert sound for a contact coming online, then the hint.
+    EXPECT_EQ((postedSoFar()),
+              (std::vector<std::pair<int, int>> {{2, 10025}, {2, 10024}, {0, 10001}, {2, 10023}, {2, 10022}}));
+    EXPECT_EQ(posted[4].text, "用户 PC01(192.168.1.5) 上线了!");
     EXPECT_TRUE(errors.empty());
 }
 
@@ -59,8 +61,9 @@ TEST_F(PresenceTest, AnswerAndStatusChangeUpdateWithoutReplying)
     EXPECT_EQ(Record(peerSign).status(), StatusAway);
     EXPECT_EQ(Record(peerSign).lanIp(), "127.0.0.7");
     EXPECT_EQ(sender.sent.size(), 1u);
-    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{0, 10001}, {2, 10023}}))
-        << "no hints while they are off; the two refreshes of one contact coalesce; one coming online";
+    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{2, 10025}, {0, 10001}, {2, 10023}, {2, 10024}}))
+        << "no hints while they are off; the refreshes of one contact coalesce; one coming online; "
+           "waiting messages go only once it is away, not while invisible";
 }
 
 TEST_F(PresenceTest, OfflineKeepsTheAddress)
@@ -100,7 +103,7 @@ TEST_F(PresenceTest, UnreadableAnnouncementTimeSkipsOnlyTheInformationRequest)
     model.analyze(parsed(record));
     ASSERT_EQ(sender.sent.size(), 1u);
     EXPECT_EQ(sender.Operation(0), Operation::OnlineAnswer);
-    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{0, 10001}, {2, 10023}}));
+    EXPECT_EQ((postedSoFar()), (std::vector<std::pair<int, int>> {{2, 10025}, {2, 10024}, {0, 10001}, {2, 10023}}));
     EXPECT_EQ(errors.size(), 1u);
 }
 

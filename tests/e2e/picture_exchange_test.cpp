@@ -121,3 +121,59 @@ TEST_F(EndToEnd, WrongOrMissingPictureShowsTheFailureAndRegistersNothing)
 }
 
 } // namespace telmir
+
+namespace telmir {
+
+// A picture stays servable to the contact it was sent to whatever the sender's windows do:
+// the sender never opens the chat, and restarts before the receiver asks. A picture whose
+// fetch failed (the sender had gone) is asked for again when the sender comes back, and one
+// failed picture is repaired by a later copy from elsewhere.
+TEST_F(EndToEnd, PicturesArriveWithoutTheSendersChatAndFailedOnesAreRepaired)
+{
+    Peer& a = addPeer("127.0.0.73");
+    Peer& b = addPeer("127.0.0.74");
+    ASSERT_NO_FATAL_FAILURE(meet(a, b));
+    const QString first = homes.filePath("first.jpg"), second = homes.filePath("second.png");
+    const QString third = homes.filePath("third.gif");
+    const QString firstName = writeRandomFile(first, 90 * 1024, 11);
+    const QString secondName = writeRandomFile(second, 60 * 1024, 12);
+    const QString thirdName = writeRandomFile(third, 30 * 1024, 13);
+
+    // Sent with no chat open on either side; the sender restarts before the receiver looks.
+    a.send("/pic " + b.address() + " " + first);
+    ASSERT_TRUE(waitForMessages(b, [&](const QList<HistoryRecord>& messages) {
+        return !messages.isEmpty() && messages.back().text().contains(firstName);
+    }));
+    ASSERT_TRUE(a.quit());
+    ASSERT_NO_FATAL_FAILURE(launch(a));
+    b.send("/open " + a.address());
+    ASSERT_GE(b.waitForOutput("* Picture " + firstName + " received.", 0, 60000), 0) << b.output().toStdString();
+    EXPECT_EQ(filesWithName(b, firstName), QStringList {firstName + ".jpg"});
+    b.send("/close");
+
+    // Two more pictures; the sender is gone before the receiver asks: both fail.
+    a.send("/pic " + b.address() + " " + second + " " + third);
+    ASSERT_TRUE(waitForMessages(b, [&](const QList<HistoryRecord>& messages) {
+        return !messages.isEmpty() && messages.back().text().contains(thirdName);
+    }));
+    ASSERT_TRUE(a.quit());
+    qsizetype from = b.output().size();
+    b.send("/open " + a.address());
+    ASSERT_GE(b.waitForOutput("* Picture " + secondName + " failed.", from, 90000), 0) << b.output().toStdString();
+    ASSERT_GE(b.waitForOutput("* Picture " + thirdName + " failed.", from, 90000), 0) << b.output().toStdString();
+
+    // A later copy of the third from elsewhere (the user's own file) repairs it at once.
+    from = b.output().size();
+    b.send("/pic " + a.address() + " " + third);
+    ASSERT_GE(b.waitForOutput("* Picture " + thirdName + " received.", from), 0) << b.output().toStdString();
+
+    // The sender comes back: the second is asked for again without a word from the user.
+    from = b.output().size();
+    ASSERT_NO_FATAL_FAILURE(launch(a));
+    ASSERT_GE(b.waitForOutput("* Picture " + secondName + " received.", from, 90000), 0) << b.output().toStdString();
+    EXPECT_EQ(filesWithName(b, secondName), QStringList {secondName + ".png"});
+    EXPECT_TRUE(a.quit());
+    EXPECT_TRUE(b.quit());
+}
+
+} // namespace telmir

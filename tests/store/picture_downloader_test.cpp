@@ -112,8 +112,11 @@ TEST_F(PictureDownloaderTest, PicturesArriveOneAfterTheOtherWithTheirBytes)
     EXPECT_TRUE(ended_[0].received && ended_[1].received);
     EXPECT_EQ(readFile(askerCache_.pictureFile(firstName)), first);
     EXPECT_EQ(readFile(askerCache_.pictureFile(secondName)), second);
-    EXPECT_EQ(askerCache_.pictureFile(firstName), asker_->imagesFolder() + "/photo.jpg");
-    EXPECT_EQ(askerFiles(), (QStringList {"anim.gif", "photo.jpg"})) << "no temporary file is left";
+    // Stored under the digest of the bytes, with the transmitted extension.
+    EXPECT_EQ(askerCache_.pictureFile(firstName), asker_->imagesFolder() + "/" + firstName + ".jpg");
+    QStringList expected {firstName + ".jpg", secondName + ".gif"};
+    expected.sort();
+    EXPECT_EQ(askerFiles(), expected) << "no temporary file is left";
     EXPECT_TRUE(asker_->pending().isEmpty());
 }
 
@@ -186,6 +189,40 @@ TEST(PictureDownloaderNames, ReceivedNamesStayInTheFolder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(PictureDownloader::confinedPath("/f", c.wire), c.path) << c.wire.toStdString();
+}
+
+} // namespace telmir
+
+namespace telmir {
+
+// Bytes of picture A sent under the file name of picture B: stored as A, never under B's
+// name, so a later copy of B (fetched or registered) cannot overwrite what the cache shows
+// for A, and asking for either gives its own bytes.
+TEST_F(PictureDownloaderTest, PictureIsStoredUnderTheDigestOfItsBytesNotTheNameThatCameWithIt)
+{
+    const QByteArray a = pictureBytes('a', 6000), b = pictureBytes('b', 7000);
+    const QString nameA = pictureIdOfBytes(a), nameB = pictureIdOfBytes(b);
+    // The server's file holding A is named after B.
+    const QString disguised = dirs_.filePath("server/images/" + nameB + ".png");
+    ASSERT_TRUE(writeFile(disguised, a));
+    serverCache_.registerAlias(nameA, disguised);
+
+    wanted_ = {nameA};
+    asker_->requestNext();
+    ASSERT_TRUE(waitForEnds(1));
+    ASSERT_TRUE(ended_[0].received);
+    EXPECT_EQ(askerFiles(), QStringList {nameA + ".png"}) << "nothing is stored under B's name";
+    EXPECT_EQ(readFile(askerCache_.pictureFile(nameA)), a);
+
+    // B arrives for real later: A still shows A's bytes, B its own.
+    const QString realB = serverPicture("b.png", b);
+    ASSERT_EQ(realB, nameB);
+    wanted_ = {nameB};
+    asker_->requestNext();
+    ASSERT_TRUE(waitForEnds(2));
+    ASSERT_TRUE(ended_[1].received);
+    EXPECT_EQ(readFile(askerCache_.pictureFile(nameA)), a);
+    EXPECT_EQ(readFile(askerCache_.pictureFile(nameB)), b);
 }
 
 } // namespace telmir

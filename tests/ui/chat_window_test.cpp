@@ -18,6 +18,7 @@
 #include "store/history_store.h"
 #include "store/contact_store.h"
 #include "store/image_cache.h"
+#include "store/outbox.h"
 #include "store/picture_downloader.h"
 #include "store/special_pictures.h"
 #include "support/test_support.h"
@@ -50,6 +51,8 @@ class RecordingSender : public CoreSender {
 public:
     void sendToAddress(const QString& record, const QString& address) override { sent.append({record, address}); }
     void sendToContact(const QString& record, const QString& sign) override { sent.append({record, sign}); }
+    Outbox* outbox() override { return outboxInUse; }
+    Outbox* outboxInUse = nullptr;
 
     // The records of one operation, in the order sent.
     QStringList records(int operation) const
@@ -720,9 +723,65 @@ TEST_F(ChatWindowTest, MissingPicturesAreAskedForOneAtATimeAvatarFirst)
     EXPECT_EQ(form->historyView()->picturesToTags().right(34), missing);
     testsupport::waitFor([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(sender.records(20024).size(), 2) << "the failed avatar is not asked for again";
+
+    // A later copy of the failed picture, from anywhere, repairs it where it shows.
+    EXPECT_EQ(form->historyView()->failedPictures(), QStringList {missing});
+    const QString copy = home.filePath(QStringLiteral("copy.png"));
+    QImage(7, 7, QImage::Format_RGB32).save(copy);
+    cache.registerAlias(missing, copy);
+    events.postToAll(evPictureArrived, {}, missing);
+    deliverAll();
+    EXPECT_TRUE(form->historyView()->failedPictures().isEmpty());
+    shown.movePosition(QTextCursor::End);
+    EXPECT_EQ(QUrl(shown.charFormat().toImageFormat().name()).toLocalFile(), QFileInfo(copy).absoluteFilePath());
+    EXPECT_EQ(form->historyView()->picturesToTags().right(34), missing);
+
+    // The contact coming back online asks again for the avatar that failed.
+    users.modify(Peer, [](ContactRecord& peer) { peer.setStatus(StatusOffline); });
+    events.postToAll(evContactChanged, Peer);
+    deliverAll();
+    users.modify(Peer, [](ContactRecord& peer) { peer.setStatus(StatusOnline); });
+    events.postToAll(evContactChanged, Peer);
+    deliverAll();
+    ASSERT_TRUE(testsupport::waitFor([&] { return sender.records(20024).size() == 3; }));
+    EXPECT_EQ(requested(2), avatar);
     localAddress = savedAddress;
     closeAllTalkForms(); // before the cache goes
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A message to an offline contact is not sent but shown with the waiting mark, again when the
+// chat opens anew; once it was sent the mark goes.
+TEST_F(ChatWindowTest, MessageToAnOfflineContactShowsTheWaitingMarkUntilItIsSent)
+{
+    Outbox outbox; // no file
+    sender.outboxInUse = &outbox;
+    setPeer(StatusOffline);
+    ChatWindow* form = open();
+    type(form, QStringLiteral("hello there"));
+    form->sendChatMessage();
+    deliverAll();
+    EXPECT_TRUE(sender.records(20021).isEmpty()) << "nothing goes to an offline contact";
+    ASSERT_EQ(outbox.waiting().size(), 1);
+    const std::uint32_t handle = outbox.waiting().front().handle;
+    EXPECT_EQ(form->historyView()->waitingMarks(), QList<std::uint32_t> {handle});
+    EXPECT_FALSE(form->historyView()->document()->find(QStringLiteral("未送达")).isNull());
+
+    closeAllTalkForms();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    form = open();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !form->historyView()->waitingMarks().isEmpty(); }));
+    EXPECT_FALSE(form->historyView()->document()->find(QStringLiteral("hello there")).isNull());
+
+    outbox.take(Peer); // the contact came online and it left
+    events.postToAll(evOutboxChanged, Peer, QStringLiteral("1"));
+    deliverAll();
+    EXPECT_TRUE(form->historyView()->waitingMarks().isEmpty());
+    EXPECT_TRUE(form->historyView()->document()->find(QStringLiteral("未送达")).isNull());
+    EXPECT_FALSE(form->historyView()->document()->find(QStringLiteral("hello there")).isNull());
+    closeAllTalkForms();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    sender.outboxInUse = nullptr;
 }
 
 TEST_F(ChatWindowTest, TheChosenFontBecomesTheSettingAndTheInputBoxFont)

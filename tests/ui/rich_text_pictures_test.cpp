@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
+#include <QScrollBar>
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -103,6 +104,46 @@ TEST_F(RichTextPictures, PlaceholdersAreFoundInOrderAndReplacedByName)
     view.replacePlaceholders(missing2, picture);
     EXPECT_TRUE(view.firstPlaceholder().isEmpty());
     EXPECT_EQ(view.picturesToTags(), known + missing + "-" + missing2 + "-" + missing.toLower());
+}
+
+// A failed picture keeps its name: retried it is a placeholder again, and a later copy
+// replaces failed and waiting ones alike; a picture taller than its placeholder keeps the end
+// of the conversation in view when it was there, and leaves a reader's place alone.
+TEST_F(RichTextPictures, FailedPicturesAreRetriedOrRepairedAndTheEndStaysInView)
+{
+    const QString tall = folder.filePath("tall.png");
+    QImage(40, 400, QImage::Format_RGB32).save(tall);
+    view.resize(300, 150);
+    view.show();
+    for (int line = 0; line < 40; ++line)
+        view.insertText(QStringLiteral("line %1\n").arg(line));
+    view.insertText(missing + missing2);
+    view.tagsToPictures(0);
+    view.failPlaceholders(missing, other);
+    view.failPlaceholders(missing2, other);
+    EXPECT_EQ(view.failedPictures(), (QStringList {missing, missing2}));
+    EXPECT_TRUE(view.firstPlaceholder().isEmpty()) << "failed ones are not fetched by themselves";
+
+    EXPECT_TRUE(view.retryFailed(missing2, placeholder));
+    EXPECT_EQ(view.firstPlaceholder(), missing2);
+    EXPECT_EQ(view.failedPictures(), QStringList {missing});
+
+    view.scrollToEnd();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.atEnd());
+    const int before = view.verticalScrollBar()->maximum();
+    view.replacePlaceholders(missing, tall); // the failed one, repaired by a copy
+    QCoreApplication::processEvents();
+    EXPECT_GT(view.verticalScrollBar()->maximum(), before);
+    EXPECT_TRUE(view.atEnd());
+    EXPECT_TRUE(view.failedPictures().isEmpty());
+
+    view.verticalScrollBar()->setValue(0); // the user reads further up
+    view.replacePlaceholders(missing2, tall);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(view.firstPlaceholder().isEmpty());
+    EXPECT_TRUE(view.picturesToTags().endsWith(missing + missing2));
 }
 
 TEST_F(RichTextPictures, KeywordsBecomeTheirPicturesFromTheStartOn)
