@@ -69,7 +69,8 @@ void ConsoleFrontEnd::openRemoteAssistantPane(const QString& sign) { remote_->of
 
 void ConsoleFrontEnd::print(const QString& line)
 {
-    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    // Lines quote what peers wrote: no control character reaches the terminal as it is.
+    const QByteArray bytes = (escapeControlCharacters(line, true) + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fflush(stdout);
 }
@@ -185,7 +186,7 @@ void ConsoleFrontEnd::start(const QString& scriptPath)
     ContactRecord own;
     users().get(ownSign, own);
     print(QStringLiteral("Telmir: %1 (%2) on %3, port %4, sign %5. Type /help for the commands.")
-              .arg(own.nickName(), own.userId(), localAddress)
+              .arg(oneLine(own.nickName()), oneLine(own.userId()), localAddress)
               .arg(core_.corePort())
               .arg(ownSign));
     QMetaObject::invokeMethod(

@@ -68,8 +68,8 @@ void ConsoleFrontEnd::openPictures()
         return QString();
     };
     pictures_->downloadEnded = [](const QString& name, bool received) {
-        print(received ? QStringLiteral("* Picture %1 received.").arg(name)
-                       : QStringLiteral("* Picture %1 failed.").arg(name));
+        print(received ? QStringLiteral("* Picture %1 received.").arg(oneLine(name))
+                       : QStringLiteral("* Picture %1 failed.").arg(oneLine(name)));
     };
 }
 

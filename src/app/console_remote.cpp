@@ -21,7 +21,7 @@ ConsoleRemote::ConsoleRemote(CoreEngine& core, const AddCommand& addCommand, Fin
 {
     RemoteSessions::Hooks hooks;
     hooks.notice = [this](const QString& sign, const QString& text) {
-        print(QStringLiteral("[remote %1] %2").arg(name(sign), text));
+        print(QStringLiteral("[remote %1] %2").arg(name(sign), ConsoleFrontEnd::oneLine(text)));
     };
     hooks.setClipboard = [this](const QString& sign, const QString& text) {
         print(QStringLiteral("[remote %1] clipboard: %2").arg(name(sign), text));
@@ -97,7 +97,7 @@ QString ConsoleRemote::name(const QString& sign) const
 {
     ContactRecord contact;
     if (core_.users().get(sign, contact) && !contact.nickName().isEmpty())
-        return contact.nickName();
+        return ConsoleFrontEnd::oneLine(contact.nickName());
     return sign.left(8);
 }
 

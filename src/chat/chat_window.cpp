@@ -19,6 +19,7 @@
 #include "store/image_cache.h"
 #include "store/picture_downloader.h"
 #include "store/special_pictures.h"
+#include "widgets/plain_text.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -289,7 +290,7 @@ void ChatWindow::showCaption()
 {
     const bool typing = session_ && session_->peerTyping();
     chatCaption_->setText(typing ? contactCaption_ + TypingMark : contactCaption_);
-    chatCaption_->setToolTip(chatCaption_->text());
+    chatCaption_->setToolTip(plainToolTip(chatCaption_->text()));
 }
 
 // ---- events ----

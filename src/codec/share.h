@@ -94,6 +94,10 @@ QString statusName(int status); // "在线" "离开" "隐身" "下线"
 QString sizeText(qint64 bytes, bool parenthesised = false);
 QString shortenName(const QString& text, int widthPixels);
 QString cutText(const QString& text, int maxLength);
+// A text a peer wrote, made safe for a terminal: control characters (C0, DEL, C1, line and
+// paragraph separators, direction overrides) are shown as \e, \r, \t or \xNN (\uNNNN above
+// 0xFF); line feeds stay when `keepLineFeeds`.
+QString escapeControlCharacters(const QString& text, bool keepLineFeeds = false);
 
 // Date-time texts: written "yyyy-MM-dd HH:mm:ss"; read leniently (single-digit hours,
 // no seconds, "/" separators, a date alone). An unreadable text gives an invalid QDateTime.
