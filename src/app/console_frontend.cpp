@@ -67,6 +67,11 @@ ConsoleFrontEnd::~ConsoleFrontEnd()
 
 void ConsoleFrontEnd::openRemoteAssistantPane(const QString& sign) { remote_->offered(sign); }
 
+void ConsoleFrontEnd::ownAddressChanged(const OwnAddressChoice& choice)
+{
+    print(QStringLiteral("* The machine's address changed. %1 Your contacts are told.").arg(ownAddressText(choice)));
+}
+
 void ConsoleFrontEnd::print(const QString& line)
 {
     // Lines quote what peers wrote: no control character reaches the terminal as it is.
@@ -183,6 +188,8 @@ void ConsoleFrontEnd::start(const QString& scriptPath)
         else
             pending_ = QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'));
     }
+    for (const DataNotice& notice : core_.startNotices())
+        print(QStringLiteral("! ") + dataNoticeText(notice));
     ContactRecord own;
     users().get(ownSign, own);
     print(QStringLiteral("Telmir: %1 (%2) on %3, port %4, sign %5. Type /help for the commands.")

@@ -49,6 +49,7 @@ public:
     void showHint(const QString& sign, const QString& text) override;
     void openFileOffer(const QString& sign, const QString& offerText) override;
     void openRemoteAssistantPane(const QString& sign) override;
+    void ownAddressChanged(const OwnAddressChoice& choice) override;
 
     // Prints one line; control characters are escaped, line feeds kept.
     static void print(const QString& line);

@@ -57,7 +57,7 @@ void ConsoleFrontEnd::openPictures()
 {
     if (pictures_ || openSign_.isEmpty() || !services.images)
         return;
-    pictures_ = std::make_unique<PictureDownloader>(images(), userImagesFolder(), localAddress);
+    pictures_ = std::make_unique<PictureDownloader>(images(), userImagesFolder(), core_.bindAddress());
     connectPictureDownloader(*pictures_, core_.handlerContext(), openSign_);
     pictures_->nextName = [this] {
         while (!missingPictures_.isEmpty()) {

@@ -32,7 +32,7 @@ ConsoleRemote::ConsoleRemote(CoreEngine& core, const AddCommand& addCommand, Fin
         print(QStringLiteral("Remote assistance with %1 ended").arg(name(sign)));
     };
     sessions_ = std::make_unique<RemoteSessions>(
-        RemoteSessions::Context {core_.users(), core_, core_.events(), ownSign, localAddress}, std::move(hooks));
+        RemoteSessions::Context {core_.users(), core_, core_.events(), ownSign, core_.bindAddress()}, std::move(hooks));
     addCommand("/assist", "<contact>", "ask a contact for remote assistance (shares this display)",
                [this](const QStringList& arguments, const QString&) {
                    ContactRecord contact;

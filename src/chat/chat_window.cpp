@@ -12,6 +12,7 @@
 #include "chat/rich_text_view.h"
 #include "core/chat_commands.h"
 #include "core/event_codes.h"
+#include "core/core_engine.h"
 #include "core/service_registry.h"
 #include "store/history_store.h"
 #include "store/contact_store.h"
@@ -80,7 +81,9 @@ ChatWindow::ChatWindow(telmir::ChatSession& session, QWidget* parent)
     };
 
     if (services.images) {
-        pictures_ = std::make_unique<PictureDownloader>(images(), userImagesFolder(), localAddress);
+        // The core port's address: all of them when the own address follows the machine's.
+        const QString bindAddress = services.core ? services.core->bindAddress() : localAddress;
+        pictures_ = std::make_unique<PictureDownloader>(images(), userImagesFolder(), bindAddress);
         connectPictureDownloader(*pictures_, context_, sign_);
         pictures_->nextName = [this] { return nextMissingPicture(); };
         pictures_->downloadEnded = [this](const QString& name, bool) { pictureDownloaded(name); };
