@@ -50,7 +50,7 @@ QString ConsoleFrontEnd::displayName(const QString& sign) const
     ContactRecord contact;
     if (!services.users || !users().get(sign, contact))
         return shortSign(sign);
-    return contact.nickName().isEmpty() ? contact.userId() : contact.nickName();
+    return oneLine(contact.nickName().isEmpty() ? contact.userId() : contact.nickName());
 }
 
 bool ConsoleFrontEnd::findContact(const QString& name, ContactRecord& contact)
@@ -76,7 +76,8 @@ bool ConsoleFrontEnd::findContact(const QString& name, ContactRecord& contact)
     }
     print(QStringLiteral("\"%1\" names %2 contacts; use more of the sign:").arg(name).arg(matches.size()));
     for (const ContactRecord& record : matches)
-        print(QStringLiteral("  %1  %2  %3").arg(record.userSign(), record.nickName(), record.userId()));
+        print(QStringLiteral("  %1  %2  %3")
+                  .arg(record.userSign(), oneLine(record.nickName()), oneLine(record.userId())));
     return false;
 }
 
@@ -102,14 +103,14 @@ void ConsoleFrontEnd::addContactCommands()
             const auto present = std::count_if(members.begin(), members.end(), [](const ContactRecord& record) {
                 return record.status() == StatusOnline || record.status() == StatusAway;
             });
-            print(QStringLiteral("%1 [%2/%3]").arg(group).arg(present).arg(members.size()));
+            print(QStringLiteral("%1 [%2/%3]").arg(oneLine(group)).arg(present).arg(members.size()));
             for (const ContactRecord& record : members)
                 print(QStringLiteral("  %1  %2  %3  %4  %5")
-                          .arg(record.nickName(), -16)
-                          .arg(record.userId(), -15)
+                          .arg(oneLine(record.nickName()), -16)
+                          .arg(oneLine(record.userId()), -15)
                           .arg(record.userSign())
                           .arg(shownStatus(record.status()))
-                          .arg(record.lanIp()));
+                          .arg(oneLine(record.lanIp())));
         }
     });
     addCommand("/status", "online|away|invisible|offline", "change your status and tell your contacts",
@@ -168,7 +169,7 @@ void ConsoleFrontEnd::addContactCommands()
                    if (openSign_.compare(contact.userSign(), Qt::CaseInsensitive) == 0)
                        closeChat();
                    deleteContact(contact.userSign());
-                   print(QStringLiteral("Deleted %1 (%2).").arg(contact.nickName(), contact.userSign()));
+                   print(QStringLiteral("Deleted %1 (%2).").arg(oneLine(contact.nickName()), contact.userSign()));
                });
     const auto changeProfile = [this](const QString& what, const QString& value,
                                       const std::function<void(ContactRecord&)>& set) {
@@ -214,8 +215,9 @@ void ConsoleFrontEnd::addContactCommands()
                        {"Address (LAN)", contact.lanIp()},
                    };
                    for (const auto& [name, value] : fields)
-                       print(
-                           QStringLiteral("  %1 %2").arg(QString::fromLatin1(name) + QLatin1Char(':'), -15).arg(value));
+                       print(QStringLiteral("  %1 %2")
+                                 .arg(QString::fromLatin1(name) + QLatin1Char(':'), -15)
+                                 .arg(oneLine(value)));
                });
     addCommand("/export", "<contact> <file>", "write the conversation with a contact to a text file",
                [this](const QStringList& arguments, const QString& rest) {
@@ -381,15 +383,18 @@ void ConsoleFrontEnd::showChatWindow(const QString& sign)
 void ConsoleFrontEnd::showHint(const QString& sign, const QString& text)
 {
     Q_UNUSED(sign);
-    print(QStringLiteral("* %1").arg(text));
+    print(QStringLiteral("* %1").arg(oneLine(text)));
 }
 
 void ConsoleFrontEnd::printMessage(const ContactRecord& contact, const QString& text, const QDateTime& time,
                                    bool outgoing, const QString& note)
 {
-    const QString name = contact.nickName().isEmpty() ? contact.userId() : contact.nickName();
+    const QString name = oneLine(contact.nickName().isEmpty() ? contact.userId() : contact.nickName());
     const QString who = outgoing ? QStringLiteral("me -> %1").arg(name) : name;
-    print(QStringLiteral("[%1] %2: %3%4").arg(clock(time), who, text, note));
+    // The lines of a longer message stay lines, indented so that none looks like a line of ours.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\n    "));
+    print(QStringLiteral("[%1] %2: %3%4").arg(clock(time), who, shown, note));
 }
 
 void ConsoleFrontEnd::printStoredMessage(const HistoryRecord& message)
@@ -417,7 +422,8 @@ void ConsoleFrontEnd::onMainEvent(const Event& data)
     case evContactFound:
         sweep_.contactFound(data.key);
         print(QStringLiteral("* Found %1 (%2) at %3 in %4.")
-                  .arg(displayName(data.key), contact.userId(), contact.lanIp(), contact.groupName()));
+                  .arg(displayName(data.key), oneLine(contact.userId()), oneLine(contact.lanIp()),
+                       oneLine(contact.groupName())));
         break;
     case evMessageWaiting:
         sessions_.addWaiting(contact.userSign());
@@ -446,8 +452,8 @@ void ConsoleFrontEnd::onAllEvent(const Event& data)
     ContactRecord contact;
     if (!users().get(data.key, contact))
         return;
-    print(
-        QStringLiteral("* %1 is %2 at %3.").arg(displayName(data.key), shownStatus(contact.status()), contact.lanIp()));
+    print(QStringLiteral("* %1 is %2 at %3.")
+              .arg(displayName(data.key), shownStatus(contact.status()), oneLine(contact.lanIp())));
     if (contact.hasSign(openSign_))
         openContactChanged(contact);
 }
@@ -473,7 +479,7 @@ void ConsoleFrontEnd::onChatEvent(const Event& data)
     case evTyping:
         break; // the session tells when the typing starts and ends
     case evChatNotice:
-        print(QStringLiteral("* %1").arg(data.text));
+        print(QStringLiteral("* %1").arg(oneLine(data.text)));
         break;
     default:
         break;

@@ -69,9 +69,15 @@ ConsoleFrontEnd::~ConsoleFrontEnd()
 
 void ConsoleFrontEnd::openRemoteAssistantPane(const QString& sign) { remote_->offered(sign); }
 
+void ConsoleFrontEnd::ownAddressChanged(const OwnAddressChoice& choice)
+{
+    print(QStringLiteral("* The machine's address changed. %1 Your contacts are told.").arg(ownAddressText(choice)));
+}
+
 void ConsoleFrontEnd::print(const QString& line)
 {
-    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    // Lines quote what peers wrote: no control character reaches the terminal as it is.
+    const QByteArray bytes = (escapeControlCharacters(line, true) + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fflush(stdout);
 }
@@ -230,10 +236,12 @@ void ConsoleFrontEnd::start(const QString& scriptPath)
         else
             pending_ = QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'));
     }
+    for (const DataNotice& notice : core_.startNotices())
+        print(QStringLiteral("! ") + dataNoticeText(notice));
     ContactRecord own;
     users().get(ownSign, own);
     print(QStringLiteral("Telmir: %1 (%2) on %3, port %4, sign %5. Type /help for the commands.")
-              .arg(own.nickName(), own.userId(), localAddress)
+              .arg(oneLine(own.nickName()), oneLine(own.userId()), localAddress)
               .arg(core_.corePort())
               .arg(ownSign));
     // Messages an earlier run stored unread wait as if they had just come.

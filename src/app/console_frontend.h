@@ -3,6 +3,7 @@
 #include "core/chat_session.h"
 #include "core/front_end.h"
 #include "core/sweep_progress.h"
+#include "codec/share.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -49,8 +50,12 @@ public:
     void showHint(const QString& sign, const QString& text) override;
     void openFileOffer(const QString& sign, const QString& offerText) override;
     void openRemoteAssistantPane(const QString& sign) override;
+    void ownAddressChanged(const OwnAddressChoice& choice) override;
 
+    // Prints one line; control characters are escaped, line feeds kept.
     static void print(const QString& line);
+    // A peer's single-line text (a name, a file name, a notice): line feeds escaped too.
+    static QString oneLine(const QString& text) { return escapeControlCharacters(text); }
 
 signals:
     void quitRequested();

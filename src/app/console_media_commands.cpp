@@ -14,7 +14,7 @@ namespace telmir {
 void ConsoleFrontEnd::addMediaCommands()
 {
     media_ = std::make_unique<MediaSessions>(core_, VideoCapture::shared(), [](const QString&, const QString& text) {
-        print(QStringLiteral("* %1").arg(text.trimmed()));
+        print(QStringLiteral("* %1").arg(oneLine(text.trimmed())));
     });
     media_->onOpened = [this](MediaSession& session) {
         const QString name = displayName(session.peerSign());

@@ -68,7 +68,7 @@ void ConsoleFrontEnd::openPictures()
 {
     if (pictures_ || openSign_.isEmpty() || !services.images)
         return;
-    pictures_ = std::make_unique<PictureDownloader>(images(), userImagesFolder(), localAddress);
+    pictures_ = std::make_unique<PictureDownloader>(images(), userImagesFolder(), core_.bindAddress());
     connectPictureDownloader(*pictures_, core_.handlerContext(), openSign_);
     pictures_->nextName = [this] {
         while (!missingPictures_.isEmpty()) {
@@ -80,11 +80,11 @@ void ConsoleFrontEnd::openPictures()
     };
     pictures_->downloadEnded = [this](const QString& name, bool received) {
         if (received) {
-            print(QStringLiteral("* Picture %1 received.").arg(name));
+            print(QStringLiteral("* Picture %1 received.").arg(oneLine(name)));
             return;
         }
         print(QStringLiteral("* Picture %1 failed. It is asked for again when the contact comes online (/fetch: now).")
-                  .arg(name));
+                  .arg(oneLine(name)));
         if (!failedPictures_.contains(name, Qt::CaseInsensitive))
             failedPictures_.append(name);
     };

@@ -21,7 +21,7 @@ ConsoleRemote::ConsoleRemote(CoreEngine& core, const AddCommand& addCommand, Fin
 {
     RemoteSessions::Hooks hooks;
     hooks.notice = [this](const QString& sign, const QString& text) {
-        print(QStringLiteral("[remote %1] %2").arg(name(sign), text));
+        print(QStringLiteral("[remote %1] %2").arg(name(sign), ConsoleFrontEnd::oneLine(text)));
     };
     hooks.setClipboard = [this](const QString& sign, const QString& text) {
         print(QStringLiteral("[remote %1] clipboard: %2").arg(name(sign), text));
@@ -36,7 +36,7 @@ ConsoleRemote::ConsoleRemote(CoreEngine& core, const AddCommand& addCommand, Fin
         print(QStringLiteral("Remote assistance with %1 ended").arg(name(sign)));
     };
     sessions_ = std::make_unique<RemoteSessions>(
-        RemoteSessions::Context {core_.users(), core_, core_.events(), ownSign, localAddress}, std::move(hooks));
+        RemoteSessions::Context {core_.users(), core_, core_.events(), ownSign, core_.bindAddress()}, std::move(hooks));
     addCommand("/assist", "<contact>", "ask a contact for remote assistance (shares this display)",
                [this](const QStringList& arguments, const QString&) {
                    ContactRecord contact;
@@ -101,7 +101,7 @@ QString ConsoleRemote::name(const QString& sign) const
 {
     ContactRecord contact;
     if (core_.users().get(sign, contact) && !contact.nickName().isEmpty())
-        return contact.nickName();
+        return ConsoleFrontEnd::oneLine(contact.nickName());
     return sign.left(8);
 }
 

@@ -25,7 +25,7 @@ QString transferLine(int number, const FileTransferSession& session)
     return QStringLiteral("[%1] %2 %3 %4 (%5, %6 file(s)): %7")
         .arg(number)
         .arg(sender ? QStringLiteral("to") : QStringLiteral("from"))
-        .arg(session.peerSign().left(8), session.displayName(), sizeText(session.totalSize()))
+        .arg(session.peerSign().left(8), ConsoleFrontEnd::oneLine(session.displayName()), sizeText(session.totalSize()))
         .arg(session.fileCount())
         .arg(session.stateText());
 }
@@ -55,7 +55,7 @@ void ConsoleFrontEnd::addTransferCommands()
     FileTransferSession::Environment environment {core_, core_.events(), core_.users(), ownSign, core_.bindAddress()};
     transfers_ = std::make_unique<FileTransfers>(environment);
     connect(transfers_.get(), &FileTransfers::notice, this, [](int number, const QString&, const QString& text) {
-        print(QStringLiteral("* [%1]%2").arg(number).arg(text));
+        print(QStringLiteral("* [%1]%2").arg(number).arg(oneLine(text)));
     });
     // each file is named once, as it begins
     auto printedFile = std::make_shared<std::map<int, QString>>();
@@ -67,7 +67,7 @@ void ConsoleFrontEnd::addTransferCommands()
         (*printedFile)[number] = session->currentFile();
         print(QStringLiteral("[%1] %2 (%3)")
                   .arg(number)
-                  .arg(session->currentFile(), sizeText(session->currentFileSize())));
+                  .arg(oneLine(session->currentFile()), sizeText(session->currentFileSize())));
     });
     connect(transfers_.get(), &FileTransfers::ended, this,
             [](int number) { print(QStringLiteral("[%1] ended.").arg(number)); });
@@ -164,7 +164,7 @@ void ConsoleFrontEnd::openFileOffer(const QString& sign, const QString& offerTex
         return;
     const FileTransferSession& session = *transfers_->find(number);
     const QString what = session.multiFile() ? QStringLiteral("%1 files").arg(session.fileCount())
-                                             : QStringLiteral("\"%1\"").arg(session.displayName());
+                                             : QStringLiteral("\"%1\"").arg(oneLine(session.displayName()));
     print(QStringLiteral("* [%1] %2 offers %3 (%4); /accept %1 [folder] or /refuse %1")
               .arg(number)
               .arg(displayName(sign), what, sizeText(session.totalSize())));

@@ -1,7 +1,9 @@
 #include "engine_lifetime.h"
 
+#include "app/data_folder.h"
 #include "codec/share.h"
 #include "core/presence_handler.h"
+#include "store/data_notices.h"
 #include "store/text_list_file.h"
 
 namespace telmir {
@@ -11,10 +13,12 @@ QString startFailureText() { return QStringLiteral("应用程序无法启动，�
 bool EngineLifetime::start(const CommandLine& line, QString& error)
 {
     ensureFolder(homeFolder);
+    makeDataPrivate(homeFolder, homeFolder == xdgDataFolder());
     CoreOptions options;
     if (!line.address.isEmpty())
         options.bindAddress = line.address;
     options.portOverride = line.port;
+    options.followAddressChanges = line.address.isEmpty();
     QString cause;
     if (!core_.start(options, &cause)) {
         error = startFailureText() + (cause.isEmpty() ? QString() : QLatin1Char('\n') + cause);
@@ -28,16 +32,18 @@ bool EngineLifetime::start(const CommandLine& line, QString& error)
     return true;
 }
 
-void EngineLifetime::finish()
+bool EngineLifetime::finish()
 {
     if (finished_)
-        return;
+        return unwritten_.isEmpty();
     finished_ = true;
     if (started_)
         core_.announceStatus(telmir::Operation::Offline);
     core_.shutdown();
+    unwritten_ = telmir::unwrittenFiles();
     // The whole run's log, beside the user data (log.txt in UserData keeps it too).
     saveTextList(homeFolder + QStringLiteral("/system.log"), logSnapshot());
+    return unwritten_.isEmpty();
 }
 
 } // namespace telmir

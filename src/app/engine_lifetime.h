@@ -3,6 +3,7 @@
 #include "core/core_engine.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace telmir {
 
@@ -18,8 +19,11 @@ public:
     // followed by its cause, on two lines.
     bool start(const CommandLine& line, QString& error);
     CoreEngine& core() { return core_; }
-    // Idempotent.
-    void finish();
+    // Idempotent. False when a file of the user's data could not be written at the end (or
+    // stayed unwritten since a failure during the run): what it should hold is lost.
+    bool finish();
+    // The files whose last write failed.
+    QStringList unwrittenFiles() const { return unwritten_; }
 
     EngineLifetime(const EngineLifetime&) = delete;
     EngineLifetime& operator=(const EngineLifetime&) = delete;
@@ -28,6 +32,7 @@ private:
     CoreEngine core_;
     bool started_ = false;
     bool finished_ = false;
+    QStringList unwritten_;
 };
 
 // The start-up failure text ("应用程序无法启动，初始化失败。").

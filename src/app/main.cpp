@@ -24,11 +24,14 @@ namespace {
 
 bool displayAvailable() { return desktopDisplayReachable(); }
 
-void printError(const QString& text)
+void printTo(std::FILE* stream, const QString& text)
 {
     const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
 }
+
+void printError(const QString& text) { printTo(stderr, text); }
 
 QStringList arguments(int argc, char** argv)
 {
@@ -82,11 +85,20 @@ int main(int argc, char** argv)
     programFolder = QCoreApplication::applicationDirPath();
     homeFolder = line->home.isEmpty() ? defaultHomeFolder(programFolder) : QDir(line->home).absolutePath();
     initShare(line->address);
+    // The address the user gave needs no word; a chosen one says where it comes from.
+    if (ownAddressChoice.source != OwnAddressSource::Given)
+        printTo(stdout, ownAddressText(ownAddressChoice));
 
     SingleInstance instance(programFolder, localAddress);
-    if (!instance.tryLock()) {
+    switch (instance.tryLock(lockFolders(homeFolder))) {
+    case SingleInstance::Result::Locked:
+        break;
+    case SingleInstance::Result::Busy:
         printError(QStringLiteral("Telmir is already running for %1 in %2.").arg(localAddress, programFolder));
         return 3;
+    case SingleInstance::Result::Failed:
+        printError(QStringLiteral("No lock against a second copy can be made: %1").arg(instance.error()));
+        return 1;
     }
 
     EngineLifetime engine;
@@ -100,6 +112,15 @@ int main(int argc, char** argv)
     // front end closes its windows and sessions, the engine announces offline.
     TerminationSignals termination([] { QCoreApplication::exit(0); });
     const int result = console ? runConsole(engine.core(), *line) : runDesktop(engine.core());
-    engine.finish();
+    if (!engine.finish()) {
+        // What the run changed in these files is lost: say so, and end with a code that says it.
+        const QStringList files = engine.unwrittenFiles();
+        for (const QString& file : files)
+            printError(QStringLiteral("%1 could not be written: the changes of this run are lost.")
+                           .arg(QDir::toNativeSeparators(file)));
+        if (!console)
+            showUnwrittenFiles(files);
+        return result == 0 ? 4 : result;
+    }
     return result;
 }

@@ -23,6 +23,7 @@
 #include "store/picture_downloader.h"
 #include "store/settings_saver.h"
 #include "store/special_pictures.h"
+#include "widgets/plain_text.h"
 
 #include <QActionGroup>
 #include <algorithm>
@@ -84,7 +85,9 @@ ChatWindow::ChatWindow(telmir::ChatSession& session, QWidget* parent)
     };
 
     if (services.images) {
-        pictures_ = std::make_unique<PictureDownloader>(images(), userImagesFolder(), localAddress);
+        // The core port's address: all of them when the own address follows the machine's.
+        const QString bindAddress = services.core ? services.core->bindAddress() : localAddress;
+        pictures_ = std::make_unique<PictureDownloader>(images(), userImagesFolder(), bindAddress);
         connectPictureDownloader(*pictures_, context_, sign_);
         pictures_->nextName = [this] { return nextMissingPicture(); };
         pictures_->downloadEnded = [this](const QString& name, bool) { pictureDownloaded(name); };
@@ -319,7 +322,7 @@ void ChatWindow::showCaption()
 {
     const bool typing = session_ && session_->peerTyping();
     chatCaption_->setText(typing ? contactCaption_ + TypingMark : contactCaption_);
-    chatCaption_->setToolTip(chatCaption_->text());
+    chatCaption_->setToolTip(plainToolTip(chatCaption_->text()));
 }
 
 // ---- events ----

@@ -5,6 +5,7 @@
 #include "core/event_codes.h"
 #include "chat/work_area.h"
 #include "widgets/click_label.h"
+#include "widgets/plain_text.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -66,8 +67,10 @@ FileTransferPane::FileTransferPane(std::unique_ptr<FileTransferSession> session,
     icon_ = new QLabel(this);
     icon_->setGeometry(11, 9, 32, 32);
     stateLabel_ = new QLabel(this);
+    makePlainText(stateLabel_);
     stateLabel_->move(53, 9);
     fileNameLabel_ = new QLabel(QStringLiteral("正在初始化..."), this);
+    makePlainText(fileNameLabel_); // names a peer chose
     fileNameLabel_->setGeometry(53, 24, 148, 15);
     fileSizeLabel_ = new QLabel(QStringLiteral("请稍候..."), this);
     fileSizeLabel_->move(53, 40);
@@ -124,7 +127,7 @@ void FileTransferPane::refresh()
     const QString shown = travelling ? QFileInfo(full).fileName() : full;
     if (!full.isEmpty()) {
         fileNameLabel_->setText(shortenName(shown, fileNameLabel_->width()));
-        fileNameLabel_->setToolTip(full);
+        fileNameLabel_->setToolTip(plainToolTip(full));
         fileSizeLabel_->setText(sizeText(travelling ? s.currentFileSize() : s.totalSize()));
         fileSizeLabel_->adjustSize();
         static QFileIconProvider icons;

@@ -1,6 +1,7 @@
 #include "info_area.h"
 
 #include "widgets/skin_image.h"
+#include "widgets/plain_text.h"
 
 #include <QHBoxLayout>
 
@@ -14,6 +15,7 @@ InfoArea::InfoArea(QWidget* parent) : QWidget(parent)
     infoIcon_ = new QLabel(this);
     infoIcon_->setFixedSize(16, 16);
     infoText_ = new QLabel(this);
+    makePlainText(infoText_); // notices quote what peers sent
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 3, 6, 3);
     layout->setSpacing(6);
@@ -33,7 +35,7 @@ void InfoArea::showInfo(const QString& text, int icon, bool autoHide)
     if (!picture.isNull())
         infoIcon_->setPixmap(picture);
     infoText_->setText(text);
-    infoText_->setToolTip(text);
+    infoText_->setToolTip(plainToolTip(text));
     ticksLeft_ = HideTicks;
     if (autoHide)
         hideTimer_->start();

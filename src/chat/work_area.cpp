@@ -1,6 +1,7 @@
 #include "work_area.h"
 
 #include "widgets/click_label.h"
+#include "widgets/plain_text.h"
 #include "widgets/skin_image.h"
 
 #include <QFileInfo>
@@ -23,8 +24,9 @@ const QColor noInfoColor(128, 128, 128);
 void showCardText(QLabel* label, const QString& text)
 {
     const bool empty = text.isEmpty();
+    makePlainText(label);
     label->setText(empty ? QStringLiteral("无信息") : text);
-    label->setToolTip(label->text());
+    label->setToolTip(plainToolTip(label->text()));
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, empty ? noInfoColor : infoColor);
     label->setPalette(colours);
@@ -134,6 +136,7 @@ void WorkArea::buildCard()
     cardAvatar_ = new QLabel(card);
     cardAvatar_->setScaledContents(true);
     cardName_ = new QLabel(card);
+    makePlainText(cardName_);
     QFont bold = cardName_->font();
     bold.setBold(true);
     cardName_->setFont(bold);
@@ -149,7 +152,7 @@ void WorkArea::showContactCard(const QString& name, const QString& mobile, const
                                const QString& net, const QString& telephone)
 {
     cardName_->setText(name);
-    cardName_->setToolTip(name);
+    cardName_->setToolTip(plainToolTip(name));
     showCardText(cardMobile_, mobile);
     showCardText(cardTelephone_, telephone);
     showCardText(cardNetInfo_, net);

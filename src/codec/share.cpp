@@ -9,6 +9,7 @@ namespace telmir {
 
 QString localHostName;
 QString localAddress;
+OwnAddressChoice ownAddressChoice;
 QString localMac;
 QString userFolderName;
 QString ownSign;
@@ -58,7 +59,9 @@ void initShare(const QString& addressOverride)
     settings.defaultSaveDir = QDir::homePath();
 
     localHostName = readLocalHostName();
-    localAddress = addressOverride.isEmpty() ? resolveLocalAddress(localHostName) : addressOverride;
+    ownAddressChoice = addressOverride.isEmpty() ? currentOwnAddressChoice(localHostName)
+                                                 : OwnAddressChoice {addressOverride, OwnAddressSource::Given, {}};
+    localAddress = ownAddressChoice.address;
     localMac = macOfAddress(localAddress);
     userFolderName.clear();
     ownSign.clear();

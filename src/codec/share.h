@@ -1,4 +1,6 @@
 #pragma once
+#include "codec/own_address.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -9,9 +11,10 @@ namespace telmir {
 // process-wide values and small helpers that many modules need and none owns. The values are
 // set on the user-interface thread during start-up and read everywhere afterwards.
 
-// ---- identity (set once at start-up) ----
+// ---- identity (set once at start-up; the address follows the machine's when not given) ----
 extern QString localHostName;
-extern QString localAddress; // dotted IPv4; --address overrides it
+extern QString localAddress;              // dotted IPv4; --address overrides it
+extern OwnAddressChoice ownAddressChoice; // how localAddress was chosen
 extern QString localMac;
 extern QString userFolderName; // copy of localAddress, set when the core port is bound
 extern QString ownSign;        // set when the contact store is loaded
@@ -94,6 +97,10 @@ QString statusName(int status); // "在线" "离开" "隐身" "下线"
 QString sizeText(qint64 bytes, bool parenthesised = false);
 QString shortenName(const QString& text, int widthPixels);
 QString cutText(const QString& text, int maxLength);
+// A text a peer wrote, made safe for a terminal: control characters (C0, DEL, C1, line and
+// paragraph separators, direction overrides) are shown as \e, \r, \t or \xNN (\uNNNN above
+// 0xFF); line feeds stay when `keepLineFeeds`.
+QString escapeControlCharacters(const QString& text, bool keepLineFeeds = false);
 
 // Date-time texts: written "yyyy-MM-dd HH:mm:ss"; read leniently (single-digit hours,
 // no seconds, "/" separators, a date alone). An unreadable text gives an invalid QDateTime.
@@ -105,7 +112,15 @@ QDateTime daysToDateTime(double days);
 
 // ---- files and addresses ----
 qint64 fileSizeOf(const QString& path);
+// Creates the folder and its missing parents. The user's data is the user's alone: every folder
+// made here is 0700 (an existing one is left as it is).
 void ensureFolder(const QString& path);
+// Takes every right of the group and of others from a file or folder (0644 becomes 0600, 0755
+// 0700); links are not followed. False when it could not be changed (another user's file).
+bool makeOwnerOnly(const QString& path);
+// makeOwnerOnly on the folder and everything below it (links are neither changed nor followed);
+// the paths that could not be changed are returned.
+QStringList tightenFolderTree(const QString& root);
 bool isIPv4(const QString& text);
 QString subnetPrefix(const QString& address);
 void addOwnSubnet(const QString& address);
@@ -125,7 +140,8 @@ void clearLog();
 // The log keeps its newest lines only.
 inline constexpr qsizetype MaxLogLines = 10000;
 
-// process start: defaults, identity (localAddress from addressOverride when given), empty lists.
+// process start: defaults, identity (localAddress from addressOverride when given, else chosen
+// from the machine's interfaces), empty lists.
 void initShare(const QString& addressOverride = QString());
 
 } // namespace telmir

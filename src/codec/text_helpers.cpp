@@ -66,4 +66,32 @@ QString cutText(const QString& text, int maxLength)
     return cut;
 }
 
+QString escapeControlCharacters(const QString& text, bool keepLineFeeds)
+{
+    const auto isControl = [](char16_t unit) {
+        return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == 0x2028 || unit == 0x2029
+            || (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
+    };
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (!isControl(unit) || (unit == u'\n' && keepLineFeeds))
+            escaped += c;
+        else if (unit == 0x1B)
+            escaped += QStringLiteral("\\e");
+        else if (unit == u'\r')
+            escaped += QStringLiteral("\\r");
+        else if (unit == u'\t')
+            escaped += QStringLiteral("\\t");
+        else if (unit == u'\n')
+            escaped += QStringLiteral("\\n");
+        else if (unit <= 0xFF)
+            escaped += QStringLiteral("\\x%1").arg(unsigned(unit), 2, 16, QLatin1Char('0'));
+        else
+            escaped += QStringLiteral("\\u%1").arg(unsigned(unit), 4, 16, QLatin1Char('0'));
+    }
+    return escaped;
+}
+
 } // namespace telmir

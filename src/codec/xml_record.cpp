@@ -154,6 +154,7 @@ bool saveXmlFile(const QString& fileName, const QString& text)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner); // settings are the user's alone
     file.write(xmlrecord::writeXmlDocumentUtf8(document));
     return file.commit();
 }

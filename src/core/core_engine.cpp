@@ -7,6 +7,7 @@
 #include "core/friend_info_handler.h"
 #include "core/file_transfer_handler.h"
 #include "core/front_end.h"
+#include "core/own_address_watcher.h"
 #include "core/media_handler.h"
 #include "core/message_handler.h"
 #include "core/presence_handler.h"
@@ -27,7 +28,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
+#include <unistd.h>
 
 namespace telmir {
 
@@ -43,6 +47,7 @@ CoreEngine::~CoreEngine() { shutdown(); }
 
 bool CoreEngine::start(const CoreOptions& options, QString* error)
 {
+    clearDataNotices(); // what this start finds, and what this run cannot write
     users_ = std::make_unique<ContactStore>();
     chats_ = std::make_unique<HistoryStore>();
     images_ = std::make_unique<ImageCache>();
@@ -64,7 +69,10 @@ bool CoreEngine::start(const CoreOptions& options, QString* error)
     events_->setStatus(true);
 
     loadProgramSettings(QCoreApplication::applicationFilePath());
+    if (stopForUnreadableFiles(error))
+        return false;
     if (!openCorePort(options)) {
+        startNotices_ = takeDataNotices();
         if (error)
             *error = QStringLiteral("The core port %1 on %2 cannot be used, or the user's folder cannot be written.")
                          .arg(corePort_)
@@ -72,8 +80,15 @@ bool CoreEngine::start(const CoreOptions& options, QString* error)
         return false;
     }
     addOwnSubnet(localAddress);
-    if (!loadUserData(error))
+    const bool loaded = loadUserData(error);
+    if (stopForUnreadableFiles(error))
         return false;
+    if (!loaded) {
+        startNotices_ = takeDataNotices();
+        return false;
+    }
+    noteFoldersThatCannotBeWritten();
+    startNotices_ = takeDataNotices();
     // From here on a changed setting is written at once, not only at an orderly exit.
     settingsSaver_ = std::make_unique<SettingsSaver>();
     // Datagrams are taken from now on: everything the handlers read is in place.
@@ -81,11 +96,64 @@ bool CoreEngine::start(const CoreOptions& options, QString* error)
     images_->setPictureAdded(
         [events = events_.get()](const QString& name) { events->postToAll(evPictureArrived, {}, name); });
     pictureServer_ = std::make_unique<PictureServer>(handlerContext(), *images_, *grants_, userImagesFolder(),
-                                                     localAddress);
+                                                     bindAddress_);
     startAnalyzer();
     active_ = true;
     startPresenceWatch();
+    startCompleted_ = true;
+    if (options.followAddressChanges) {
+        addressWatcher_ = std::make_unique<OwnAddressWatcher>();
+        QObject::connect(addressWatcher_.get(), &OwnAddressWatcher::changed, addressWatcher_.get(),
+                         [this] { ownAddressMayHaveChanged(); });
+    }
     return true;
+}
+
+void CoreEngine::ownAddressMayHaveChanged()
+{
+    if (!active_)
+        return;
+    const OwnAddressChoice choice = currentOwnAddressChoice(localHostName);
+    const bool moved = choice.address != localAddress;
+    ownAddressChoice = choice;
+    if (!moved)
+        return;
+    // The user's folder and sign stay those of the start until the next one.
+    localAddress = choice.address;
+    addOwnSubnet(localAddress);
+    users_->modify(values_.get()->ownSign, [&](ContactRecord& own) { own.setLanIp(localAddress); });
+    writeLog(ownAddressText(choice));
+    if (services.frontEnd)
+        services.frontEnd->ownAddressChanged(choice);
+    // Contacts take a sender's address from its announcement.
+    announceStatus(telmir::Operation::Online);
+}
+
+bool CoreEngine::stopForUnreadableFiles(QString* error)
+{
+    if (!hasUnreadableData())
+        return false;
+    startNotices_ = takeDataNotices();
+    QStringList causes;
+    for (const DataNotice& notice : startNotices_)
+        if (notice.kind == DataNotice::Kind::Unreadable)
+            causes.append(dataNoticeText(notice));
+    if (error)
+        *error = causes.join(QLatin1Char('\n'));
+    return true;
+}
+
+void CoreEngine::noteFoldersThatCannotBeWritten()
+{
+    QStringList folders;
+    for (const QString& folder : {userFolder(), userDataFolder(), QFileInfo(programSettingsFile()).absolutePath()}) {
+        const QString clean = QDir::cleanPath(folder);
+        // access() asks the kernel: a read-only mount counts, and root's rights too.
+        if (!folders.contains(clean) && ::access(QFile::encodeName(clean).constData(), W_OK) != 0)
+            folders.append(clean);
+    }
+    for (const QString& folder : folders)
+        noteDataNotice({DataNotice::Kind::FolderReadOnly, folder, {}, 0, {}});
 }
 
 void CoreEngine::startAnalyzer()
@@ -116,6 +184,7 @@ bool CoreEngine::openCorePort(const CoreOptions& options)
 
 void CoreEngine::shutdown()
 {
+    addressWatcher_.reset();
     if (!endpoint_ && !events_ && !analyzer_)
         return;
     // What is queued (the offline announcement) leaves quickly; sweeps are abandoned.
@@ -148,7 +217,7 @@ void CoreEngine::shutdown()
         events_->unsubscribe(coreSubscription_);
     }
     settingsSaver_.reset();
-    if (users_ && chats_ && users_->attached())
+    if (startCompleted_ && users_ && chats_ && users_->attached())
         saveUserData();
 
     if (services.events == events_.get())
@@ -166,6 +235,8 @@ void CoreEngine::shutdown()
     presenceWatch_.reset();
     users_.reset(); // a change still due is written first
     chats_.reset();
+    if (!startCompleted_)
+        return;
     saveProgramSettings();
     updateRunKey(QCoreApplication::applicationFilePath());
 }

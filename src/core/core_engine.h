@@ -6,6 +6,7 @@
 #include "core/handler_values.h"
 #include "core/handler_context.h"
 #include "core/paced_sender.h"
+#include "store/data_notices.h"
 #include "transport/udp_endpoint.h"
 
 #include <QList>
@@ -27,10 +28,13 @@ class PictureGrants;
 class PictureServer;
 class PresenceWatch;
 class SettingsSaver;
+class OwnAddressWatcher;
 
 struct CoreOptions {
     QString bindAddress = QStringLiteral("0.0.0.0"); // --address binds just that address
     int portOverride = 0;                            // --port
+    // No --address: the own address follows the machine's (a laptop moving between networks).
+    bool followAddressChanges = false;
 };
 
 // The core engine: creates the process-wide services, owns the core port and is the single
@@ -51,6 +55,9 @@ public:
     // port or the user's stores cannot be set up: the program must then end with its start-up
     // failure message; `error` (if given) says what failed.
     bool start(const CoreOptions& options = {}, QString* error = nullptr);
+    // What the start found wrong with the user's files (kept aside, skipped, cannot be read or
+    // written), for the front end to show.
+    const QList<DataNotice>& startNotices() const { return startNotices_; }
     // shutdown: stops receiving, lets queued announcements leave (briefly), stops and joins
     // every worker and handler, delivers what is still pending, then saves and destroys the
     // stores and the settings. Idempotent.
@@ -142,8 +149,18 @@ private:
     // Contacts shown online are probed now and then; one that stopped answering goes offline.
     void startPresenceWatch();
     bool openCorePort(const CoreOptions& options);
+    // True, with the files named in `error`, when a file of the user's data could not be read.
+    bool stopForUnreadableFiles(QString* error);
+    void noteFoldersThatCannotBeWritten();
+    // The machine's addresses changed: choose again, and when the own address is another, tell
+    // the front end and announce it to every contact.
+    void ownAddressMayHaveChanged();
     void queueDatagram(const QString& record, const QString& address, std::chrono::milliseconds extraPause, bool sweep);
 
+    // The user's files are saved at the end only after a whole start: a start that stopped
+    // (a file that cannot be read) must leave every file as it found it.
+    bool startCompleted_ = false;
+    QList<DataNotice> startNotices_;
     std::atomic<bool> active_ {false};
     quint16 corePort_ = 6810;
     QString bindAddress_ = QStringLiteral("0.0.0.0");
@@ -163,6 +180,7 @@ private:
     SharedHandlerValues values_;
     ContactAdmission admission_;
     std::map<int, std::function<void(const Event&)>> sessionOpeners_;
+    std::unique_ptr<OwnAddressWatcher> addressWatcher_;
 };
 
 } // namespace telmir

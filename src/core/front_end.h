@@ -1,4 +1,6 @@
 #pragma once
+#include "codec/own_address.h"
+
 #include <QString>
 
 namespace telmir {
@@ -28,6 +30,9 @@ public:
     }
     // A contact asks this user for remote assistance.
     virtual void openRemoteAssistantPane(const QString& sign) { Q_UNUSED(sign); }
+    // The machine's address changed and the own address with it (ownAddressChoice); the
+    // contacts are being told.
+    virtual void ownAddressChanged(const OwnAddressChoice& choice) { Q_UNUSED(choice); }
 };
 
 } // namespace telmir

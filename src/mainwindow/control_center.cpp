@@ -1,5 +1,7 @@
 #include "control_center.h"
 
+#include "widgets/plain_text.h"
+
 #include <QFileInfo>
 #include <QKeyEvent>
 
@@ -52,6 +54,7 @@ ControlCenter::ControlCenter(telmir::ContactListModel& contacts, telmir::RecentC
     avatar_ = hotLabel(infoBackground_, QString());
     avatar_->setScaledContents(true);
     nameAndStatus_ = hotLabel(infoBackground_, QString());
+    makePlainText(nameAndStatus_);
     nameAndStatus_->setStyleSheet(QStringLiteral("font-weight: bold;"));
     signature_ = new telmir::ElidingLabel(infoBackground_);
     signature_->setToolTip(QStringLiteral("双击修改个性签名"));

@@ -4,7 +4,9 @@
 #include "core/chat_session.h"
 #include "core/service_registry.h"
 #include "core/core_engine.h"
+#include "mainwindow/data_notice_box.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/message_box_hooks.h"
 #include "mainwindow/desktop_hot_keys.h"
 #include "mainwindow/main_window_hooks.h"
 #include "codec/share.h"
@@ -22,6 +24,7 @@
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace telmir {
 
@@ -31,6 +34,12 @@ void DesktopFrontEnd::showHint(const QString& sign, const QString& text)
 {
     if (main_)
         main_->showHint(sign, text);
+}
+
+void DesktopFrontEnd::ownAddressChanged(const OwnAddressChoice& choice)
+{
+    if (main_)
+        main_->showHint({}, QStringLiteral("本机地址已改为 %1，已通知所有联系人。").arg(choice.address));
 }
 
 void DesktopFrontEnd::openRemoteAssistantPane(const QString& sign)
@@ -70,6 +79,8 @@ int runDesktop(CoreEngine& core)
         MainWindow mainForm(core, hotKeys, sessions,
                             [&frontEnd](const QString& sign) { frontEnd.showChatWindow(sign); });
         frontEnd.setMainWindow(&mainForm);
+        // Once the window is up: what the start found wrong with the user's files.
+        QTimer::singleShot(0, &mainForm, [&mainForm, &core] { showDataNotices(&mainForm, core.startNotices()); });
         chatWindowHooks().showSettings = [&](int page) {
             SettingsDialog dialog(core, page); // a top-level window of its own
             dialog.hotKeysChanged = [&hotKeys, &remote] {
@@ -120,5 +131,7 @@ int runDesktop(CoreEngine& core)
 }
 
 void showStartFailure(const QString& text) { QMessageBox::warning(nullptr, QStringLiteral("提示"), text); }
+
+void showUnwrittenFiles(const QStringList& files) { showErrorBox(nullptr, unwrittenFilesText(files)); }
 
 } // namespace telmir

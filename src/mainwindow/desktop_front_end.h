@@ -25,6 +25,7 @@ public:
     void openFileOffer(const QString& sign, const QString& offerText) override;
     void sendFiles(const QString& sign, const QStringList& paths);
     void openRemoteAssistantPane(const QString& sign) override;
+    void ownAddressChanged(const OwnAddressChoice& choice) override;
     void setRemote(DesktopRemote* remote) { remote_ = remote; }
 
 private:
@@ -41,5 +42,7 @@ int runDesktop(CoreEngine& core);
 
 // The start-up failure box ("应用程序无法启动，初始化失败。").
 void showStartFailure(const QString& text);
+// At the end: the files whose changes could not be written.
+void showUnwrittenFiles(const QStringList& files);
 
 } // namespace telmir

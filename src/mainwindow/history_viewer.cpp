@@ -7,6 +7,7 @@
 #include "store/contact_store.h"
 #include "store/history_store.h"
 #include "store/outbox.h"
+#include "widgets/plain_text.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -119,7 +120,7 @@ void HistoryViewer::fillTree()
             continue; // the own record
         auto* item = new QTreeWidgetItem(groupItem(record.groupName()), {record.nickName()});
         item->setData(0, SignRole, record.userSign());
-        item->setToolTip(0, record.userId());
+        item->setToolTip(0, plainToolTip(record.userId()));
     }
     for (QPushButton* paging : {firstButton_, previousButton_, nextButton_, lastButton_})
         paging->setEnabled(false);

@@ -189,7 +189,7 @@ void UserInfoWindow::fetchAvatar(const QString& name)
     // The contact's avatar is asked for once a window, whether or not a chat with it is open.
     if (own_ || avatarFetch_ || name.size() != ImageCache::NameLength || core_.images().hasPicture(name))
         return;
-    avatarFetch_ = std::make_unique<PictureDownloader>(core_.images(), userImagesFolder(), localAddress);
+    avatarFetch_ = std::make_unique<PictureDownloader>(core_.images(), userImagesFolder(), core_.bindAddress());
     connectPictureDownloader(*avatarFetch_, core_.handlerContext(), sign_);
     avatarFetch_->nextName = [asked = false, name]() mutable { return std::exchange(asked, true) ? QString() : name; };
     avatarFetch_->downloadEnded = [this](const QString&, bool received) {
@@ -251,6 +251,10 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
         if (openLink)
             openLink(QUrl(link));
     });
+    auto* address = new QLabel(ownAddressDescription(ownAddressChoice), this);
+    address->setObjectName(QStringLiteral("ownAddress"));
+    address->setTextFormat(Qt::PlainText);
+    address->setWordWrap(true);
     auto* contact = new QLabel(QStringLiteral("Telmir 开发组\n电子邮件: support@orvane.example"), this);
     auto* close = new QPushButton(QStringLiteral("关闭(&C)"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -266,11 +270,38 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     layout->addWidget(version);
     layout->addWidget(site);
     layout->addSpacing(12);
+    layout->addWidget(address);
+    layout->addSpacing(12);
     layout->addWidget(contact);
     layout->addStretch(1);
     layout->addLayout(bottom);
 }
 
 QString AboutBox::versionText() { return QStringLiteral("产品版本: ") + QStringLiteral(TELMIR_VERSION); }
+
+QString AboutBox::ownAddressDescription(const OwnAddressChoice& choice)
+{
+    const QString address = choice.address;
+    switch (choice.source) {
+    case OwnAddressSource::Given:
+        return QStringLiteral("本机地址: %1（由 --address 指定）").arg(address);
+    case OwnAddressSource::DefaultRoute:
+        return QStringLiteral("本机地址: %1（网卡 %2，默认路由所在的网卡）").arg(address, choice.interfaceName);
+    case OwnAddressSource::FirstInterface:
+        return QStringLiteral("本机地址: %1（网卡 %2，第一个已连接的网卡；没有默认路由）")
+            .arg(address, choice.interfaceName);
+    case OwnAddressSource::HostName:
+        return QStringLiteral("本机地址: %1（由计算机名解析得到；没有已连接的网卡）").arg(address);
+    case OwnAddressSource::LinkLocal:
+        return QStringLiteral("本机地址: %1（网卡 %2 自动分配的地址，只有同一链路上的计算机能访问；"
+                              "可用 --address 指定其他地址）")
+            .arg(address, choice.interfaceName);
+    case OwnAddressSource::Loopback:
+        break;
+    }
+    return QStringLiteral("本机地址: %1 是回环地址：没有任何网卡有地址，其他计算机无法访问本机。"
+                          "请用 --address 指定地址。")
+        .arg(address);
+}
 
 } // namespace telmir

@@ -1,4 +1,5 @@
 #pragma once
+#include "codec/own_address.h"
 #include "widgets/skinned_frame.h"
 
 #include <QDialog>
@@ -61,6 +62,9 @@ class AboutBox : public QDialog {
 public:
     explicit AboutBox(QWidget* parent = nullptr);
     static QString versionText(); // "产品版本: " and the build's version
+    // The own address and why it is the one: given, the default route's interface, ... or
+    // loopback with the advice to give one.
+    static QString ownAddressDescription(const OwnAddressChoice& choice);
     // Opens the web site with the desktop's handler; set by tests to watch it.
     std::function<void(const QUrl&)> openLink;
 };

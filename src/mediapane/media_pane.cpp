@@ -5,6 +5,7 @@
 #include "media/volume_mixer.h"
 #include "widgets/click_label.h"
 #include "widgets/skin_image.h"
+#include "widgets/plain_text.h"
 
 #include <QCursor>
 #include <QFileDialog>
@@ -91,6 +92,7 @@ void MediaPane::build(const QString& peerName, const QString& ownName)
     bar->setGeometry(0, 240, 320, 18);
     bar->setStyleSheet(QStringLiteral("background: #d6e6f6;"));
     largeName_ = new QLabel(peerName, bar);
+    makePlainText(largeName_);
     largeName_->setGeometry(4, 0, 180, 18);
     save_ = textButton(QStringLiteral("保存"), QStringLiteral("保存图像"), bar);
     save_->setGeometry(200, 0, 36, 18);
@@ -119,6 +121,7 @@ void MediaPane::build(const QString& peerName, const QString& ownName)
     smallPanel->setGeometry(244, 2, 82, 79);
     small_ = pictureArea(smallPanel, QRect(0, 0, 82, 62), QStringLiteral("Dis045.jpg"));
     smallName_ = new QLabel(ownName, smallPanel);
+    makePlainText(smallName_);
     smallName_->setGeometry(0, 62, 82, 17);
     smallName_->setAlignment(Qt::AlignCenter);
 

@@ -37,7 +37,7 @@ DesktopRemote::DesktopRemote(CoreEngine& core, ChatSessions& chats, QObject* par
             window->workArea()->removeRemotePane(); // before its session
     };
     sessions_ = std::make_unique<RemoteSessions>(
-        RemoteSessions::Context {core_.users(), core_, core_.events(), ownSign, localAddress}, std::move(hooks),
+        RemoteSessions::Context {core_.users(), core_, core_.events(), ownSign, core_.bindAddress()}, std::move(hooks),
         desktop ? std::move(desktop) : makeX11SharedDesktop());
     chatWindowHooks().requestRemoteAssistance = [this](const QString& sign) { requestAssistance(sign); };
 }

@@ -3,6 +3,7 @@
 #include "remote/remote_session.h"
 #include "remoteview/remote_viewer.h"
 #include "widgets/click_label.h"
+#include "widgets/plain_text.h"
 
 #include <QLabel>
 
@@ -14,6 +15,7 @@ RemotePane::RemotePane(RemoteSession& session, const QString& peerName, QWidget*
     setObjectName(QStringLiteral("ReSvrfrm"));
     resize(PaneSize);
     info_ = new QLabel(this);
+    makePlainText(info_);
     info_->setWordWrap(true);
     info_->setGeometry(16, 24, PaneSize.width() - 32, 100);
     accept_ = new ClickLabel(QStringLiteral("接受"), this);

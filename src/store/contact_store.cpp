@@ -243,10 +243,7 @@ bool ContactStore::writeFileLocked()
         for (const ContactRecord& record : records_)
             records.append(record.data(), ContactRecord::Size);
     }
-    if (writeStoreFile(attachedFile_, StoreKind::Contacts, records))
-        return true;
-    writeLog(QStringLiteral("%1 could not be written").arg(attachedFile_));
-    return false;
+    return writeStoreFile(attachedFile_, StoreKind::Contacts, records);
 }
 
 } // namespace telmir

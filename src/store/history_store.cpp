@@ -304,12 +304,8 @@ bool HistoryStore::rewriteFile()
         for (const HistoryRecord& record : records_)
             records.append(record.data(), HistoryRecord::Size);
     }
-    if (writeStoreFile(attachedFile_, StoreKind::Messages, records)) {
-        fileMirrorsHistory_ = true;
-        return true;
-    }
-    writeLog(QStringLiteral("%1 could not be written").arg(attachedFile_));
-    return false;
+    fileMirrorsHistory_ = writeStoreFile(attachedFile_, StoreKind::Messages, records);
+    return fileMirrorsHistory_;
 }
 
 } // namespace telmir

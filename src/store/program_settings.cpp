@@ -3,6 +3,7 @@
 #include "codec/share.h"
 #include "codec/xml_record.h"
 #include "store/autostart_entry.h"
+#include "store/data_notices.h"
 #include "store/setting_values.h"
 #include "store/store_file.h"
 #include "store/text_list_file.h"
@@ -93,11 +94,10 @@ bool saveProgramSettingsFile()
     QString document = newXmlRecord();
     for (const SettingKey& key : programKeys(settings))
         writeSetting(document, key);
-    QDir().mkpath(QFileInfo(programSettingsFile()).absolutePath());
-    if (saveXmlFile(programSettingsFile(), document))
-        return true;
-    writeLog(QStringLiteral("%1 could not be written").arg(programSettingsFile()));
-    return false;
+    ensureFolder(QFileInfo(programSettingsFile()).absolutePath());
+    const bool written = saveXmlFile(programSettingsFile(), document);
+    noteWriteResult(programSettingsFile(), written);
+    return written;
 }
 
 bool saveProgramSettings()

@@ -1,8 +1,10 @@
 #include "store/setting_values.h"
 
 #include "codec/xml_record.h"
+#include "store/data_notices.h"
 #include "store/store_file.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace telmir {
@@ -78,7 +80,11 @@ bool loadSettingsDocument(const QString& path, QString& document)
         return false;
     if (loadXmlFile(path, document))
         return true;
-    keepFileAside(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        noteDataNotice({DataNotice::Kind::Unreadable, path, {}, 0, file.errorString()});
+    else
+        keepFileAside(path);
     return false;
 }
 

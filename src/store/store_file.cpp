@@ -1,6 +1,7 @@
 #include "store/store_file.h"
 
 #include "codec/share.h"
+#include "store/data_notices.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,6 +23,7 @@ StoreFileRead readStoreFile(const QString& path, StoreKind kind, int recordSize,
         return result;
     if (!file.open(QIODevice::ReadOnly)) {
         result.state = StoreFileState::Inaccessible;
+        result.error = file.errorString();
         return result;
     }
     if (!isStoreHeader(file.read(StoreHeaderSize), kind)) {
@@ -33,6 +35,7 @@ StoreFileRead readStoreFile(const QString& path, StoreKind kind, int recordSize,
         const qint64 got = file.read(record.data(), recordSize);
         if (got < 0) {
             result.state = StoreFileState::Inaccessible;
+            result.error = file.errorString();
             return result;
         }
         if (got < recordSize) {
@@ -48,13 +51,17 @@ StoreFileRead readStoreFile(const QString& path, StoreKind kind, int recordSize,
 
 bool writeStoreFile(const QString& path, StoreKind kind, const QByteArray& records)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    ensureFolder(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(storeHeaderBytes(kind));
-    file.write(records);
-    return file.commit();
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(storeHeaderBytes(kind));
+        file.write(records);
+        written = file.commit();
+    }
+    noteWriteResult(path, written);
+    return written;
 }
 
 bool writeStoreRecord(const QString& path, qint64 index, const char* record, int recordSize)
@@ -88,7 +95,7 @@ bool acceptStoreRead(const StoreFileRead& read, const QString& path, bool& keptA
         return true;
     case StoreFileState::Loaded:
         if (read.partialBytes > 0)
-            writeLog(QStringLiteral("%1: a partial record at the end was skipped").arg(path));
+            noteDataNotice({DataNotice::Kind::PartialRecord, path, {}, read.partialBytes, {}});
         return true;
     case StoreFileState::Unreadable:
         if (!keepFileAside(path).isEmpty()) {
@@ -98,7 +105,7 @@ bool acceptStoreRead(const StoreFileRead& read, const QString& path, bool& keptA
         writeLog(QStringLiteral("%1 cannot be loaded and cannot be moved aside").arg(path));
         return false;
     case StoreFileState::Inaccessible:
-        writeLog(QStringLiteral("%1 cannot be read").arg(path));
+        noteDataNotice({DataNotice::Kind::Unreadable, path, {}, 0, read.error});
         return false;
     }
     return false;
@@ -111,9 +118,13 @@ QString keepFileAside(const QString& path)
     QString target = stem;
     for (int n = 1; QFileInfo::exists(target); ++n)
         target = stem + QLatin1Char('-') + QString::number(n);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    file.close();
     if (!QFile::rename(path, target))
         return QString();
-    writeLog(QStringLiteral("%1 could not be read and was kept as %2").arg(path, target));
+    noteDataNotice({DataNotice::Kind::KeptAside, path, target, 0, {}});
     return target;
 }
 

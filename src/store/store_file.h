@@ -22,6 +22,7 @@ struct StoreFileRead {
     StoreFileState state = StoreFileState::Missing;
     qint64 recordCount = 0;
     qint64 partialBytes = 0; // bytes of a trailing partial record, skipped
+    QString error;           // Inaccessible: the system's reason
 };
 
 // Reads the file and hands each whole record to onRecord (recordSize bytes).
@@ -38,9 +39,10 @@ StoreFileRead readStoreRecords(const QString& path, StoreKind kind, std::vector<
     });
 }
 
-// What a store does with what it read: a skipped partial record is logged and an unreadable
-// file is kept aside (`keptAside`). False when the store cannot use its file at all: it is
-// inaccessible, or unreadable and cannot be moved aside.
+// What a store does with what it read: a skipped partial record is noted for the user, a file
+// that is not a store is kept aside (`keptAside`) and noted. False when the store cannot use
+// its file at all: it cannot be read (noted, and left exactly as it is), or it is not a store
+// and cannot be moved aside.
 bool acceptStoreRead(const StoreFileRead& read, const QString& path, bool& keptAside);
 
 // Writes header and records (records.size() a multiple of the record size) through a
@@ -58,7 +60,9 @@ bool writeStoreRecords(const QString& path, const std::vector<std::pair<qint64, 
 qint64 storeFileSize(qint64 count, int recordSize);
 
 // Renames a file that cannot be used to "<path>.unreadable-<time>" so that nothing ever
-// writes over it. Returns the new path, or empty when it could not be renamed.
+// writes over it, and notes it for the user. Returns the new path, or empty when it could not be
+// renamed. A file that cannot even be opened for reading (rights) is never moved: the user
+// must be able to mend its rights and find it where it was.
 QString keepFileAside(const QString& path);
 
 } // namespace telmir

@@ -1,6 +1,7 @@
 #include "store/text_list_file.h"
 
 #include "codec/share.h"
+#include "store/data_notices.h"
 #include "store/store_file.h"
 
 #include <QDir>
@@ -62,7 +63,11 @@ TextListRead loadTextList(const QString& path, QStringList& list)
     if (!file.exists())
         return TextListRead::Missing;
     QStringList entries;
-    if (file.size() <= MaxListFileSize && file.open(QIODevice::ReadOnly) && decodeTextList(file.readAll(), entries)) {
+    if (file.size() <= MaxListFileSize && !file.open(QIODevice::ReadOnly)) {
+        noteDataNotice({DataNotice::Kind::Unreadable, path, {}, 0, file.errorString()});
+        return TextListRead::Unreadable;
+    }
+    if (file.size() <= MaxListFileSize && decodeTextList(file.readAll(), entries)) {
         list = entries;
         return TextListRead::Loaded;
     }
@@ -79,13 +84,15 @@ bool saveTextList(const QString& path, const QStringList& list)
         bytes += encoder.encode(entry);
         bytes += encoder.encode(u"\r\n");
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    ensureFolder(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        writeLog(QStringLiteral("%1 could not be written").arg(path));
-        return false;
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        written = file.write(bytes) == bytes.size() && file.commit();
     }
-    return true;
+    noteWriteResult(path, written);
+    return written;
 }
 
 } // namespace telmir

@@ -14,7 +14,8 @@ namespace telmir {
 enum class TextListRead { Missing, Loaded, Unreadable };
 
 // Replaces `list` with the file's entries when it loads. A file that exists but does not
-// decode (or is larger than any list could be) is renamed aside and `list` is left alone.
+// decode (or is larger than any list could be) is renamed aside and `list` is left alone; one
+// that cannot be opened (rights) is left where it is and noted (data_notices.h).
 TextListRead loadTextList(const QString& path, QStringList& list);
 // Atomic replace; false when the file could not be written.
 bool saveTextList(const QString& path, const QStringList& list);

@@ -2,6 +2,7 @@
 
 #include "codec/share.h"
 #include "codec/xml_record.h"
+#include "store/data_notices.h"
 #include "store/setting_values.h"
 
 #include <QDir>
@@ -93,11 +94,10 @@ bool saveUserSettings()
         for (const SettingKey& key : keys)
             if (key.name == name)
                 writeSetting(document, key);
-    QDir().mkpath(userFolder());
-    if (saveXmlFile(userSettingsFile(), document))
-        return true;
-    writeLog(QStringLiteral("%1 could not be written").arg(userSettingsFile()));
-    return false;
+    ensureFolder(userFolder());
+    const bool written = saveXmlFile(userSettingsFile(), document);
+    noteWriteResult(userSettingsFile(), written);
+    return written;
 }
 
 } // namespace telmir

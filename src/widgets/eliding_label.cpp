@@ -8,6 +8,7 @@ namespace telmir {
 ElidingLabel::ElidingLabel(QWidget* parent) : ClickLabel(parent)
 {
     setWordWrap(false);
+    setTextFormat(Qt::PlainText); // signatures are what people wrote, shown as written
     // The label never asks for the room of its whole text: the layout decides its width.
     setMinimumWidth(1);
     setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());

@@ -1,5 +1,7 @@
 #include "skinned_frame.h"
 
+#include "widgets/plain_text.h"
+
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QRegion>
@@ -29,6 +31,7 @@ void SkinnedFrame::buildFrame()
     titleIcon_ = new QLabel(titleBar_);
     titleIcon_->setGeometry(7, 5, 16, 16);
     caption_ = new QLabel(titleBar_);
+    makePlainText(caption_); // captions name contacts
     caption_->setGeometry(28, 0, 10, TitleHeight);
     caption_->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace telmir {
 
@@ -85,6 +86,47 @@ TEST(FileHelpers, EnsureFolderCreatesParents)
     EXPECT_TRUE(QDir(path).exists());
     ensureFolder(path); // already there
     EXPECT_TRUE(QDir(path).exists());
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status { };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// The user's data is the user's alone: folders made owner-only from the start, and an existing
+// tree (as earlier versions left it, 755 and 644) tightened without following links.
+TEST(FileHelpers, FoldersAreMadeAndTightenedOwnerOnly)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString made = folder.filePath(QStringLiteral("new/UserData/127.0.0.1"));
+    ensureFolder(made);
+    EXPECT_EQ(modeOf(folder.filePath(QStringLiteral("new"))), 0700u);
+    EXPECT_EQ(modeOf(made), 0700u);
+
+    const QString old = folder.filePath(QStringLiteral("old"));
+    ASSERT_TRUE(QDir().mkpath(old + QStringLiteral("/images")));
+    writeFile(old + QStringLiteral("/MsgDb.dat"), "x");
+    writeFile(old + QStringLiteral("/images/{a}.png"), "x");
+    writeFile(old + QStringLiteral("/run.sh"), "x");
+    const QString outside = folder.filePath(QStringLiteral("outside.txt"));
+    writeFile(outside, "x");
+    for (const QString& path : {old, old + QStringLiteral("/images")})
+        ::chmod(QFile::encodeName(path).constData(), 0755);
+    for (const QString& path : {old + QStringLiteral("/MsgDb.dat"), old + QStringLiteral("/images/{a}.png"), outside})
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+    ::chmod(QFile::encodeName(old + QStringLiteral("/run.sh")).constData(), 0775);
+    ASSERT_TRUE(QFile::link(outside, old + QStringLiteral("/link.txt")));
+
+    EXPECT_TRUE(tightenFolderTree(old).isEmpty());
+    EXPECT_EQ(modeOf(old), 0700u);
+    EXPECT_EQ(modeOf(old + QStringLiteral("/images")), 0700u);
+    EXPECT_EQ(modeOf(old + QStringLiteral("/MsgDb.dat")), 0600u);
+    EXPECT_EQ(modeOf(old + QStringLiteral("/images/{a}.png")), 0600u);
+    EXPECT_EQ(modeOf(old + QStringLiteral("/run.sh")), 0700u) << "the owner's own rights stay";
+    EXPECT_EQ(modeOf(outside), 0644u) << "a link is not followed";
+    EXPECT_TRUE(tightenFolderTree(folder.filePath(QStringLiteral("missing"))).isEmpty());
 }
 
 } // namespace

@@ -63,6 +63,28 @@ TEST(TextHelpers, cutText)
     EXPECT_EQ(cutText(QStringLiteral("abc"), -1), QString());
 }
 
+// What a peer wrote reaches a terminal with no control character left to act on it.
+TEST(TextHelpers, escapeControlCharacters)
+{
+    struct Case {
+        QString text;
+        bool keepLineFeeds;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("\x1b]0;owned\x07\x1b[2J"), false, QStringLiteral("\\e]0;owned\\x07\\e[2J")},
+        {QStringLiteral("line one\nline two\r\n"), true, QStringLiteral("line one\nline two\\r\n")},
+        {QStringLiteral("name\nforged line"), false, QStringLiteral("name\\nforged line")},
+        {QStringLiteral("tab\there\x7f"), false, QStringLiteral("tab\\there\\x7f")},
+        {QString(QChar(0x9b)) + QStringLiteral("31m"), false, QStringLiteral("\\x9b31m")}, // 8-bit CSI
+        {QStringLiteral("abc") + QChar(0x202e) + QStringLiteral("txt.exe"), false, QStringLiteral("abc\\u202etxt.exe")},
+        {QStringLiteral("你好 C:\\path <b>"), false, QStringLiteral("你好 C:\\path <b>")},
+        {QString(QChar(0)), false, QStringLiteral("\\x00")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(escapeControlCharacters(c.text, c.keepLineFeeds), c.shown) << c.shown.toStdString();
+}
+
 } // namespace
 
 } // namespace telmir

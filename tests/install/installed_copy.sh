@@ -87,6 +87,9 @@ expect_nothing_in() {
 run installed "$root/bin/telmir"
 expect_data installed "$home/data/telmir"
 expect_nothing_in installed "$root/lib/telmir"
+# The user's data is the user's alone.
+open=$(find "$home/data/telmir" \( -type d -o -type f \) -perm /077 -print)
+[[ -z "$open" ]] || fail "installed: readable by others: $open"
 
 # A relative XDG_DATA_HOME is invalid and must be ignored.
 xdg_data_home=relative/data run relative "$root/bin/telmir"
@@ -105,7 +108,8 @@ as_user chmod -R a-w "$home/read-only"
 rm -rf "$home/data"
 run writable "$home/writable/telmir"
 expect_data writable "$home/writable"
-[[ ! -e "$home/data/telmir" ]] || fail "writable: data went to the XDG folder"
+# (without a runtime folder its lock lies there, but none of its data)
+expect_nothing_in writable "$home/data/telmir"
 run read-only "$home/read-only/telmir"
 expect_data read-only "$home/data/telmir"
 expect_nothing_in read-only "$home/read-only"

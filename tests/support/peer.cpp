@@ -21,19 +21,27 @@ bool Peer::start(const QStringList& extraArguments)
 {
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    environment.remove("QT_QPA_PLATFORM");
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.remove("DISPLAY");
+    variables.remove("WAYLAND_DISPLAY");
+    variables.remove("QT_QPA_PLATFORM");
     if (!display.isEmpty())
-        environment.insert("DISPLAY", display);
-    process_->setProcessEnvironment(environment);
+        variables.insert("DISPLAY", display);
+    for (const auto& [name, value] : environment) {
+        if (value.isEmpty())
+            variables.remove(name);
+        else
+            variables.insert(name, value);
+    }
+    process_->setProcessEnvironment(variables);
     output_.clear();
     // TELMIR_PROGRAM runs another build of the program (the ThreadSanitizer one) under these tests.
     const QString program = qEnvironmentVariable("TELMIR_PROGRAM", QStringLiteral(TELMIR_BINARY));
-    process_->start(program,
-                    QStringList {"--console", "--address", address_, "--port", QString::number(port_), "--home", home_}
-                        + extraArguments);
+    QStringList arguments {"--console", "--port", QString::number(port_), "--home", home_};
+    if (giveAddress)
+        arguments << "--address" << address_;
+    arguments = wrapper + QStringList {program} + arguments + extraArguments;
+    process_->start(arguments.takeFirst(), arguments);
     return process_->waitForStarted(10000);
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
 
 namespace telmir {
@@ -33,6 +34,13 @@ public:
     QProcess& process() { return *process_; }
     // The X display the program may use (none unless set before start).
     QString display;
+    // A command the program runs under (another user, another network namespace); empty: none.
+    QStringList wrapper;
+    // False: started without --address, the program chooses its own (the address given to
+    // the constructor is then the one it is expected to choose).
+    bool giveAddress = true;
+    // Variables set (or, with an empty value, removed) for the program.
+    std::map<QString, QString> environment;
 
 private:
     QString address_;
