@@ -290,8 +290,18 @@ void ConsoleFrontEnd::addChatCommands()
                    ContactRecord contact;
                    if (!findContact(rest, contact))
                        return;
-                   if (core_.sendWaitingMessages(contact.userSign()) == 0)
+                   switch (core_.resendWaitingMessages(contact.userSign())) {
+                   case CoreEngine::ResendResult::NothingWaits:
                        print(QStringLiteral("No message waits for %1.").arg(displayName(contact.userSign())));
+                       break;
+                   case CoreEngine::ResendResult::AskedContact:
+                       print(QStringLiteral("%1 is shown offline: it was asked whether it is there, and the messages "
+                                            "go when it answers.")
+                                 .arg(displayName(contact.userSign())));
+                       break;
+                   case CoreEngine::ResendResult::Sent:
+                       break;
+                   }
                });
     addCommand("/open", "[contact]", "open the chat with a contact (alone: whose message waits longest)",
                [this](const QStringList&, const QString& rest) {

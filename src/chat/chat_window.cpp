@@ -178,9 +178,10 @@ void ChatWindow::bindCommands()
     connect(historyView_, &RichTextView::failedPictureClicked, this,
             [this](const QString& name) { retryPictures(name); });
     connect(historyView_, &RichTextView::resendClicked, this, [this](std::uint32_t) {
-        // Sent now, in the order written, with the ones before it.
-        if (services.core)
-            core().sendWaitingMessages(sign_);
+        // Sent in the order written, with the ones before it; to a contact shown offline once it
+        // answers.
+        if (services.core && core().resendWaitingMessages(sign_) == CoreEngine::ResendResult::AskedContact)
+            core().showNotice(sign_, waitingForContactNotice());
     });
     // files pasted into the input box (or dropped where the filter above did not take them)
     connect(inputBox_, &RichTextView::dropFiles, this, [this](const QString& files) {

@@ -61,6 +61,11 @@ void sendTypingNotice(CoreSender& sender, const QString& sign, bool active)
 
 bool messageWaitsFor(int status) { return status != StatusOnline && status != StatusAway; }
 
+QString waitingForContactNotice()
+{
+    return QStringLiteral("对方不在线，已询问对方是否在线；对方应答后未送达的消息将自动发出。");
+}
+
 bool sendInstantMessage(const HandlerContext& context, const QString& sign, const QString& text, QString* sent,
                         std::uint32_t* handle)
 {

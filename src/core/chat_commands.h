@@ -47,5 +47,7 @@ bool sendInstantMessage(const HandlerContext& context, const QString& sign, cons
                         QString* sent = nullptr, std::uint32_t* handle = nullptr);
 // Whether a message to a contact in this status waits in the outbox instead of being sent.
 bool messageWaitsFor(int status);
+// The chat's notice after the user asked to resend to a contact shown offline.
+QString waitingForContactNotice();
 
 } // namespace telmir

@@ -112,6 +112,12 @@ public:
     // Sends the messages waiting for the contact, in the order written (they wait no more);
     // the number sent. Done by itself when the contact announces that it is online or away.
     int sendWaitingMessages(const QString& sign);
+    // The user asks to send the waiting messages now. To a contact shown online or away they
+    // go at once; one shown offline or invisible is asked whether it is there (a presence
+    // announcement it answers), and they go when it answers: without an acknowledgement on the
+    // wire, a message sent blindly to a program that is not running would be lost.
+    enum class ResendResult { NothingWaits, Sent, AskedContact };
+    ResendResult resendWaitingMessages(const QString& sign);
     PresenceWatch* presenceWatch() { return presenceWatch_.get(); }
     PictureServer* pictureServer() { return pictureServer_.get(); }
 

@@ -107,6 +107,23 @@ int CoreEngine::sendWaitingMessages(const QString& sign)
     return int(waiting.size());
 }
 
+CoreEngine::ResendResult CoreEngine::resendWaitingMessages(const QString& sign)
+{
+    outbox_->dropVanished(*chats_);
+    if (outbox_->waitingFor(sign).isEmpty())
+        return ResendResult::NothingWaits;
+    ContactRecord contact;
+    ContactRecord own;
+    if (!users_->get(sign, contact) || !users_->get(values_.get()->ownSign, own))
+        return ResendResult::NothingWaits;
+    if (!messageWaitsFor(contact.status())) {
+        sendWaitingMessages(contact.userSign());
+        return ResendResult::Sent;
+    }
+    queueToContact(presenceRecord(telmir::Operation::Online, own), contact.userSign());
+    return ResendResult::AskedContact;
+}
+
 void CoreEngine::startPresenceWatch()
 {
     presenceWatch_ = std::make_unique<PresenceWatch>(

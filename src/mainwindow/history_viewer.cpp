@@ -2,6 +2,7 @@
 
 #include "chat/rich_text_view.h"
 #include "codec/share.h"
+#include "core/chat_commands.h"
 #include "core/core_engine.h"
 #include "mainwindow/message_box_hooks.h"
 #include "store/contact_store.h"
@@ -45,7 +46,8 @@ HistoryViewer::HistoryViewer(CoreEngine& core, QWidget* parent)
     connect(view_, &RichTextView::resendClicked, this, [this](std::uint32_t) {
         if (currentSign_.isEmpty())
             return;
-        core_.sendWaitingMessages(currentSign_);
+        if (core_.resendWaitingMessages(currentSign_) == CoreEngine::ResendResult::AskedContact)
+            core_.showNotice(currentSign_, waitingForContactNotice());
         showPage(page_.firstShown);
     });
 

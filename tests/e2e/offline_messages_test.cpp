@@ -48,6 +48,13 @@ TEST_F(EndToEnd, MessagesToAnOfflineContactWaitAndArriveOnceInOrder)
     a.send("/outbox");
     ASSERT_GE(a.waitForOutput("2 message(s) wait to be sent:"), 0) << a.output().toStdString();
 
+    // Resending to a contact that is really gone only asks it: nothing is sent blindly and lost.
+    const qsizetype asked = a.output().size();
+    a.send("/resend " + b.address());
+    ASSERT_GE(a.waitForOutput("is shown offline: it was asked", asked), 0) << a.output().toStdString();
+    a.send("/outbox");
+    ASSERT_GE(a.waitForOutput("2 message(s) wait to be sent:", asked), 0) << a.output().toStdString();
+
     // The sender restarts: its messages still wait, the third joins them.
     ASSERT_TRUE(a.quit());
     ASSERT_NO_FATAL_FAILURE(launch(a));
