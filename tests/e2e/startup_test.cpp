@@ -2,8 +2,10 @@
 // on the user's data, and what the user is told about damaged or unusable files.
 // Addresses: 127.0.0.60 to 127.0.0.79.
 #include "e2e_fixture.h"
+
 #include "store/store_header.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QStandardPaths>
@@ -141,11 +143,14 @@ TEST_F(StartUp, TheLockIsPerUserAndEndsWithItsCopy)
     ASSERT_TRUE(runtime.isValid());
     Peer& first = addPeer("127.0.0.61");
     first.environment = {{"XDG_RUNTIME_DIR", runtime.path()}};
+    // Older builds left their locks in /tmp: only one written by this start would be a fault.
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
     launch(first);
     const QStringList locks = QDir(runtime.path()).entryList({"telmir-*.lock"}, QDir::Files);
     ASSERT_EQ(locks.size(), 1) << "the lock lies in the user's runtime folder";
     EXPECT_EQ(modeOf(runtime.filePath(locks.front())), 0600u);
-    EXPECT_FALSE(QFileInfo::exists(QDir::temp().filePath(locks.front()))) << "nothing in /tmp";
+    const QFileInfo inTemp(QDir::temp().filePath(locks.front()));
+    EXPECT_FALSE(inTemp.exists() && inTemp.lastModified() >= started) << "nothing in /tmp";
 
     // The other user's copy of the same program for the same address (on a port of its own).
     Peer& other = addOtherUsersPeer("127.0.0.61", testsupport::freeUdpPort(), "other");
