@@ -27,7 +27,11 @@ bool Peer::start(const QStringList& extraArguments)
     environment.remove("QT_QPA_PLATFORM");
     if (!display.isEmpty())
         environment.insert("DISPLAY", display);
+    for (const QString& key : extraEnvironment.keys())
+        environment.insert(key, extraEnvironment.value(key));
     process_->setProcessEnvironment(environment);
+    if (childSetup)
+        process_->setChildProcessModifier(childSetup);
     output_.clear();
     // TELMIR_PROGRAM runs another build of the program (the ThreadSanitizer one) under these tests.
     const QString program = qEnvironmentVariable("TELMIR_PROGRAM", QStringLiteral(TELMIR_BINARY));

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace telmir {
@@ -32,6 +33,11 @@ public:
     QProcess& process() { return *process_; }
     // The X display the program may use (none unless set before start).
     QString display;
+    // Extra environment for the program (set before start).
+    QProcessEnvironment extraEnvironment;
+    // Runs in the child before the program starts (limits, signal dispositions).
+    std::function<void()> childSetup;
+    qint64 pid() const { return process_ ? process_->processId() : 0; }
 
 private:
     QString address_;

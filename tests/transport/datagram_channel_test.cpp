@@ -1,4 +1,4 @@
-#include "raw_peer.h"
+#include "support/raw_peer.h"
 #include "support/test_support.h"
 #include "transport/packet_format.h"
 #include "transport/datagram_channel.h"

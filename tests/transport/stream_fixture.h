@@ -1,5 +1,5 @@
 #pragma once
-#include "raw_peer.h"
+#include "support/raw_peer.h"
 #include "support/test_support.h"
 #include "transport/packet_format.h"
 #include "transport/stream_channel.h"
