@@ -241,6 +241,18 @@ void MediaSession::peerAccepted(const QString& recordText)
         return;
     }
     channel_->connect(partnerAddress_, std::uint16_t(port));
+    if (channel_->connected() && channel_->peerPort() != port) {
+        // connected from the contact's address, but not from the port it announced
+        writeLog(QStringLiteral("The video channel with %1 was taken from port %2, not %3; it ends")
+                     .arg(peerSign_)
+                     .arg(channel_->peerPort())
+                     .arg(port));
+        send(MessageBuilder(Function::Media, initiator_ ? Operation::MediaCancel : Operation::MediaRefuse)
+                 .set(u"UserSign", services_.ownSign)
+                 .text());
+        ended(medianotice::ChannelLost);
+        return;
+    }
     // The playback starts at once: the peer may send its first frames before the pause is over.
     const QByteArray blob = record.stream(u"VMediaTypes").value_or(QByteArray());
     QString error;

@@ -204,6 +204,15 @@ void RemoteSession::peerAccepted(const QString& recordText)
         return;
     }
     channel_->connect(partnerAddress_, quint16(port)); // the first side to connect wins
+    if (channel_->connected() && channel_->peerPort() != quint16(port)) {
+        // connected from the contact's address, but not from the port it announced
+        writeLog(QStringLiteral("The remote-assistance channel with %1 was taken from port %2, not %3; it ends")
+                     .arg(peerSign_)
+                     .arg(channel_->peerPort())
+                     .arg(port));
+        abandon(channelLostText, requester_ ? Operation::RemoteCancel : Operation::RemoteRefuse);
+        return;
+    }
     expiryTimer_.stop();
     running_ = true;
     setState(State::Running, runningText);
