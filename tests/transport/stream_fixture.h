@@ -66,6 +66,11 @@ struct ChannelUnderTest {
         std::lock_guard lock(mutex);
         return sendFailures;
     }
+    std::vector<std::pair<QString, std::uint64_t>> fileBeginsSoFar()
+    {
+        std::lock_guard lock(mutex);
+        return fileBegins;
+    }
     std::vector<QString> receiveFailuresSoFar()
     {
         std::lock_guard lock(mutex);

@@ -311,8 +311,9 @@ TEST_F(ReceiverTest, FileIsWrittenWhereOnFileBeginSays)
     raw.sendTo(receiver.stream.localPort(), wire::packet(packet::CompletionAck));
     ASSERT_TRUE(waitFor([&] { return receiver.objectCount() == 1; }));
     EXPECT_TRUE(receiver.fileObjects[0]) << "a file is reported without an in-memory object";
-    ASSERT_EQ(receiver.fileBegins.size(), 1u);
-    EXPECT_EQ(receiver.fileBegins[0].second, std::uint64_t(content.size()));
+    const auto begins = receiver.fileBeginsSoFar();
+    ASSERT_EQ(begins.size(), 1u);
+    EXPECT_EQ(begins[0].second, std::uint64_t(content.size()));
     QFile file(folder.filePath("received.bin"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), content);
@@ -370,7 +371,7 @@ TEST_F(ReceiverTest, RepeatedHeaderIsNotANewObject)
     ASSERT_EQ(receiveRequest(raw), (Request {1, 0}));
     sender.announce("again.bin"); // as a sender does when no request reached it
     ASSERT_EQ(receiveRequest(raw), (Request {1, 0}));
-    EXPECT_EQ(receiver.fileBegins.size(), 1u);
+    EXPECT_EQ(receiver.fileBeginsSoFar().size(), 1u); // read under the lock: the channel's thread wrote it
 }
 
 TEST_F(ReceiverTest, RefusedFileReceivesNothing)
