@@ -28,6 +28,10 @@ QString fileNamePart(const QString& name)
 
 QString withoutLastCharacter(const QString& text) { return text.left(text.size() - 1); }
 
+// A copy with a buffer of its own, for a closure handed to another thread: a shared buffer's
+// count would be changed by both threads in an order ThreadSanitizer cannot see.
+QString ownCopy(const QString& text) { return QString(text.constData(), text.size()); }
+
 bool isInside(const QString& path, const QString& folder)
 {
     const QString base = QFileInfo(folder).canonicalFilePath();
@@ -74,11 +78,11 @@ bool FileTransferSession::openChannel()
     // Only the partner may connect, from before the channel listens.
     channel.expectPeer(partnerAddress_);
 
-    // Channel callbacks run on its threads: results go to this object's thread. A queued call
-    // to a session that is gone is dropped by Qt.
-    channel.onSendDone = [this](StreamChannel&) { QMetaObject::invokeMethod(this, [this] { fileSent(); }); };
+    // Channel callbacks run on its threads: results go to this object's thread through the
+    // hand-over, and are dropped once the session is gone.
+    channel.onSendDone = [this](StreamChannel&) { handOver_.post([this] { fileSent(); }); };
     channel.onSendFailed = [this](StreamChannel&, const QString& reason) {
-        QMetaObject::invokeMethod(this, [this, reason] { fileNotSent(reason); });
+        handOver_.post([this, reason = ownCopy(reason)] { fileNotSent(reason); });
     };
     channel.onFileBegin = [this](StreamChannel&, QString& path, std::uint64_t size) { return placeFile(path, size); };
     channel.onReceiveDone = [this](StreamChannel&, const QByteArray* object) {
@@ -87,22 +91,20 @@ bool FileTransferSession::openChannel()
     };
     channel.onReceiveFailed = [this](StreamChannel&, const QString& reason) {
         if (role_ == Role::Receiver)
-            QMetaObject::invokeMethod(this, [this, reason] { receiveFailed(reason); });
+            handOver_.post([this, reason = ownCopy(reason)] { receiveFailed(reason); });
     };
     // Before the failure of the object itself: the whole transfer ends.
-    channel.onStalled = [this](StreamChannel&) { QMetaObject::invokeMethod(this, [this] { stalled(); }); };
+    channel.onStalled = [this](StreamChannel&) { handOver_.post([this] { stalled(); }); };
     const auto progressed = [this](std::uint32_t position, std::uint32_t count, std::uint64_t speed) {
-        QMetaObject::invokeMethod(this, [this, position, count, speed] { progress(position, count, speed); });
+        handOver_.post([this, position, count, speed] { progress(position, count, speed); });
     };
     if (role_ == Role::Sender)
         channel.onSendProgress = progressed;
     else
         channel.onReceiveProgress = progressed;
-    channel.onDisconnected = [this](DatagramChannel&) { QMetaObject::invokeMethod(this, [this] { channelLost(); }); };
-    channel.onConnected = [this](DatagramChannel&) { QMetaObject::invokeMethod(this, [this] { channelConnected(); }); };
-    channel.onConnectFailed = [this](DatagramChannel&) {
-        QMetaObject::invokeMethod(this, [this] { connectFailed(); });
-    };
+    channel.onDisconnected = [this](DatagramChannel&) { handOver_.post([this] { channelLost(); }); };
+    channel.onConnected = [this](DatagramChannel&) { handOver_.post([this] { channelConnected(); }); };
+    channel.onConnectFailed = [this](DatagramChannel&) { handOver_.post([this] { connectFailed(); }); };
     return channel.open(env_.bindAddress, 0) && channel.localPort() != 0;
 }
 
@@ -480,7 +482,7 @@ bool FileTransferSession::placeFile(QString& path, std::uint64_t size)
     // The offer named how many files and bytes come; anything beyond ends the transfer.
     if (announced_ >= fileCount_ || size > std::uint64_t(totalSize_ - announcedBytes_)) {
         closed_ = true;
-        QMetaObject::invokeMethod(this, [this, name, size] { beyondOffer(name, size); });
+        handOver_.post([this, name = ownCopy(name), size] { beyondOffer(name, size); });
         return false;
     }
     ++announced_;
@@ -490,7 +492,7 @@ bool FileTransferSession::placeFile(QString& path, std::uint64_t size)
     if (!target || !QDir().mkpath(folder) || !isInside(folder, placeFolder_)) {
         refusedName_ = name;
         ++refusedNames_;
-        QMetaObject::invokeMethod(this, [this, name] {
+        handOver_.post([this, name = ownCopy(name)] {
             emit notice(QStringLiteral("拒绝接收文件 \"%1\"：文件名不在接收目录之内").arg(name));
         });
         return false;
@@ -499,7 +501,7 @@ bool FileTransferSession::placeFile(QString& path, std::uint64_t size)
     if (kept >= 0) {
         finalPath_ = *target;
         partialPath_ = partialFileName(*target);
-        QMetaObject::invokeMethod(this, [this, kept, name] {
+        handOver_.post([this, kept, name = ownCopy(name)] {
             emit notice(QStringLiteral("续传文件 \"%1\"：已有 %2").arg(name, sizeText(kept)));
         });
     } else {
@@ -510,9 +512,9 @@ bool FileTransferSession::placeFile(QString& path, std::uint64_t size)
     partialInfo_.write(partialPath_);
     path = partialPath_;
     ++filesInProgress_;
-    const QString shown = finalPath_;
-    QMetaObject::invokeMethod(
-        this, [this, shown, size, kept] { fileBegun(shown, std::int64_t(size), std::max<std::int64_t>(kept, 0)); });
+    handOver_.post([this, shown = ownCopy(finalPath_), size, kept] {
+        fileBegun(shown, std::int64_t(size), std::max<std::int64_t>(kept, 0));
+    });
     return true;
 }
 
@@ -544,16 +546,15 @@ void FileTransferSession::placedFileComplete()
     if (QFileInfo::exists(finalPath_))
         finalPath_ = freeFileName(finalPath_);
     if (!QFile::rename(partialPath_, finalPath_)) {
-        const QString reason = QStringLiteral("cannot rename %1").arg(partialPath_);
-        QMetaObject::invokeMethod(this, [this, reason] { receiveFailed(reason); });
+        handOver_.post(
+            [this, reason = QStringLiteral("cannot rename %1").arg(partialPath_)] { receiveFailed(reason); });
         return; // the partial file stays, with its record
     }
     PartialFileInfo::remove(partialPath_);
     partialPath_.clear();
     const std::int64_t size = QFileInfo(finalPath_).size();
     const std::int64_t expected = partialInfo_.size;
-    const QString written = finalPath_;
-    QMetaObject::invokeMethod(this, [this, size, expected, written] { fileReceived(size, expected, written); });
+    handOver_.post([this, size, expected, written = ownCopy(finalPath_)] { fileReceived(size, expected, written); });
 }
 
 void FileTransferSession::fileBegun(const QString& path, std::int64_t size, std::int64_t kept)

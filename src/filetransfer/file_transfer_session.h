@@ -2,6 +2,7 @@
 #include "core/event_bus.h"
 #include "core/waiting_offers.h"
 #include "filetransfer/partial_file_info.h"
+#include "transport/thread_hand_over.h"
 
 #include <QObject>
 #include <QString>
@@ -168,8 +169,9 @@ private:
     Role role_;
     State state_ = State::Waiting;
     bool active_ = true;
-    QString identifier_;     // the channel's name, known to the peer before the channel exists
-    QString partnerAddress_; // the contact's address when the session began
+    QString identifier_;             // the channel's name, known to the peer before the channel exists
+    QString partnerAddress_;         // the contact's address when the session began
+    ThreadHandOver handOver_ {this}; // from the channel's threads
     std::unique_ptr<StreamChannel> channel_;
     WaitingOffers::Ticket waiting_; // receiver: until its user answers
     SubscriptionHandle subscription_;

@@ -57,15 +57,15 @@ bool RemoteSession::openChannel()
     channel_->expectPeer(partnerAddress_);
     // The channel's callbacks run on its threads: everything is handed to this thread.
     channel_->onData = [this](const char* payload, std::uint16_t length, const PeerAddress&) {
-        QByteArray datagram(payload, length);
-        handOver_.post([this, datagram] { controlArrived(datagram); });
+        handOver_.post([this, datagram = QByteArray(payload, length)] { controlArrived(datagram); });
     };
     channel_->onReceiveDone = [this](StreamChannel& channel, const QByteArray* object) {
         if (!object)
             return; // a file: not ours
-        QByteArray content = *object;
-        QByteArray name = channel.name();
-        handOver_.post([this, content, name] { updateArrived(content, name); });
+        // copies of their own: the channel keeps and reuses its buffers on its thread
+        const QByteArray name = channel.name();
+        handOver_.post([this, content = QByteArray(object->constData(), object->size()),
+                        name = QByteArray(name.constData(), name.size())] { updateArrived(content, name); });
     };
     channel_->onSendDone = [this](StreamChannel&) { handOver_.post([this] { sendDone(); }); };
     channel_->onSendFailed = [this](StreamChannel&, const QString&) { handOver_.post([this] { sendDone(); }); };
