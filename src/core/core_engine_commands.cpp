@@ -5,10 +5,12 @@
 #include "core/chat_commands.h"
 #include "core/event_codes.h"
 #include "core/handler_context.h"
+#include "core/file_transfer_handler.h"
 #include "core/front_end.h"
 #include "core/message_handler.h"
 #include "core/presence_handler.h"
 #include "core/service_registry.h"
+#include "core/waiting_offers.h"
 #include "store/history_store.h"
 #include "store/contact_store.h"
 #include "store/image_cache.h"
@@ -195,7 +197,9 @@ void CoreEngine::doCoreEvent(const Event& data)
             presenceWatch_->contactChanged(data.key);
         break;
     case evFileOffer:
-        if (services.frontEnd && !data.key.isEmpty())
+        if (const QString crowded = WaitingOffers::refusal(data.key); !crowded.isEmpty())
+            refuseFileOffer(*this, values_.get()->ownSign, MessageRecord::fromText(data.text), crowded);
+        else if (services.frontEnd && !data.key.isEmpty())
             services.frontEnd->openFileOffer(data.key, data.text);
         break;
     case evRemoteRequest:

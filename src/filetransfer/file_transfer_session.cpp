@@ -4,6 +4,7 @@
 #include "codec/share.h"
 #include "core/core_sender.h"
 #include "core/event_codes.h"
+#include "core/file_transfer_handler.h"
 #include "filetransfer/partial_file_info.h"
 #include "filetransfer/transfer_names.h"
 #include "store/contact_store.h"
@@ -28,6 +29,10 @@ QString fileNamePart(const QString& name)
 
 QString withoutLastCharacter(const QString& text) { return text.left(text.size() - 1); }
 
+// A copy with a buffer of its own, for a closure handed to another thread: a shared buffer's
+// count would be changed by both threads in an order ThreadSanitizer cannot see.
+QString ownCopy(const QString& text) { return QString(text.constData(), text.size()); }
+
 bool isInside(const QString& path, const QString& folder)
 {
     const QString base = QFileInfo(folder).canonicalFilePath();
@@ -38,52 +43,70 @@ bool isInside(const QString& path, const QString& folder)
 } // namespace
 
 FileTransferSession::FileTransferSession(const Environment& environment, Role role, QObject* parent)
-    : QObject(parent), env_(environment), role_(role), channel_(std::make_unique<StreamChannel>())
+    : QObject(parent), env_(environment), role_(role), identifier_(DatagramChannel::newIdentifier())
 {
-    channel_->resumePartialFiles = settings.filevention;
-    channel_->open(env_.bindAddress, 0);
-    subscription_ = env_.events.subscribe(tcFileTransfer, channel_->identifier(),
+    subscription_ = env_.events.subscribe(tcFileTransfer, identifier_,
                                           [this](const Event& data) { handleEvent(data); });
-
-    // Channel callbacks run on its threads: results go to this object's thread. A queued call
-    // to a session that is gone is dropped by Qt.
-    channel_->onSendDone = [this](StreamChannel&) { QMetaObject::invokeMethod(this, [this] { fileSent(); }); };
-    channel_->onSendFailed = [this](StreamChannel&, const QString& reason) {
-        QMetaObject::invokeMethod(this, [this, reason] { fileNotSent(reason); });
-    };
-    channel_->onFileBegin = [this](StreamChannel&, QString& path, std::uint64_t size) { return placeFile(path, size); };
-    channel_->onReceiveDone = [this](StreamChannel&, const QByteArray* object) {
-        if (!object)
-            placedFileComplete();
-    };
-    channel_->onError = [this](int kind, const QString& message) {
-        if (kind == 2 && role_ == Role::Receiver)
-            QMetaObject::invokeMethod(this, [this, message] { receiveFailed(message); });
-    };
-    const auto progressed = [this](std::uint32_t position, std::uint32_t count, std::uint64_t speed) {
-        QMetaObject::invokeMethod(this, [this, position, count, speed] { progress(position, count, speed); });
-    };
-    if (role_ == Role::Sender)
-        channel_->onSendProgress = progressed;
-    else
-        channel_->onReceiveProgress = progressed;
-    channel_->onDisconnected = [this](DatagramChannel&) { QMetaObject::invokeMethod(this, [this] { channelLost(); }); };
-    channel_->onConnected = [this](DatagramChannel&) {
-        QMetaObject::invokeMethod(this, [this] { channelConnected(); });
-    };
-    channel_->onConnectFailed = [this](DatagramChannel&) {
-        QMetaObject::invokeMethod(this, [this] { connectFailed(); });
-    };
 
     connectTimer_.setSingleShot(true);
     connectTimer_.setInterval(ConnectTimeoutMs);
     connect(&connectTimer_, &QTimer::timeout, this, [this] {
-        if (active_ && !channel_->connected())
-            end(noticeText(QStringLiteral(" 对方取消了发送"), Form::Plain));
+        if (state_ == State::Ended || (channel_ && channel_->connected()))
+            return;
+        sendStop(); // the sender would wait for a connection that never comes
+        end(noticeText(QStringLiteral(" 无法与对方建立连接，文件传输中止"), Form::Plain));
     });
     lastFileTimer_.setSingleShot(true);
     lastFileTimer_.setInterval(LastFileGraceMs);
     connect(&lastFileTimer_, &QTimer::timeout, this, [this] { finishReceiving(); });
+    expiryTimer_.setSingleShot(true);
+    expiryTimer_.setInterval(WaitingOffers::ExpiryMs);
+    connect(&expiryTimer_, &QTimer::timeout, this, [this] { expire(); });
+    idleTimer_.setSingleShot(true);
+    idleTimer_.setInterval(IdleTimeoutMs);
+    connect(&idleTimer_, &QTimer::timeout, this, [this] { stalled(); });
+}
+
+bool FileTransferSession::openChannel()
+{
+    if (channel_)
+        return channel_->localPort() != 0;
+    if (partnerAddress_.isEmpty())
+        return false; // nobody to bind it to
+    channel_ = std::make_unique<StreamChannel>(TimerClock::system(), identifier_);
+    StreamChannel& channel = *channel_;
+    channel.resumePartialFiles = settings.filevention;
+    // Only the partner may connect, from before the channel listens.
+    channel.expectPeer(partnerAddress_);
+
+    // Channel callbacks run on its threads: results go to this object's thread through the
+    // hand-over, and are dropped once the session is gone.
+    channel.onSendDone = [this](StreamChannel&) { handOver_.post([this] { fileSent(); }); };
+    channel.onSendFailed = [this](StreamChannel&, const QString& reason) {
+        handOver_.post([this, reason = ownCopy(reason)] { fileNotSent(reason); });
+    };
+    channel.onFileBegin = [this](StreamChannel&, QString& path, std::uint64_t size) { return placeFile(path, size); };
+    channel.onReceiveDone = [this](StreamChannel&, const QByteArray* object) {
+        if (!object)
+            placedFileComplete();
+    };
+    channel.onReceiveFailed = [this](StreamChannel&, const QString& reason) {
+        if (role_ == Role::Receiver)
+            handOver_.post([this, reason = ownCopy(reason)] { receiveFailed(reason); });
+    };
+    // Before the failure of the object itself: the whole transfer ends.
+    channel.onStalled = [this](StreamChannel&) { handOver_.post([this] { stalled(); }); };
+    const auto progressed = [this](std::uint32_t position, std::uint32_t count, std::uint64_t speed) {
+        handOver_.post([this, position, count, speed] { progress(position, count, speed); });
+    };
+    if (role_ == Role::Sender)
+        channel.onSendProgress = progressed;
+    else
+        channel.onReceiveProgress = progressed;
+    channel.onDisconnected = [this](DatagramChannel&) { handOver_.post([this] { channelLost(); }); };
+    channel.onConnected = [this](DatagramChannel&) { handOver_.post([this] { channelConnected(); }); };
+    channel.onConnectFailed = [this](DatagramChannel&) { handOver_.post([this] { connectFailed(); }); };
+    return channel.open(env_.bindAddress, 0) && channel.localPort() != 0;
 }
 
 FileTransferSession::~FileTransferSession()
@@ -105,7 +128,7 @@ FileTransferSession::~FileTransferSession()
         env_.events.unsubscribe(peerKeySubscription_);
 }
 
-QString FileTransferSession::identifier() const { return channel_ ? channel_->identifier() : QString(); }
+QString FileTransferSession::identifier() const { return identifier_; }
 
 void FileTransferSession::send(const QString& record) { env_.sender.sendToContact(record, peerSign_); }
 
@@ -115,14 +138,18 @@ void FileTransferSession::sendStop()
     MessageBuilder record(Function::FileTransfer, sender ? Operation::FileCancel : Operation::FileRefuse);
     record.set(u"UserSign", env_.ownSign).set(u"Identifier", peerIdentifier_);
     if (sender)
-        record.set(u"MyIdentifier", channel_->identifier()); // names us when we never learnt theirs
+        record.set(u"MyIdentifier", identifier_); // names us when we never learnt theirs
     send(record.text());
 }
 
-QString FileTransferSession::peerAddress() const
+bool FileTransferSession::fromPartner(const MessageRecord& record) const
 {
-    ContactRecord contact;
-    return env_.users.get(peerSign_, contact) ? contact.lanIp() : QString();
+    const QString from = record.text(u"Lanip");
+    if (from.isEmpty() || from == partnerAddress_)
+        return true;
+    writeLog(QStringLiteral("A file-transfer record of %1 came from %2, not from its address %3; ignored")
+                 .arg(peerSign_, from, partnerAddress_));
+    return false;
 }
 
 bool FileTransferSession::beginSending(const QString& peerSign, const QStringList& paths)
@@ -141,10 +168,7 @@ bool FileTransferSession::beginSending(const QString& peerSign, const QStringLis
         emit notice(QStringLiteral(" 对方已经下线文件传输无法回应！"));
         return false;
     }
-    if (channel_->localPort() == 0) {
-        end(QStringLiteral("文件传输无法开始：通道无法打开"));
-        return false;
-    }
+    partnerAddress_ = contact.lanIp();
     sourceFolder_ = baseFolderOf(paths);
     const ExpandedFiles expanded = expandPaths(paths);
     fileList_ = expanded.files;
@@ -156,12 +180,13 @@ bool FileTransferSession::beginSending(const QString& peerSign, const QStringLis
              .set(u"iSumSize", qint64(totalSize_))
              .set(u"iListCount", qint64(fileCount_))
              .set(u"sFileList", displayName_)
-             .set(u"MyIdentifier", channel_->identifier())
+             .set(u"MyIdentifier", identifier_)
              .text());
     if (displayName_ == u"*") {
         multiFile_ = true;
         displayName_ = withoutLastCharacter(sourceFolder_);
     }
+    expiryTimer_.start();
     emit changed();
     return true;
 }
@@ -172,31 +197,41 @@ bool FileTransferSession::beginReceiving(const QString& peerSign, const QString&
     const MessageRecord offer = MessageRecord::fromText(offerText);
     saveFolder_ = saveFolder.endsWith(u'/') ? saveFolder : saveFolder + u'/';
     peerIdentifier_ = offer.text(u"MyIdentifier");
-    totalSize_ = offer.text(u"iSumSize").trimmed().toLongLong();
-    fileCount_ = offer.text(u"iListCount").trimmed().toLongLong();
-    if (channel_->localPort() == 0) {
-        end(QStringLiteral("文件传输无法开始：通道无法打开"));
+    ContactRecord contact;
+    if (!env_.users.get(peerSign, contact)) {
+        active_ = false;
+        state_ = State::Ended;
         return false;
     }
-    // Only the offering contact may connect to this channel.
-    if (const QString address = peerAddress(); !address.isEmpty())
-        channel_->expectPeer(address);
+    partnerAddress_ = contact.lanIp();
+    QString refusal;
+    const std::optional<FileOfferFields> fields = readFileOffer(offer, &refusal);
+    if (fields && !offer.text(u"Lanip").isEmpty() && offer.text(u"Lanip") != partnerAddress_)
+        refusal = QStringLiteral("it came from %1, not from the contact's address %2")
+                      .arg(offer.text(u"Lanip"), partnerAddress_);
+    if (fields && refusal.isEmpty()) {
+        refusal = WaitingOffers::refusal(peerSign);
+        if (refusal.isEmpty())
+            waiting_ = WaitingOffers::take(peerSign);
+    }
+    if (!refusal.isEmpty()) {
+        refuseFileOffer(env_.sender, env_.ownSign, offer, refusal);
+        active_ = false;
+        state_ = State::Ended;
+        return false;
+    }
+    totalSize_ = fields->totalSize;
+    fileCount_ = fields->fileCount;
     if (!peerIdentifier_.isEmpty())
         peerKeySubscription_ = env_.events.subscribe(tcFileTransfer, peerIdentifier_,
                                                      [this](const Event& data) { handleEvent(data); });
-    const QString offered = offer.text(u"sFileList");
-    displayName_ = fileCount_ == 1 ? fileNamePart(offered) : QStringLiteral("*");
-    send(MessageBuilder(Function::FileTransfer, Operation::FileReady)
-             .set(u"UserSign", env_.ownSign)
-             .set(u"FilePort", int(channel_->localPort()))
-             .set(u"Identifier", peerIdentifier_)
-             .set(u"MyIdentifier", channel_->identifier())
-             .text());
+    displayName_ = fileCount_ == 1 ? fileNamePart(fields->list) : QStringLiteral("*");
     if (displayName_ == u"*") {
         multiFile_ = true;
         displayName_ = withoutLastCharacter(saveFolder_);
     }
-    connectTimer_.start();
+    // The port is announced only when the user accepts: a waiting offer costs no channel.
+    expiryTimer_.start();
     emit changed();
     return true;
 }
@@ -213,6 +248,13 @@ void FileTransferSession::accept(const QString& folder)
     if (multiFile_)
         displayName_ = withoutLastCharacter(saveFolder_);
     QDir().mkpath(saveFolder_);
+    waiting_.release();
+    expiryTimer_.stop();
+    if (!openChannel()) {
+        sendStop();
+        end(QStringLiteral("文件传输无法开始：通道无法打开"));
+        return;
+    }
     {
         std::lock_guard guard(placeLock_);
         placeFolder_ = saveFolder_;
@@ -220,10 +262,14 @@ void FileTransferSession::accept(const QString& folder)
     }
     state_ = State::Transferring;
     filesCounted_ = 0;
-    send(MessageBuilder(Function::FileTransfer, Operation::FileAccept)
+    // The sender connects to the port now; FileAccept follows once it has.
+    send(MessageBuilder(Function::FileTransfer, Operation::FileReady)
              .set(u"UserSign", env_.ownSign)
+             .set(u"FilePort", int(channel_->localPort()))
              .set(u"Identifier", peerIdentifier_)
+             .set(u"MyIdentifier", identifier_)
              .text());
+    connectTimer_.start();
     emit changed();
 }
 
@@ -246,8 +292,9 @@ void FileTransferSession::handleEvent(const Event& data)
     if (state_ == State::Ended)
         return;
     const MessageRecord record = MessageRecord::fromText(data.text);
-    // messages of this transfer come from its peer only
-    if (data.code != evContactChanged && record.text(u"UserSign").compare(peerSign_, Qt::CaseInsensitive) != 0)
+    // messages of this transfer come from its peer only, at its address
+    if (data.code != evContactChanged
+        && (record.text(u"UserSign").compare(peerSign_, Qt::CaseInsensitive) != 0 || !fromPartner(record)))
         return;
     const bool sender = role_ == Role::Sender;
     switch (data.code) {
@@ -275,7 +322,7 @@ void FileTransferSession::handleEvent(const Event& data)
             end(noticeText(QStringLiteral(" 对方取消了发送"), Form::Plain));
         break;
     case evFileOver:
-        if (!sender) {
+        if (!sender && state_ == State::Transferring) {
             doneAnnounced_ = true;
             if (filesInProgress_ == 0)
                 finishReceiving();
@@ -292,13 +339,20 @@ void FileTransferSession::peerReady(const MessageRecord& record)
 {
     if (!peerIdentifier_.isEmpty())
         return; // a repeated answer
-    peerIdentifier_ = record.text(u"MyIdentifier");
     const int port = record.integer(u"FilePort", 0);
-    const QString address = peerAddress();
-    if (port <= 0 || port > 65535 || address.isEmpty())
+    if (port <= 0 || port > 65535)
         return;
+    peerIdentifier_ = record.text(u"MyIdentifier");
+    if (!openChannel()) {
+        sendStop();
+        end(QStringLiteral("文件传输无法开始：通道无法打开"));
+        return;
+    }
     connecting_ = true;
-    channel_->connect(address, static_cast<std::uint16_t>(port));
+    channel_->connect(partnerAddress_, static_cast<std::uint16_t>(port));
+    // The partner is there: from now on its channel's keep-alive watches it while its user
+    // decides (an older receiver announces its port before it asks its user).
+    expiryTimer_.stop();
 }
 
 void FileTransferSession::peerAccepted()
@@ -307,6 +361,8 @@ void FileTransferSession::peerAccepted()
         return;
     state_ = State::Transferring;
     filesCounted_ = 0;
+    expiryTimer_.stop();
+    restartIdle();
     emit changed();
     sendNextFile(); // waits for the channel when its handshake is still under way
 }
@@ -314,6 +370,17 @@ void FileTransferSession::peerAccepted()
 void FileTransferSession::channelConnected()
 {
     connecting_ = false;
+    if (role_ == Role::Receiver) {
+        if (state_ != State::Transferring || std::exchange(acceptSent_, true))
+            return;
+        connectTimer_.stop();
+        restartIdle();
+        send(MessageBuilder(Function::FileTransfer, Operation::FileAccept)
+                 .set(u"UserSign", env_.ownSign)
+                 .set(u"Identifier", peerIdentifier_)
+                 .text());
+        return;
+    }
     if (std::exchange(waitingForChannel_, false))
         sendNextFile();
 }
@@ -331,6 +398,13 @@ void FileTransferSession::sendNextFile()
 {
     while (state_ == State::Transferring) {
         if (filesCounted_ >= fileCount_) {
+            if (filesFailed_ > 0) {
+                // Only what the receiver confirmed counts: it is told the transfer stopped.
+                sendStop();
+                end(noticeText(QStringLiteral(" 发送未完成："), Form::Plain)
+                    + QStringLiteral("（%1 个文件未能发送）").arg(filesFailed_));
+                return;
+            }
             send(MessageBuilder(Function::FileTransfer, Operation::FileDone)
                      .set(u"UserSign", env_.ownSign)
                      .set(u"Identifier", peerIdentifier_)
@@ -339,9 +413,10 @@ void FileTransferSession::sendNextFile()
             end(noticeText(QStringLiteral(" 成功发送"), Form::Link));
             return;
         }
-        if (!channel_->connected()) {
-            // FileAccept can overtake the channel's handshake; a file is never skipped for it
-            if (connecting_)
+        if (!channel_ || !channel_->connected()) {
+            // FileAccept can overtake FileReady or the channel's handshake; a file is never
+            // skipped for it
+            if (connecting_ || !channel_)
                 waitingForChannel_ = true;
             else
                 channelLost();
@@ -368,7 +443,10 @@ void FileTransferSession::fileSent()
     if (state_ != State::Transferring || role_ != Role::Sender)
         return;
     ++filesCounted_;
+    ++filesCompleted_;
     finishedBytes_ += currentFileSize_;
+    completedBytes_ += currentFileSize_;
+    restartIdle();
     // a resumed file: the receiver had its start already
     const auto resumed = std::int64_t(channel_->resumedBytes());
     resumedBytes_ += resumed;
@@ -387,7 +465,7 @@ void FileTransferSession::fileNotSent(const QString& reason)
 {
     if (state_ != State::Transferring || role_ != Role::Sender)
         return;
-    if (!channel_->connected()) {
+    if (!channel_ || !channel_->connected()) {
         channelLost(); // the peer is gone, not just this file
         return;
     }
@@ -401,13 +479,22 @@ bool FileTransferSession::placeFile(QString& path, std::uint64_t size)
     if (!accepted_ || closed_)
         return false; // nothing is written before the user accepted
     const QString name = QString::fromUtf8(channel_->name());
+    if (!refusedName_.isEmpty() && name == refusedName_)
+        return false; // the sender repeats a header it got no answer to
+    // The offer named how many files and bytes come; anything beyond ends the transfer.
+    if (announced_ >= fileCount_ || size > std::uint64_t(totalSize_ - announcedBytes_)) {
+        closed_ = true;
+        handOver_.post([this, name = ownCopy(name), size] { beyondOffer(name, size); });
+        return false;
+    }
+    ++announced_;
+    announcedBytes_ += std::int64_t(size);
     const std::optional<QString> target = confinedPath(placeFolder_, name);
     const QString folder = target ? QFileInfo(*target).path() : QString();
     if (!target || !QDir().mkpath(folder) || !isInside(folder, placeFolder_)) {
-        if (name == refusedName_)
-            return false; // the sender repeats its header: one notice is enough
         refusedName_ = name;
-        QMetaObject::invokeMethod(this, [this, name] {
+        ++refusedNames_;
+        handOver_.post([this, name = ownCopy(name)] {
             emit notice(QStringLiteral("拒绝接收文件 \"%1\"：文件名不在接收目录之内").arg(name));
         });
         return false;
@@ -416,7 +503,7 @@ bool FileTransferSession::placeFile(QString& path, std::uint64_t size)
     if (kept >= 0) {
         finalPath_ = *target;
         partialPath_ = partialFileName(*target);
-        QMetaObject::invokeMethod(this, [this, kept, name] {
+        handOver_.post([this, kept, name = ownCopy(name)] {
             emit notice(QStringLiteral("续传文件 \"%1\"：已有 %2").arg(name, sizeText(kept)));
         });
     } else {
@@ -427,9 +514,9 @@ bool FileTransferSession::placeFile(QString& path, std::uint64_t size)
     partialInfo_.write(partialPath_);
     path = partialPath_;
     ++filesInProgress_;
-    const QString shown = finalPath_;
-    QMetaObject::invokeMethod(
-        this, [this, shown, size, kept] { fileBegun(shown, std::int64_t(size), std::max<std::int64_t>(kept, 0)); });
+    handOver_.post([this, shown = ownCopy(finalPath_), size, kept] {
+        fileBegun(shown, std::int64_t(size), std::max<std::int64_t>(kept, 0));
+    });
     return true;
 }
 
@@ -460,11 +547,16 @@ void FileTransferSession::placedFileComplete()
     // someone may have made a file of that name meanwhile: never replace it
     if (QFileInfo::exists(finalPath_))
         finalPath_ = freeFileName(finalPath_);
-    QFile::rename(partialPath_, finalPath_);
+    if (!QFile::rename(partialPath_, finalPath_)) {
+        handOver_.post(
+            [this, reason = QStringLiteral("cannot rename %1").arg(partialPath_)] { receiveFailed(reason); });
+        return; // the partial file stays, with its record
+    }
     PartialFileInfo::remove(partialPath_);
     partialPath_.clear();
     const std::int64_t size = QFileInfo(finalPath_).size();
-    QMetaObject::invokeMethod(this, [this, size] { fileReceived(size); });
+    const std::int64_t expected = partialInfo_.size;
+    handOver_.post([this, size, expected, written = ownCopy(finalPath_)] { fileReceived(size, expected, written); });
 }
 
 void FileTransferSession::fileBegun(const QString& path, std::int64_t size, std::int64_t kept)
@@ -477,16 +569,23 @@ void FileTransferSession::fileBegun(const QString& path, std::int64_t size, std:
     currentFileSize_ = size;
     position_ = 0;
     count_ = 0;
+    restartIdle();
     emit changed();
 }
 
-void FileTransferSession::fileReceived(std::int64_t size)
+void FileTransferSession::fileReceived(std::int64_t size, std::int64_t expected, const QString& path)
 {
     finishedBytes_ += size;
     // counted down here, not on the receive thread: a FileDone handled in between would end
     // the transfer before this file's bytes were counted
     --filesInProgress_;
+    if (size == expected) {
+        ++filesCompleted_;
+        completedBytes_ += size;
+        writtenPath_ = path;
+    }
     position_ = count_;
+    restartIdle();
     emit changed();
     if (doneAnnounced_ && filesInProgress_ == 0)
         finishReceiving();
@@ -494,16 +593,77 @@ void FileTransferSession::fileReceived(std::int64_t size)
 
 void FileTransferSession::receiveFailed(const QString& reason)
 {
+    if (state_ != State::Transferring)
+        return;
+    sendStop(); // the sender would go on sending what cannot be written
+    end(incompleteText(QStringLiteral(" 接收出错（%1）：").arg(reason)));
+}
+
+void FileTransferSession::beyondOffer(const QString& name, std::uint64_t size)
+{
+    if (state_ != State::Transferring)
+        return;
+    writeLog(QStringLiteral("%1 sent \"%2\" (%3 bytes) beyond its offer of %4 file(s) and %5 bytes")
+                 .arg(peerSign_, name)
+                 .arg(size)
+                 .arg(fileCount_)
+                 .arg(totalSize_));
+    sendStop();
+    end(incompleteText(QStringLiteral(" 对方发送的文件超出了请求（\"%1\"），传输中止：").arg(name)));
+}
+
+void FileTransferSession::stalled()
+{
+    if (state_ != State::Transferring)
+        return;
+    sendStop();
+    const QString lead = QStringLiteral(" 传输超时（%1 秒没有进展），已中止：").arg(IdleTimeoutMs / 1000);
+    end(role_ == Role::Receiver ? incompleteText(lead) : noticeText(lead, Form::Plain));
+}
+
+void FileTransferSession::expire()
+{
+    if (state_ != State::Waiting)
+        return;
+    sendStop();
+    end(noticeText(role_ == Role::Receiver ? QStringLiteral(" 一分钟内没有接受，已自动拒绝：")
+                                           : QStringLiteral(" 对方一分钟内没有回应，已取消发送："),
+                   Form::Plain));
+}
+
+void FileTransferSession::restartIdle()
+{
     if (state_ == State::Transferring)
-        emit notice(QStringLiteral("文件接收出错（%1）").arg(reason));
+        idleTimer_.start();
 }
 
 void FileTransferSession::finishReceiving()
 {
     if (state_ == State::Ended)
         return;
-    noteResumed();
-    end(noticeText(QStringLiteral(" 成功接收"), Form::Link));
+    if (filesCompleted_ == fileCount_ && completedBytes_ == totalSize_) {
+        noteResumed();
+        end(noticeText(QStringLiteral(" 成功接收"), Form::Link));
+        return;
+    }
+    end(incompleteText(QStringLiteral(" 接收未完成：")));
+}
+
+QString FileTransferSession::incompleteText(const QString& lead)
+{
+    recordWrittenPrefix(); // what a later transfer may resume from
+    QStringList kept;
+    if (!multiFile_)
+        kept.append(QStringLiteral("已收到 %1/%2 个文件").arg(filesCompleted_).arg(fileCount_));
+    {
+        std::lock_guard guard(placeLock_);
+        if (refusedNames_ > 0)
+            kept.append(QStringLiteral("%1 个文件名被拒绝").arg(refusedNames_));
+        if (!partialPath_.isEmpty() && QFileInfo::exists(partialPath_))
+            kept.append(QStringLiteral("未收完的部分保留在 %1，可续传").arg(partialPath_));
+    }
+    const QString text = noticeText(lead, Form::Plain);
+    return kept.isEmpty() ? text : text + QStringLiteral("（") + kept.join(QStringLiteral("；")) + QStringLiteral("）");
 }
 
 void FileTransferSession::noteResumed()
@@ -520,7 +680,7 @@ std::int64_t FileTransferSession::bytesMoved() const
 void FileTransferSession::recordWrittenPrefix()
 {
     std::lock_guard guard(placeLock_);
-    if (partialPath_.isEmpty())
+    if (partialPath_.isEmpty() || !channel_)
         return;
     const auto written = std::int64_t(channel_->writtenPrefix());
     if (written <= partialInfo_.written)
@@ -533,6 +693,8 @@ void FileTransferSession::progress(std::uint32_t position, std::uint32_t count, 
 {
     if (state_ == State::Ended)
         return;
+    if (position != position_ || speed > 0)
+        restartIdle();
     position_ = position;
     count_ = count;
     speed_ = speed;
@@ -545,7 +707,9 @@ void FileTransferSession::channelLost()
 {
     if (state_ == State::Ended || doneAnnounced_)
         return;
-    end(noticeText(QStringLiteral(" 与对方的连接中断，文件传输中止"), Form::Plain));
+    const QString lead = QStringLiteral(" 与对方的连接中断，文件传输中止");
+    end(role_ == Role::Receiver && state_ == State::Transferring ? incompleteText(lead + u'：')
+                                                                 : noticeText(lead, Form::Plain));
 }
 
 int FileTransferSession::percent() const
@@ -590,11 +754,13 @@ QString FileTransferSession::noticeText(const QString& lead, Form form) const
     QString path = displayName_;
     if (!multiFile_)
         path.prepend(role_ == Role::Sender ? sourceFolder_ : saveFolder_);
+    if (!multiFile_ && !writtenPath_.isEmpty())
+        path = writtenPath_; // the file as it was written, not as it was offered
     const QString that = (form == Form::Link ? QStringLiteral("<a>") + path + QStringLiteral("</a>") : path)
         + sizeText(totalSize_, true) + u' ';
     if (multiFile_)
         return lead + QStringLiteral("目录 ") + that
-            + QStringLiteral("(%1 个文件传送完成，共 %2 个文件)").arg(filesCounted_).arg(fileCount_);
+            + QStringLiteral("(%1 个文件传送完成，共 %2 个文件)").arg(filesCompleted_).arg(fileCount_);
     return lead + QStringLiteral("文件 ") + that;
 }
 
@@ -606,11 +772,15 @@ void FileTransferSession::end(const QString& text)
     state_ = State::Ended;
     connectTimer_.stop();
     lastFileTimer_.stop();
+    expiryTimer_.stop();
+    idleTimer_.stop();
+    waiting_.release();
     {
         std::lock_guard guard(placeLock_);
         closed_ = true;
     }
-    channel_->disconnect();
+    if (channel_)
+        channel_->disconnect();
     endNotice_ = text;
     if (!text.isEmpty())
         emit notice(text);

@@ -65,8 +65,11 @@ void DesktopFrontEnd::openFileOffer(const QString& sign, const QString& offerTex
     QString folder = settings.defaultSaveDir;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    if (FileTransferPane* pane = openPane(*core_, sessions_, sign, FileTransferSession::Role::Receiver))
-        pane->session().beginReceiving(sign, offerText, folder);
+    FileTransferPane* pane = openPane(*core_, sessions_, sign, FileTransferSession::Role::Receiver);
+    // An offer refused on arrival (its fields, its address, too many waiting) shows no pane.
+    if (pane && !pane->session().beginReceiving(sign, offerText, folder))
+        if (ChatWindow* window = openTalkForm(sign, sessions_))
+            window->workArea()->removeTransferPane(WorkArea::paneHandle(pane));
 }
 
 } // namespace telmir

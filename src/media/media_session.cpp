@@ -23,20 +23,6 @@ MediaSession::MediaSession(const MediaServices& services, const QString& peerSig
     : services_(services), peerSign_(peerSign), initiator_(initiator)
 {
     busy_ = true;
-    channel_.onReceiveDone = [this](StreamChannel& channel, const QByteArray* object) {
-        if (object && channel.name().compare(VideoStreamName, Qt::CaseInsensitive) == 0)
-            peerFrame(*object);
-    };
-    channel_.onDisconnected = [this](DatagramChannel&) {
-        handOver_.post([this] {
-            if (running_) {
-                running_ = false;
-                ended(medianotice::ChannelLost);
-            }
-        });
-    };
-    if (!channel_.open(services_.bindAddress, 0))
-        writeLog(QStringLiteral("The video channel could not be opened on %1.").arg(services_.bindAddress));
     remote_.setOnPicture([this](const QImage& picture) {
         if (running_ && onPeerPicture)
             onPeerPicture(picture);
@@ -50,9 +36,52 @@ MediaSession::MediaSession(const MediaServices& services, const QString& peerSig
     ContactRecord own, peer;
     if (!services_.users.get(services_.ownSign, own) || !services_.users.get(peerSign_, peer))
         return;
+    partnerAddress_ = peer.lanIp();
     subscription_ = services_.events.subscribe(tcMedia, peerSign_, [this](const Event& data) { onEvent(data); });
+    expiry_.setSingleShot(true);
+    expiry_.setInterval(WaitingOffers::ExpiryMs);
+    QObject::connect(&expiry_, &QTimer::timeout, &guard_, [this] {
+        if (running_ || closing_ || !active_)
+            return;
+        send(MessageBuilder(Function::Media, initiator_ ? Operation::MediaCancel : Operation::MediaRefuse)
+                 .set(u"UserSign", services_.ownSign)
+                 .text());
+        ended(initiator_ || accepted_ ? medianotice::RequestExpired : medianotice::OfferExpired);
+    });
+    expiry_.start();
     if (initiator_)
         send(MessageBuilder(Function::Media, Operation::MediaRequest).set(u"UserSign", services_.ownSign).text());
+    else
+        waiting_ = WaitingOffers::take(peerSign_);
+}
+
+bool MediaSession::openChannel()
+{
+    if (channel_)
+        return channel_->localPort() != 0;
+    if (partnerAddress_.isEmpty())
+        return false;
+    channel_ = std::make_unique<StreamChannel>();
+    // Only the contact may connect, from before the channel listens.
+    channel_->expectPeer(partnerAddress_);
+    channel_->onReceiveDone = [this](StreamChannel& channel, const QByteArray* object) {
+        if (object && channel.name().compare(VideoStreamName, Qt::CaseInsensitive) == 0)
+            peerFrame(*object);
+    };
+    channel_->onDisconnected = [this](DatagramChannel&) { handOver_.post([this] { channelLost(); }); };
+    channel_->onStalled = [this](StreamChannel&) { handOver_.post([this] { channelLost(); }); };
+    if (channel_->open(services_.bindAddress, 0) && channel_->localPort() != 0)
+        return true;
+    writeLog(QStringLiteral("The video channel could not be opened on %1.").arg(services_.bindAddress));
+    return false;
+}
+
+void MediaSession::channelLost()
+{
+    if (running_) {
+        running_ = false;
+        ended(medianotice::ChannelLost);
+    }
 }
 
 MediaSession::~MediaSession()
@@ -78,7 +107,8 @@ MediaSession::~MediaSession()
     }
     running_ = false;
     services_.events.unsubscribe(subscription_);
-    channel_.close();
+    if (channel_)
+        channel_->close();
 }
 
 MediaSession::State MediaSession::state() const
@@ -106,9 +136,17 @@ void MediaSession::accept()
     if (initiator_ || accepted_ || running_ || closing_ || !active_)
         return;
     accepted_ = true;
+    waiting_.release();
     ContactRecord peer;
-    if (services_.users.get(peerSign_, peer))
-        startOwnVideo();
+    if (!services_.users.get(peerSign_, peer))
+        return;
+    if (!openChannel()) {
+        send(MessageBuilder(Function::Media, Operation::MediaRefuse).set(u"UserSign", services_.ownSign).text());
+        ended(QStringLiteral("语音视频无法开始：通道无法打开"));
+        return;
+    }
+    expiry_.start(); // now for the initiator's answer
+    startOwnVideo();
 }
 
 void MediaSession::startOwnVideo()
@@ -121,7 +159,7 @@ void MediaSession::startOwnVideo()
     startedCapture_ = services_.capture.available();
     send(MessageBuilder(Function::Media, Operation::MediaAccept)
              .set(u"UserSign", services_.ownSign)
-             .set(u"MediaPort", channel_.localPort())
+             .set(u"MediaPort", channelPort())
              .setStream(u"VMediaTypes", blob)
              .text());
 }
@@ -142,6 +180,8 @@ void MediaSession::close()
 void MediaSession::ended(const QString& text)
 {
     active_ = false;
+    expiry_.stop();
+    waiting_.release();
     notice(text);
     close();
 }
@@ -150,6 +190,14 @@ void MediaSession::onEvent(const Event& data)
 {
     if (closing_)
         return;
+    if (data.code != evContactChanged) {
+        const QString from = MessageRecord::fromText(data.text).text(u"Lanip");
+        if (!from.isEmpty() && from != partnerAddress_) {
+            writeLog(QStringLiteral("A video record of %1 came from %2, not from its address %3; ignored")
+                         .arg(peerSign_, from, partnerAddress_));
+            return;
+        }
+    }
     switch (data.code) {
     case evMediaAccepted:
         peerAccepted(data.text);
@@ -180,12 +228,30 @@ void MediaSession::peerAccepted(const QString& recordText)
     // Only an answer to what this side did: the receiver accepts first, the initiator answers.
     if (peerAnswered_ || (!initiator_ && !accepted_))
         return;
+    const int port = record.integer(u"MediaPort", 0);
+    if (port <= 0 || port >= 65536)
+        return;
     peerAnswered_ = true;
-    ContactRecord peer;
-    if (services_.users.get(peerSign_, peer)) {
-        const int port = record.integer(u"MediaPort", 0);
-        if (port > 0 && port < 65536)
-            channel_.connect(peer.lanIp(), std::uint16_t(port));
+    expiry_.stop();
+    if (!openChannel()) {
+        send(MessageBuilder(Function::Media, initiator_ ? Operation::MediaCancel : Operation::MediaRefuse)
+                 .set(u"UserSign", services_.ownSign)
+                 .text());
+        ended(QStringLiteral("语音视频无法开始：通道无法打开"));
+        return;
+    }
+    channel_->connect(partnerAddress_, std::uint16_t(port));
+    if (channel_->connected() && channel_->peerPort() != port) {
+        // connected from the contact's address, but not from the port it announced
+        writeLog(QStringLiteral("The video channel with %1 was taken from port %2, not %3; it ends")
+                     .arg(peerSign_)
+                     .arg(channel_->peerPort())
+                     .arg(port));
+        send(MessageBuilder(Function::Media, initiator_ ? Operation::MediaCancel : Operation::MediaRefuse)
+                 .set(u"UserSign", services_.ownSign)
+                 .text());
+        ended(medianotice::ChannelLost);
+        return;
     }
     // The playback starts at once: the peer may send its first frames before the pause is over.
     const QByteArray blob = record.stream(u"VMediaTypes").value_or(QByteArray());
@@ -224,7 +290,7 @@ void MediaSession::ownFrame(const QByteArray& frame, bool keyFrame)
         services_.capture.requestKeyFrame();
         return;
     }
-    if (channel_.sendStream(frame, VideoStreamName)) {
+    if (channel_ && channel_->sendStream(frame, VideoStreamName)) {
         ++sent_;
         needKeyFrame_ = false;
         // The first frames go as key frames: the peer may have missed the very first while

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/event_bus.h"
+#include "core/waiting_offers.h"
 #include "media/video_playback.h"
 #include "transport/stream_channel.h"
 #include "transport/thread_hand_over.h"
@@ -7,10 +8,12 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace telmir {
 
@@ -31,6 +34,8 @@ inline const QString PeerWentOffline = QStringLiteral("对方下线了，强行�
 inline const QString YouStopped = QStringLiteral("您停止了语音视频！");
 inline const QString YouCancelled = QStringLiteral("您取消了语音视频！");
 inline const QString YouRefused = QStringLiteral("您拒绝了语音视频！");
+inline const QString RequestExpired = QStringLiteral("对方一分钟内没有回应，视频已取消！");
+inline const QString OfferExpired = QStringLiteral("视频请求等待超过一分钟，已自动拒绝！");
 } // namespace medianotice
 
 // The name of every video frame on the stream channel.
@@ -53,6 +58,11 @@ struct MediaServices {
 // own preview). Only one exists in the program at a time (busy()). Created and destroyed on
 // the user-interface thread; destroying it ends the session and tells the peer while it is
 // active.
+//
+// The session belongs to the contact's address as it was when it began: its channel is opened
+// only when needed (the receiver's when its user accepts, the initiator's on the answer) and
+// told whom to expect before it listens; the peer's records count only from that address. A
+// session that does not run yet expires after a minute.
 class MediaSession {
 public:
     enum class State { Waiting, Accepted, Running, Ended };
@@ -87,7 +97,7 @@ public:
     bool swapped() const { return swapped_; }
     State state() const;
     Statistics statistics() const;
-    std::uint16_t channelPort() const { return channel_.localPort(); }
+    std::uint16_t channelPort() const { return channel_ ? channel_->localPort() : 0; }
     QImage lastPeerPicture() const { return remote_.lastPicture(); }
     QImage lastOwnPicture() const { return preview_.lastPicture(); }
 
@@ -108,11 +118,15 @@ private:
     void send(const QString& record);
     void ownFrame(const QByteArray& frame, bool keyFrame);
     void peerFrame(const QByteArray& frame);
+    // Opens the channel for the peer's address; false when it cannot be opened.
+    bool openChannel();
+    void channelLost();
 
     static inline std::atomic<bool> busy_ {false};
 
     MediaServices services_;
     QString peerSign_;
+    QString partnerAddress_; // the contact's address when the session began
     bool initiator_ = false;
     std::atomic<bool> active_ {true};
     std::atomic<bool> running_ {false};
@@ -127,12 +141,14 @@ private:
     std::chrono::steady_clock::time_point runningSince_;
 
     QObject guard_; // queued work for this session dies with it
+    QTimer expiry_;
+    WaitingOffers::Ticket waiting_; // receiver: until its user answers
     // what the channel's threads hand to this thread; dropped with the session too
     ThreadHandOver handOver_;
     SubscriptionHandle subscription_;
     VideoPlayback remote_;
     VideoPlayback preview_;
-    StreamChannel channel_; // destroyed first: its threads feed the playbacks
+    std::unique_ptr<StreamChannel> channel_; // destroyed first: its threads feed the playbacks
 };
 
 } // namespace telmir

@@ -6,6 +6,7 @@
 #include "core/event_codes.h"
 #include "core/front_end.h"
 #include "core/service_registry.h"
+#include "core/waiting_offers.h"
 #include "store/contact_store.h"
 
 namespace telmir {
@@ -52,6 +53,12 @@ bool MediaSessions::request(const QString& sign)
 
 void MediaSessions::openReceiver(const QString& sign)
 {
+    if (const QString crowded = WaitingOffers::refusal(sign); !crowded.isEmpty()) {
+        writeLog(QStringLiteral("Refused a request for video from %1: %2").arg(sign, crowded));
+        core_.sendToContact(MessageBuilder(Function::Media, Operation::MediaRefuse).set(u"UserSign", ownSign).text(),
+                            sign);
+        return;
+    }
     if (!openChat(sign))
         return;
     if (MediaSession::busy()) {

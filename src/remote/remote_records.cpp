@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <cstdlib>
 
 namespace telmir {
 
@@ -76,6 +77,23 @@ std::optional<ScreenRect> decodeScreenRect(const QByteArray& bytes)
     return ScreenRect {qFromLittleEndian<std::int32_t>(in), qFromLittleEndian<std::int32_t>(in + 4),
                        qFromLittleEndian<std::int32_t>(in + 8), qFromLittleEndian<std::int32_t>(in + 12)};
 }
+
+namespace {
+
+bool sidesWithin(const ScreenRect& rect, std::int64_t smallest)
+{
+    // in 64 bits: a peer's corners may be as far apart as 32-bit integers go
+    const std::int64_t width = std::int64_t(rect.right) - rect.left;
+    const std::int64_t height = std::int64_t(rect.bottom) - rect.top;
+    return width >= smallest && height >= smallest && width <= MaxScreenSide && height <= MaxScreenSide
+        && std::abs(std::int64_t(rect.left)) <= MaxScreenOffset && std::abs(std::int64_t(rect.top)) <= MaxScreenOffset;
+}
+
+} // namespace
+
+bool plausibleScreen(const ScreenRect& rect) { return sidesWithin(rect, MinScreenSide); }
+
+bool plausibleUpdate(const ScreenRect& rect) { return sidesWithin(rect, 1); }
 
 QByteArray refreshRecord() { return utf8(eventRecord(refreshEvent)); }
 
@@ -167,7 +185,7 @@ std::optional<ScreenUpdate> parseUpdateRecord(const QByteArray& bytes)
     if (!rectBytes)
         return std::nullopt;
     const std::optional<ScreenRect> rect = decodeScreenRect(*rectBytes);
-    if (!rect || rect->isEmpty())
+    if (!rect || !plausibleUpdate(*rect))
         return std::nullopt;
     ScreenUpdate update;
     update.rect = *rect;

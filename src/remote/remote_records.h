@@ -30,6 +30,16 @@ struct ScreenRect {
 QByteArray encodeScreenRect(const ScreenRect& rect);
 std::optional<ScreenRect> decodeScreenRect(const QByteArray& bytes);
 
+// The sizes a display can have: each side from MinScreenSide to MaxScreenSide pixels, the
+// corner no further than MaxScreenOffset from the origin. A peer's screen outside them is
+// refused before anything is spent on it.
+constexpr std::int64_t MinScreenSide = 16;
+constexpr std::int64_t MaxScreenSide = 8192;
+constexpr std::int64_t MaxScreenOffset = 65536;
+bool plausibleScreen(const ScreenRect& rect);
+// An update rectangle: 1 to MaxScreenSide pixels each way, its corner within MaxScreenOffset.
+bool plausibleUpdate(const ScreenRect& rect);
+
 // Kinds of the records that travel as single datagrams on a remote-assistance channel.
 enum class ControlKind { Refresh, Keyboard, Mouse, Clipboard, SetColor };
 
@@ -80,7 +90,8 @@ struct ScreenUpdate {
 };
 
 QByteArray updateRecord(const ScreenUpdate& update);
-// Nothing when the name is not a record or its "UpdateRect" is missing, not 16 bytes or empty.
+// Nothing when the name is not a record or its "UpdateRect" is missing, not 16 bytes, empty
+// or larger than a screen.
 std::optional<ScreenUpdate> parseUpdateRecord(const QByteArray& utf8);
 
 } // namespace telmir

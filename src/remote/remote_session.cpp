@@ -1,6 +1,7 @@
 #include "remote_session.h"
 
 #include "codec/message_record.h"
+#include "codec/share.h"
 #include "core/core_sender.h"
 #include "core/event_bus.h"
 #include "core/event_codes.h"
@@ -20,6 +21,7 @@ std::atomic<bool> screenShared {false};
 const QString askingText = QStringLiteral("好友 %1 请求您进行远程协助，您确认接受吗？");
 const QString waitingText = QStringLiteral(" 远程协助等待对方确认！");
 const QString runningText = QStringLiteral("远程协助进行中...");
+const QString channelLostText = QStringLiteral("远程协助通道超时断开！");
 
 } // namespace
 
@@ -27,26 +29,49 @@ RemoteSession::RemoteSession(ContactStore& users, CoreSender& sender, const QStr
                              bool requester, const QString& bindAddress, Hooks hooks, ScreenShare* screen,
                              InputInjector* input)
     : users_(users), sender_(sender), ownSign_(localSign), peerSign_(peerSign), requester_(requester),
-      hooks_(std::move(hooks)), screen_(screen), input_(input), channel_(std::make_unique<StreamChannel>())
+      hooks_(std::move(hooks)), screen_(screen), input_(input), bindAddress_(bindAddress)
 {
+    firstRequestTimer_.setInterval(FirstUpdateRepeatMs);
+    connect(&firstRequestTimer_, &QTimer::timeout, this, &RemoteSession::repeatFirstRequest);
+    expiryTimer_.setSingleShot(true);
+    expiryTimer_.setInterval(WaitingOffers::ExpiryMs);
+    connect(&expiryTimer_, &QTimer::timeout, this, [this] {
+        if (running_)
+            return;
+        // Waiting for the peer's answer, or for the own user's.
+        const bool ownUser = !requester_ && state_ == State::Waiting;
+        abandon(ownUser ? QStringLiteral("远程协助请求等待超过一分钟，已自动拒绝！")
+                        : QStringLiteral("对方一分钟内没有回应，远程协助已取消！"),
+                requester_ ? Operation::RemoteCancel : Operation::RemoteRefuse);
+    });
+}
+
+bool RemoteSession::openChannel()
+{
+    if (channel_)
+        return channel_->localPort() != 0;
+    if (partnerAddress_.isEmpty())
+        return false;
+    channel_ = std::make_unique<StreamChannel>();
+    // Only the contact may connect, from before the channel listens.
+    channel_->expectPeer(partnerAddress_);
     // The channel's callbacks run on its threads: everything is handed to this thread.
     channel_->onData = [this](const char* payload, std::uint16_t length, const PeerAddress&) {
-        QByteArray datagram(payload, length);
-        handOver_.post([this, datagram] { controlArrived(datagram); });
+        handOver_.post([this, datagram = QByteArray(payload, length)] { controlArrived(datagram); });
     };
     channel_->onReceiveDone = [this](StreamChannel& channel, const QByteArray* object) {
         if (!object)
             return; // a file: not ours
-        QByteArray content = *object;
-        QByteArray name = channel.name();
-        handOver_.post([this, content, name] { updateArrived(content, name); });
+        // copies of their own: the channel keeps and reuses its buffers on its thread
+        const QByteArray name = channel.name();
+        handOver_.post([this, content = QByteArray(object->constData(), object->size()),
+                        name = QByteArray(name.constData(), name.size())] { updateArrived(content, name); });
     };
     channel_->onSendDone = [this](StreamChannel&) { handOver_.post([this] { sendDone(); }); };
     channel_->onSendFailed = [this](StreamChannel&, const QString&) { handOver_.post([this] { sendDone(); }); };
     channel_->onDisconnected = [this](DatagramChannel&) { handOver_.post([this] { channelLost(); }); };
-    channel_->open(bindAddress, 0);
-    firstRequestTimer_.setInterval(FirstUpdateRepeatMs);
-    connect(&firstRequestTimer_, &QTimer::timeout, this, &RemoteSession::repeatFirstRequest);
+    channel_->onStalled = [this](StreamChannel&) { handOver_.post([this] { channelLost(); }); };
+    return channel_->open(bindAddress_, 0) && channel_->localPort() != 0;
 }
 
 RemoteSession::~RemoteSession()
@@ -57,7 +82,7 @@ RemoteSession::~RemoteSession()
 
 bool RemoteSession::sharingActive() { return screenShared; }
 
-quint16 RemoteSession::localPort() const { return channel_->localPort(); }
+quint16 RemoteSession::localPort() const { return channel_ ? channel_->localPort() : 0; }
 
 bool RemoteSession::begin()
 {
@@ -65,6 +90,10 @@ bool RemoteSession::begin()
     ContactRecord peer;
     if (!users_.get(ownSign_, own) || !users_.get(peerSign_, peer))
         return false;
+    partnerAddress_ = peer.lanIp();
+    expiryTimer_.start();
+    if (!requester_)
+        waiting_ = WaitingOffers::take(peerSign_);
     if (requester_) {
         setState(State::Waiting, waitingText);
         sendMessage(Operation::RemoteRequest);
@@ -78,8 +107,33 @@ void RemoteSession::accept()
 {
     if (requester_ || state_ != State::Waiting)
         return;
+    waiting_.release();
+    if (!openChannel()) {
+        abandon(QStringLiteral("远程协助无法开始：通道无法打开"), Operation::RemoteRefuse);
+        return;
+    }
+    expiryTimer_.start(); // now for the requester's answer
     setState(State::Accepted, info_);
     sendMessage(Operation::RemoteAccept, {}, true);
+}
+
+void RemoteSession::abandon(const QString& text, Operation operation)
+{
+    if (ended_)
+        return;
+    sendMessage(operation);
+    active_ = false;
+    if (hooks_.notice)
+        hooks_.notice(text);
+    end();
+    if (hooks_.closePage)
+        hooks_.closePage();
+}
+
+bool RemoteSession::fromPartner(const QString& recordText) const
+{
+    const QString from = MessageRecord::fromText(recordText).text(u"Lanip");
+    return from.isEmpty() || from == partnerAddress_;
 }
 
 void RemoteSession::sendMessage(Operation operation, const QByteArray& screenRect, bool withPort)
@@ -95,6 +149,11 @@ void RemoteSession::sendMessage(Operation operation, const QByteArray& screenRec
 
 void RemoteSession::handleEvent(const Event& data)
 {
+    if (data.code != evContactChanged && !fromPartner(data.text)) {
+        writeLog(QStringLiteral("A remote-assistance record of %1 came from another address than %2; ignored")
+                     .arg(peerSign_, partnerAddress_));
+        return;
+    }
     switch (data.code) {
     case evRemoteAccepted:
         peerAccepted(data.text);
@@ -127,17 +186,34 @@ void RemoteSession::peerAccepted(const QString& recordText)
         return;
     const MessageRecord record = MessageRecord::fromText(recordText);
     const int port = record.integer(u"RemotePort", 0);
-    ContactRecord peer;
-    if (port <= 0 || port > 0xFFFF || !users_.get(peerSign_, peer))
+    if (port <= 0 || port > 0xFFFF)
         return;
     std::optional<ScreenRect> screen;
     if (!requester_) {
         const std::optional<QByteArray> bytes = record.stream(u"ScreenRect");
         screen = bytes ? decodeScreenRect(*bytes) : std::nullopt;
-        if (!screen || screen->isEmpty())
+        if (!screen || !plausibleScreen(*screen)) {
+            writeLog(QStringLiteral("%1 announced a screen no display has; the session ends").arg(peerSign_));
+            abandon(QStringLiteral("对方的屏幕尺寸无效，远程协助中止！"), Operation::RemoteRefuse);
             return;
+        }
     }
-    channel_->connect(peer.lanIp(), quint16(port)); // the first side to connect wins
+    if (!openChannel()) {
+        abandon(QStringLiteral("远程协助无法开始：通道无法打开"),
+                requester_ ? Operation::RemoteCancel : Operation::RemoteRefuse);
+        return;
+    }
+    channel_->connect(partnerAddress_, quint16(port)); // the first side to connect wins
+    if (channel_->connected() && channel_->peerPort() != quint16(port)) {
+        // connected from the contact's address, but not from the port it announced
+        writeLog(QStringLiteral("The remote-assistance channel with %1 was taken from port %2, not %3; it ends")
+                     .arg(peerSign_)
+                     .arg(channel_->peerPort())
+                     .arg(port));
+        abandon(channelLostText, requester_ ? Operation::RemoteCancel : Operation::RemoteRefuse);
+        return;
+    }
+    expiryTimer_.stop();
     running_ = true;
     setState(State::Running, runningText);
     if (requester_) {
@@ -157,7 +233,7 @@ void RemoteSession::askFirstUpdate(int tries)
 {
     // Asked once the handshake is through, so that the requester's channel can carry the
     // answer; a peer that never completes it is asked anyway and times out as usual.
-    if (!running_)
+    if (!running_ || !channel_)
         return;
     if (channel_->connected() || tries >= HandshakeTries) {
         sendControl(refreshRecord());
@@ -171,7 +247,7 @@ void RemoteSession::repeatFirstRequest()
 {
     // An update on its way shows the request arrived; asking again would only cost a capture.
     // (One that arrived whole, and the session's end, stop the timer.)
-    if (!running_ || channel_->received() > 0) {
+    if (!running_ || !channel_ || channel_->received() > 0) {
         firstRequestTimer_.stop();
         return;
     }
@@ -196,6 +272,8 @@ void RemoteSession::end()
         return;
     ended_ = true;
     firstRequestTimer_.stop();
+    expiryTimer_.stop();
+    waiting_.release();
     if (sharing_) {
         screen_->stopCapture();
         sharing_ = false;
@@ -217,7 +295,8 @@ void RemoteSession::end()
             hooks_.notice(text);
     }
     running_ = false;
-    channel_->close(); // not running any more: the disconnection shows nothing
+    if (channel_)
+        channel_->close(); // not running any more: the disconnection shows nothing
     setState(State::Ended, info_);
 }
 
@@ -228,7 +307,7 @@ void RemoteSession::sendControl(const QByteArray& record)
             hooks_.closePage();
         return;
     }
-    if (running_ && record.size() <= DatagramChannel::MaxDataBytes)
+    if (running_ && channel_ && record.size() <= DatagramChannel::MaxDataBytes)
         channel_->sendData(record.constData(), std::uint16_t(record.size()));
 }
 
@@ -248,7 +327,7 @@ bool RemoteSession::sendUpdate(const QByteArray& jpeg, const ScreenRect& rect, q
     update.rect = rect;
     if (screen_)
         screen_->pointer(update.mouseLeft, update.mouseTop);
-    if (channel_->sendStream(jpeg, updateRecord(update)))
+    if (channel_ && channel_->sendStream(jpeg, updateRecord(update)))
         return true;
     if (screen_)
         screen_->setReady(); // an update still in flight: this one is lost
@@ -308,7 +387,7 @@ void RemoteSession::sendDone()
 void RemoteSession::channelLost()
 {
     if (running_)
-        peerEnded(QStringLiteral("远程协助通道超时断开！"));
+        peerEnded(channelLostText);
 }
 
 void RemoteSession::setState(State state, const QString& info)

@@ -1,5 +1,6 @@
 #pragma once
 #include "codec/protocol_numbers.h"
+#include "core/waiting_offers.h"
 #include "remote/remote_records.h"
 #include "transport/thread_hand_over.h"
 
@@ -45,6 +46,12 @@ public:
 // the stream channel, the screen updates one at a time, control records, clipboard text and
 // every end of a session. A pane or the console renders it and forwards the user's choices.
 // Lives on the user-interface thread; the channel's callbacks are handed over to it.
+//
+// The session belongs to the contact's address as it was when the session began: its channel
+// is opened only when it is needed (the assistant's when its user accepts, the requester's on
+// the assistant's answer) and told whom to expect before it listens, and the peer's records
+// count only from that address. A session that does not run yet expires after a minute; a
+// screen that no display can have is refused.
 class RemoteSession : public QObject {
     Q_OBJECT
 public:
@@ -65,7 +72,8 @@ public:
     };
 
     // The requester shares `screen` and injects through `input` (both outlive the session);
-    // the assistant passes neither. The channel is bound to `bindAddress`.
+    // the assistant passes neither. The channel is bound to `bindAddress`. An assistant's
+    // session counts as a waiting offer (WaitingOffers) until its user answers.
     RemoteSession(ContactStore& users, CoreSender& sender, const QString& localSign, const QString& peerSign,
                   bool requester, const QString& bindAddress, Hooks hooks, ScreenShare* screen = nullptr,
                   InputInjector* input = nullptr);
@@ -102,6 +110,7 @@ public:
     QString infoText() const { return info_; }
     // The requester's screen, once running (assistant: as announced).
     ScreenRect remoteScreen() const { return remoteScreen_; }
+    // The channel's port; 0 while no channel is open.
     quint16 localPort() const;
 
 signals:
@@ -122,6 +131,11 @@ private:
     void sendDone();
     void channelLost();
     void setState(State state, const QString& info);
+    // Opens the channel for the peer's address; false when it cannot be opened.
+    bool openChannel();
+    // Ends the session with `text` as its notice, telling the peer `operation`.
+    void abandon(const QString& text, telmir::Operation operation);
+    bool fromPartner(const QString& recordText) const;
 
     ContactStore& users_;
     CoreSender& sender_;
@@ -131,8 +145,11 @@ private:
     Hooks hooks_;
     ScreenShare* screen_;
     InputInjector* input_;
+    const QString bindAddress_;
+    QString partnerAddress_;  // the contact's address when the session began
     ThreadHandOver handOver_; // from the channel's threads
     std::unique_ptr<StreamChannel> channel_;
+    WaitingOffers::Ticket waiting_; // assistant: until its user answers
 
     State state_ = State::Waiting;
     bool active_ = true;
@@ -143,6 +160,7 @@ private:
     QString lastClipboard_;
     ScreenRect remoteScreen_;
     QTimer firstRequestTimer_;
+    QTimer expiryTimer_;
 };
 
 } // namespace telmir

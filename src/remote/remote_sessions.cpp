@@ -1,8 +1,10 @@
 #include "remote_sessions.h"
 
 #include "codec/message_record.h"
+#include "codec/share.h"
 #include "core/core_sender.h"
 #include "core/event_codes.h"
+#include "core/waiting_offers.h"
 #include "remote/remote_session.h"
 #include "remote/screen_source.h"
 #include "remote/x11_input_injector.h"
@@ -124,11 +126,24 @@ RemoteVerdict RemoteSessions::request(const QString& sign)
 
 RemoteVerdict RemoteSessions::offered(const QString& sign)
 {
+    ContactRecord contact;
+    if (!find(sign) && context_.users.get(sign, contact)) {
+        // A flood of requests must not pile up sessions (nor chat windows): beyond the limits
+        // they are refused.
+        if (const QString crowded = WaitingOffers::refusal(contact.userSign()); !crowded.isEmpty()) {
+            writeLog(
+                QStringLiteral("Refused a request for remote assistance from %1: %2").arg(contact.userSign(), crowded));
+            context_.sender.sendToContact(MessageBuilder(Function::RemoteAssistance, Operation::RemoteRefuse)
+                                              .set(u"UserSign", context_.ownSign)
+                                              .text(),
+                                          contact.userSign());
+            return RemoteVerdict::Busy;
+        }
+    }
     if (hooks_.openChat && !hooks_.openChat(sign))
         return RemoteVerdict::Ignore;
     const RemoteVerdict verdict = judgeAssistanceOffer(context_.users, context_.ownSign, sign,
                                                        RemoteSession::sharingActive());
-    ContactRecord contact;
     if (verdict == RemoteVerdict::Ignore || !context_.users.get(sign, contact))
         return RemoteVerdict::Ignore;
     if (verdict == RemoteVerdict::Busy) {

@@ -1,5 +1,7 @@
 #include "datagram_channel.h"
 
+#include "codec/share.h"
+
 #include <QUuid>
 #include <cstring>
 
@@ -19,8 +21,10 @@ std::uint16_t portOf(std::uint64_t packed) { return static_cast<std::uint16_t>(p
 
 } // namespace
 
-DatagramChannel::DatagramChannel(TimerClock& clock)
-    : identifier_(QUuid::createUuid().toString(QUuid::Id128).toUpper()), timers_(clock)
+QString DatagramChannel::newIdentifier() { return QUuid::createUuid().toString(QUuid::Id128).toUpper(); }
+
+DatagramChannel::DatagramChannel(TimerClock& clock, const QString& identifier)
+    : identifier_(identifier.isEmpty() ? newIdentifier() : identifier), timers_(clock)
 {
     keepAliveTimer_ = timers_.addTimer(KeepAliveInterval, [this](TimerItem&) { keepAliveFired(); });
     replyTimer_ = timers_.addTimer(ReplyInterval, [this](TimerItem& item) { replyFired(item); });
@@ -237,13 +241,20 @@ void DatagramChannel::receiveFrom(int socket)
 void DatagramChannel::handleDatagram(const char* data, std::uint16_t size, const PeerAddress& from, ChannelLock& lock)
 {
     Packet packet;
-    if (!parsePacket(data, size, packet) || !acceptsSender(from)) {
+    if (!parsePacket(data, size, packet)) {
         ++dropped_;
         return;
     }
+    if (!acceptsSender(from)) {
+        refuseStranger(packet, from);
+        return;
+    }
     const bool streamPacket = packet.type >= ObjectHeader && packet.type <= ObjectComplete;
-    if (!connected_ && answered_ && (streamPacket || packet.type == Ping) && isPeer(from))
+    if (!connected_ && answered_ && (streamPacket || packet.type == Ping) && isPeer(from)) {
         becomeConnected(); // only a connected peer sends these: our answer came, its confirmation was lost
+        if (onConnected)
+            lock.callOut([&] { onConnected(*this); });
+    }
     if (connected_ && streamPacket)
         timers_.setTimer(keepAliveTimer_, true);
 
@@ -286,6 +297,22 @@ void DatagramChannel::handleDatagram(const char* data, std::uint16_t size, const
         handleStreamPacket(packet, lock);
         break;
     }
+}
+
+void DatagramChannel::refuseStranger(const Packet& packet, const PeerAddress& from)
+{
+    ++dropped_;
+    if (packet.type != packet::Connect || refusedConnects_ >= LoggedRefusals)
+        return;
+    ++refusedConnects_;
+    char stranger[16];
+    char expected[16];
+    formatIPv4(from.address, stranger);
+    formatIPv4(addressOf(expected_), expected);
+    writeLog(QStringLiteral("Channel %1 refused a connect from %2:%3: it belongs to a session with %4")
+                 .arg(identifier_, QString::fromLatin1(stranger))
+                 .arg(from.port)
+                 .arg(QString::fromLatin1(expected)));
 }
 
 void DatagramChannel::keepAliveFired()

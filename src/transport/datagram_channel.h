@@ -27,7 +27,9 @@ namespace telmir {
 // the channel stops both threads first and calls no callback.
 //
 // Safety: once connected, or after Connect or expectPeer, datagrams from any other address
-// are dropped, connect packets included; short or inconsistent packets are dropped.
+// are dropped, connect packets included (the first few refused connects are logged); short or
+// inconsistent packets are dropped. A session calls expectPeer before Open, so that no
+// stranger can ever be the first to connect.
 class DatagramChannel : public UdpEndpoint {
 public:
     using DisconnectedCallback = std::function<void(DatagramChannel& sender)>;
@@ -43,7 +45,13 @@ public:
     static constexpr std::uint16_t ConnectRetryMs = 250;
     static constexpr int ConnectTries = 5;
 
-    explicit DatagramChannel(TimerClock& clock = TimerClock::system());
+    // A new identifier is made unless one is given (a session that named its channel before
+    // it needed it).
+    explicit DatagramChannel(TimerClock& clock = TimerClock::system(), const QString& identifier = {});
+    // 32 upper-case hexadecimal digits, as every channel is named.
+    static QString newIdentifier();
+    // Refused connects logged per channel; further ones are only counted.
+    static constexpr int LoggedRefusals = 8;
     ~DatagramChannel() override;
 
     // Only when open and not connected: the peer becomes address:port (only datagrams from
@@ -53,7 +61,7 @@ public:
     // takes it as the confirmation, which was lost.
     void connect(const QString& address, std::uint16_t port);
     // Accept datagrams only from this IPv4 address (any port until connected). A connected
-    // channel already accepts only its peer, and keeps doing so.
+    // channel already accepts only its peer, and keeps doing so. May be called before Open.
     void expectPeer(const QString& address);
     // Local only: the peer is not told. Calls onDisconnected if the channel was connected.
     virtual void disconnect();
@@ -75,7 +83,8 @@ public:
 
     DisconnectedCallback onDisconnected;
     DataCallback onData;
-    // The handshake completed, on either side (receive thread).
+    // The handshake completed, on either side (receive thread); also when the confirmation
+    // was lost and the peer's first ping or stream packet stood in for it.
     ConnectedCallback onConnected;
     // Connect got no answer after every try (timer thread).
     ConnectedCallback onConnectFailed;
@@ -145,6 +154,7 @@ protected:
 
 private:
     void handleDatagram(const char* data, std::uint16_t size, const PeerAddress& from, ChannelLock& lock);
+    void refuseStranger(const packet::Packet& packet, const PeerAddress& from);
     bool acceptsSender(const PeerAddress& from) const;
     bool isPeer(const PeerAddress& from) const;
     void setPeer(std::uint32_t address, std::uint16_t port);
@@ -161,6 +171,7 @@ private:
     std::atomic<bool> connected_ {false};
     std::atomic<bool> silent_ {false}; // destroying: no more callbacks
     std::atomic<std::uint64_t> dropped_ {0};
+    int refusedConnects_ = 0; // under the channel lock
     std::atomic<int> grantedReceiveBuffer_ {0};
     std::mutex channelMutex_;
     DatagramOutbox outbox_;

@@ -17,7 +17,7 @@ constexpr int DatagramOverheadBytes = 1024;
 
 } // namespace
 
-StreamChannel::StreamChannel(TimerClock& clock) : DatagramChannel(clock)
+StreamChannel::StreamChannel(TimerClock& clock, const QString& identifier) : DatagramChannel(clock, identifier)
 {
     requestTimer_ = timers().addTimer(RequestInterval, [this](TimerItem&) { requestFired(); });
     progressTimer_ = timers().addTimer(ProgressInterval, [this](TimerItem&) { progressFired(); });

@@ -35,8 +35,15 @@ namespace telmir {
 // - onSendDone (receive thread): the peer has the whole object; the next one may be sent.
 // - onSendFailed (receive or timer thread): the object accepted by sendStream / sendFile
 //   cannot be delivered: nobody answered its header after HeaderTries tries a second apart
-//   (the peer refused it or is gone), or the file could not be read. The reason is also
-//   reported through onError (kind 1). The slot is free again: the next object may be sent.
+//   (the peer refused it or is gone), the file could not be read, or the receiver stalled
+//   (below). The reason is also reported through onError (kind 1). The slot is free again:
+//   the next object may be sent.
+// - onReceiveFailed (receive or timer thread): the object being received is given up: it
+//   cannot be written, its header is refused, or the sender stalled (below). The reason is
+//   also reported through onError (kind 2).
+// - onStalled (receive or timer thread): an object made no progress for StallTimeoutMs while
+//   the peer still answered pings: no new chunk came to the receiver, or no new
+//   acknowledgement to the sender. Called before onSendFailed / onReceiveFailed of that object.
 // - onSendProgress / onReceiveProgress (timer thread, every 500 ms while objects travel):
 //   position and count scaled to at most 65535, and the speed in bytes per second.
 // - onData, onDisconnected, onError: see DatagramChannel.
@@ -44,6 +51,7 @@ class StreamChannel : public DatagramChannel {
 public:
     using SendDoneCallback = std::function<void(StreamChannel& sender)>;
     using SendFailedCallback = std::function<void(StreamChannel& sender, const QString& reason)>;
+    using StalledCallback = std::function<void(StreamChannel& sender)>;
     using FileBeginCallback = std::function<bool(StreamChannel& sender, QString& path, std::uint64_t size)>;
     using ReceiveDoneCallback = std::function<void(StreamChannel& sender, const QByteArray* object)>;
     using ProgressCallback = std::function<void(std::uint32_t position, std::uint32_t count, std::uint64_t speed)>;
@@ -55,6 +63,8 @@ public:
     // no request answers fails.
     static constexpr int HeaderTries = 5;
     static constexpr std::uint16_t HeaderInterval = 1000;
+    // An object without progress this long is given up on both sides (see onStalled).
+    static constexpr std::uint32_t StallTimeoutMs = 30000;
     // Received headers beyond these are refused (onError, kind 2): more chunk states than any
     // object this channel would send, or an in-memory object larger than this setting (set it
     // before Open; files are not limited by it).
@@ -64,7 +74,7 @@ public:
     // is asked for (set before Open). Off: the file is replaced.
     bool resumePartialFiles = false;
 
-    explicit StreamChannel(TimerClock& clock = TimerClock::system());
+    explicit StreamChannel(TimerClock& clock = TimerClock::system(), const QString& identifier = {});
     ~StreamChannel() override;
 
     // Copies `content` as the next object to send, named `name`.
@@ -104,6 +114,8 @@ public:
 
     SendDoneCallback onSendDone;
     SendFailedCallback onSendFailed;
+    SendFailedCallback onReceiveFailed;
+    StalledCallback onStalled;
     FileBeginCallback onFileBegin;
     ReceiveDoneCallback onReceiveDone;
     ProgressCallback onSendProgress;
@@ -124,7 +136,7 @@ private:
     void handleObjectComplete(ChannelLock& lock);
     void pump(ChannelLock& lock);
     bool queueChunk(ChannelLock& lock, std::uint32_t index);
-    void failSend(ChannelLock& lock, const QString& message);
+    void failSend(ChannelLock& lock, const QString& message, bool stalled = false);
     // Reports a send failure recorded while handling, once the handling is done.
     void reportSendFailure(ChannelLock& lock);
     void endSend(ChannelLock& lock);
@@ -143,7 +155,8 @@ private:
     void sendRequest(ChannelLock& lock, std::uint16_t window, std::uint32_t start);
     void sendComplete(ChannelLock& lock);
     void finishReceive(ChannelLock& lock);
-    void failReceive(ChannelLock& lock, const QString& message);
+    void failReceive(ChannelLock& lock, const QString& message, bool stalled = false);
+    void reportReceiveFailure(ChannelLock& lock, const QString& message, bool stalled = false);
     std::uint32_t restartIndex() const;
     void requestFired();
     void repeatRequestFired();
@@ -176,8 +189,10 @@ private:
     SendPacer pacer_;
     std::uint32_t lastProgressTick_ = 0;
     std::uint32_t resendAfterMs_ = 0;
-    std::uint32_t stalls_ = 0; // in a row, without an acknowledgement between
+    std::uint32_t stalls_ = 0;           // in a row, without an acknowledgement between
+    std::uint32_t lastSendProgress_ = 0; // tick of the header or of the last new acknowledgement
     QString sendFailure_;
+    bool sendStalled_ = false;
 
     // receiving side
     ReceiveState receiveState_ = ReceiveState::Idle;
@@ -188,8 +203,9 @@ private:
     std::uint32_t received_ = 0;
     std::uint32_t receivedSinceReport_ = 0;
     std::uint32_t lowestMissing_ = 0;
-    std::uint32_t lastArrival_ = 0;   // tick of the last chunk, or of the last request
-    std::uint32_t repeatAfterMs_ = 0; // silence after which the request is repeated
+    std::uint32_t lastArrival_ = 0;         // tick of the last chunk, or of the last request
+    std::uint32_t lastReceiveProgress_ = 0; // tick of the header taken or of the last new chunk
+    std::uint32_t repeatAfterMs_ = 0;       // silence after which the request is repeated
     StreamWindow window_;
     ChunkSink sink_;
 

@@ -31,8 +31,8 @@ void StreamChannel::handleHeader(const Packet& packet, ChannelLock& lock)
     if (chunkSize == 0 || chunkSize > MaxChunkSize || size > ObjectLimit - chunkSize
         || !ChunkLayout::make(size, chunkSize, layout) || layout.count > MaxReceiveChunks) {
         countDropped();
-        reportErrorUnlocked(lock, 2,
-                            QStringLiteral("object header refused: size %1, chunk size %2").arg(size).arg(chunkSize));
+        reportReceiveFailure(lock,
+                             QStringLiteral("object header refused: size %1, chunk size %2").arg(size).arg(chunkSize));
         return;
     }
     if (isRepeatedHeader(layout, name, nameLength)) {
@@ -64,14 +64,15 @@ void StreamChannel::handleHeader(const Packet& packet, ChannelLock& lock)
         if (generation != receiveGeneration_ || !accepted || path.isEmpty())
             return; // refused (or replaced meanwhile): nothing of it is received
         if (!(resumePartialFiles ? sink_.resumeFile(path, chunkSize, size, kept) : sink_.startFile(path, chunkSize))) {
-            reportErrorUnlocked(lock, 2, QStringLiteral("cannot create file %1").arg(path));
+            reportReceiveFailure(lock, QStringLiteral("cannot create file %1").arg(path));
             return;
         }
     } else if (size > maxMemoryObjectBytes || !sink_.startMemory(size)) {
-        reportErrorUnlocked(lock, 2, QStringLiteral("object of %1 bytes refused: too big for memory").arg(size));
+        reportReceiveFailure(lock, QStringLiteral("object of %1 bytes refused: too big for memory").arg(size));
         return;
     }
     receiveState_ = ReceiveState::Receiving;
+    lastReceiveProgress_ = timers().now();
     updateProgressTimer();
     // a resumed file: its first chunks are here; the first request names the first it lacks
     std::fill(receiveStates_.begin(), receiveStates_.begin() + kept, std::uint8_t(3));
@@ -146,6 +147,7 @@ void StreamChannel::handleChunk(const Packet& packet, ChannelLock& lock)
         receiveStates_[index] = 3;
         ++received_;
         ++receivedSinceReport_;
+        lastReceiveProgress_ = lastArrival_;
         while (lowestMissing_ < receiveLayout_.count && receiveStates_[lowestMissing_] == 3)
             ++lowestMissing_;
         completesWindow = window_.countNew();
@@ -182,7 +184,7 @@ void StreamChannel::finishReceive(ChannelLock& lock)
     updateProgressTimer();
     const bool inMemory = !sink_.isFile();
     if (!inMemory && !sink_.closeFile()) {
-        reportErrorUnlocked(lock, 2, QStringLiteral("cannot write the received object"));
+        reportReceiveFailure(lock, QStringLiteral("cannot write the received object"));
         return;
     }
     lock.callOut([&] {
@@ -193,13 +195,24 @@ void StreamChannel::finishReceive(ChannelLock& lock)
         sink_.memory().resize(0); // kept for the next object
 }
 
-void StreamChannel::failReceive(ChannelLock& lock, const QString& message)
+void StreamChannel::failReceive(ChannelLock& lock, const QString& message, bool stalled)
 {
     timers().setTimer(requestTimer_, false);
     receiveState_ = ReceiveState::Idle;
     sink_.abandon();
     updateProgressTimer();
-    reportErrorUnlocked(lock, 2, message);
+    reportReceiveFailure(lock, message, stalled);
+}
+
+void StreamChannel::reportReceiveFailure(ChannelLock& lock, const QString& message, bool stalled)
+{
+    lock.callOut([&] {
+        reportError(2, message);
+        if (stalled && onStalled)
+            onStalled(*this);
+        if (onReceiveFailed)
+            onReceiveFailed(*this, message);
+    });
 }
 
 // Where to ask again after a time-out: the first missing chunk of the last window, else the
@@ -220,12 +233,20 @@ void StreamChannel::requestFired()
     if (!connected())
         return;
     window_.inWindow = 0;
+    const bool stalled = timers().now() - lastReceiveProgress_ > StallTimeoutMs;
     if (receiveState_ == ReceiveState::Complete) {
-        sendComplete(lock);
+        if (stalled)
+            finishReceive(lock); // every chunk is here and written; the confirmation never came
+        else
+            sendComplete(lock);
         return;
     }
     if (receiveState_ != ReceiveState::Receiving) {
         timers().setTimer(requestTimer_, false);
+        return;
+    }
+    if (stalled) {
+        failReceive(lock, QStringLiteral("no data for %1 s").arg(StallTimeoutMs / 1000), true);
         return;
     }
     ++statistics_.requestTimeouts;

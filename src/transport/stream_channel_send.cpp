@@ -82,6 +82,7 @@ bool StreamChannel::sendObject(ChannelLock& lock, const QByteArray& name, QStrin
     serveNext_ = serveLeft_ = 0;
     pacer_.restart();
     sending_ = true;
+    lastSendProgress_ = timers().now();
     updateProgressTimer();
     timers().setTimer(headerTimer_, true);
     headerTries_ = 1;
@@ -99,12 +100,20 @@ void StreamChannel::queueHeader(ChannelLock& lock)
 }
 
 // No request has answered the header yet: it, or every answer to it, was lost. After a few
-// tries the peer is taken to refuse the object (or to be gone), and the slot is freed.
+// tries the peer is taken to refuse the object (or to be gone), and the slot is freed. Once
+// requests come, the same timer watches for a receiver that stopped acknowledging.
 void StreamChannel::headerFired()
 {
     ChannelLock lock(*this);
-    if (!sending_ || requestSeen_) {
+    if (!sending_) {
         timers().setTimer(headerTimer_, false);
+        return;
+    }
+    if (requestSeen_) {
+        if (timers().now() - lastSendProgress_ > StallTimeoutMs) {
+            failSend(lock, QStringLiteral("no acknowledgement for %1 s").arg(StallTimeoutMs / 1000), true);
+            reportSendFailure(lock);
+        }
         return;
     }
     if (headerTries_ >= HeaderTries) {
@@ -131,7 +140,7 @@ void StreamChannel::handleRequest(const Packet& packet, ChannelLock& lock)
         return;
     if (!requestSeen_) {
         requestSeen_ = true;
-        timers().setTimer(headerTimer_, false);
+        lastSendProgress_ = timers().now();
     }
     if (acknowledged_ == 0 && sentOnce_ == 0 && start != 0 && start <= sendLayout_.count) {
         // the receiver resumes a file: it holds every chunk before `start`
@@ -139,6 +148,7 @@ void StreamChannel::handleRequest(const Packet& packet, ChannelLock& lock)
         sentOnce_ = start;
         acknowledged_ = start;
         resumedChunks_ = start;
+        lastSendProgress_ = timers().now();
     }
     if (window > 0 && start < sendLayout_.count && chunkAcked(start) && !unacknowledgedFrom(start)) {
         // We hold every chunk from `start` on as acknowledged, yet the receiver asks for it:
@@ -229,6 +239,7 @@ void StreamChannel::handleAck(const Packet& packet, ChannelLock& lock)
     ++acknowledged_;
     ++ackedSinceReport_;
     lastProgressTick_ = timers().now();
+    lastSendProgress_ = lastProgressTick_;
     resendAfterMs_ = FirstResendMs;
     stalls_ = 0;
     std::uint32_t lost = 0;
@@ -303,10 +314,11 @@ void StreamChannel::endSend(ChannelLock& lock)
     timers().setTimer(headerTimer_, false);
 }
 
-void StreamChannel::failSend(ChannelLock& lock, const QString& message)
+void StreamChannel::failSend(ChannelLock& lock, const QString& message, bool stalled)
 {
     endSend(lock); // the object cannot be sent; the slot is free for the next one
     sendFailure_ = message;
+    sendStalled_ = stalled;
 }
 
 void StreamChannel::reportSendFailure(ChannelLock& lock)
@@ -314,8 +326,11 @@ void StreamChannel::reportSendFailure(ChannelLock& lock)
     if (sendFailure_.isEmpty())
         return;
     const QString reason = std::exchange(sendFailure_, QString());
+    const bool stalled = std::exchange(sendStalled_, false);
     lock.callOut([&] {
         reportError(1, reason);
+        if (stalled && onStalled)
+            onStalled(*this);
         if (onSendFailed)
             onSendFailed(*this, reason);
     });

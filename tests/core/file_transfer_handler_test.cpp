@@ -85,6 +85,60 @@ TEST_F(FileTransferHandlerTest, OffersReachTheEngineOnlyFromKnownContactsOutside
     EXPECT_TRUE(sender.sent.empty()); // dropped without reply
 }
 
+// An offer that cannot be true reaches nobody: it is refused to its sender and logged.
+TEST_F(FileTransferHandlerTest, OffersWithImpossibleFieldsAreRefused)
+{
+    struct Case {
+        const char* size;
+        const char* count;
+        const char* list;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"-1", "1", "a.bin", false},
+        {"abc", "1", "a.bin", false},
+        {"", "1", "a.bin", false},
+        {"10000000000000000000", "1", "a.bin", false}, // beyond 64 bits
+        {"9007199254740993", "1", "a.bin", false},     // 2^53 + 1
+        {"9007199254740992", "1", "a.bin", true},      // 2^53
+        {"0", "1", "empty.txt", true},
+        {" 1000 ", "1", "a.bin", true},
+        {"1000", "-3", "*", false},
+        {"1000", "0", "*", false},
+        {"1000", "2147483648", "*", false},
+        {"1000", "x", "*", false},
+        {"1000", "5", "a.bin", false},
+        {"1000", "1", "*", false},
+        {"1000", "1", "", false},
+        {"1000", "2", "*", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.size) + " / " + c.count + " / " + c.list);
+        posted.clear();
+        sender.sent.clear();
+        clearLog();
+        QString offer = Message(Function::FileTransfer, Operation::FileOffer, peerSign);
+        setXmlValue(offer, u"iSumSize", c.size);
+        setXmlValue(offer, u"iListCount", c.count);
+        setXmlValue(offer, u"sFileList", c.list);
+        setXmlValue(offer, u"MyIdentifier", "CHANNEL7");
+        model.analyze(parsed(offer));
+        if (c.valid) {
+            EXPECT_EQ(postedSoFar(), (std::vector<std::pair<int, int>> {{tcCore, evFileOffer}}));
+            EXPECT_TRUE(sender.sent.empty());
+            continue;
+        }
+        EXPECT_TRUE(postedSoFar().empty());
+        ASSERT_EQ(sender.sent.size(), 1u);
+        EXPECT_EQ(sender.Operation(0), Operation::FileRefuse);
+        const MessageRecord refusal = MessageRecord::fromText(sender.sent[0].record);
+        EXPECT_EQ(refusal.text(u"Identifier"), "CHANNEL7");
+        EXPECT_EQ(refusal.text(u"UserSign"), ownTestSign);
+        EXPECT_EQ(sender.sent[0].sign, peerSign);
+        EXPECT_EQ(logSnapshot().filter("Refused a file offer").size(), 1);
+    }
+}
+
 TEST_F(FileTransferHandlerTest, UnknownOperationIsReported)
 {
     QStringList errors;

@@ -215,15 +215,10 @@ TEST_F(TransferTest, SeveralFilesFromDifferentFoldersArriveInTheirSubfolders)
     EXPECT_EQ(sentOffer.text(u"iListCount"), "4");
     EXPECT_EQ(sentOffer.text(u"sFileList"), "*");
     EXPECT_EQ(sentOffer.text(u"MyIdentifier"), sending->identifier());
-    ASSERT_TRUE(testsupport::waitFor([&] { return b.sent.size() == 1; }));
-    const MessageRecord ready = b.record(0);
-    EXPECT_EQ(ready.operation(), int(Operation::FileReady));
-    EXPECT_EQ(ready.text(u"Identifier"), sending->identifier());
-    EXPECT_EQ(ready.text(u"MyIdentifier"), receiving->identifier());
-    EXPECT_GT(ready.integer(u"FilePort"), 0);
 
-    // Nothing is written while the user has not decided.
+    // Nothing is written, and no port announced, while the user has not decided.
     testsupport::waitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(b.sent.isEmpty());
     EXPECT_TRUE(treeOf(save.path()).empty());
     EXPECT_EQ(receiving->stateText(), "对方正在等待您的确认");
     EXPECT_EQ(sending->stateText(), "等待对方确认接收");
@@ -238,6 +233,11 @@ TEST_F(TransferTest, SeveralFilesFromDifferentFoldersArriveInTheirSubfolders)
     receiving->accept(chosen.path() + "/into");
     EXPECT_EQ(settings.defaultSaveDir, chosen.path() + "/into/");
     ASSERT_TRUE(bothEnded());
+    const MessageRecord ready = b.record(0);
+    EXPECT_EQ(ready.operation(), int(Operation::FileReady));
+    EXPECT_EQ(ready.text(u"Identifier"), sending->identifier());
+    EXPECT_EQ(ready.text(u"MyIdentifier"), receiving->identifier());
+    EXPECT_GT(ready.integer(u"FilePort"), 0);
 
     std::map<QString, QByteArray> expected = treeOf(s);
     EXPECT_EQ(treeOf(chosen.path() + "/into"), expected);
@@ -281,7 +281,7 @@ TEST_F(TransferTest, RefusingOrCancellingEndsBothSidesWithoutWriting)
     struct Case {
         const char* name;
         bool receiverActs;
-        bool holdWire; // the sender cancels before the receiver's FileReady reached it
+        bool holdWire; // the receiver's answers are late
         QString senderNotice;
         QString receiverNotice;
     };
@@ -290,7 +290,7 @@ TEST_F(TransferTest, RefusingOrCancellingEndsBothSidesWithoutWriting)
     const Case cases[] = {
         {"receiver refuses", true, false, " 对方拒绝接收" + file.mid(1), "您拒绝了接收" + saved.mid(1)},
         {"sender cancels", false, false, "您取消了发送" + file.mid(1), " 对方取消了发送" + saved.mid(1)},
-        {"sender cancels early", false, true, "您取消了发送" + file.mid(1), " 对方取消了发送" + saved.mid(1)},
+        {"receiver refuses late", true, true, " 对方拒绝接收" + file.mid(1), "您拒绝了接收" + saved.mid(1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,12 +299,9 @@ TEST_F(TransferTest, RefusingOrCancellingEndsBothSidesWithoutWriting)
         receiving.reset();
         b.held = c.holdWire;
         ASSERT_NO_FATAL_FAILURE(offer({source.path() + "/a.txt"}));
-        if (!c.holdWire) {
-            ASSERT_TRUE(testsupport::waitFor([&] { return sending->peerIdentifier() == receiving->identifier(); }));
-        }
         (c.receiverActs ? receiving : sending)->cancel();
+        b.release(); // a late refusal still reaches the sender
         ASSERT_TRUE(bothEnded()) << receiving->stateText().toStdString();
-        b.release(); // the late FileReady finds no one
         EXPECT_EQ(senderNotices, QStringList({c.senderNotice}));
         EXPECT_EQ(receiverNotices, QStringList({c.receiverNotice}));
         EXPECT_TRUE(treeOf(save.path()).empty());
@@ -316,6 +313,7 @@ TEST_F(TransferTest, ASenderWaitsForItsChannelAndEndsBothSidesWhenNobodyAnswersI
     writeFile(source.path() + "/a.txt", 5000, 7);
     b.held = true;
     ASSERT_NO_FATAL_FAILURE(offer({source.path() + "/a.txt"}));
+    receiving->accept();
     ASSERT_TRUE(testsupport::waitFor([&] { return b.heldRecords.size() == 1; }));
     // the receiver's port as the sender hears it leads to a socket that never answers
     SilentSocket silent;
@@ -328,7 +326,11 @@ TEST_F(TransferTest, ASenderWaitsForItsChannelAndEndsBothSidesWhenNobodyAnswersI
                                 .text();
     b.release();
     ASSERT_TRUE(testsupport::waitFor([&] { return !sending->peerIdentifier().isEmpty(); }));
-    receiving->accept(); // overtakes a handshake that never completes
+    // a receiver that accepts at once (an older one) overtakes a handshake that never completes
+    a.handler.analyze(MessageRecord::fromText(MessageBuilder(Function::FileTransfer, Operation::FileAccept)
+                                                  .set(u"UserSign", receiverSign)
+                                                  .set(u"Identifier", sending->identifier())
+                                                  .text()));
     ASSERT_TRUE(bothEnded());
     EXPECT_EQ(silent.datagramsWaiting(), DatagramChannel::ConnectTries) << "the sender tried again";
     const QString file = "文件 " + source.path() + "/a.txt(4KB) ";
@@ -341,28 +343,28 @@ TEST_F(TransferTest, ASenderWaitsForItsChannelAndEndsBothSidesWhenNobodyAnswersI
 TEST_F(TransferTest, HostileNamesAndUnacceptedFilesWriteNothing)
 {
     writeFile(source.path() + "/a.txt", 5000, 7);
+    writeFile(source.path() + "/b.txt", 5000, 8);
     QTemporaryDir outside;
     b.held = true; // the real sender never learns the port
-    ASSERT_NO_FATAL_FAILURE(offer({source.path() + "/a.txt"}));
+    ASSERT_NO_FATAL_FAILURE(offer({source.path() + "/a.txt", source.path() + "/b.txt"}));
+    // a waiting offer has no channel: there is no port to send anything to
+    testsupport::waitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(b.sent.isEmpty());
+    receiving->accept();
     ASSERT_TRUE(testsupport::waitFor([&] { return b.sent.size() == 1; }));
-    // a peer that skips the protocol and sends at once, with names of its choosing
+    // a peer at the contact's address that skips the protocol, with names of its choosing
     StreamChannel rogue;
     ASSERT_TRUE(rogue.open("127.0.0.1", 0));
     std::atomic<int> failures {0};
     rogue.onSendFailed = [&](StreamChannel&, const QString&) { ++failures; };
     rogue.connect("127.0.0.1", std::uint16_t(b.record(0).integer(u"FilePort")));
     ASSERT_TRUE(testsupport::waitFor([&] { return rogue.connected(); }));
-    ASSERT_TRUE(rogue.sendFile(source.path() + "/a.txt", ""));
-    ASSERT_TRUE(testsupport::waitFor([&] { return failures == 1; }, std::chrono::seconds(30)));
-    EXPECT_TRUE(treeOf(save.path()).empty());
-
-    receiving->accept();
     const QString escape = QDir(save.path()).relativeFilePath(outside.path()).replace('/', '\\') + "\\";
     for (const QString& prefix : {escape, QString("c:\\")}) {
         ASSERT_TRUE(rogue.sendFile(source.path() + "/a.txt", prefix));
         ASSERT_TRUE(testsupport::waitFor([&] { return !rogue.sending(); }, std::chrono::seconds(30)));
     }
-    EXPECT_EQ(failures, 3);
+    EXPECT_EQ(failures, 2);
     EXPECT_TRUE(treeOf(save.path()).empty());
     EXPECT_TRUE(treeOf(outside.path()).empty());
     EXPECT_EQ(receiverNotices.size(), 2);

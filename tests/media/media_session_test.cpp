@@ -246,6 +246,25 @@ TEST_F(MediaSessionTest, AVanishedPeerEndsTheSessionWhenTheChannelTimesOut)
     EXPECT_EQ(a.sent.size(), 2u); // the channel is gone: no stop is sent either
 }
 
+// A request costs no socket before it is answered, and records of the contact from another
+// address count for nothing.
+TEST_F(MediaSessionTest, AWaitingRequestHasNoChannelAndHearsOnlyItsContactsAddress)
+{
+    requestFromA();
+    EXPECT_EQ(a.session->channelPort(), 0);
+    EXPECT_EQ(b.session->channelPort(), 0);
+    MessageRecord forged = MessageRecord::fromText(
+        MessageBuilder(Function::Media, Operation::MediaRefuse).set(u"UserSign", b.own).text());
+    ASSERT_TRUE(forged.setText(u"Lanip", "127.0.0.99"));
+    a.handler.analyze(forged);
+    waitFor([] { return false; }, std::chrono::milliseconds(300)); // the event is delivered
+    EXPECT_EQ(a.state(), MediaSession::State::Waiting);
+    EXPECT_TRUE(a.notices.empty());
+    acceptOnB();
+    EXPECT_GT(a.session->channelPort(), 0);
+    EXPECT_GT(b.session->channelPort(), 0);
+}
+
 TEST_F(MediaSessionTest, NotSendingVideoStopsThePeersPictureButNotThePreview)
 {
     run();

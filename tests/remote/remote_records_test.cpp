@@ -4,6 +4,7 @@
 #include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace telmir {
 
@@ -114,11 +115,38 @@ TEST(RemoteRecords, UpdateRecordCarriesItsRectangleAsSixteenLittleEndianBytes)
         wire("<Request><updaterect>AAAA</updaterect></Request>"),
         wire("<Request><updaterect>") + QByteArray(17, 'x').toBase64() + "</updaterect></Request>",
         wire("<Request><updaterect>") + encodeScreenRect({10, 10, 10, 20}).toBase64() + "</updaterect></Request>",
+        wire("<Request><updaterect>") + encodeScreenRect(negative).toBase64() + "</updaterect></Request>",
+        wire("<Request><updaterect>") + encodeScreenRect({0, 0, 8193, 20}).toBase64() + "</updaterect></Request>",
         wire("<Request><updaterect>!!!</updaterect></Request>"),
         "garbage",
     };
     for (const QByteArray& name : dropped)
         EXPECT_FALSE(parseUpdateRecord(name)) << name.constData();
+}
+
+// Only sizes a display can have are taken, computed without overflow.
+TEST(RemoteRecords, AScreenIsPlausibleOnlyWithinTheSizesOfADisplay)
+{
+    constexpr std::int32_t low = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t high = std::numeric_limits<std::int32_t>::max();
+    const std::pair<ScreenRect, bool> cases[] = {
+        {{0, 0, 640, 480}, true},
+        {{0, 0, 8192, 8192}, true},
+        {{-1920, 0, 0, 1080}, true}, // a screen left of the first
+        {{0, 0, 16, 16}, true},
+        {{0, 0, 15, 480}, false},
+        {{0, 0, 8193, 600}, false},
+        {{0, 0, 20000, 20000}, false},
+        {{0, 0, 640, 0}, false},
+        {{10, 10, 5, 5}, false},
+        {{low, 0, high, 100}, false}, // its width overflows 32 bits
+        {{high - 100, 0, high, 100}, false},
+    };
+    for (const auto& [rect, plausible] : cases)
+        EXPECT_EQ(plausibleScreen(rect), plausible)
+            << rect.left << " " << rect.top << " " << rect.right << " " << rect.bottom;
+    EXPECT_TRUE(plausibleUpdate({0, 0, 1, 1}));
+    EXPECT_FALSE(plausibleUpdate({0, 0, 0, 1}));
 }
 
 } // namespace telmir

@@ -269,4 +269,33 @@ TEST_F(RemoteSessionTest, PeerGoneOfflineOrSilentEndsTheSessionWithoutTellingIt)
     EXPECT_FALSE(RemoteSession::sharingActive());
 }
 
+// No channel before it is needed, records only from the contact's address, and a screen no
+// display has ends the session.
+TEST_F(RemoteSessionTest, AnAssistantOpensNoChannelBeforeItAcceptsAndTakesOnlyItsContactsRecords)
+{
+    requester.wire.cut = true; // the requester is played by hand here
+    assistant.open(false);
+    EXPECT_EQ(assistant.session->localPort(), 0) << "a waiting request costs no socket";
+    const auto from = [&](Operation operation, const QString& address, const QByteArray& screen = {}) {
+        MessageBuilder record(Function::RemoteAssistance, operation);
+        record.set(u"UserSign", assistant.peer).set(u"Lanip", address).set(u"RemotePort", 4000);
+        if (!screen.isEmpty())
+            record.setStream(u"ScreenRect", screen);
+        return record.text();
+    };
+    assistant.session->handleEvent(
+        Event {evRemoteCancelled, tcRemote, assistant.peer, from(Operation::RemoteCancel, "127.0.0.9")});
+    EXPECT_EQ(assistant.session->state(), RemoteSession::State::Waiting) << "not from the contact's address";
+    assistant.session->accept();
+    EXPECT_GT(assistant.session->localPort(), 0);
+
+    assistant.session->handleEvent(
+        Event {evRemoteAccepted, tcRemote, assistant.peer,
+               from(Operation::RemoteAccept, "127.0.0.1", encodeScreenRect({0, 0, 20000, 20000}))});
+    EXPECT_EQ(assistant.notices, std::vector<QString> {"对方的屏幕尺寸无效，远程协助中止！"});
+    EXPECT_EQ(assistant.wire.sent, (std::vector {Operation::RemoteAccept, Operation::RemoteRefuse}));
+    EXPECT_TRUE(assistant.closed);
+    EXPECT_FALSE(assistant.session && assistant.session->running());
+}
+
 } // namespace telmir

@@ -205,7 +205,10 @@ TEST(RemotePane, ShowsTheSessionAndForwardsTheUsersChoice)
     ContactStore users;
     for (const QString& sign : {own, peer}) {
         users.add(sign);
-        users.modify(sign, [&](ContactRecord& c) { c.setNickName(sign == own ? "ME" : "PC01"); });
+        users.modify(sign, [&](ContactRecord& c) {
+            c.setNickName(sign == own ? "ME" : "PC01");
+            c.setLanIp("127.0.0.1");
+        });
     }
     RecordingSender sender;
     for (const bool requester : {false, true}) {

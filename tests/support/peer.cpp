@@ -34,6 +34,8 @@ bool Peer::start(const QStringList& extraArguments)
             variables.insert(name, value);
     }
     process_->setProcessEnvironment(variables);
+    if (childSetup)
+        process_->setChildProcessModifier(childSetup);
     output_.clear();
     // TELMIR_PROGRAM runs another build of the program (the ThreadSanitizer one) under these tests.
     const QString program = qEnvironmentVariable("TELMIR_PROGRAM", QStringLiteral(TELMIR_BINARY));

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <map>
+#include <functional>
 #include <memory>
 
 namespace telmir {
@@ -41,6 +42,9 @@ public:
     bool giveAddress = true;
     // Variables set (or, with an empty value, removed) for the program.
     std::map<QString, QString> environment;
+    // Runs in the child before the program starts (limits, signal dispositions).
+    std::function<void()> childSetup;
+    qint64 pid() const { return process_ ? process_->processId() : 0; }
 
 private:
     QString address_;

@@ -253,15 +253,21 @@ void RawSwarm::receiveLoop()
 void RawSwarm::handle(int index, const QByteArray& datagram, const QString& from)
 {
     int operation = 0;
+    QString text;
     try {
-        operation = telmir::MessageRecord::fromWire(datagram).operation();
+        const telmir::MessageRecord record = telmir::MessageRecord::fromWire(datagram);
+        operation = record.operation();
+        text = record.toText();
     } catch (...) {
         return; // not a record the swarm understands
     }
     {
         std::lock_guard lock(seenLock_);
         ++received_[operation];
+        if (operation != opProbe && operation != opProbeAnswer)
+            records_[{index, operation}].append(text);
     }
+    answerArrived_.notify_all();
     switch (operation) {
     case opProbe:
         if (answering_) {
@@ -303,6 +309,22 @@ int RawSwarm::received(int operation) const
     std::lock_guard lock(seenLock_);
     const auto found = received_.find(operation);
     return found == received_.end() ? 0 : found->second;
+}
+
+std::optional<QString> RawSwarm::waitForRecord(int index, int operation, std::chrono::milliseconds deadline, int nth)
+{
+    std::unique_lock lock(seenLock_);
+    const auto key = std::make_pair(index, operation);
+    if (!answerArrived_.wait_for(lock, deadline, [&] { return records_[key].size() > nth; }))
+        return std::nullopt;
+    return records_[key].at(nth);
+}
+
+int RawSwarm::recordCount(int index, int operation) const
+{
+    std::lock_guard lock(seenLock_);
+    const auto found = records_.find({index, operation});
+    return found == records_.end() ? 0 : int(found->second.size());
 }
 
 // ---- background senders ----

@@ -85,6 +85,10 @@ public:
     // When the fake peer first answered a probe (its 20033 had left).
     std::optional<Clock::time_point> firstProbeAnswer(int index) const;
     int received(int operation) const; // datagrams of this operation, all fake peers together
+    // The n-th record (from 0) of `operation` that fake peer `index` received, as text; waits
+    // for it up to the deadline.
+    std::optional<QString> waitForRecord(int index, int operation, std::chrono::milliseconds deadline, int nth = 0);
+    int recordCount(int index, int operation) const;
 
     // ---- background senders (one job at a time) ----
     // `perSender` chat messages (chatText) from each of `senders`. perSecond 0: as fast as the
@@ -126,6 +130,7 @@ private:
     std::vector<std::optional<Clock::time_point>> firstAnswer_; // our answers to probes
     std::vector<QStringList> probeAnswersFrom_;                 // answers to our probes
     std::map<int, int> received_;
+    std::map<std::pair<int, int>, QStringList> records_; // (index, operation) -> record texts
 
     std::atomic<bool> stopSending_ {false};
     std::atomic<int> runningSenders_ {0};

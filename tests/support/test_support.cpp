@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -54,6 +55,52 @@ long long kernelReceiveDrops()
         return at >= 0 && at < values.size() ? values[at].toLongLong() : -1;
     }
     return -1;
+}
+
+ProcessUsage processUsage(qint64 pid)
+{
+    ProcessUsage usage;
+    const QString base = QStringLiteral("/proc/%1").arg(pid);
+    QFile status(base + QStringLiteral("/status"));
+    if (pid <= 0 || !status.open(QIODevice::ReadOnly))
+        return usage;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() < 2)
+            continue;
+        if (parts[0] == "Threads:")
+            usage.threads = parts[1].toInt();
+        else if (parts[0] == "VmRSS:")
+            usage.residentKiB = parts[1].toLongLong();
+        else if (parts[0] == "VmHWM:")
+            usage.peakResidentKiB = parts[1].toLongLong();
+    }
+    usage.descriptors = int(
+        QDir(base + QStringLiteral("/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    return usage;
+}
+
+QList<quint16> boundUdpPorts(const QString& address)
+{
+    QList<quint16> ports;
+    in_addr wanted {};
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (::inet_pton(AF_INET, address.toLatin1().constData(), &wanted) != 1 || !table.open(QIODevice::ReadOnly))
+        return ports;
+    // "  sl  local_address rem_address ...": the local address is hexadecimal, in the byte
+    // order of memory, then a colon and the port.
+    const QByteArray hex = QByteArray::number(wanted.s_addr, 16).rightJustified(8, '0').toUpper();
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2 || !fields[1].contains(':'))
+            continue;
+        const QList<QByteArray> local = fields[1].split(':');
+        bool ok = false;
+        const uint port = local.value(1).toUInt(&ok, 16);
+        if (local.value(0).toUpper() == hex && ok)
+            ports.append(quint16(port));
+    }
+    return ports;
 }
 
 } // namespace testsupport

@@ -1,4 +1,5 @@
-#include "raw_peer.h"
+#include "codec/share.h"
+#include "support/raw_peer.h"
 #include "support/test_support.h"
 #include "transport/packet_format.h"
 #include "transport/datagram_channel.h"
@@ -285,12 +286,21 @@ TEST(UdpServer, StrangersAreIgnoredOnceThePeerIsKnown)
     EXPECT_EQ(channel.dataCount(), 1u) << "only the peer's own data arrived";
     EXPECT_EQ(channel.server.droppedDatagrams(), droppedBefore + 3);
 
-    // A channel told whom to expect answers nobody else, even before any handshake.
-    Channel listening;
-    listening.server.expectPeer("127.0.0.2");
-    stranger.sendTo(listening.server.localPort(), wire::packet(packet::Connect));
+    // A channel told whom to expect before it opened answers nobody else; the refused
+    // connects are in the log, the first few of them.
+    clearLog();
+    DatagramChannel listening;
+    listening.expectPeer("127.0.0.2");
+    ASSERT_TRUE(listening.open("127.0.0.1", 0));
+    for (int i = 0; i < DatagramChannel::LoggedRefusals + 5; ++i)
+        stranger.sendTo(listening.localPort(), wire::packet(packet::Connect));
     EXPECT_FALSE(stranger.receive(Quiet));
-    EXPECT_FALSE(listening.server.connected());
+    EXPECT_FALSE(listening.connected());
+    ASSERT_TRUE(waitFor([&] { return listening.droppedDatagrams() == DatagramChannel::LoggedRefusals + 5; }));
+    const QStringList refusals = logSnapshot().filter(
+        QStringLiteral("refused a connect from 127.0.0.1:%1").arg(stranger.port()));
+    EXPECT_EQ(refusals.size(), DatagramChannel::LoggedRefusals);
+    EXPECT_TRUE(refusals.value(0).contains("127.0.0.2")) << refusals.value(0).toStdString();
 }
 
 TEST(UdpServer, HandshakeAnswersAreTakenOnlyFromThePeerBeingConnected)
@@ -310,6 +320,8 @@ TEST(UdpServer, APingOrStreamPacketFromTheAnsweredPeerStandsForALostConfirmation
 {
     RawPeer peer, stranger;
     Channel passive;
+    std::atomic<int> connects {0};
+    passive.server.onConnected = [&](DatagramChannel&) { ++connects; };
     peer.sendTo(passive.server.localPort(), wire::packet(packet::Connect));
     ASSERT_TRUE(peer.receiveType(packet::ConnectAnswer));
     stranger.sendTo(passive.server.localPort(), wire::packet(packet::Ping));
@@ -319,6 +331,7 @@ TEST(UdpServer, APingOrStreamPacketFromTheAnsweredPeerStandsForALostConfirmation
     peer.sendTo(passive.server.localPort(), wire::packet(packet::Ping));
     EXPECT_TRUE(peer.receiveType(packet::Pong));
     EXPECT_TRUE(passive.server.connected());
+    EXPECT_EQ(connects, 1) << "the owner hears of it as of any handshake";
 }
 
 TEST(UdpServer, MalformedDatagramsAreDropped)

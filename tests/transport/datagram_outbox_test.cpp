@@ -1,4 +1,4 @@
-#include "raw_peer.h"
+#include "support/raw_peer.h"
 #include "transport/datagram_outbox.h"
 
 #include <arpa/inet.h>

@@ -1,11 +1,13 @@
 #pragma once
-#include "raw_peer.h"
+#include "support/raw_peer.h"
 #include "support/test_support.h"
 #include "transport/packet_format.h"
 #include "transport/stream_channel.h"
+#include "transport/timer_clock.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -32,6 +34,11 @@ struct ChannelUnderTest {
             errors.emplace_back(kind, message);
         };
         stream.onData = [this](const char*, std::uint16_t, const PeerAddress&) { ++dataPackets; };
+        stream.onStalled = [this](StreamChannel&) { ++stalls; };
+        stream.onReceiveFailed = [this](StreamChannel&, const QString& reason) {
+            std::lock_guard lock(mutex);
+            receiveFailures.push_back(reason);
+        };
         EXPECT_TRUE(stream.open("127.0.0.1", 0));
     }
     // Received objects go to files in `folder` (named by the object's name) from now on.
@@ -59,15 +66,27 @@ struct ChannelUnderTest {
         std::lock_guard lock(mutex);
         return sendFailures;
     }
+    std::vector<std::pair<QString, std::uint64_t>> fileBeginsSoFar()
+    {
+        std::lock_guard lock(mutex);
+        return fileBegins;
+    }
+    std::vector<QString> receiveFailuresSoFar()
+    {
+        std::lock_guard lock(mutex);
+        return receiveFailures;
+    }
 
     std::atomic<int> sendDone {0};
     std::atomic<int> dataPackets {0};
+    std::atomic<int> stalls {0};
     std::mutex mutex;
     std::vector<QByteArray> objects;
     std::vector<bool> fileObjects;
     std::vector<QByteArray> names;
     std::vector<std::pair<int, QString>> errors;
     std::vector<QString> sendFailures;
+    std::vector<QString> receiveFailures;
     std::vector<std::pair<QString, std::uint64_t>> fileBegins;
     // Last: destroyed first, so its receive thread has ended before what its callbacks fill.
     StreamChannel stream;
@@ -112,6 +131,29 @@ inline void sync(ChannelUnderTest& channel, RawPeer& raw)
     const int before = channel.dataPackets;
     raw.sendTo(channel.stream.localPort(), wire::packet(packet::Data, "sync"));
     ASSERT_TRUE(testsupport::waitFor([&] { return channel.dataPackets > before; }));
+}
+
+// Moves a driven clock on by `milliseconds` in small steps while the raw peer answers every
+// ping, as a peer that is there but sends nothing else would; returns what else it got.
+inline std::vector<QByteArray> passAnsweringPings(ManualClock& clock, ChannelUnderTest& channel, RawPeer& raw,
+                                                  int milliseconds)
+{
+    std::vector<QByteArray> others;
+    for (int passed = 0; passed < milliseconds; passed += 100) {
+        clock.advance(std::min(100, milliseconds - passed));
+        bool pinged = false;
+        while (auto datagram = raw.receive(std::chrono::milliseconds(2))) {
+            if (wire::typeOf(*datagram) == packet::Ping) {
+                raw.sendTo(channel.stream.localPort(), wire::packet(packet::Pong));
+                pinged = true;
+            } else {
+                others.push_back(*datagram);
+            }
+        }
+        if (pinged)
+            sync(channel, raw); // the pong is in before time moves on
+    }
+    return others;
 }
 
 struct Request {

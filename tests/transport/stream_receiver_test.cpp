@@ -248,6 +248,46 @@ TEST_F(ReceiverTest, CompletionIsRepeatedUntilConfirmed)
     EXPECT_FALSE(raw.receiveType(packet::ObjectComplete, Quiet));
 }
 
+// A sender that answers pings and nothing else: an object is given up once no new chunk came
+// for the stall time (from its header or its last new chunk); a complete object whose
+// confirmation never comes is delivered then.
+TEST_F(ReceiverTest, AnObjectWithoutProgressIsGivenUpAfterTheStallTime)
+{
+    const QByteArray content = randomBytes(5 * 984, 6);
+    const int stall = int(StreamChannel::StallTimeoutMs);
+    struct Case {
+        const char* name;
+        std::uint32_t chunks; // sent before the silence
+        std::uint32_t count;  // of the object
+    };
+    const Case cases[] = {{"no chunk", 0, 5}, {"two chunks", 2, 5}, {"every chunk", 1, 1}};
+    int failures = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray object = content.left(int(c.count) * 984);
+        raw.sendTo(receiver.stream.localPort(), wire::header(std::uint64_t(object.size()), 984, c.name));
+        ASSERT_TRUE(receiveRequest(raw));
+        for (std::uint32_t i = 0; i < c.chunks; ++i)
+            raw.sendTo(receiver.stream.localPort(), wire::Chunk(i, object.mid(int(i) * 984, 984)));
+        sync(receiver, raw);
+        passAnsweringPings(clock, receiver, raw, stall - 500);
+        EXPECT_EQ(receiver.stalls, failures) << "not yet";
+        EXPECT_EQ(receiver.objectCount(), 0u);
+        passAnsweringPings(clock, receiver, raw, 1000);
+        EXPECT_TRUE(receiver.stream.connected()) << "the peer is there; only the object is given up";
+        if (c.chunks == c.count) {
+            ASSERT_TRUE(waitFor([&] { return receiver.objectCount() == 1; })) << "delivered unconfirmed";
+            EXPECT_EQ(receiver.objects[0], object);
+            EXPECT_EQ(receiver.stalls, failures);
+        } else {
+            ++failures;
+            ASSERT_TRUE(waitFor([&] { return receiver.stalls == failures; }));
+            EXPECT_EQ(receiver.receiveFailuresSoFar().back(), "no data for 30 s");
+        }
+    }
+    EXPECT_EQ(receiver.receiveFailuresSoFar().size(), 2u);
+}
+
 TEST_F(ReceiverTest, EmptyObjectIsCompleteAtOnce)
 {
     raw.sendTo(receiver.stream.localPort(), wire::header(0, 984, "nothing"));
@@ -271,8 +311,9 @@ TEST_F(ReceiverTest, FileIsWrittenWhereOnFileBeginSays)
     raw.sendTo(receiver.stream.localPort(), wire::packet(packet::CompletionAck));
     ASSERT_TRUE(waitFor([&] { return receiver.objectCount() == 1; }));
     EXPECT_TRUE(receiver.fileObjects[0]) << "a file is reported without an in-memory object";
-    ASSERT_EQ(receiver.fileBegins.size(), 1u);
-    EXPECT_EQ(receiver.fileBegins[0].second, std::uint64_t(content.size()));
+    const auto begins = receiver.fileBeginsSoFar();
+    ASSERT_EQ(begins.size(), 1u);
+    EXPECT_EQ(begins[0].second, std::uint64_t(content.size()));
     QFile file(folder.filePath("received.bin"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), content);
@@ -330,7 +371,7 @@ TEST_F(ReceiverTest, RepeatedHeaderIsNotANewObject)
     ASSERT_EQ(receiveRequest(raw), (Request {1, 0}));
     sender.announce("again.bin"); // as a sender does when no request reached it
     ASSERT_EQ(receiveRequest(raw), (Request {1, 0}));
-    EXPECT_EQ(receiver.fileBegins.size(), 1u);
+    EXPECT_EQ(receiver.fileBeginsSoFar().size(), 1u); // read under the lock: the channel's thread wrote it
 }
 
 TEST_F(ReceiverTest, RefusedFileReceivesNothing)

@@ -377,6 +377,30 @@ TEST_F(SenderTest, UnansweredHeaderIsTriedAFewTimesThenTheSendFails)
     EXPECT_EQ(wire::payloadOf(*header).mid(10), "next");
 }
 
+// A receiver that asked once and answers pings but acknowledges nothing is given up after
+// the stall time, counted from the last new acknowledgement.
+TEST_F(SenderTest, AReceiverThatStopsAcknowledgingIsGivenUpAfterTheStallTime)
+{
+    ASSERT_TRUE(sender.stream.sendStream(randomBytes(10 * 984, 25), "stuck"));
+    ASSERT_TRUE(raw.receiveType(packet::ObjectHeader));
+    ask(4, 0);
+    ASSERT_EQ(receiveChunks(raw, 4).size(), 4u);
+    ack(0);
+    sync(sender, raw);
+    const int stall = int(StreamChannel::StallTimeoutMs);
+    passAnsweringPings(clock, sender, raw, stall - 500);
+    EXPECT_EQ(sender.stalls, 0);
+    EXPECT_TRUE(sender.sendFailuresSoFar().empty());
+    EXPECT_TRUE(sender.stream.sending());
+    passAnsweringPings(clock, sender, raw, 1500);
+    ASSERT_TRUE(waitFor([&] { return !sender.sendFailuresSoFar().empty(); }));
+    EXPECT_EQ(sender.stalls, 1);
+    EXPECT_EQ(sender.sendFailuresSoFar(), std::vector<QString> {"no acknowledgement for 30 s"});
+    EXPECT_FALSE(sender.stream.sending()) << "the slot is free";
+    EXPECT_EQ(sender.sendDone, 0);
+    EXPECT_TRUE(sender.stream.connected());
+}
+
 TEST_F(SenderTest, FileThatShrinksWhileSentIsReportedAndFreesTheSlot)
 {
     QTemporaryDir folder;

@@ -86,14 +86,15 @@ TEST_F(FileTransferPaneTest, WaitingReceiverOffersItsChoicesAndSaveAsCancelledCh
     pane->chooseFolder = [](const QString&) { return QString(); };
     emit pane->saveAsLink()->clicked();
     EXPECT_EQ(pane->session().state(), FileTransferSession::State::Waiting);
-    EXPECT_EQ(wire.operations, QList<int>({int(Operation::FileReady)}));
+    EXPECT_TRUE(wire.operations.isEmpty()) << "a waiting offer announces no port";
 
     QTemporaryDir chosen;
     pane->chooseFolder = [&](const QString&) { return chosen.path(); };
     emit pane->saveAsLink()->clicked();
     EXPECT_EQ(pane->session().state(), FileTransferSession::State::Transferring);
     EXPECT_EQ(settings.defaultSaveDir, chosen.path() + "/");
-    EXPECT_EQ(wire.operations, QList<int>({int(Operation::FileReady), int(Operation::FileAccept)}));
+    // FileAccept follows once the sender has connected to the port
+    EXPECT_EQ(wire.operations, QList<int>({int(Operation::FileReady)}));
     EXPECT_EQ(pane->stateLabel()->text(), "正在接收文件...");
     EXPECT_TRUE(pane->acceptLink()->isHidden());
     EXPECT_EQ(pane->cancelLink()->text(), "取消");
@@ -109,18 +110,18 @@ TEST_F(FileTransferPaneTest, RefusingEndsTheSessionAndTheWorkAreaFreesThePaneWit
     work->addTransferPane(pane);
     emit pane->cancelLink()->clicked();
     events.deliverAll();
-    EXPECT_EQ(wire.operations, QList<int>({int(Operation::FileReady), int(Operation::FileRefuse)}));
+    EXPECT_EQ(wire.operations, QList<int>({int(Operation::FileRefuse)}));
     ASSERT_EQ(toChat.size(), 1u);
     EXPECT_EQ(toChat[0].code, evFileOver);
     // what the chat window does with it
     work->removeTransferPane(toChat[0].text.toULongLong());
     EXPECT_FALSE(work->hasTransferPanes());
-    EXPECT_EQ(wire.operations.size(), 2) << "an ended pane sends nothing when freed";
+    EXPECT_EQ(wire.operations.size(), 1) << "an ended pane sends nothing when freed";
 
     // a pane freed while active (its chat closed) tells the peer
     work->addTransferPane(receivingPane().release());
     delete work;
-    EXPECT_EQ(wire.operations.size(), 4);
+    EXPECT_EQ(wire.operations.size(), 2);
     EXPECT_EQ(wire.operations.last(), int(Operation::FileRefuse));
 }
 

@@ -1,4 +1,4 @@
-#include "raw_peer.h"
+#include "support/raw_peer.h"
 
 #include "transport/packet_format.h"
 
@@ -10,14 +10,16 @@
 
 namespace telmir {
 
-RawPeer::RawPeer()
+RawPeer::RawPeer(const QString& local) : address_(local)
 {
     socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     int size = 8 << 20;
     ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     sockaddr_in address {};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, local.toLatin1().constData(), &address.sin_addr) != 1
+        || (ntohl(address.sin_addr.s_addr) >> 24) != 127)
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK); // loopback only
     ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
@@ -28,23 +30,41 @@ RawPeer::~RawPeer() { ::close(socket_); }
 
 void RawPeer::sendTo(std::uint16_t port, const QByteArray& datagram) const
 {
+    sendTo(QStringLiteral("127.0.0.1"), port, datagram);
+}
+
+void RawPeer::sendTo(const QString& address, std::uint16_t port, const QByteArray& datagram) const
+{
     sockaddr_in to {};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, address.toLatin1().constData(), &to.sin_addr) != 1
+        || (ntohl(to.sin_addr.s_addr) >> 24) != 127)
+        return; // only ever loopback
     ::sendto(socket_, datagram.constData(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
-std::optional<QByteArray> RawPeer::receive(std::chrono::milliseconds deadline)
+std::optional<QByteArray> RawPeer::receive(std::chrono::milliseconds deadline, QString* fromAddress,
+                                           std::uint16_t* fromPort)
 {
     pollfd wait {socket_, POLLIN, 0};
     if (::poll(&wait, 1, static_cast<int>(deadline.count())) <= 0)
         return std::nullopt;
     QByteArray datagram(65536, 0);
-    const ssize_t count = ::recv(socket_, datagram.data(), datagram.size(), 0);
+    sockaddr_in from {};
+    socklen_t length = sizeof from;
+    const ssize_t count = ::recvfrom(socket_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                                     &length);
     if (count < 0)
         return std::nullopt;
     datagram.resize(count);
+    if (fromAddress) {
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+        *fromAddress = QString::fromLatin1(text);
+    }
+    if (fromPort)
+        *fromPort = ntohs(from.sin_port);
     return datagram;
 }
 
